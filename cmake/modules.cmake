@@ -1,0 +1,35 @@
+# km_pkg(pkg...) makes sure the imported target PkgConfig::<C identifier of pkg> exists.
+function(km_pkg)
+  foreach(pkg IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+  endforeach()
+endfunction()
+
+# km_module(name [GTK] SOURCES ... [DEPS targets...] [PKG pkgs...] [PUBLIC_PKG pkgs...])
+# One static library per source folder, named km_<name>, with src/ on the include path so
+# headers are included as "module/file.hpp". PKG names pkg-config modules linked privately.
+# GTK relaxes the warnings that GLib's and GTK's macros (C casts, GNU extensions) trip.
+function(km_module name)
+  cmake_parse_arguments(ARG "GTK" "" "SOURCES;DEPS;PKG;PUBLIC_PKG" ${ARGN})
+  add_library(km_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(km_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_DEPS)
+    target_link_libraries(km_${name} PUBLIC ${ARG_DEPS})
+  endif()
+  km_pkg(${ARG_PKG} ${ARG_PUBLIC_PKG})
+  foreach(pkg IN LISTS ARG_PKG)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    target_link_libraries(km_${name} PRIVATE PkgConfig::${id})
+  endforeach()
+  foreach(pkg IN LISTS ARG_PUBLIC_PKG)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    target_link_libraries(km_${name} PUBLIC PkgConfig::${id})
+  endforeach()
+  if(ARG_GTK)
+    target_compile_options(km_${name} PRIVATE -Wno-old-style-cast -Wno-pedantic
+                                              -Wno-cast-function-type)
+  endif()
+endfunction()

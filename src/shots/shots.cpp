@@ -1,0 +1,74 @@
+#include "shots/shots.hpp"
+
+namespace kelpmoor_lib::shots {
+
+ShotInfo Shots::insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
+                       std::string mime) {
+    ShotInfo info{0, image->width(), image->height(), scale};
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(png));
+    Shot dropped;  // a replaced shot (only after wrap-around) is freed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        ++counter_;  // unsigned: wraps from u32 max to 0 by design
+        info.id = counter_;
+        auto& slot = shots_[info.id];
+        dropped = std::move(slot);
+        slot = Shot{std::move(bytes), std::move(image), std::move(mime), info};
+    }
+    return info;
+}
+
+void Shots::set_current(uint32_t id) {
+    Shot dropped;
+    {
+        std::lock_guard lock(mutex_);
+        auto previous = current_;
+        current_ = id;
+        if (previous && *previous != id) {
+            if (auto it = shots_.find(*previous); it != shots_.end()) {
+                dropped = std::move(it->second);
+                shots_.erase(it);
+            }
+        }
+    }
+}
+
+std::optional<ShotInfo> Shots::info(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = shots_.find(id); it != shots_.end()) return it->second.info;
+    return std::nullopt;
+}
+
+std::optional<std::pair<image::SharedImage, double>> Shots::image(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = shots_.find(id); it != shots_.end())
+        return std::pair{it->second.image, it->second.info.scale};
+    return std::nullopt;
+}
+
+void Shots::remove_unless_current(uint32_t id) {
+    Shot dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ && *current_ == id) return;
+        if (auto it = shots_.find(id); it != shots_.end()) {
+            dropped = std::move(it->second);
+            shots_.erase(it);
+        }
+    }
+}
+
+std::optional<ShotInfo> Shots::current_info() const {
+    std::lock_guard lock(mutex_);
+    if (!current_) return std::nullopt;
+    if (auto it = shots_.find(*current_); it != shots_.end()) return it->second.info;
+    return std::nullopt;
+}
+
+PngBytes Shots::png(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = shots_.find(id); it != shots_.end()) return it->second.png;
+    return nullptr;
+}
+
+}  // namespace kelpmoor_lib::shots

@@ -1,0 +1,65 @@
+#pragma once
+// The shot store: every captured, loaded or pinned image under a u32 id, and the current shot
+// (the last delivered result). One mutex; every operation holds it only for the map access.
+
+#include "image/rgba_image.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kelpmoor_lib::shots {
+
+struct ShotInfo {
+    uint32_t id = 0;
+    uint64_t width = 0;   // image pixels
+    uint64_t height = 0;  // image pixels
+    double scale = 1.0;   // device pixels per logical pixel
+
+    bool operator==(const ShotInfo&) const = default;
+};
+
+using PngBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+struct Shot {
+    PngBytes png;
+    image::SharedImage image;
+    std::string mime;
+    ShotInfo info;
+};
+
+class Shots {
+public:
+    // Stores a new shot under the next id (1 for the first; wraps after u32 max). Never
+    // changes the current shot.
+    ShotInfo insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
+                    std::string mime);
+
+    // Makes id current; the previous current shot, when different, is dropped. id need not be
+    // in the store.
+    void set_current(uint32_t id);
+
+    std::optional<ShotInfo> info(uint32_t id) const;
+    // The shared image and its scale; the reference outlives a later removal.
+    std::optional<std::pair<image::SharedImage, double>> image(uint32_t id) const;
+    // Drops id unless it is the current shot.
+    void remove_unless_current(uint32_t id);
+
+    // Info of the current shot; none when no id is current or its shot is gone.
+    std::optional<ShotInfo> current_info() const;
+    // The PNG bytes of a shot, shared (no copy under the lock).
+    PngBytes png(uint32_t id) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<uint32_t> current_;
+    std::unordered_map<uint32_t, Shot> shots_;
+    uint32_t counter_ = 0;
+};
+
+}  // namespace kelpmoor_lib::shots
