@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the page's type check and
+# unit tests, then all native tests (display tests inside a private Xvfb + openbox + D-Bus
+# session, one at a time; the rest in parallel).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+jobs=$(nproc)
+
+cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+
+echo "== page: type check and unit tests"
+(cd ui && npx tsc --noEmit && npx vitest run)
+
+echo "== native tests"
+tools/xsession.sh -- ctest --test-dir build --output-on-failure -j"$jobs"

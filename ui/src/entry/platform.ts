@@ -1,0 +1,18 @@
+export const isMac: boolean =
+  typeof navigator !== "undefined" && navigator.userAgent.includes("Mac");
+
+const modifierLabels: ReadonlyArray<readonly [label: string, symbols: readonly string[]]> = [
+  ["Strg", ["⌃", "⌘"]],
+  ["Alt", ["⌥"]],
+  ["Umschalt", ["⇧"]],
+];
+
+// A shortcut written with macOS symbols (⇧⌘Z) in the form this platform shows (Strg+Umschalt+Z).
+export function shortcutLabel(text: string, mac: boolean = isMac): string {
+  if (mac) return text;
+  const key = text.replace(/[⌃⌘⌥⇧]/gu, "");
+  const labels = modifierLabels
+    .filter(([, symbols]) => symbols.some((symbol) => text.includes(symbol)))
+    .map(([label]) => label);
+  return labels.length === 0 ? text : [...labels, key].join("+");
+}

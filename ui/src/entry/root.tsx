@@ -1,0 +1,35 @@
+import type { ComponentType } from "preact";
+import { assertNever } from "./assert";
+import { routeView, type ViewId } from "./routing";
+import { Placeholder } from "../views/placeholder/placeholder";
+
+// Views not built yet show a placeholder carrying their own name.
+function viewFor(id: ViewId): ComponentType {
+  switch (id) {
+    case "overlay":
+      return () => <Placeholder name="OverlayView" />;
+    case "pin":
+      return () => <Placeholder name="PinView" />;
+    case "permission":
+      return () => <Placeholder name="PermissionView" />;
+    case "recording-bar":
+      return () => <Placeholder name="RecordingBar" />;
+    case "recording-frame":
+      return () => <Placeholder name="RecordingFrame" />;
+    case "settings":
+      return () => <Placeholder name="SettingsView" />;
+    case "thumbnail":
+      return () => <Placeholder name="ThumbnailView" />;
+    case "welcome":
+      return () => <Placeholder name="WelcomeView" />;
+    case "editor":
+      return () => <Placeholder name="EditorRoot" />;
+    default:
+      return assertNever(id);
+  }
+}
+
+export function Root({ label }: { label: string }) {
+  const View = viewFor(routeView(label));
+  return <View />;
+}

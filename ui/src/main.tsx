@@ -1,0 +1,14 @@
+import { render } from "preact";
+import "./styles/base.css";
+import { windowLabel } from "./entry/label";
+import { isMac } from "./entry/platform";
+import { Root } from "./entry/root";
+import { viewName } from "./entry/routing";
+
+const label = windowLabel();
+// Set before the first render so the first frame already carries the view's page style.
+document.documentElement.dataset["view"] = viewName(label);
+document.documentElement.dataset["platform"] = isMac ? "mac" : "windows";
+
+const root = document.getElementById("root");
+if (root) render(<Root label={label} />, root);
