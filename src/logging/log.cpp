@@ -43,7 +43,8 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     return logger;
 }
 
-bool init(const std::filesystem::path& log_dir) {
+namespace {
+bool add_outputs(const std::filesystem::path& log_dir) {
     add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
     std::error_code ec;
     std::filesystem::create_directories(log_dir, ec);
@@ -55,6 +56,14 @@ bool init(const std::filesystem::path& log_dir) {
     } catch (const spdlog::spdlog_ex&) {
         return false;
     }
+}
+}  // namespace
+
+bool init(const std::filesystem::path& log_dir) {
+    static std::once_flag once;
+    bool file_ok = false;
+    std::call_once(once, [&] { file_ok = add_outputs(log_dir); });
+    return file_ok;
 }
 
 void add_sink(const spdlog::sink_ptr& sink) { registry().fan_out->add_sink(sink); }

@@ -15,6 +15,7 @@ std::shared_ptr<spdlog::logger> get(std::string_view target);
 
 // Adds standard output and a size-limited file (40,000 bytes, rotated) in log_dir. Creating
 // the folder or file may fail; then only standard output is used and false is returned.
+// Only the first call adds outputs.
 bool init(const std::filesystem::path& log_dir);
 
 // Adds or removes an output for every target (tests use a recording sink). Any thread.

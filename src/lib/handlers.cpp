@@ -1,0 +1,30 @@
+#include "lib/handlers.hpp"
+
+#include "lib/pin_label.hpp"
+#include "lib/state.hpp"
+#include "logging/log.hpp"
+
+namespace kelpmoor_lib {
+
+void handle_run_event(const shell::App&, const shell::RunEvent& event) {
+    if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
+}
+
+void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {
+    switch (event.kind) {
+        case shell::WindowEvent::Kind::CloseRequested:
+            if (event.label == "permission" || event.label == "settings" ||
+                event.label == "editor") {
+                event.prevent_close();
+                if (auto hidden = window.hide(); !hidden)
+                    KM_LOG_ERROR("kelpmoor_lib", "{}", hidden.error());
+            }
+            break;
+        case shell::WindowEvent::Kind::Destroyed:
+            if (auto id = parse_pin_label(event.label))
+                shots_state(window.app()).remove_unless_current(*id);
+            break;
+    }
+}
+
+}  // namespace kelpmoor_lib
