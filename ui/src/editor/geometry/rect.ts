@@ -1,0 +1,45 @@
+import type { Point, Rect } from "../model/types";
+
+export function rectFromPoints(a: Point, b: Point): Rect {
+  return {
+    x: Math.min(a.x, b.x),
+    y: Math.min(a.y, b.y),
+    width: Math.abs(b.x - a.x),
+    height: Math.abs(b.y - a.y),
+  };
+}
+
+// All four bounds inclusive; a Rect with negative width or height contains nothing at pad 0.
+export function pointInRect(r: Rect, p: Point, pad = 0): boolean {
+  return (
+    r.x - pad <= p.x && p.x <= r.x + r.width + pad && r.y - pad <= p.y && p.y <= r.y + r.height + pad
+  );
+}
+
+// Disjoint Rects give width or height 0, still at the larger left and top edges.
+export function intersectRect(a: Rect, b: Rect): Rect {
+  const x = Math.max(a.x, b.x);
+  const y = Math.max(a.y, b.y);
+  return {
+    x,
+    y,
+    width: Math.max(0, Math.min(a.x + a.width, b.x + b.width) - x),
+    height: Math.max(0, Math.min(a.y + a.height, b.y + b.height) - y),
+  };
+}
+
+// The smallest Rect on whole pixels that covers r.
+export function integerRect(r: Rect): Rect {
+  const x = Math.floor(r.x);
+  const y = Math.floor(r.y);
+  return { x, y, width: Math.ceil(r.x + r.width) - x, height: Math.ceil(r.y + r.height) - y };
+}
+
+// May give a negative width or height.
+export function insetRect(r: Rect, d: number): Rect {
+  return { x: r.x + d, y: r.y + d, width: r.width - 2 * d, height: r.height - 2 * d };
+}
+
+export function rectEquals(a: Rect, b: Rect): boolean {
+  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+}

@@ -1,0 +1,95 @@
+import { loadImage } from "@napi-rs/canvas";
+import { describe, expect, it } from "vitest";
+import { newDocument } from "../model/marks";
+import type { EditorDocument, Mark, Rect } from "../model/types";
+import { createSurface, exportDocumentPng, recognitionRegion, regionPng } from "./export";
+import { renderDocument } from "./renderer";
+import type { DrawingSurface, SurfaceHost } from "./surface";
+import { nodeHost, patternImage, pixels } from "./test-host";
+
+const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+
+async function decode(png: Uint8Array): Promise<DrawingSurface> {
+  const picture = await loadImage(png);
+  const surface = createSurface(picture.width, picture.height, nodeHost);
+  surface.drawImage(picture, 0, 0);
+  return surface;
+}
+
+function pngSize(png: Uint8Array): [number, number] {
+  const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
+  return [view.getUint32(16), view.getUint32(20)];
+}
+
+function differingBytes(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
+  let count = a.length === b.length ? 0 : Infinity;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) count += 1;
+  return count;
+}
+
+describe("exportDocumentPng", () => {
+  const image = patternImage(900, 600);
+  const arrow: Mark = { id: "a", kind: "arrow", from: { x: 150, y: 100 }, to: { x: 600, y: 100 }, color: "#e5383b", size: 4, arrowStyle: "open" };
+  const rect: Mark = { id: "r", kind: "rect", rect: box(120, 60, 100, 80), color: "#3a86ff", size: 4, fill: "outline" };
+  const text: Mark = { id: "t", kind: "text", origin: { x: 130, y: 180 }, text: "Gespeichert", color: "#ffffff", size: 14, textStyle: "label" };
+  const doc: EditorDocument = { ...newDocument(900, 600, 2), marks: [arrow, rect, text] };
+
+  it("has the crop's size whatever the scale", async () => {
+    expect(pngSize(await exportDocumentPng(image.canvas, doc, nodeHost))).toEqual([900, 600]);
+    const cropped = { ...doc, crop: box(100, 50, 300, 200) };
+    expect(pngSize(await exportDocumentPng(image.canvas, cropped, nodeHost))).toEqual([300, 200]);
+  });
+
+  it("holds no marquee, frame or handles of a selected, edited document, but the edited text", async () => {
+    const cropped = { ...doc, crop: box(100, 50, 300, 200) };
+    const exported = pixels(await decode(await exportDocumentPng(image.canvas, cropped, nodeHost)));
+
+    const bare = createSurface(300, 200, nodeHost);
+    renderDocument(bare, { doc: cropped, image: image.canvas, textBounds: new Map(), viewScale: 1 }, nodeHost);
+    expect(differingBytes(exported, pixels(bare))).toBe(0);
+
+    // What the screen shows for the same state differs: handles, marquee and no text.
+    const screen = createSurface(300, 200, nodeHost);
+    const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
+    renderDocument(screen, { doc: cropped, image: image.canvas, textBounds: new Map(), ui, viewScale: 0.5 }, nodeHost);
+    expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
+    const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
+    const sameArea = pixels(bare, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
+    expect(differingBytes(handle, sameArea)).toBeGreaterThan(0);
+
+    const withoutText = createSurface(300, 200, nodeHost);
+    renderDocument(withoutText, { doc: { ...cropped, marks: [arrow, rect] }, image: image.canvas, textBounds: new Map(), viewScale: 1 }, nodeHost);
+    expect(differingBytes(exported, pixels(withoutText))).toBeGreaterThan(0);
+  });
+});
+
+describe("regionPng and recognitionRegion", () => {
+  it("copies a region of the unannotated image one to one", async () => {
+    const image = patternImage(120, 80);
+    const region = box(17, 9, 40, 30);
+    const copy = await decode(await regionPng(image.canvas, region, nodeHost));
+    expect(copy.canvas.width).toBe(40);
+    expect(differingBytes(pixels(copy), pixels(image, 17, 9, 40, 30))).toBe(0);
+  });
+
+  it.each<[string, Rect | null, Rect, Rect | null]>([
+    ["no marquee reads the whole crop", null, box(100, 100, 500, 400), box(100, 100, 500, 400)],
+    ["a fractional marquee is widened", box(10.4, 20.6, 100.2, 50.1), box(0, 0, 800, 600), box(10, 20, 101, 51)],
+    ["a marquee beyond the crop is cut to it", box(50, 50, 100, 100), box(100, 100, 500, 400), box(100, 100, 50, 50)],
+    ["a disjoint marquee reads nothing", box(700.5, 20.5, 10, 10), box(0, 0, 600, 400), null],
+    ["a marquee of zero width reads nothing", box(20.5, 20, 0, 10), box(0, 0, 600, 400), null],
+  ])("%s", (_name, marquee, crop, expected) => {
+    expect(recognitionRegion(marquee, crop)).toEqual(expected);
+  });
+});
+
+describe("createSurface", () => {
+  it("rounds to whole pixels, at least 1 x 1", () => {
+    const surface = createSurface(0.4, 2.5, nodeHost);
+    expect([surface.canvas.width, surface.canvas.height]).toEqual([1, 3]);
+  });
+  it("fails with the German text when no context can be had", () => {
+    const none: SurfaceHost = { createSurface: () => null, encodePng: () => Promise.resolve(new Uint8Array()) };
+    expect(() => createSurface(10, 10, none)).toThrow("Zeichenfläche nicht verfügbar");
+  });
+});

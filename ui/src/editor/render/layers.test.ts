@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+import { moveMark, resizeMark } from "../geometry/marks";
+import { newDocument } from "../model/marks";
+import type { EditorDocument, Mark, Rect } from "../model/types";
+import { createLayerCache } from "./layers";
+import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
+import type { DrawingSurface } from "./surface";
+import { nodeHost, patternImage, pixels } from "./test-host";
+
+const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+const image = patternImage(240, 160);
+
+const marks: Mark[] = [
+  { id: "c1", kind: "conceal", rect: box(10, 10, 60, 40), mode: "pixelate" },
+  { id: "a1", kind: "arrow", from: { x: 20, y: 120 }, to: { x: 150, y: 30 }, color: "#e5383b", size: 4, arrowStyle: "solid" },
+  { id: "h1", kind: "highlight", rect: box(100, 100, 80, 20), color: "#ffe74c" },
+  { id: "r1", kind: "rect", rect: box(120, 20, 60, 50), color: "#3a86ff", size: 4, fill: "outline" },
+  { id: "s1", kind: "spotlight", rect: box(5, 5, 200, 140) },
+  { id: "t1", kind: "text", origin: { x: 30, y: 60 }, text: "Hallo\nWelt", color: "#fcbf49", size: 14, textStyle: "plain" },
+  { id: "c2", kind: "conceal", rect: box(150, 90, 60, 50), mode: "blur" },
+  { id: "k1", kind: "counter", center: { x: 200, y: 40 }, color: "#2a9d8f", size: 4, value: 1 },
+  { id: "o1", kind: "oval", rect: box(60, 90, 50, 40), color: "#8338ec", size: 2, fill: "filled" },
+  { id: "f1", kind: "freehand", points: [{ x: 10, y: 150 }, { x: 40, y: 140 }, { x: 70, y: 152 }, { x: 90, y: 130 }], color: "#111111", size: 2 },
+];
+const base: EditorDocument = { ...newDocument(240, 160, 1), marks };
+
+function surface(): DrawingSurface {
+  const made = nodeHost.createSurface(240, 160);
+  if (made === null) throw new Error("no canvas");
+  return made;
+}
+
+// Counts draws of the shot image, to show that cached frames skip the passes below the drag.
+function counting(target: DrawingSurface): { surface: DrawingSurface; imageDraws: () => number } {
+  let count = 0;
+  const proxy = new Proxy(target, {
+    get(obj, key) {
+      const value = Reflect.get(obj, key, obj) as unknown;
+      if (key === "drawImage") {
+        return (...args: unknown[]) => {
+          if (args[0] === image.canvas) count += 1;
+          return (value as (...a: unknown[]) => void).apply(obj, args);
+        };
+      }
+      return typeof value === "function" ? (value as (...a: unknown[]) => unknown).bind(obj) : value;
+    },
+    set(obj, key, value) {
+      return Reflect.set(obj, key, value, obj);
+    },
+  });
+  return { surface: proxy, imageDraws: () => count };
+}
+
+// The editor keeps one text-box map per shot; the cache keys on it.
+const textBounds = new Map<string, Rect>();
+function differingBytes(a: DrawingSurface, b: DrawingSurface): number {
+  const x = pixels(a);
+  const y = pixels(b);
+  let count = x.length === y.length ? 0 : Infinity;
+  for (let i = 0; i < x.length; i += 1) if (x[i] !== y[i]) count += 1;
+  return count;
+}
+
+const input = (doc: EditorDocument, ui: RenderUi): RenderInput => ({ doc, image: image.canvas, textBounds, ui, viewScale: 1 });
+
+describe("drag layer cache", () => {
+  it.each<[string, string, (m: Mark, step: number) => Mark]>([
+    ["moving the topmost mark", "f1", (m, i) => moveMark(m, i * 3, -i * 2)],
+    ["moving a mark in the middle", "r1", (m, i) => moveMark(m, -i * 4, i * 3)],
+    ["resizing a conceal", "c2", (m, i) => resizeMark(m, "nw", { x: 150 - i * 7, y: 90 - i * 5 })],
+    ["moving a spotlight", "s1", (m, i) => moveMark(m, i, i)],
+    ["nothing but the decorations change", "k1", (m) => m],
+  ])("gives frames equal to full redraws when %s", (_name, id, change) => {
+    const cache = createLayerCache(nodeHost);
+    const screen = counting(surface());
+    const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
+    cache.render(screen.surface, input(base, ui), false);
+    let doc = base;
+    for (let step = 1; step <= 6; step += 1) {
+      doc = { ...doc, marks: doc.marks.map((m) => (m.id === id ? change(m, step) : m)) };
+      cache.render(screen.surface, input(doc, ui), true);
+      const full = surface();
+      renderDocument(full, input(doc, ui), nodeHost);
+      expect(differingBytes(screen.surface, full)).toBe(0);
+    }
+    // Only the first frame and the one that fills the cache draw the image; with a conceal or
+    // spotlight dragged, the image stays below the split and is cached too.
+    expect(screen.imageDraws()).toBe(2);
+  });
+
+  it("redraws in full when the document changes below the cached layer", () => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    const ui: RenderUi = { editingId: null, selectedId: null, selection: null };
+    const moved = (doc: EditorDocument, id: string, dx: number): EditorDocument => ({
+      ...doc,
+      marks: doc.marks.map((m) => (m.id === id ? moveMark(m, dx, 0) : m)),
+    });
+    cache.render(screen, input(base, ui), false);
+    cache.render(screen, input(moved(base, "f1", 5), ui), true);
+    cache.render(screen, input(moved(base, "f1", 10), ui), true);
+    // An undo during the drag: a lower mark changes back and forth.
+    const lower = moved(moved(base, "f1", 15), "a1", 20);
+    cache.render(screen, input(lower, ui), true);
+    const full = surface();
+    renderDocument(full, input(lower, ui), nodeHost);
+    expect(differingBytes(screen, full)).toBe(0);
+  });
+});

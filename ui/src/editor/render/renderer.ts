@@ -1,0 +1,149 @@
+import { assertNever } from "../../entry/assert";
+import { markBounds, markHandles } from "../geometry/marks";
+import type { EditorDocument, Mark, Rect } from "../model/types";
+import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
+import { browserHost } from "./host";
+import { drawArrow, drawCounter, drawFreehand, drawLine, drawShape, drawText } from "./marks";
+import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
+
+export const selectionColor = "#5f6f84";
+
+export interface RenderUi {
+  readonly editingId: string | null;
+  readonly selectedId: string | null;
+  readonly selection: Rect | null;
+}
+
+export interface RenderInput {
+  readonly doc: EditorDocument;
+  readonly image: SurfaceImage;
+  // Text-mark id to the box it was last drawn in; written by every drawing of a text mark.
+  readonly textBounds: Map<string, Rect>;
+  // On screen only; absent for export.
+  readonly ui?: RenderUi;
+  // View pixels per image pixel; export passes 1.
+  readonly viewScale: number;
+}
+
+// One step of the drawing order. `key` names everything the step's pixels depend on beyond the
+// frame (image, document size, scale, crop): equal keys draw equal pixels, which is what lets
+// the drag cache skip the steps below a dragged mark.
+export interface RenderPass {
+  readonly key: readonly unknown[];
+  draw(surface: DrawingSurface): void;
+}
+
+export function renderMark(
+  surface: DrawingSurface,
+  mark: Mark,
+  s: number,
+  textBounds: Map<string, Rect>,
+): void {
+  switch (mark.kind) {
+    case "arrow":
+      return drawArrow(surface, mark, s);
+    case "line":
+      return drawLine(surface, mark, s);
+    case "rect":
+    case "oval":
+      return drawShape(surface, mark, s);
+    case "freehand":
+      return drawFreehand(surface, mark, s);
+    case "counter":
+      return drawCounter(surface, mark, s);
+    case "text":
+      textBounds.set(mark.id, drawText(surface, mark, s));
+      return;
+    case "highlight":
+    case "conceal":
+    case "spotlight":
+      // Drawn in passes of their own, under every other mark.
+      return;
+    default:
+      return assertNever(mark);
+  }
+}
+
+// Conceals, highlights and spotlights in passes of their own, then every other mark in list
+// order; nothing of the last group is ever concealed, tinted or dimmed.
+export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost): RenderPass[] {
+  const { doc, image, textBounds, ui } = input;
+  const passes: RenderPass[] = [{ key: [image], draw: (surface) => surface.drawImage(image, 0, 0) }];
+  for (const mark of doc.marks) {
+    if (mark.kind === "conceal") {
+      passes.push({ key: [mark], draw: (surface) => drawConceal(surface, mark, image, doc, host) });
+    }
+  }
+  for (const mark of doc.marks) {
+    if (mark.kind === "highlight") passes.push({ key: [mark], draw: (surface) => drawHighlight(surface, mark) });
+  }
+  const spots = doc.marks.filter((m) => m.kind === "spotlight");
+  if (spots.length > 0) passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc) });
+  const editingId = ui?.editingId ?? null;
+  for (const mark of doc.marks) {
+    if (mark.kind === "conceal" || mark.kind === "highlight" || mark.kind === "spotlight") continue;
+    if (mark.id === editingId) continue;
+    passes.push({ key: [mark], draw: (surface) => renderMark(surface, mark, doc.scale, textBounds) });
+  }
+  if (ui !== undefined) {
+    // A fresh key: decorations are always drawn anew.
+    passes.push({ key: [{}], draw: (surface) => drawDecorations(surface, input, ui) });
+  }
+  return passes;
+}
+
+// Clears the surface and puts the crop's top-left corner on its origin.
+export function beginFrame(surface: DrawingSurface, doc: EditorDocument, clear: boolean): void {
+  surface.save();
+  surface.setTransform(1, 0, 0, 1, 0, 0);
+  if (clear) surface.clearRect(0, 0, surface.canvas.width, surface.canvas.height);
+  surface.translate(-doc.crop.x, -doc.crop.y);
+}
+
+export function renderDocument(
+  surface: DrawingSurface,
+  input: RenderInput,
+  host: SurfaceHost = browserHost,
+): void {
+  beginFrame(surface, input.doc, true);
+  for (const pass of renderPasses(input, host)) pass.draw(surface);
+  surface.restore();
+}
+
+// Marquee, selection frame and handles, all sized in view pixels.
+export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui: RenderUi): void {
+  const { doc, textBounds } = input;
+  const u = 1 / input.viewScale;
+  surface.save();
+  surface.lineWidth = u;
+  const marquee = ui.selection;
+  if (marquee !== null && marquee.width > 0 && marquee.height > 0) {
+    const crop = doc.crop;
+    surface.beginPath();
+    surface.rect(crop.x, crop.y, crop.width, crop.height);
+    surface.rect(marquee.x, marquee.y, marquee.width, marquee.height);
+    surface.fillStyle = "rgba(0, 0, 0, 0.35)";
+    surface.fill("evenodd");
+    surface.strokeStyle = "#ffffff";
+    surface.setLineDash([5 * u, 4 * u]);
+    surface.strokeRect(marquee.x, marquee.y, marquee.width, marquee.height);
+    surface.setLineDash([]);
+  }
+  const selected = ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
+  if (selected !== undefined) {
+    const bounds = markBounds(selected, (m) => textBounds.get(m.id), doc.scale);
+    const handles = markHandles(selected);
+    surface.strokeStyle = selectionColor;
+    if (handles.length === 0 || selected.kind === "highlight") {
+      surface.setLineDash([4 * u, 3 * u]);
+      surface.strokeRect(bounds.x - 4 * u, bounds.y - 4 * u, bounds.width + 8 * u, bounds.height + 8 * u);
+      surface.setLineDash([]);
+    }
+    surface.fillStyle = "#ffffff";
+    for (const { point } of handles) {
+      surface.fillRect(point.x - 4 * u, point.y - 4 * u, 8 * u, 8 * u);
+      surface.strokeRect(point.x - 4 * u, point.y - 4 * u, 8 * u, 8 * u);
+    }
+  }
+  surface.restore();
+}

@@ -1,0 +1,40 @@
+// Coalesces redraw requests: however many changes arrive between two animation frames, the
+// canvas is drawn once, in the next frame, with the latest state.
+export interface FrameScheduler {
+  request(): void;
+  // Draws now if a frame is pending (e.g. before reading the canvas back).
+  flush(): void;
+  cancel(): void;
+}
+
+export interface FrameSource {
+  requestFrame(callback: () => void): number;
+  cancelFrame(handle: number): void;
+}
+
+const animationFrames: FrameSource = {
+  requestFrame: (callback) => requestAnimationFrame(() => callback()),
+  cancelFrame: (handle) => cancelAnimationFrame(handle),
+};
+
+export function createFrameScheduler(draw: () => void, frames: FrameSource = animationFrames): FrameScheduler {
+  let pending: number | null = null;
+  const run = (): void => {
+    pending = null;
+    draw();
+  };
+  return {
+    request() {
+      if (pending === null) pending = frames.requestFrame(run);
+    },
+    flush() {
+      if (pending === null) return;
+      frames.cancelFrame(pending);
+      run();
+    },
+    cancel() {
+      if (pending !== null) frames.cancelFrame(pending);
+      pending = null;
+    },
+  };
+}
