@@ -1,10 +1,10 @@
 #include "wire/writer.hpp"
 
-#include "wire/float_format.hpp"
-#include "wire/utf8.hpp"
-
 #include <charconv>
 #include <cmath>
+
+#include "wire/float_format.hpp"
+#include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::wire {
 
@@ -14,13 +14,27 @@ void append_quoted(std::string& out, std::string_view s) {
     for (char c : s) {
         const auto b = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (b < 0x20) {
                     out += "\\u00";

@@ -16,7 +16,7 @@ namespace kelpmoor_lib::wire {
 enum class Layout { Compact, Indented };
 
 class Writer {
-public:
+  public:
     explicit Writer(Layout layout) : layout_(layout) { out_.reserve(128); }
 
     void begin_object();
@@ -41,7 +41,7 @@ public:
     // The finished text, or the first failure; no partial text ever leaves the writer.
     std::expected<std::string, std::string> finish() &&;
 
-private:
+  private:
     struct Level {
         bool array;
         bool has_items;

@@ -1,0 +1,7 @@
+#include "settings/settings.hpp"
+
+namespace kelpmoor_lib::settings {
+
+Hotkeys default_hotkeys() { return Hotkeys{}; }
+
+}  // namespace kelpmoor_lib::settings

@@ -1,0 +1,227 @@
+#include "settings/settings_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "logging/log.hpp"
+#include "settings/settings_json.hpp"
+#include "wire/utf8.hpp"
+
+namespace kelpmoor_lib::settings {
+namespace {
+
+constexpr std::string_view kTarget = "kelpmoor_lib::settings";
+
+std::string os_error(int code) {
+    return fmt::format("{} (os error {})", std::system_category().message(code), code);
+}
+
+// A file descriptor that is closed when it goes.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports the close's error (0 when fine).
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+    Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string text;
+    char buf[8192];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// True when something that is not a folder stands at path (a file, or a link to anything).
+bool file_stands_at(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+std::string local_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Moves an unreadable settings file aside so that no save replaces it; never overwrites an
+// earlier kept file.
+void keep_aside(const std::filesystem::path& path) {
+    const std::string base = path.string() + ".unreadable-" + local_stamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string target = attempt == 1 ? base : fmt::format("{}-{}", base, attempt);
+        int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // The file system knows no RENAME_NOREPLACE.
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            rc = ::rename(path.c_str(), target.c_str());
+        }
+        if (rc == 0) {
+            KM_LOG_WARN(kTarget, "Unlesbare Einstellungsdatei {} aufbewahrt als {}", path.string(),
+                        target);
+            return;
+        }
+        if (errno == EEXIST) continue;
+        KM_LOG_WARN(kTarget, "Unlesbare Einstellungsdatei {} nicht aufbewahrt als {}: {}",
+                    path.string(), target, os_error(errno));
+        return;
+    }
+}
+
+}  // namespace
+
+ConfigPaths ConfigPaths::for_folder(const std::filesystem::path& config_folder) {
+    ConfigPaths paths;
+    paths.settings = config_folder / "settings.json";
+    if (config_folder.has_parent_path() && config_folder.parent_path() != config_folder)
+        paths.earlier =
+            config_folder.parent_path() / std::string(kEarlierAppIdentifier) / "settings.json";
+    return paths;
+}
+
+std::expected<ConfigPaths, std::string> config_paths_from(const char* xdg_config_home,
+                                                          const char* home) {
+    std::filesystem::path base;
+    if (xdg_config_home && std::filesystem::path(xdg_config_home).is_absolute()) {
+        base = xdg_config_home;
+    } else if (home && std::filesystem::path(home).is_absolute()) {
+        base = std::filesystem::path(home) / ".config";
+    } else {
+        return std::unexpected(std::string("Kein Konfigurationsordner: HOME ist nicht gesetzt"));
+    }
+    return ConfigPaths::for_folder(base / std::string(kAppIdentifier));
+}
+
+std::expected<ConfigPaths, std::string> config_paths_from_environment() {
+    return config_paths_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+bool takes_over_earlier(const ConfigPaths& paths) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(paths.settings, ec))) return false;
+    return paths.earlier &&
+           std::filesystem::exists(std::filesystem::symlink_status(*paths.earlier, ec));
+}
+
+std::optional<Settings> read_settings_file(const std::filesystem::path& path) {
+    auto text = read_whole_file(path);
+    if (!text || !wire::is_valid_utf8(*text)) return std::nullopt;
+    auto settings = settings_from_text(*text);
+    if (!settings) {
+        KM_LOG_WARN(kTarget, "Einstellungen unlesbar, nutze Vorgaben: {}", settings.error());
+        return std::nullopt;
+    }
+    return std::move(*settings);
+}
+
+std::expected<void, std::string> save_settings_file(const std::filesystem::path& path,
+                                                    const Settings& s) {
+    return detail::save_settings_file(path, s, {});
+}
+
+std::expected<void, std::string> detail::save_settings_file(
+    const std::filesystem::path& path, const Settings& s,
+    const std::function<void()>& before_rename) {
+    const auto folder = path.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return std::unexpected(os_error(ec.value()));
+    }
+    auto text = settings_to_file_text(s);
+    if (!text) return std::unexpected(std::move(text.error()));
+
+    auto tmp = path;
+    tmp.replace_extension("json.tmp");
+    {
+        Fd fd(open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!fd.valid()) return std::unexpected(os_error(errno));
+        if (int err = write_all(fd.get(), *text)) return std::unexpected(os_error(err));
+        // The data must be on disk before the rename makes it the settings file.
+        if (::fsync(fd.get()) != 0) return std::unexpected(os_error(errno));
+        if (int err = fd.close()) return std::unexpected(os_error(err));
+    }
+    if (before_rename) before_rename();
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
+
+    // Makes the rename itself durable. The new file is in place either way, so a failure here
+    // is only reported in the log.
+    Fd dir(
+        open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || ::fsync(dir.get()) != 0)
+        KM_LOG_WARN(kTarget, "Einstellungsordner nicht synchronisiert: {}", os_error(errno));
+    return {};
+}
+
+Settings load_settings(const std::filesystem::path& path,
+                       const std::optional<std::filesystem::path>& earlier) {
+    if (auto current = read_settings_file(path)) return std::move(*current);
+    // Whatever stands there unread is kept before a save can replace it.
+    if (file_stands_at(path)) keep_aside(path);
+    if (earlier) {
+        if (auto taken = read_settings_file(*earlier)) {
+            if (auto saved = save_settings_file(path, *taken); !saved)
+                KM_LOG_WARN(kTarget, "Übernommene Einstellungen nicht gespeichert: {}",
+                            saved.error());
+            return std::move(*taken);
+        }
+    }
+    return Settings{};
+}
+
+}  // namespace kelpmoor_lib::settings
