@@ -1,6 +1,7 @@
 import type { ComponentType } from "preact";
 import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
+import { EditorRoot } from "../views/editor/editor-root";
 import { Placeholder } from "../views/placeholder/placeholder";
 
 // Views not built yet show a placeholder carrying their own name.
@@ -23,7 +24,7 @@ function viewFor(id: ViewId): ComponentType {
     case "welcome":
       return () => <Placeholder name="WelcomeView" />;
     case "editor":
-      return () => <Placeholder name="EditorRoot" />;
+      return EditorRoot;
     default:
       return assertNever(id);
   }

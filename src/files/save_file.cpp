@@ -1,0 +1,122 @@
+#include "files/save_file.hpp"
+
+#include "files/exclusive_file.hpp"
+#include "files/file_names.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelpmoor_lib::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+IoResult<void> create_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec);
+    return {};
+}
+
+void remove_quietly(const fs::path& path) { ::unlink(path.c_str()); }
+
+// A temp file beside the target: short (the target's name may already be near NAME_MAX) and
+// unique within the process and across processes.
+IoResult<CreatedFile> create_temp_beside(const fs::path& folder) {
+    static std::atomic<uint64_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = folder / fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
+        auto fd = create_exclusive(p);
+        if (fd) return CreatedFile{std::move(p), std::move(*fd)};
+        if (fd.error() != std::errc::file_exists) return std::unexpected(fd.error());
+    }
+    return std::unexpected(errno_code(EEXIST));
+}
+
+IoResult<void> fill(CreatedFile& file, std::span<const uint8_t> bytes, bool sync) {
+    if (auto r = write_all(file.fd.get(), bytes); !r) return r;
+    if (sync && ::fsync(file.fd.get()) != 0) return std::unexpected(errno_code(errno));
+    return file.fd.close();
+}
+
+// Makes the rename itself durable; the replacement has already happened, so a failure here
+// is not reported.
+void sync_folder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8_t> bytes,
+                                   std::string_view ext) {
+    return save_image_file(folder, bytes, ext, local_now());
+}
+
+IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8_t> bytes,
+                                   std::string_view ext, const std::tm& local) {
+    if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
+    auto file = create_unique_file(folder, timestamped_name(local, ext));
+    if (!file) return std::unexpected(file.error());
+    if (auto r = fill(*file, bytes, false); !r) {
+        remove_quietly(file->path);  // ours, and incomplete
+        return std::unexpected(r.error());
+    }
+    return std::move(file->path);
+}
+
+IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> bytes) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    auto tmp = create_temp_beside(folder);
+    if (!tmp) return std::unexpected(tmp.error());
+
+    // Keep the permissions of a file being replaced (a private 0600 file stays private).
+    struct stat old{};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(tmp->fd.get(), old.st_mode & 07777);
+
+    fs::path tmp_path = tmp->path;
+    if (auto r = fill(*tmp, bytes, true); !r) {
+        remove_quietly(tmp_path);
+        return r;
+    }
+    if (std::rename(tmp_path.c_str(), target.c_str()) != 0) {
+        std::error_code ec = errno_code(errno);
+        remove_quietly(tmp_path);
+        return std::unexpected(ec);
+    }
+    sync_folder(folder);
+    return {};
+}
+
+IoResult<fs::path> recording_file_path(const fs::path& folder) {
+    return recording_file_path(folder, local_now());
+}
+
+IoResult<fs::path> recording_file_path(const fs::path& folder, const std::tm& local) {
+    if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
+    auto file = create_unique_file(folder, timestamped_name(local, "mp4"));
+    if (!file) return std::unexpected(file.error());
+    if (auto r = file->fd.close(); !r) {
+        remove_quietly(file->path);
+        return std::unexpected(r.error());
+    }
+    return std::move(file->path);
+}
+
+void discard_reserved_file(const fs::path& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        remove_quietly(path);
+}
+
+}  // namespace kelpmoor_lib::files

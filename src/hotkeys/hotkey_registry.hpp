@@ -1,0 +1,66 @@
+#pragma once
+// The program's global hotkeys: binds each set accelerator to its action through a key
+// grabber and reports the ones that could not be bound.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_grabber.hpp"
+
+namespace kelpmoor_lib::hotkeys {
+
+// Which setting binds which action, in registration order.
+struct HotkeyField {
+    std::string_view field;  // key in the settings' hotkeys record
+    std::string_view action_id;
+};
+inline constexpr std::array<HotkeyField, 10> kHotkeyActions = {{
+    {"fullscreen", "capture-fullscreen"},
+    {"area", "capture-area"},
+    {"t3Area", "capture-area-t3"},
+    {"repeatArea", "capture-repeat-area"},
+    {"anyWindow", "capture-any-window"},
+    {"activeWindow", "capture-active-window"},
+    {"ocr", "recognize-text"},
+    {"record", "record-area"},
+    {"recordFullscreen", "record-fullscreen"},
+    {"showApp", "show-app"},
+}};
+
+// One action and its accelerator text; none: no hotkey.
+struct HotkeyBinding {
+    std::string action_id;
+    std::optional<std::string> accelerator;
+};
+
+class HotkeyRegistry {
+  public:
+    // run_action receives the action id of a pressed hotkey, on the grabber's thread; the
+    // caller hands it on to the main loop.
+    using RunAction = std::function<void(const std::string& action_id)>;
+
+    HotkeyRegistry(platform::KeyGrabber& grabber, RunAction run_action)
+        : grabber_(grabber), run_action_(std::move(run_action)) {}
+
+    // Releases every hotkey, then binds each set accelerator in order. Returns one text
+    // "{accelerator}: {reason}" per accelerator that could not be bound, in order. Also
+    // serves resuming after a suspension. Main thread.
+    std::vector<std::string> register_hotkeys(std::span<const HotkeyBinding> bindings);
+
+    // Releases every hotkey until the next register_hotkeys (suspension while the settings
+    // page records a combination). Main thread.
+    void unregister_hotkeys();
+
+  private:
+    void release_all();
+
+    platform::KeyGrabber& grabber_;
+    RunAction run_action_;
+};
+
+}  // namespace kelpmoor_lib::hotkeys

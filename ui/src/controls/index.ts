@@ -1,0 +1,1 @@
+export { Button, IconButton, Kbd, Switch, VisuallyHidden } from "./controls";

@@ -1,0 +1,125 @@
+// Records exchanged with the back end, in the shapes it writes and reads. The bindings pass
+// them on unchecked.
+
+export interface ShotInfo {
+  id: number;
+  width: number;
+  height: number;
+  scale: number;
+}
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export type OverlayMode = "area" | "window" | "ocr" | "record" | "t3";
+
+export interface OverlayDisplay {
+  displayId: number;
+  shotId: number;
+  frame: Rect;
+  scale: number;
+}
+
+export interface WindowEntry {
+  id: number;
+  frame: Rect;
+  app: string;
+  title: string;
+}
+
+export interface OverlayInfo {
+  mode: OverlayMode;
+  display: OverlayDisplay;
+  windows: WindowEntry[];
+}
+
+export type Selection =
+  | { kind: "area"; rect: Rect }
+  | { kind: "window"; id: number }
+  | { kind: "cancel" };
+
+export type ExportTarget = { kind: "copy" } | { kind: "save" } | { kind: "saveAs"; path: string };
+
+export interface RecognitionResult {
+  found: "text" | "code" | "nothing";
+  text: string;
+}
+
+export interface UpdateInfo {
+  version: string;
+}
+
+export interface DownloadProgress {
+  downloaded: number;
+  total: number | null;
+}
+
+export interface Hotkeys {
+  fullscreen: string | null;
+  area: string | null;
+  t3Area: string | null;
+  repeatArea: string | null;
+  anyWindow: string | null;
+  activeWindow: string | null;
+  ocr: string | null;
+  record: string | null;
+  recordFullscreen: string | null;
+  showApp: string | null;
+}
+
+export interface AfterCapture {
+  show: boolean;
+  copy: boolean;
+  save: boolean;
+}
+
+export type SaveFormat = "png" | "auto";
+export type AreaOpens = "editor" | "thumbnail";
+export type ThumbnailClosing = "manual" | "automatic";
+export type CursorCapture = "auto" | "include" | "exclude";
+export type ColorFormat = "hex" | "rgb" | "cssRgba" | "oklch";
+
+export interface Settings {
+  hotkeys: Hotkeys;
+  saveFolder: string | null;
+  saveFormat: SaveFormat;
+  downscaleOnSave: boolean;
+  afterCapture: AfterCapture;
+  areaOpens: AreaOpens;
+  thumbnailClosing: ThumbnailClosing;
+  captureCursor: CursorCapture;
+  ocrRemoveLineBreaks: boolean;
+  escCopies: boolean;
+  escSaves: boolean;
+  alwaysOnTop: boolean;
+  preferActualSize: boolean;
+  colorFormat: ColorFormat;
+  launchAtLogin: boolean;
+  t3Window: string;
+  welcomeShown: boolean;
+  autoUpdateCheck: boolean;
+  permissionEpoch: number;
+}
+
+export type ActionId =
+  | "capture-fullscreen"
+  | "capture-area"
+  | "capture-area-t3"
+  | "capture-repeat-area"
+  | "capture-any-window"
+  | "capture-active-window"
+  | "recognize-text"
+  | "record-area"
+  | "record-fullscreen"
+  | "record-cancel"
+  | "show-app"
+  | "load-clipboard"
+  | "open-file"
+  | "settings"
+  | "updates";
+
+export type SettingsTabId = "general" | "hotkeys" | "t3" | "updates" | "advanced";

@@ -1,0 +1,333 @@
+// A fake back end for the page's tests. It models the few commands the views need with state
+// (shots, the current shot, the calling window's label) and answers everything else by
+// replaying the contract fixtures in /contract, matched on the exact request. The model is
+// itself checked against the same fixtures, so views are tested against the contract.
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const contractRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../contract");
+// Stands for ${dir}: the page never touches it, so any fixed folder will do.
+export const fakeDir = "/tmp/tovrin-contract";
+
+export interface ContractRequest {
+  command: string;
+  label?: string;
+  args?: unknown;
+  argsText?: string;
+  body?: string | { hex: string };
+  xParams?: string;
+}
+
+export type ContractReply =
+  | { json: string }
+  | { bytes: string; contentType: string }
+  | { reject: string };
+
+export interface ContractShot {
+  id: number;
+  png: string;
+  scale: number;
+}
+
+export interface ContractGiven {
+  shots?: ContractShot[];
+  dropped?: number[];
+  current?: number;
+  cursor?: { x: number; y: number };
+}
+
+export interface ContractCase {
+  file: string;
+  name: string;
+  given?: ContractGiven;
+  request: ContractRequest;
+  reply: ContractReply;
+  effects?: Record<string, unknown>;
+}
+
+function substitute<T>(value: T): T {
+  const text = JSON.stringify(value)
+    .replaceAll("${dir}", fakeDir)
+    .replaceAll("${contract}", contractRoot);
+  return JSON.parse(text) as T;
+}
+
+export function loadContract(root: string = contractRoot): ContractCase[] {
+  const files = [
+    "dispatch.json",
+    "raw-body.json",
+    ...readdirSync(join(root, "commands"))
+      .filter((name) => name.endsWith(".json"))
+      .sort()
+      .map((name) => `commands/${name}`),
+  ];
+  return files.flatMap((file) => {
+    const parsed = JSON.parse(readFileSync(join(root, file), "utf8")) as {
+      cases: Omit<ContractCase, "file">[];
+    };
+    return parsed.cases.map((entry) => substitute({ ...entry, file }));
+  });
+}
+
+export function contractFile(path: string): Uint8Array {
+  return new Uint8Array(readFileSync(join(contractRoot, path)));
+}
+
+function hexBytes(hex: string): Uint8Array {
+  const bytes = new Uint8Array(hex.length / 2);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
+  return bytes;
+}
+
+export type Payload = { kind: "json"; text: string } | { kind: "bytes"; bytes: Uint8Array };
+
+export interface FakeRequest {
+  command: string;
+  label: string;
+  payload: Payload;
+  xParams: string | null;
+}
+
+export type FakeReply =
+  | { status: 200; contentType: string; body: string | Uint8Array }
+  | { status: 400; contentType: "application/json"; body: string }
+  | { status: 500; contentType: "text/plain"; body: string };
+
+// The request a fixture case describes, in the form the fake receives calls.
+export function caseRequest(entry: ContractCase): FakeRequest {
+  const { request } = entry;
+  let payload: Payload;
+  if (request.body !== undefined) {
+    const bytes =
+      typeof request.body === "string" ? contractFile(request.body) : hexBytes(request.body.hex);
+    payload = { kind: "bytes", bytes };
+  } else {
+    payload = { kind: "json", text: request.argsText ?? JSON.stringify(request.args ?? {}) };
+  }
+  return {
+    command: request.command,
+    label: request.label ?? "editor",
+    payload,
+    xParams: request.xParams ?? null,
+  };
+}
+
+export function caseReply(entry: ContractCase): FakeReply {
+  const { reply } = entry;
+  if ("json" in reply) return { status: 200, contentType: "application/json", body: reply.json };
+  if ("bytes" in reply) {
+    return { status: 200, contentType: reply.contentType, body: contractFile(reply.bytes) };
+  }
+  return { status: 400, contentType: "application/json", body: JSON.stringify(reply.reject) };
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+function samePayload(a: Payload, b: Payload): boolean {
+  if (a.kind === "bytes" || b.kind === "bytes") {
+    return a.kind === "bytes" && b.kind === "bytes" && sameBytes(a.bytes, b.bytes);
+  }
+  if (a.text === b.text) return true;
+  // Spelling only matters where a case gives exact text; otherwise compare as JSON.
+  try {
+    return canonical(JSON.parse(a.text)) === canonical(JSON.parse(b.text));
+  } catch {
+    return false;
+  }
+}
+
+function canonical(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map(canonical).join(",")}]`;
+  if (value !== null && typeof value === "object") {
+    const entries = Object.entries(value as Record<string, unknown>).sort(([a], [b]) =>
+      a < b ? -1 : a > b ? 1 : 0,
+    );
+    return `{${entries.map(([key, item]) => `${JSON.stringify(key)}:${canonical(item)}`).join(",")}}`;
+  }
+  return JSON.stringify(value);
+}
+
+export function sameRequest(a: FakeRequest, b: FakeRequest): boolean {
+  return (
+    a.command === b.command &&
+    a.label === b.label &&
+    a.xParams === b.xParams &&
+    samePayload(a.payload, b.payload)
+  );
+}
+
+// The native writer's float rule: shortest round-trip digits, plain from 1e-5 up to 1e16 with
+// ".0" on whole numbers, exponent form outside, null for NaN and infinities.
+export function writeF64(value: number): string {
+  if (!Number.isFinite(value)) return "null";
+  if (value === 0) return Object.is(value, -0) ? "-0.0" : "0.0";
+  const magnitude = Math.abs(value);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    const text = String(value);
+    return text.includes(".") ? text : `${text}.0`;
+  }
+  return value.toExponential();
+}
+
+export interface ShotInfo {
+  id: number;
+  width: number;
+  height: number;
+  scale: number;
+}
+
+export function writeShotInfo(info: ShotInfo): string {
+  return `{"id":${info.id},"width":${info.width},"height":${info.height},"scale":${writeF64(info.scale)}}`;
+}
+
+// percent_decode: %XX escapes to bytes, everything else kept, then UTF-8 with U+FFFD for each
+// maximal ill-formed subpart (what the WHATWG decoder does).
+export function percentDecode(input: string): string {
+  const bytes: number[] = [];
+  for (let i = 0; i < input.length; i++) {
+    const code = input.charCodeAt(i);
+    const pair = input.slice(i + 1, i + 3);
+    if (code === 0x25 && /^[0-9a-fA-F]{2}$/u.test(pair)) {
+      bytes.push(parseInt(pair, 16));
+      i += 2;
+    } else {
+      bytes.push(code);
+    }
+  }
+  return new TextDecoder("utf-8", { fatal: false }).decode(new Uint8Array(bytes));
+}
+
+// Width and height from a PNG's header chunk.
+export function pngSize(png: Uint8Array): { width: number; height: number } {
+  const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
+  if (png.length < 24 || view.getUint32(12) !== 0x49484452) throw new Error("kein PNG");
+  return { width: view.getUint32(16), height: view.getUint32(20) };
+}
+
+interface StoredShot {
+  png: Uint8Array;
+  info: ShotInfo;
+}
+
+const u32Max = 4294967295;
+
+function json(body: string): FakeReply {
+  return { status: 200, contentType: "application/json", body };
+}
+
+function reject(text: string): FakeReply {
+  return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
+}
+
+export class FakeBackend {
+  readonly shots = new Map<number, StoredShot>();
+  current: number | null = null;
+  nextId = 1;
+  readonly requests: FakeRequest[] = [];
+  private givenKey = canonical({});
+
+  constructor(
+    private readonly cases: ContractCase[] = [],
+    private readonly options: { model?: boolean; replay?: boolean } = {},
+  ) {}
+
+  // Sets the state a fixture case starts from.
+  setGiven(given: ContractGiven | undefined): void {
+    this.shots.clear();
+    this.current = given?.current ?? null;
+    let highest = 0;
+    for (const shot of given?.shots ?? []) {
+      const png = contractFile(shot.png);
+      this.shots.set(shot.id, { png, info: { id: shot.id, ...pngSize(png), scale: shot.scale } });
+      highest = Math.max(highest, shot.id);
+    }
+    for (const id of given?.dropped ?? []) highest = Math.max(highest, id);
+    this.nextId = highest + 1;
+    this.givenKey = canonical(given ?? {});
+  }
+
+  addShot(png: Uint8Array, scale = 1): ShotInfo {
+    const info = { id: this.nextId++, ...pngSize(png), scale };
+    this.shots.set(info.id, { png, info });
+    return info;
+  }
+
+  dropShot(id: number): void {
+    this.shots.delete(id);
+    if (this.current === id) this.current = null;
+  }
+
+  handle(request: FakeRequest): FakeReply {
+    this.requests.push(request);
+    if (request.command.startsWith("plugin:")) return json("null");
+    if (this.options.model !== false) {
+      const modelled = this.model(request);
+      if (modelled) return modelled;
+    }
+    if (this.options.replay !== false) {
+      const found = this.cases.find(
+        (entry) =>
+          canonical(entry.given ?? {}) === this.givenKey && sameRequest(caseRequest(entry), request),
+      );
+      if (found) return caseReply(found);
+    }
+    const shown =
+      request.payload.kind === "json"
+        ? request.payload.text
+        : `${request.payload.bytes.length} Bytes, x-params ${request.xParams === null ? "fehlt" : percentDecode(request.xParams)}`;
+    return {
+      status: 500,
+      contentType: "text/plain",
+      body: `Kein Vertragsfall für ${request.command} (${request.label}): ${shown}`,
+    };
+  }
+
+  // Answers only page-shaped calls (JSON written as the page writes it); anything else is left
+  // to the fixtures, which hold the exact rejection texts.
+  private model(request: FakeRequest): FakeReply | null {
+    if (request.payload.kind !== "json") return null;
+    let args: unknown;
+    try {
+      args = JSON.parse(request.payload.text);
+    } catch {
+      return null;
+    }
+    if (args === null || typeof args !== "object" || Array.isArray(args)) return null;
+    if (JSON.stringify(args) !== request.payload.text) return null;
+    const record = args as Record<string, unknown>;
+    const id = record["id"];
+    const validId = typeof id === "number" && Number.isInteger(id) && id >= 0 && id <= u32Max;
+    switch (request.command) {
+      case "current_shot": {
+        const shot = this.current === null ? undefined : this.shots.get(this.current);
+        return json(shot ? writeShotInfo(shot.info) : "null");
+      }
+      case "shot_info": {
+        if (!validId) return null;
+        const shot = this.shots.get(id);
+        return json(shot ? writeShotInfo(shot.info) : "null");
+      }
+      case "shot_png": {
+        if (!validId) return null;
+        const shot = this.shots.get(id);
+        if (!shot) return reject(`Bild ${id} ist nicht mehr vorhanden`);
+        return { status: 200, contentType: "image/png", body: shot.png };
+      }
+      case "pin_shot": {
+        const match = /^pin-\+?([0-9]+)$/u.exec(request.label);
+        const number = match ? Number(match[1]) : NaN;
+        const shot = number <= u32Max ? this.shots.get(number) : undefined;
+        return json(shot ? writeShotInfo(shot.info) : "null");
+      }
+      case "screen_access":
+        return json('"granted"');
+      case "open_screen_access_settings":
+        return json("null");
+      default:
+        return null;
+    }
+  }
+}

@@ -1,0 +1,107 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { contractFile, FakeBackend, loadContract } from "../fake-backend";
+import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+
+let built: BuiltPage;
+let browser: Browser;
+let fake: FakeBackend;
+
+beforeAll(async () => {
+  built = buildPage();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  built?.remove();
+});
+
+beforeEach(() => {
+  fake = new FakeBackend(loadContract());
+});
+
+const shown = (page: Page) =>
+  page.locator('[data-placeholder="EditorRoot"] img').evaluateAll((images) =>
+    images.map((node) => {
+      const image = node as HTMLImageElement;
+      return { id: image.dataset["shotId"], width: image.naturalWidth, src: image.src };
+    }),
+  );
+
+const pngCalls = () =>
+  fake.requests.filter((call) => call.command === "shot_png").map((call) => call.payload);
+
+describe("editor placeholder", () => {
+  it("shows nothing without a current shot, then the shot that shot-ready announces", async () => {
+    const { page, errors } = await openView(browser, built, fake, "editor");
+    await page.locator('[data-placeholder="EditorRoot"]').waitFor({ state: "attached" });
+    await expect.poll(() => fake.requests.some((call) => call.command === "current_shot")).toBe(true);
+    expect(await shown(page)).toEqual([]);
+
+    const info = fake.addShot(contractFile("images/blue-200x100.png"), 2);
+    await emit(page, "shot-ready", info);
+    await page.locator('img[data-shot-id="1"]').waitFor();
+    const [image] = await shown(page);
+    expect(image).toMatchObject({ id: "1", width: 200 });
+    expect(image?.src).toMatch(/^blob:/u);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("shows the current shot at once and keeps it when a later shot_png fails", async () => {
+    const first = fake.addShot(contractFile("images/red-4x2.png"), 1);
+    fake.current = first.id;
+    const { page, errors } = await openView(browser, built, fake, "editor");
+    await page.locator(`img[data-shot-id="${first.id}"]`).waitFor();
+    const before = await shown(page);
+
+    await emit(page, "shot-ready", { id: 9, width: 4, height: 2, scale: 1 });
+    await expect.poll(() => errors).toEqual([
+      expect.stringContaining("Bild 9 ist nicht mehr vorhanden"),
+    ]);
+    expect(pngCalls()).toHaveLength(2);
+    expect(await shown(page)).toEqual(before);
+    await page.close();
+  });
+});
+
+describe("theme", () => {
+  it("draws the editor on the dark page and a pinned image on a transparent one", async () => {
+    const editor = await openView(browser, built, fake, "editor");
+    const pin = await openView(browser, built, fake, "pin-3");
+    const background = (page: Page) =>
+      page.evaluate(() => [
+        getComputedStyle(document.documentElement).backgroundColor,
+        getComputedStyle(document.body).backgroundColor,
+      ]);
+    expect(await background(editor.page)).toEqual(["rgb(8, 9, 10)", "rgba(0, 0, 0, 0)"]);
+    expect(await background(pin.page)).toEqual(["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"]);
+    await editor.page.close();
+    await pin.page.close();
+  });
+
+  it("loads the Latin face under the policy, and it has the arrows", async () => {
+    const { page, errors } = await openView(browser, built, fake, "settings");
+    const faces = await page.evaluate(async () => {
+      const loaded = await document.fonts.load('13px "Inter Variable"', "Grüße → ↩ „…“ €");
+      return loaded.map((face) => face.status);
+    });
+    expect(faces).toEqual(["loaded"]);
+    // A glyph missing from the face would come from the fallback and measure the same.
+    const widths = await page.evaluate(() => {
+      const canvas = document.createElement("canvas").getContext("2d")!;
+      const measure = (font: string, text: string) => {
+        canvas.font = font;
+        return canvas.measureText(text).width;
+      };
+      return ["→", "↩", "ß"].map((glyph) => [
+        measure('100px "Inter Variable", monospace', glyph),
+        measure("100px monospace", glyph),
+      ]);
+    });
+    for (const [inter, fallback] of widths) expect(inter).not.toBe(fallback);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});

@@ -1,0 +1,13 @@
+// View tests: the built page in headless Chromium against the fake back end.
+//   npx vitest run --config vitest.views.config.ts
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    include: ["tests/views/**/*.test.ts"],
+    environment: "node",
+    fileParallelism: false,
+    testTimeout: 30_000,
+    hookTimeout: 120_000,
+  },
+});
