@@ -7,6 +7,8 @@
 #include "lib/pending_files.hpp"
 #include "lib/setup.hpp"
 #include "logging/log.hpp"
+#include "notify/libnotify_notifier.hpp"
+#include "notify/system_notifier.hpp"
 #include "shell/builder.hpp"
 #include "shell/command_table.hpp"
 #include "shots/shots.hpp"
@@ -14,6 +16,11 @@
 
 namespace kelpmoor_lib {
 namespace {
+
+std::expected<void, std::string> init_notifications(const shell::App&) {
+    notify::install_system_notifier(std::make_shared<notify::LibnotifyNotifier>());
+    return {};
+}
 
 std::expected<void, std::string> init_logging(const shell::App& app) {
     logging::init(log_folder(app.config().identifier));
@@ -28,8 +35,14 @@ shell::CommandTable& commands() {
 
 }  // namespace
 
-int run(int, char**) {
+int run(int argc, char** argv) {
+    std::optional<std::filesystem::path> startup_file;
+    if (argc > 1) startup_file = argv[1];
+
     shell::Builder builder;
+    // Start at login, global shortcuts, dialogs and updates need no set-up of their own here:
+    // their modules are used directly where they are needed.
+    builder.plugin("notification", init_notifications);
     builder.plugin("log", init_logging);
 
     builder.manage<shots::Shots>()
@@ -37,7 +50,7 @@ int run(int, char**) {
         .manage<PendingFiles>()
         .manage<updater::Updates>();
 
-    builder.setup(setup_app)
+    builder.setup([startup_file](const shell::App& app) { return setup_app(app, startup_file); })
         .on_window_event(handle_window_event)
         .on_command([](const shell::App& app, shell::Request request, shell::Responder responder) {
             commands().dispatch(app, std::move(request), std::move(responder));

@@ -1,10 +1,74 @@
 #include "lib/setup.hpp"
 
-namespace kelpmoor_lib {
+#include "actions/capture_actions.hpp"
+#include "hotkeys/autostart.hpp"
+#include "lib/hotkey_service.hpp"
+#include "lib/state.hpp"
+#include "logging/log.hpp"
+#include "settings/settings_file.hpp"
+#include "settings/store.hpp"
+#include "updater/update_checker.hpp"
+#include "windows/windows.hpp"
 
-std::expected<void, std::string> setup_app(const shell::App&) {
-    // TODO(tray and hotkeys issue): settings, first start, tray, update checker, hotkeys and
-    // the command-line image join here in that order.
+#include <system_error>
+
+namespace kelpmoor_lib {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib";
+
+void carry_over_autostart() {
+    hotkeys::Autostart autostart(hotkeys::AutostartFolders::from_environment(),
+                                 hotkeys::executable_path_at_start());
+    if (autostart.autostart_enabled()) return;
+    if (auto on = autostart.set_autostart(true); !on)
+        KM_LOG_WARN(kTarget, "Autostart nicht übernommen: {}", on.error());
+}
+
+// A regular file, or a link to one.
+bool names_existing_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+void open_startup_file(const shell::App& app, const std::filesystem::path& path) {
+    if (auto opened = actions::open_image_file(app, path); !opened)
+        KM_LOG_ERROR(kTarget, "{}", opened.error());
+}
+
+std::expected<void, std::string> setup_app(const shell::App& app,
+                                           const std::optional<std::filesystem::path>& startup_file) {
+    auto paths = settings::config_paths_from_environment();
+    if (!paths) return std::unexpected(paths.error());
+    const bool migrated = settings::takes_over_earlier(*paths);
+
+    // Nothing else runs before setup ends, so registering the store at once is the same as
+    // registering it after the first-start save.
+    auto& store = app.manage<settings::Store>(*paths);
+    auto settings = store.get();
+    if (migrated && settings.launchAtLogin) carry_over_autostart();
+    const auto hotkeys = settings.hotkeys;
+
+    const bool first = !settings.welcomeShown;
+    if (first) {
+        settings.welcomeShown = true;
+        if (auto saved = store.set(settings); !saved)
+            KM_LOG_WARN(kTarget, "Einstellungen nicht gespeichert: {}", saved.error());
+        if (auto welcome = windows::open_welcome_window(app); !welcome)
+            return std::unexpected(welcome.error());
+    }
+
+    // TODO(tray issue): create_tray with the hotkeys joins here.
+    updater::spawn_update_checker(app);
+
+    auto& service = app.manage<HotkeyService>(app);
+    for (const auto& failure : service.register_hotkeys(hotkeys))
+        KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+
+    if (startup_file && names_existing_file(*startup_file)) open_startup_file(app, *startup_file);
+    for (const auto& path : pending_files_state(app).take_all()) open_startup_file(app, path);
     return {};
 }
 

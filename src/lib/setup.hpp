@@ -3,11 +3,19 @@
 #include "shell/app.hpp"
 
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kelpmoor_lib {
 
-// Runs once when the main loop is ready. An error ends the program.
-std::expected<void, std::string> setup_app(const shell::App& app);
+// Runs once when the main loop is ready: settings and their store, start at login carried
+// over, the first-start welcome, tray, update check, hotkeys, then the start-up image and the
+// pending files. An error ends the program. Main thread.
+std::expected<void, std::string> setup_app(const shell::App& app,
+                                           const std::optional<std::filesystem::path>& startup_file);
+
+// Opens one image file as a shot in the editor; a failure is only logged.
+void open_startup_file(const shell::App& app, const std::filesystem::path& path);
 
 }  // namespace kelpmoor_lib

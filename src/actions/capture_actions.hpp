@@ -1,0 +1,22 @@
+#pragma once
+// The capture actions: each produces an image and hands it to the delivery. They run on an
+// action worker and answer success or an error's display text.
+
+#include "shell/app.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace kelpmoor_lib::actions {
+
+using CaptureResult = std::expected<void, std::string>;
+
+CaptureResult capture_fullscreen(const shell::App& app);
+CaptureResult capture_active_window(const shell::App& app);
+CaptureResult capture_repeat_area(const shell::App& app);
+CaptureResult load_clipboard_image(const shell::App& app);
+CaptureResult open_file_dialog(const shell::App& app);
+CaptureResult open_image_file(const shell::App& app, const std::filesystem::path& path);
+
+}  // namespace kelpmoor_lib::actions

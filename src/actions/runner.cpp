@@ -1,0 +1,88 @@
+#include "actions/runner.hpp"
+
+#include "actions/capture_actions.hpp"
+#include "logging/log.hpp"
+#include "notify/system_notifier.hpp"
+#include "settings/store.hpp"
+#include "windows/windows.hpp"
+
+#include <system_error>
+#include <thread>
+
+namespace kelpmoor_lib::actions {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib::actions";
+
+// TODO(selection session and recording issues): the overlay-based actions and the recording
+// toggle replace these.
+ActionResult selection_not_yet(const shell::App&) {
+    return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
+}
+ActionResult recording_not_yet(const shell::App&) {
+    return std::unexpected(std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
+}
+
+void log_inline_failure(const std::expected<void, std::string>& result) {
+    if (!result) KM_LOG_ERROR(kTarget, "{}", result.error());
+}
+
+}  // namespace
+
+void report_action_result(const ActionResult& result) {
+    if (result) return;
+    KM_LOG_ERROR(kTarget, "{}", result.error());
+    notify::show_notification("Aufnahme fehlgeschlagen", result.error());
+}
+
+void spawn_action_worker(const shell::App& app,
+                         std::function<ActionResult(const shell::App&)> work) {
+    try {
+        std::thread([app, work = std::move(work)] {
+            try {
+                report_action_result(work(app));
+            } catch (const std::exception& e) {
+                report_action_result(std::unexpected(std::string(e.what())));
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        // The action cannot run without its thread; say so like any failed action.
+        report_action_result(std::unexpected(std::string(e.what())));
+    }
+}
+
+void dispatch_action(const shell::App& app, Action action) {
+    switch (action) {
+        case Action::CaptureFullscreen:
+            return spawn_action_worker(app, capture_fullscreen);
+        case Action::CaptureArea:
+        case Action::CaptureAreaT3:
+        case Action::CaptureAnyWindow:
+        case Action::RecognizeText:
+            return spawn_action_worker(app, selection_not_yet);
+        case Action::CaptureRepeatArea:
+            return spawn_action_worker(app, capture_repeat_area);
+        case Action::CaptureActiveWindow:
+            return spawn_action_worker(app, capture_active_window);
+        case Action::RecordArea:
+        case Action::RecordFullscreen:
+        case Action::RecordCancel:
+            return spawn_action_worker(app, recording_not_yet);
+        case Action::LoadClipboard:
+            return spawn_action_worker(app, load_clipboard_image);
+        case Action::OpenFile:
+            return spawn_action_worker(app, open_file_dialog);
+        case Action::ShowApp: {
+            const bool on_top = app.state<settings::Store>().get().alwaysOnTop;
+            auto window = windows::open_editor_window(app, on_top);
+            if (!window) KM_LOG_ERROR(kTarget, "{}", window.error());
+            return;
+        }
+        case Action::Settings:
+            return log_inline_failure(windows::open_settings_window(app, std::nullopt));
+        case Action::Updates:
+            return log_inline_failure(windows::open_settings_window(app, "updates"));
+    }
+}
+
+}  // namespace kelpmoor_lib::actions

@@ -1,0 +1,28 @@
+#pragma once
+// The action runner: what runs at once on the caller's thread (windows, the recording toggle)
+// and what runs on a detached worker of its own (every capture). A failing worker logs its
+// error and shows "Aufnahme fehlgeschlagen" with the error's text.
+
+#include "actions/action.hpp"
+#include "shell/app.hpp"
+
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace kelpmoor_lib::actions {
+
+using ActionResult = std::expected<void, std::string>;
+
+// Returns once the inline work is done or the worker has started. Any thread (the main loop
+// for tray clicks, hotkeys and the run_action command).
+void dispatch_action(const shell::App& app, Action action);
+
+// The body every worker runs around its one call: log and notify on failure.
+void report_action_result(const ActionResult& result);
+
+// Starts a detached worker that runs work and reports its result.
+void spawn_action_worker(const shell::App& app,
+                         std::function<ActionResult(const shell::App&)> work);
+
+}  // namespace kelpmoor_lib::actions
