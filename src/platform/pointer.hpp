@@ -1,15 +1,15 @@
 #pragma once
 // Where the mouse pointer is.
 
-#include "platform/geometry.hpp"
-
 #include <expected>
 #include <string>
+
+#include "platform/geometry.hpp"
 
 namespace kelpmoor_lib::platform {
 
 class Pointer {
-public:
+  public:
     virtual ~Pointer() = default;
     // The pointer in physical desktop coordinates. Any thread; blocks. Fails with the
     // system's message.

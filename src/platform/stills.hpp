@@ -1,17 +1,17 @@
 #pragma once
 // Still images of the screen. They never contain the mouse pointer.
 
-#include "image/rgba_image.hpp"
-#include "platform/geometry.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <string>
 
+#include "image/rgba_image.hpp"
+#include "platform/geometry.hpp"
+
 namespace kelpmoor_lib::platform {
 
 class Stills {
-public:
+  public:
     virtual ~Stills() = default;
     // The pixels of a display's rectangle, opaque RGBA. display_id keys reusable buffers.
     // Any thread; blocks. Fails with the system's message.

@@ -1,13 +1,13 @@
 #pragma once
 // The top-level windows of the desktop as the system lists them.
 
-#include "platform/geometry.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/geometry.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -25,7 +25,7 @@ struct TopLevel {
 };
 
 class Windows {
-public:
+  public:
     virtual ~Windows() = default;
     // Windows that can be shown and captured (desktop and panel windows are left out;
     // minimised ones are listed and flagged), in the system's order. Any thread; blocks.

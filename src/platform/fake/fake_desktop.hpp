@@ -1,0 +1,52 @@
+#pragma once
+// Fakes of the display, pointer, window and still interfaces: plain data a test sets up,
+// including failures, so desktop logic runs without a display.
+
+#include <map>
+#include <vector>
+
+#include "platform/displays.hpp"
+#include "platform/pointer.hpp"
+#include "platform/stills.hpp"
+#include "platform/windows.hpp"
+
+namespace kelpmoor_lib::platform::fake {
+
+class FakeDisplays final : public Displays {
+  public:
+    std::expected<std::vector<Display>, std::string> list_displays() override { return result; }
+
+    std::expected<std::vector<Display>, std::string> result = std::vector<Display>{};
+};
+
+class FakePointer final : public Pointer {
+  public:
+    std::expected<PhysicalPoint, std::string> pointer_position() override { return result; }
+
+    std::expected<PhysicalPoint, std::string> result = PhysicalPoint{};
+};
+
+class FakeWindows final : public Windows {
+  public:
+    std::expected<std::vector<TopLevel>, std::string> list_windows() override { return list; }
+    std::expected<std::optional<uint32_t>, std::string> active_window() override { return active; }
+
+    std::expected<std::vector<TopLevel>, std::string> list = std::vector<TopLevel>{};
+    std::expected<std::optional<uint32_t>, std::string> active = std::optional<uint32_t>{};
+};
+
+// Grabs answer a solid image of the requested size (display) or the set size (window),
+// unless an error is set; every grab is recorded.
+class FakeStills final : public Stills {
+  public:
+    std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
+                                                                PhysicalRect rect) override;
+    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id) override;
+
+    std::map<uint32_t, std::string> display_errors;  // by display id
+    std::map<uint32_t, PhysicalRect> window_sizes;   // by window id; others fail
+    std::vector<uint32_t> display_grabs;
+    std::vector<uint32_t> window_grabs;
+};
+
+}  // namespace kelpmoor_lib::platform::fake

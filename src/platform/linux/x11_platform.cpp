@@ -1,0 +1,36 @@
+#include "platform/linux/x11_platform.hpp"
+
+#include "platform/linux/x11_connection.hpp"
+#include "platform/linux/x11_displays.hpp"
+#include "platform/linux/x11_pointer.hpp"
+#include "platform/linux/x11_stills.hpp"
+#include "platform/linux/x11_windows.hpp"
+
+namespace kelpmoor_lib::platform::x11 {
+
+struct X11Platform::Parts {
+    Parts(std::function<int()> scale_factor, X11Options options)
+        : connection(std::make_shared<X11Connection>(options.use_shm)),
+          displays(connection, std::move(scale_factor)),
+          pointer(connection),
+          windows(connection),
+          stills(connection) {}
+
+    std::shared_ptr<X11Connection> connection;
+    X11Displays displays;
+    X11Pointer pointer;
+    X11Windows windows;
+    X11Stills stills;
+};
+
+X11Platform::X11Platform(std::function<int()> scale_factor, X11Options options)
+    : parts_(std::make_unique<Parts>(std::move(scale_factor), options)) {}
+X11Platform::~X11Platform() = default;
+
+Displays& X11Platform::displays() { return parts_->displays; }
+Pointer& X11Platform::pointer() { return parts_->pointer; }
+Windows& X11Platform::windows() { return parts_->windows; }
+Stills& X11Platform::stills() { return parts_->stills; }
+std::expected<void, std::string> X11Platform::warm_up() { return parts_->stills.warm_up(); }
+
+}  // namespace kelpmoor_lib::platform::x11

@@ -1,0 +1,36 @@
+#include "platform/linux/x11_stills.hpp"
+
+#include "platform/linux/x11_displays.hpp"
+#include "platform/linux/x11_image_read.hpp"
+#include "platform/linux/x11_window_grab.hpp"
+
+namespace kelpmoor_lib::platform::x11 {
+
+std::expected<image::SharedImage, std::string> X11Stills::grab_display(uint32_t display_id,
+                                                                       PhysicalRect rect) {
+    auto link = connection_->acquire();
+    if (!link) return std::unexpected(link.error());
+    return read_image(**link, (*link)->root(), (*link)->screen().root_depth, rect, display_id);
+}
+
+std::expected<image::SharedImage, std::string> X11Stills::grab_window(uint32_t window_id) {
+    auto link = connection_->acquire();
+    if (!link) return std::unexpected(link.error());
+    return grab_window_on(**link, window_id);
+}
+
+std::expected<void, std::string> X11Stills::warm_up() {
+    auto link = connection_->acquire();
+    if (!link) return std::unexpected(link.error());
+    if (!(*link)->has_shm()) return {};
+    auto monitors = read_monitors(**link);
+    if (!monitors) return std::unexpected(monitors.error());
+    for (const Display& d : *monitors) {
+        if (!d.rect) continue;
+        auto segment = segment_for(**link, d.id, std::size_t{d.rect->width} * d.rect->height * 4);
+        if (!segment) return std::unexpected(segment.error());
+    }
+    return {};
+}
+
+}  // namespace kelpmoor_lib::platform::x11

@@ -1,0 +1,28 @@
+#pragma once
+// Stills on X11. Displays: MIT-SHM grabs of the root into one kept segment per monitor.
+// Windows: the window's own pixels even when covered, through Composite (see window_grab).
+
+#include <memory>
+
+#include "platform/linux/x11_connection.hpp"
+#include "platform/stills.hpp"
+
+namespace kelpmoor_lib::platform::x11 {
+
+class X11Stills final : public Stills {
+  public:
+    explicit X11Stills(std::shared_ptr<X11Connection> connection)
+        : connection_(std::move(connection)) {}
+
+    std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
+                                                                PhysicalRect rect) override;
+    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id) override;
+
+    // Creates every monitor's segment now, so that no capture pays for fresh memory.
+    std::expected<void, std::string> warm_up();
+
+  private:
+    std::shared_ptr<X11Connection> connection_;
+};
+
+}  // namespace kelpmoor_lib::platform::x11
