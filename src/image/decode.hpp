@@ -1,0 +1,29 @@
+#pragma once
+// Decoding encoded image bytes (a file, the clipboard, the page) into the shared RGBA image.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "image/image_error.hpp"
+#include "image/rgba_image.hpp"
+
+namespace kelpmoor_lib::image {
+
+enum class ImageFormat : uint8_t { Unknown, Png, Jpeg, Gif, WebP, Tiff, Bmp };
+
+// The format named by the leading signature bytes; the file name never counts.
+ImageFormat sniff_format(std::span<const uint8_t> bytes);
+
+struct DecodedImage {
+    SharedImage image;
+    double scale = 1.0;  // a decoded image never brings a scale of its own
+};
+
+// Decodes PNG, JPEG, GIF (first frame), WebP (first frame), TIFF (first page) or BMP into
+// straight 8-bit RGBA; a picture without alpha becomes fully opaque. Decoding for any other
+// content (HEIC too), damaged data, or sides whose width × height × 4 exceeds 512 MiB (checked
+// from the header before any pixel buffer exists). Any thread; writes no log.
+std::expected<DecodedImage, ImageError> decode_image(std::span<const uint8_t> bytes);
+
+}  // namespace kelpmoor_lib::image
