@@ -11,8 +11,8 @@ jobs=$(nproc)
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
-echo "== page: type check and unit tests"
-(cd ui && npx tsc --noEmit && npx vitest run)
+echo "== page: type check, unit tests, view tests in headless Chromium"
+(cd ui && npx tsc --noEmit && npx vitest run && npx vitest run --config vitest.views.config.ts)
 
 echo "== native tests"
 tools/xsession.sh -- ctest --test-dir build --output-on-failure -j"$jobs"
