@@ -1,0 +1,68 @@
+#pragma once
+// The application handle: a cheap value usable from any thread. It reaches the managed state,
+// the windows, the events to the pages and the exit of the main loop.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/state_registry.hpp"
+#include "shell/window.hpp"
+
+namespace kelpmoor_lib::config {
+struct BuildConfig;
+}
+
+namespace kelpmoor_lib::shell {
+
+namespace detail {
+struct Core;
+}
+
+// The exit code of a restart request: the loop ends and the program starts itself again.
+inline constexpr int kRestartCode = 0x7fffffff;
+
+class App {
+  public:
+    // Registers the one instance of T (programming error when T is registered already).
+    template <class T, class... Args>
+    T& manage(Args&&... args) const {
+        return registry().manage<T>(std::forward<Args>(args)...);
+    }
+    // The one instance of T (programming error naming T's type path when none). Any thread.
+    template <class T>
+    T& state() const {
+        return registry().get<T>();
+    }
+
+    // Creates a window with its web view; an existing label is an error naming the label.
+    std::expected<Window, std::string> create_window(const WindowOptions& options) const;
+    std::optional<Window> get_window(std::string_view label) const;
+    std::vector<std::string> window_labels() const;
+
+    // Sends the event to every page (hidden ones too); the page's own subscriptions decide.
+    // The payload is JSON text, passed to the page as an argument. Any thread, never waits.
+    void emit(std::string_view event, std::string payload_json) const;
+    // Addressed to one window; like every event it reaches every listening page.
+    void emit_to(std::string_view label, std::string_view event, std::string payload_json) const;
+
+    // An exit request with a code (the run-event handler sees it). Any thread.
+    void exit(int code) const;
+    void restart() const { exit(kRestartCode); }
+
+    // Forwards a menu click to the menu-event handler on the main loop. Any thread.
+    void menu_event(std::string id) const;
+
+    const config::BuildConfig& config() const;
+
+    detail::Core& core() const { return *core_; }
+    explicit App(detail::Core* core) : core_(core) {}
+
+  private:
+    StateRegistry& registry() const;
+    detail::Core* core_;
+};
+
+}  // namespace kelpmoor_lib::shell

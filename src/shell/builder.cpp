@@ -1,0 +1,185 @@
+#include "shell/builder.hpp"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "shell/core.hpp"
+#include "shell/main_thread.hpp"
+
+namespace kelpmoor_lib::shell {
+namespace {
+
+using detail::Core;
+using detail::kTarget;
+
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+    // Software GL draws canvases 4-6x slower with acceleration on; until measured on real
+    // GPUs the default is NEVER and TOVRIN_GPU switches it.
+    const char* env = std::getenv("TOVRIN_GPU");
+    const std::string_view value = env ? env : "";
+    if (value == "always") return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    if (value == "ondemand") return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+void read_command_line(Core& core) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t start = 0; start < all.size();) {
+        const auto end = all.find('\0', start);
+        core.argv.push_back(all.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    // Saved now: once an update replaces the file, /proc/self/exe names a deleted inode.
+    std::array<char, 4096> buf{};
+    const auto n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n > 0) core.exe.assign(buf.data(), static_cast<std::size_t>(n));
+}
+
+[[noreturn]] void exec_self(const Core& core) {
+    std::vector<char*> args;
+    for (const auto& a : core.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(core.exe.c_str(), args.data());
+    KM_LOG_ERROR(kTarget, "restart failed: {}", std::strerror(errno));
+    end_process(1);
+}
+
+gboolean on_quit_signal(gpointer data) {
+    detail::guard("quit signal", [&] { detail::request_exit(*static_cast<Core*>(data), 0); });
+    return G_SOURCE_CONTINUE;
+}
+
+void load_root(WebKitWebView* root) {
+    // Under our origin, so a window's page needs no process swap; never in the view registry,
+    // so it can never call.
+    webkit_web_view_load_html(root, "<!doctype html><title></title>", "tovrin://localhost/");
+}
+
+void on_root_terminated(WebKitWebView* root, WebKitWebProcessTerminationReason, gpointer) {
+    detail::guard("web process terminated", [&] {
+        KM_LOG_WARN(kTarget, "the shared web process ended, restarting it");
+        load_root(root);
+    });
+}
+
+gboolean on_loop_ready(gpointer data) {
+    auto& core = *static_cast<Core*>(data);
+    detail::guard("setup", [&] {
+        if (!core.setup) return;
+        auto step = std::move(core.setup);
+        core.setup = nullptr;
+        auto result = step(App(&core));
+        if (!result) {
+            KM_LOG_ERROR(kTarget, "setup failed: {}", result.error());
+            core.exit_code = 1;
+            gtk_main_quit();
+        }
+    });
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+Builder::Builder() : app_(new Core()) {}  // never freed: workers may hold handles until _exit
+
+Builder& Builder::plugin(std::string name, PluginInit init) {
+    app_.core().plugins.emplace_back(std::move(name), std::move(init));
+    return *this;
+}
+Builder& Builder::on_menu_event(MenuEventHandler handler) {
+    app_.core().menu_handler = std::move(handler);
+    return *this;
+}
+Builder& Builder::setup(SetupStep step) {
+    app_.core().setup = std::move(step);
+    return *this;
+}
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+    app_.core().window_handler = std::move(handler);
+    return *this;
+}
+Builder& Builder::on_command(CommandHandler handler) {
+    app_.core().command_handler = std::move(handler);
+    return *this;
+}
+
+std::expected<App, std::string> Builder::build(const config::BuildConfig& config,
+                                               const config::AssetTable& assets) {
+    auto& core = app_.core();
+    if (core.built) return std::unexpected(std::string("the application was built already"));
+    core.config = config;
+    core.assets = assets;
+    read_command_line(core);
+
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected(std::string("cannot open the X11 display"));
+    detail::start_main_queue();
+
+    // Ephemeral: the page keeps nothing on disk.
+    core.context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(core.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    detail::register_schemes(core);
+
+    core.settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(core.settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(core.settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(core.settings, acceleration_policy());
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        core.settings, std::getenv("TOVRIN_WEB_CONSOLE") != nullptr);
+
+    // The warm root: one web process that every window's view shares, so a new window's page
+    // is ready in ~100 ms instead of ~0.5 s. It never shows our page, so it can never call.
+    core.root_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", core.context, "settings", core.settings, nullptr)));
+    g_signal_connect(core.root_view, "web-process-terminated", G_CALLBACK(on_root_terminated),
+                     nullptr);
+    load_root(core.root_view);
+
+    for (auto& [name, init] : core.plugins) {
+        std::expected<void, std::string> result;
+        try {
+            result = init(app_);
+        } catch (const std::exception& e) {
+            result = std::unexpected(std::string(e.what()));
+        }
+        if (!result) return std::unexpected("plugin " + name + ": " + result.error());
+    }
+    core.plugins.clear();
+    core.built = true;
+    return app_;
+}
+
+int run(const App& app, RunEventHandler handler) {
+    auto& core = detail::core_of(app);
+    core.run_handler = std::move(handler);
+    g_unix_signal_add(SIGTERM, on_quit_signal, &core);
+    g_unix_signal_add(SIGINT, on_quit_signal, &core);
+    g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &core, nullptr);
+    if (!core.quit_pending) gtk_main();
+
+    detail::end_main_queue();
+    detail::guard("run event", [&] {
+        if (core.run_handler) core.run_handler(app, RunEvent{RunEvent::Kind::Exit, core.exit_code});
+    });
+    logging::flush();
+    if (core.exit_code == kRestartCode) exec_self(core);
+    return core.exit_code;
+}
+
+void end_process(int code) {
+    logging::flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+}  // namespace kelpmoor_lib::shell

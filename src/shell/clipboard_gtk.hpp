@@ -1,0 +1,40 @@
+#pragma once
+// The system clipboard (the CLIPBOARD selection) through GTK. Every GTK call runs on the main
+// loop. An image is offered as image/png straight from the bytes it was given, so a paste
+// never encodes again; the other image types a paste may ask for are made from those bytes on
+// demand. What was set survives our exit where a clipboard manager runs: GTK hands it the
+// stored targets when the main loop ends.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clipboard/clipboard.hpp"
+
+namespace kelpmoor_lib::shell {
+
+class SystemClipboard final : public clipboard::Clipboard {
+  public:
+    // A read that gets no answer within this time counts as "no image".
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+
+    explicit SystemClipboard(std::chrono::milliseconds read_timeout = kReadTimeout)
+        : read_timeout_(read_timeout) {}
+
+    // Any thread; answers once the program owns the clipboard (or could not take it).
+    clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) override;
+    clipboard::Result set_text(std::string text) override;
+    // image/png first; else the first other image type our decoder reads, turned into PNG.
+    // Worker threads only: on the main loop it answers none at once (it would wait on itself).
+    std::optional<std::vector<uint8_t>> read_png() override;
+
+  private:
+    std::chrono::milliseconds read_timeout_;
+};
+
+// Makes a SystemClipboard the program's system clipboard. After GTK is initialised.
+void install_gtk_clipboard();
+
+}  // namespace kelpmoor_lib::shell

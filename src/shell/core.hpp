@@ -1,0 +1,125 @@
+#pragma once
+// Internal: the state behind every App handle. Only shell sources include this (GTK inside).
+// Everything but the registry and the handlers' slots is touched on the main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <exception>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "config/assets.hpp"
+#include "config/build_config.hpp"
+#include "logging/log.hpp"
+#include "shell/builder.hpp"
+#include "shell/state_registry.hpp"
+
+namespace kelpmoor_lib::shell::detail {
+
+inline constexpr const char* kTarget = "kelpmoor_lib::shell";
+inline constexpr std::string_view kPageOrigin = "tovrin://localhost/";
+
+struct Core;
+
+struct WindowEntry {
+    Core* core = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;  // owned by GTK until destroyed
+    WebKitWebView* view = nullptr;
+    bool transparent = false;
+    bool allow_foreign = false;  // test hook only: lets a view show another origin
+    // Mapping a view before its first page finished blocked the whole main loop for ~0.5 s
+    // (WebKit waits for the web process's first frame), so show and focus wait for it.
+    bool loaded = false;
+    bool show_pending = false;
+    bool focus_pending = false;
+};
+
+struct Core {
+    StateRegistry registry;
+    std::vector<std::pair<std::string, PluginInit>> plugins;
+    MenuEventHandler menu_handler;
+    SetupStep setup;
+    WindowEventHandler window_handler;
+    CommandHandler command_handler;
+    RunEventHandler run_handler;
+
+    config::BuildConfig config{};
+    config::AssetTable assets{};
+    bool built = false;
+
+    WebKitWebContext* context = nullptr;
+    WebKitSettings* settings = nullptr;
+    WebKitWebView* root_view = nullptr;  // hidden, warm: every view is related to it
+    std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
+    std::unordered_map<WebKitWebView*, WindowEntry*> views;
+
+    GMainLoop* loop = nullptr;  // plain main loop, not a GtkApplication
+    int exit_code = 0;
+    bool quit_pending = false;      // an exit that went through before the loop ran
+    std::vector<std::string> argv;  // for a restart
+    std::string exe;
+
+    WindowEntry* find(std::string_view label) {
+        auto it = windows.find(label);
+        return it == windows.end() ? nullptr : it->second.get();
+    }
+    WindowEntry* find(WebKitWebView* view) {
+        auto it = views.find(view);
+        return it == views.end() ? nullptr : it->second;
+    }
+};
+
+Core& core_of(const App& app);
+
+// Runs fn, turning an escaping exception into a log record: for every C callback.
+template <class F>
+void guard(const char* where, F&& fn) noexcept {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        try {
+            KM_LOG_ERROR(kTarget, "{}: {}", where, e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            KM_LOG_ERROR(kTarget, "{}: unknown exception", where);
+        } catch (...) {
+        }
+    }
+}
+
+// GObject references as values.
+struct GObjectUnref {
+    void operator()(gpointer p) const noexcept {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Main thread: window and view plumbing (window_host.cpp, web_view.cpp).
+std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options);
+WebKitWebView* create_web_view(Core& core, WindowEntry& entry);
+void destroy_window(Core& core, WindowEntry& entry);
+void request_close(Core& core, WindowEntry& entry);
+void show_window(WindowEntry& entry, bool focus);
+void hide_window(WindowEntry& entry);
+void page_loaded(WindowEntry& entry);
+void request_exit(Core& core, std::optional<int> code);
+bool view_shows_our_page(WebKitWebView* view);
+
+// Main thread: the schemes (asset_scheme.cpp, ipc_scheme.cpp) and shell commands.
+void register_schemes(Core& core);
+void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder);
+void emit_on_main(Core& core, const std::string& event, const std::string& payload);
+
+}  // namespace kelpmoor_lib::shell::detail

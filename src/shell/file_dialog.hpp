@@ -1,0 +1,24 @@
+#pragma once
+// The system's file dialog for opening one image. It runs on the main loop without a nested
+// loop: the dialog is shown and its "response" signal hands the choice back to the waiting
+// worker.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelpmoor_lib::shell {
+
+// "Bild öffnen" with the one filter "Bilder" (png, jpg, jpeg, gif, heic, tiff, webp in any
+// letter case); no start folder, no parent window. Answers the chosen local file, none when
+// the dialog was cancelled, or an error for a choice that is no local file. Worker threads
+// only: it blocks until the dialog closes (on the main loop it fails at once).
+std::expected<std::optional<std::filesystem::path>, std::string> choose_image_file();
+
+// A GTK file pattern matching "*.<extension>" in any ASCII letter case ("*.[pP][nN][gG]"):
+// GTK 3's patterns are case-sensitive.
+std::string any_case_pattern(std::string_view extension);
+
+}  // namespace kelpmoor_lib::shell

@@ -1,0 +1,236 @@
+#include "shell/tray_host.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/core.hpp"
+#include "shell/main_thread.hpp"
+
+namespace kelpmoor_lib::shell {
+namespace {
+
+using detail::Core;
+using detail::GObjectPtr;
+
+struct TrayEntry {
+    Core* core = nullptr;
+    GObjectPtr<AppIndicator> indicator;
+    GtkWidget* menu = nullptr;  // held by GTK (its popup window) until destroyed
+};
+
+// One application per process; touched on the main thread only.
+std::map<std::string, std::unique_ptr<TrayEntry>, std::less<>>& entries() {
+    static auto* map = new std::map<std::string, std::unique_ptr<TrayEntry>, std::less<>>();
+    return *map;
+}
+
+std::string errno_text(std::string_view what) {
+    return fmt::format("{}: {}", what, std::strerror(errno));
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The icon folder below the runtime folder: ours alone (0700, not a link), so nobody can swap
+// the file the tray host reads.
+std::expected<std::string, std::string> icon_folder(const std::string& identifier) {
+    const std::string folder = fmt::format("{}/{}", g_get_user_runtime_dir(), identifier);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(errno_text(folder));
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(errno_text(folder));
+    struct stat st {};
+    if (::fstat(dir.get(), &st) != 0) return std::unexpected(errno_text(folder));
+    if (st.st_uid != ::getuid()) return std::unexpected(folder + ": belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0)
+        return std::unexpected(errno_text(folder));
+    return folder;
+}
+
+std::expected<std::string, std::string> encode_png(const TrayImage& image) {
+    const auto expected_size =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != expected_size)
+        return std::unexpected(std::string("tray icon: invalid image"));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB,
+                                                          TRUE, 8, image.width, image.height,
+                                                          image.width * 4, nullptr, nullptr));
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", &error, nullptr)) {
+        std::string text = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        return std::unexpected("tray icon: " + text);
+    }
+    std::string png(buffer, size);
+    g_free(buffer);
+    return png;
+}
+
+// Writes <folder>/<name>.png through a temporary file and a rename; answers the folder.
+std::expected<std::string, std::string> write_icon(const std::string& identifier,
+                                                   const std::string& name,
+                                                   const TrayImage& image) {
+    auto png = encode_png(image);
+    if (!png) return std::unexpected(png.error());
+    auto folder = icon_folder(identifier);
+    if (!folder) return std::unexpected(folder.error());
+    Fd dir(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(errno_text(*folder));
+
+    const std::string final_name = name + ".png";
+    const std::string temp_name = fmt::format(".{}.{}.tmp", final_name, ::getpid());
+    ::unlinkat(dir.get(), temp_name.c_str(), 0);  // a leftover of an earlier run of this pid
+    {
+        Fd file(::openat(dir.get(), temp_name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0) return std::unexpected(errno_text(temp_name));
+        std::size_t done = 0;
+        while (done < png->size()) {
+            const auto n = ::write(file.get(), png->data() + done, png->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                auto text = errno_text(temp_name);
+                ::unlinkat(dir.get(), temp_name.c_str(), 0);
+                return std::unexpected(text);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (::renameat(dir.get(), temp_name.c_str(), dir.get(), final_name.c_str()) != 0) {
+        auto text = errno_text(final_name);
+        ::unlinkat(dir.get(), temp_name.c_str(), 0);
+        return std::unexpected(text);
+    }
+    return *folder;
+}
+
+struct ItemData {
+    Core* core;
+    std::string id;
+};
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+    detail::guard("tray menu item", [&] {
+        const auto& item = *static_cast<ItemData*>(data);
+        App(item.core).menu_event(item.id);  // queued: the handler may replace this menu
+    });
+}
+
+void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
+
+// A shown GtkMenu for the model. The accelerators sit in a group attached to no window: the
+// tray host shows them, nothing in this process reacts to them.
+GtkWidget* build_menu(Core& core, const Menu& model) {
+    GtkWidget* menu = gtk_menu_new();
+    GtkAccelGroup* accels = gtk_accel_group_new();
+    g_object_set_data_full(G_OBJECT(menu), "km-accel-group", accels, g_object_unref);
+    for (const auto& entry : model) {
+        GtkWidget* item = nullptr;
+        if (entry.separator) {
+            item = gtk_separator_menu_item_new();
+        } else {
+            item = gtk_menu_item_new_with_label(entry.label.c_str());
+            gtk_widget_set_sensitive(item, entry.enabled);
+            if (entry.accelerator &&
+                gtk_accelerator_valid(entry.accelerator->keyval,
+                                      static_cast<GdkModifierType>(entry.accelerator->modifiers)))
+                gtk_widget_add_accelerator(
+                    item, "activate", accels, entry.accelerator->keyval,
+                    static_cast<GdkModifierType>(entry.accelerator->modifiers), GTK_ACCEL_VISIBLE);
+            g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
+                                  new ItemData{&core, entry.id}, free_item_data,
+                                  static_cast<GConnectFlags>(0));
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(menu);
+    return menu;
+}
+
+void replace_menu(TrayEntry& entry, const Menu& model) {
+    GtkWidget* old = entry.menu;
+    entry.menu = build_menu(*entry.core, model);
+    app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu));
+    if (old) gtk_widget_destroy(old);
+}
+
+template <class Op>
+Result on_icon(const std::string& id, Op op) {
+    auto done = run_on_main([&]() -> Result {
+        auto it = entries().find(id);
+        if (it == entries().end())
+            return std::unexpected(fmt::format("tray icon {} not found", id));
+        op(*it->second);
+        return {};
+    });
+    return done ? *done : std::unexpected(done.error());
+}
+
+}  // namespace
+
+Result TrayIcon::set_menu(const Menu& menu) const {
+    return on_icon(id_, [&](TrayEntry& entry) { replace_menu(entry, menu); });
+}
+
+Result TrayIcon::set_title(const std::optional<std::string>& title) const {
+    return on_icon(id_, [&](TrayEntry& entry) {
+        app_indicator_set_label(entry.indicator.get(), title ? title->c_str() : "", "");
+    });
+}
+
+std::expected<TrayIcon, std::string> create_tray_icon(const App& app,
+                                                      const TrayIconOptions& options) {
+    auto* core = &detail::core_of(app);
+    auto created = run_on_main([&]() -> Result {
+        if (entries().contains(options.id))
+            return std::unexpected(fmt::format("tray icon {} exists already", options.id));
+        const std::string identifier(core->config.identifier);
+        const std::string icon_name = "tray-" + options.id;
+        auto folder = write_icon(identifier, icon_name, options.icon);
+        if (!folder) return std::unexpected(folder.error());
+
+        auto entry = std::make_unique<TrayEntry>();
+        entry->core = core;
+        const std::string indicator_id = identifier + "." + options.id;
+        entry->indicator.reset(app_indicator_new_with_path(
+            indicator_id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+            folder->c_str()));
+        if (!entry->indicator) return std::unexpected(std::string("tray icon: not created"));
+        app_indicator_set_title(entry->indicator.get(), options.tooltip.c_str());
+        replace_menu(*entry, options.menu);
+        app_indicator_set_status(entry->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+        entries().emplace(options.id, std::move(entry));
+        return {};
+    });
+    if (!created) return std::unexpected(created.error());
+    if (!*created) return std::unexpected(created->error());
+    return TrayIcon(core, options.id);
+}
+
+std::optional<TrayIcon> tray_icon(const App& app, std::string_view id) {
+    auto* core = &detail::core_of(app);
+    auto found = run_on_main([&] { return entries().contains(id); });
+    if (!found || !*found) return std::nullopt;
+    return TrayIcon(core, std::string(id));
+}
+
+}  // namespace kelpmoor_lib::shell

@@ -1,0 +1,88 @@
+#pragma once
+// Windows by label. Every window hosts one web view showing tovrin://localhost/index.html.
+// Handles are cheap values naming a label; every operation is carried to the main loop and
+// fails with a text when no window of that label exists (any more).
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kelpmoor_lib::shell {
+
+class App;
+namespace detail {
+struct Core;
+}
+
+struct WindowOptions {
+    std::string label;  // unique among open windows
+    std::string title;
+    std::optional<std::pair<int, int>> size;      // logical width, height
+    std::optional<std::pair<int, int>> min_size;  // logical
+    std::optional<std::pair<int, int>> position;  // logical desktop coordinates
+    bool centered = false;
+    bool decorated = true;
+    bool transparent = false;  // RGBA visual, app-paintable window, transparent page background
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool resizable = true;
+    bool minimizable = true;
+    bool maximizable = true;
+    bool focused = true;       // takes the focus when shown
+    bool accept_focus = true;  // false: never takes the keyboard focus
+    bool visible = true;  // shown at creation (mapped once its page has loaded); hidden windows
+                          // are realized all the same, so their page has a viewport
+    bool popup = false;   // override-redirect, outside the window manager (overlays)
+    bool click_through = false;  // an empty input shape: clicks reach the windows below
+    bool sticky = false;         // on every workspace
+    std::string query;           // "tab=updates" loads index.html?tab=updates
+};
+
+using Result = std::expected<void, std::string>;
+
+class Window {
+  public:
+    Window(detail::Core* core, std::string label) : core_(core), label_(std::move(label)) {}
+
+    const std::string& label() const { return label_; }
+    App app() const;
+
+    // Show and focus take effect once the page's first load finished (mapping a view earlier
+    // stalled the whole main loop); is_visible reports a pending show as visible.
+    Result show() const;
+    Result hide() const;
+    Result focus() const;  // shows too
+    Result unminimize() const;
+    Result set_always_on_top(bool on) const;
+    Result set_size(int width, int height) const;  // logical
+    Result set_position(int x, int y) const;       // logical
+    Result set_physical_size(int width, int height) const;
+    Result set_physical_position(int x, int y) const;
+    Result set_ignore_cursor_events(bool ignore) const;
+    std::expected<bool, std::string> is_visible() const;
+    std::expected<bool, std::string> is_focused() const;  // holds the keyboard focus
+    // Asks to close: the window-event handler sees CloseRequested and may prevent it.
+    Result close() const;
+    // Destroys at once (Destroyed is still reported).
+    Result destroy() const;
+
+  private:
+    detail::Core* core_;
+    std::string label_;
+};
+
+struct WindowEvent {
+    enum class Kind { CloseRequested, Destroyed };
+    Kind kind;
+    std::string label;
+
+    // CloseRequested only: keeps the window open.
+    void prevent_close() const {
+        if (prevented_) *prevented_ = true;
+    }
+    bool* prevented_ = nullptr;
+};
+
+}  // namespace kelpmoor_lib::shell

@@ -1,0 +1,171 @@
+// Native windows: creation with their attributes, close requests and destruction.
+#include <fmt/format.h>
+
+#include "shell/core.hpp"
+
+namespace kelpmoor_lib::shell::detail {
+namespace {
+
+gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    return FALSE;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    guard("close request", [&] { request_close(*entry->core, *entry); });
+    return TRUE;  // we destroy the window ourselves unless the handler kept it
+}
+
+void on_destroyed(GtkWidget*, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    guard("window destroyed", [&] {
+        Core& core = *entry->core;
+        const std::string label = entry->label;
+        core.views.erase(entry->view);
+        core.windows.erase(label);  // frees entry
+        if (core.window_handler) {
+            WindowEvent event{WindowEvent::Kind::Destroyed, label};
+            core.window_handler(Window(&core, label), event);
+        }
+        if (core.windows.empty()) request_exit(core, std::nullopt);
+    });
+}
+
+void apply_functions(GtkWidget* window, const WindowOptions& options) {
+    // Advisory only: the window manager decides whether the buttons go.
+    unsigned functions = GDK_FUNC_ALL;  // with ALL set, the other bits are exclusions
+    if (!options.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (!options.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (!options.resizable) functions |= GDK_FUNC_RESIZE;
+    if (functions != GDK_FUNC_ALL)
+        gdk_window_set_functions(gtk_widget_get_window(window),
+                                 static_cast<GdkWMFunction>(functions));
+}
+
+}  // namespace
+
+std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options) {
+    if (options.label.empty()) return std::unexpected(std::string("a window needs a label"));
+    if (core.find(options.label))
+        return std::unexpected(
+            fmt::format("a window with the label `{}` already exists", options.label));
+
+    auto owned = std::make_unique<WindowEntry>();
+    WindowEntry* entry = owned.get();
+    entry->core = &core;
+    entry->label = options.label;
+    entry->transparent = options.transparent;
+
+    GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    entry->window = window;
+    GtkWindow* w = GTK_WINDOW(window);
+    gtk_window_set_title(w, options.title.c_str());
+    gtk_window_set_decorated(w, options.decorated);
+    gtk_window_set_resizable(w, options.resizable);
+    gtk_window_set_keep_above(w, options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(w, options.skip_taskbar);
+    gtk_window_set_focus_on_map(w, options.focused);
+    gtk_window_set_accept_focus(w, options.accept_focus);
+    if (options.sticky) gtk_window_stick(w);
+
+    if (options.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+            gtk_widget_set_visual(window, visual);
+        gtk_widget_set_app_paintable(window, TRUE);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
+    }
+
+    WebKitWebView* view = create_web_view(core, *entry);
+    entry->view = view;
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    if (options.size) {
+        const auto [width, height] = *options.size;
+        // A non-resizable window ignores its default size; the view's request sizes it.
+        if (options.resizable)
+            gtk_window_set_default_size(w, width, height);
+        else
+            gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+    }
+    if (options.min_size && options.resizable) {
+        GdkGeometry geometry{};
+        geometry.min_width = options.min_size->first;
+        geometry.min_height = options.min_size->second;
+        gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (options.position)
+        gtk_window_move(w, options.position->first, options.position->second);
+    else if (options.centered)
+        gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), entry);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), entry);
+    core.views.emplace(view, entry);
+    core.windows.emplace(options.label, std::move(owned));
+
+    std::string uri = std::string(kPageOrigin) + "index.html";
+    if (!options.query.empty()) uri += "?" + options.query;
+    webkit_web_view_load_uri(view, uri.c_str());
+
+    // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_widget_realize(window);
+    apply_functions(window, options);
+    if (options.click_through) {
+        cairo_region_t* empty = cairo_region_create();
+        gdk_window_input_shape_combine_region(gtk_widget_get_window(window), empty, 0, 0);
+        cairo_region_destroy(empty);
+    }
+    if (options.visible) show_window(*entry, false);
+    return entry;
+}
+
+void show_window(WindowEntry& entry, bool focus) {
+    if (!entry.loaded) {
+        entry.show_pending = true;
+        entry.focus_pending = entry.focus_pending || focus;
+        return;
+    }
+    gtk_widget_show(entry.window);
+    if (focus) {
+        gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    }
+}
+
+void hide_window(WindowEntry& entry) {
+    entry.show_pending = false;
+    entry.focus_pending = false;
+    gtk_widget_hide(entry.window);
+}
+
+void page_loaded(WindowEntry& entry) {
+    entry.loaded = true;
+    if (!entry.show_pending) return;
+    entry.show_pending = false;
+    const bool focus = entry.focus_pending;
+    entry.focus_pending = false;
+    show_window(entry, focus);
+}
+
+void destroy_window(Core&, WindowEntry& entry) {
+    gtk_widget_destroy(entry.window);  // "destroy" removes the entry and reports it
+}
+
+void request_close(Core& core, WindowEntry& entry) {
+    const std::string label = entry.label;
+    bool prevented = false;
+    if (core.window_handler) {
+        WindowEvent event{WindowEvent::Kind::CloseRequested, label, &prevented};
+        core.window_handler(Window(&core, label), event);
+    }
+    if (prevented) return;
+    // The handler may have destroyed or replaced the window meanwhile.
+    if (auto* still = core.find(label)) destroy_window(core, *still);
+}
+
+}  // namespace kelpmoor_lib::shell::detail

@@ -1,0 +1,135 @@
+// The main loop's life: exit requests with and without a code, a failing setup step, a close
+// that the window-event handler turns into a hide. Each case runs in a process of its own
+// (one application per process), under a display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/build_config.hpp"
+#include "shell/builder.hpp"
+#include "test_assets.hpp"
+
+namespace {
+
+namespace shell = kelpmoor_lib::shell;
+
+struct Fixture {
+    kelpmoor_test::OwnedAssets assets;
+    kelpmoor_lib::config::BuildConfig config{};
+    Fixture() {
+        assets.add("/index.html", "<!doctype html><title>x</title>");
+        config.csp = "default-src 'self'";
+    }
+};
+
+shell::WindowOptions window(const char* label) {
+    shell::WindowOptions options;
+    options.label = label;
+    options.size = std::pair{200, 100};
+    return options;
+}
+
+// The exit code tells the parent what the child saw.
+[[noreturn]] void last_window_asks_to_exit_without_code() {
+    Fixture f;
+    shell::Builder builder;
+    builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
+        auto w = app.create_window(window("pin-1"));
+        if (!w) return std::unexpected(w.error());
+        return w->destroy();
+    });
+    auto app = builder.build(f.config, f.assets.table());
+    if (!app) std::_Exit(20);
+    std::vector<std::optional<int>> requests;
+    const int code = shell::run(*app, [&](const shell::App&, const shell::RunEvent& e) {
+        if (e.kind == shell::RunEvent::Kind::ExitRequested) requests.push_back(e.code);
+    });
+    std::_Exit(code == 0 && requests.size() == 1 && !requests[0] ? 0 : 21);
+}
+
+[[noreturn]] void prevented_exit_keeps_running_until_a_code() {
+    Fixture f;
+    shell::Builder builder;
+    builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
+        auto w = app.create_window(window("pin-1"));
+        if (!w) return std::unexpected(w.error());
+        return w->destroy();
+    });
+    auto app = builder.build(f.config, f.assets.table());
+    if (!app) std::_Exit(20);
+    int prevented = 0;
+    const int code = shell::run(*app, [&](const shell::App& a, const shell::RunEvent& e) {
+        if (e.kind != shell::RunEvent::Kind::ExitRequested || e.code) return;
+        e.prevent_exit();
+        ++prevented;
+        a.exit(7);  // queued: runs only because the loop went on
+    });
+    std::_Exit(code == 7 && prevented == 1 ? 0 : 21);
+}
+
+[[noreturn]] void failing_setup_ends_with_status_1() {
+    Fixture f;
+    shell::Builder builder;
+    builder.setup([](const shell::App&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("Einstellungen kaputt"));
+    });
+    auto app = builder.build(f.config, f.assets.table());
+    if (!app) std::_Exit(20);
+    std::_Exit(shell::run(*app, {}));
+}
+
+[[noreturn]] void prevented_close_hides_instead() {
+    Fixture f;
+    shell::Builder builder;
+    std::vector<std::string> seen;
+    builder.on_window_event([&](const shell::Window& w, const shell::WindowEvent& e) {
+        seen.push_back((e.kind == shell::WindowEvent::Kind::CloseRequested ? "close " : "gone ") +
+                       e.label);
+        if (e.kind == shell::WindowEvent::Kind::CloseRequested && e.label == "editor") {
+            e.prevent_close();
+            (void)w.hide();
+        }
+    });
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        for (const char* label : {"editor", "pin-2"}) {
+            auto w = app.create_window(window(label));
+            if (!w) return std::unexpected(w.error());
+            if (auto closed = w->close(); !closed) return closed;
+        }
+        const auto editor = app.get_window("editor");
+        const bool ok = editor && editor->is_visible() == false && !app.get_window("pin-2") &&
+                        app.window_labels() == std::vector<std::string>{"editor"};
+        app.exit(ok ? 0 : 22);
+        return {};
+    });
+    auto app = builder.build(f.config, f.assets.table());
+    if (!app) std::_Exit(20);
+    const int code = shell::run(*app, {});
+    const std::vector<std::string> expected{"close editor", "close pin-2", "gone pin-2"};
+    std::_Exit(code == 0 && seen == expected ? 0 : (code ? code : 23));
+}
+
+class Lifecycle : public testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Lifecycle, LastWindowDestroyedAsksToExitWithoutCode) {
+    EXPECT_EXIT(last_window_asks_to_exit_without_code(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Lifecycle, PreventedExitKeepsTheLoopUntilAnExitWithCode) {
+    EXPECT_EXIT(prevented_exit_keeps_running_until_a_code(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Lifecycle, FailingSetupEndsTheLoopWithStatus1) {
+    EXPECT_EXIT(failing_setup_ends_with_status_1(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Lifecycle, PreventedCloseKeepsTheWindowOthersAreDestroyed) {
+    EXPECT_EXIT(prevented_close_hides_instead(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
