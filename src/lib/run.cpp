@@ -1,16 +1,18 @@
 #include "lib/run.hpp"
 
 #include "actions/session.hpp"
+#include "commands/dispatch.hpp"
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
 #include "lib/pending_files.hpp"
 #include "lib/setup.hpp"
 #include "logging/log.hpp"
+#include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "notify/system_notifier.hpp"
 #include "shell/builder.hpp"
-#include "shell/command_table.hpp"
+#include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
 #include "updater/updates.hpp"
 
@@ -27,12 +29,6 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
     return {};
 }
 
-// The program's commands. Lives for the whole process.
-shell::CommandTable& commands() {
-    static auto* table = new shell::CommandTable();
-    return *table;
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -44,16 +40,21 @@ int run(int argc, char** argv) {
     // their modules are used directly where they are needed.
     builder.plugin("notification", init_notifications);
     builder.plugin("log", init_logging);
+    builder.plugin("clipboard", [](const shell::App&) -> std::expected<void, std::string> {
+        shell::install_gtk_clipboard();
+        return {};
+    });
 
     builder.manage<shots::Shots>()
         .manage<actions::Session>()
         .manage<PendingFiles>()
         .manage<updater::Updates>();
 
+    builder.on_menu_event(menu::handle_menu_event);
     builder.setup([startup_file](const shell::App& app) { return setup_app(app, startup_file); })
         .on_window_event(handle_window_event)
         .on_command([](const shell::App& app, shell::Request request, shell::Responder responder) {
-            commands().dispatch(app, std::move(request), std::move(responder));
+            commands::handle_invoke(app, std::move(request), std::move(responder));
         });
 
     auto context = create_app_context();
@@ -65,7 +66,8 @@ int run(int argc, char** argv) {
         logging::flush();
         return 1;
     }
-    return shell::run(*app, handle_run_event);
+    // Workers may still be busy: the quit path ends the process without static destructors.
+    shell::end_process(shell::run(*app, handle_run_event));
 }
 
 }  // namespace kelpmoor_lib

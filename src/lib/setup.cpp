@@ -1,12 +1,15 @@
 #include "lib/setup.hpp"
 
 #include "actions/capture_actions.hpp"
+#include "actions/program_desktop.hpp"
+#include "actions/test_action.hpp"
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "tray/tray.hpp"
 #include "updater/update_checker.hpp"
 #include "windows/windows.hpp"
 
@@ -60,15 +63,17 @@ std::expected<void, std::string> setup_app(const shell::App& app,
             return std::unexpected(welcome.error());
     }
 
-    // TODO(tray issue): create_tray with the hotkeys joins here.
+    if (auto icon = tray::create_tray(app, hotkeys); !icon) return std::unexpected(icon.error());
     updater::spawn_update_checker(app);
 
     auto& service = app.manage<HotkeyService>(app);
     for (const auto& failure : service.register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
+    actions::warm_up_program_desktop();
     if (startup_file && names_existing_file(*startup_file)) open_startup_file(app, *startup_file);
     for (const auto& path : pending_files_state(app).take_all()) open_startup_file(app, path);
+    actions::run_test_action_from_environment(app);
     return {};
 }
 

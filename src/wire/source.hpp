@@ -72,8 +72,9 @@ class Source {
     virtual std::string at_last(std::string message) const = 0;
     // The message with the position of the next byte (text form) or as it is (value form).
     virtual std::string at_next(std::string message) const = 0;
-    // Right after next_key()/next_element() ended a container: the position of the last byte
-    // before its closing bracket, where a record's missing-field or too-short fault lies.
+    // Right after next_key()/next_element() ended a container: the position just past its
+    // closing bracket (text form), where a record's missing-field or too-short fault is
+    // reported, as for any fault found once the container has been read.
     virtual std::string at_closing(std::string message) const = 0;
 };
 

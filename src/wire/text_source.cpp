@@ -70,7 +70,7 @@ void TextSource::skip_whitespace() {
 }
 
 std::string TextSource::at_closing(std::string message) const {
-    return at(pos_ == 0 ? 0 : pos_ - 1, std::move(message));
+    return at(pos_, std::move(message));
 }
 
 Result<void> TextSource::prepare() {

@@ -60,10 +60,10 @@ TEST(Record, RequiredFieldsAndLengths) {
         const char* text_error;
         const char* value_error;
     } cases[] = {
-        {R"({})", "missing field `id` at line 1 column 1", "missing field `id`"},
+        {R"({})", "missing field `id` at line 1 column 2", "missing field `id`"},
         {R"({"id":1,"mode":"area","frame":{"x":0,"y":0,"width":0}})",
-         "missing field `height` at line 1 column 52", "missing field `height`"},
-        {R"({"mode":"area","frame":{}})", "missing field `x` at line 1 column 24",
+         "missing field `height` at line 1 column 53", "missing field `height`"},
+        {R"({"mode":"area","frame":{}})", "missing field `x` at line 1 column 25",
          "missing field `x`"},
         {R"({"id":1,"mode":"area","frame":null})",
          "invalid type: null, expected struct Rect at line 1 column 34",
@@ -75,11 +75,11 @@ TEST(Record, RequiredFieldsAndLengths) {
          R"(invalid type: string "3", expected f64 at line 1 column 38)",
          R"(invalid type: string "3", expected f64)"},
         {R"({"id":1,"mode":"area","frame":[1,2,3]})",
-         "invalid length 3, expected struct Rect with 4 elements at line 1 column 36",
+         "invalid length 3, expected struct Rect with 4 elements at line 1 column 37",
          "invalid length 3, expected struct Rect with 4 elements"},
         {R"({"id":1,"mode":"area","frame":[1,2,3,4,5]})", "trailing characters at line 1 column 40",
          "invalid length 5, expected 4 elements in sequence"},
-        {R"([1])", "invalid length 1, expected struct Pick with 3 elements at line 1 column 2",
+        {R"([1])", "invalid length 1, expected struct Pick with 3 elements at line 1 column 3",
          "invalid length 1, expected struct Pick with 3 elements"},
         {R"({"id":1,"id":2})", "duplicate field `id` at line 1 column 12", "missing field `mode`"},
     };

@@ -1,0 +1,51 @@
+#pragma once
+// The system clipboard as the pipeline sees it: put an image (as PNG bytes) or a text on it,
+// read its image back as PNG bytes. The GTK implementation lives in the shell, which makes
+// every GTK clipboard call on the main loop and offers the image as image/png from the bytes
+// it was given (encoded once, never again per paste). Failures are texts, logged by callers
+// through log_clipboard_error, never shown.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelpmoor_lib::clipboard {
+
+inline constexpr const char* kTarget = "kelpmoor_lib::clipboard::linux";
+
+using Result = std::expected<void, std::string>;
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Replaces the clipboard's contents with this PNG (width × height pixels) as its image.
+    // Any thread; answers once the program owns the clipboard or the attempt failed.
+    virtual Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) = 0;
+    // Replaces the clipboard's contents with the UTF-8 text. Any thread.
+    virtual Result set_text(std::string text) = 0;
+    // The clipboard's image as PNG bytes; none when it holds no readable image. Blocks until
+    // the owner answered, so never from the main loop.
+    virtual std::optional<std::vector<uint8_t>> read_png() = 0;
+};
+
+// Checks that the bytes are an image (any format the decoder reads), then puts them on the
+// clipboard: PNG bytes as they are, any other format re-encoded as PNG once. Unreadable
+// bytes: one warn record "Zwischenablage: Bild nicht lesbar" and the clipboard stays as it
+// was; a failed write is logged by log_clipboard_error. Never fails towards the caller.
+void copy_image_to_clipboard(Clipboard& clipboard, std::span<const uint8_t> bytes);
+
+// One warn record "Zwischenablage: {}" for a failed write; nothing on success.
+void log_clipboard_error(const Result& result);
+
+// The clipboard the running program uses. Until the shell installs its implementation every
+// write fails with "Zwischenablage ist noch nicht verfügbar" (logged) and reads give none.
+// Any thread.
+std::shared_ptr<Clipboard> system_clipboard();
+void install_system_clipboard(std::shared_ptr<Clipboard> clipboard);
+
+}  // namespace kelpmoor_lib::clipboard

@@ -1,0 +1,232 @@
+#include "commands/dispatch.hpp"
+
+#include "commands/args.hpp"
+#include "commands/records.hpp"
+#include "commands/shot_commands.hpp"
+#include "commands/window_commands.hpp"
+#include "settings/settings_json.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kelpmoor_lib::commands {
+
+namespace {
+
+// One call while its arguments are read; the payload is parsed on first use.
+struct Call {
+    std::shared_ptr<Services> services;
+    shell::Request request;
+    shell::Responder responder;
+    std::string_view name;
+    std::optional<Payload> parsed;
+
+    const Payload& payload() {
+        if (!parsed) parsed = Payload::of(request);
+        return *parsed;
+    }
+};
+
+template <class T>
+std::expected<T*, std::string> state(T* found, std::string_view key, std::string_view command) {
+    if (!found) return std::unexpected(state_missing(key, command));
+    return found;
+}
+
+#define KM_TRY(var, expr)                                          \
+    auto var = (expr);                                             \
+    if (!var) return rejected(std::move(var.error()))
+
+std::string not_available(std::string_view command) {
+    return fmt::format("{} ist noch nicht verfügbar", command);
+}
+
+// ---- the 27, each reading its arguments in table order ----
+
+Outcome do_shot_png(Call& c) {
+    KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    return shot_png(**shots, *id);
+}
+Outcome do_shot_info(Call& c) {
+    KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    return shot_info(**shots, *id);
+}
+Outcome do_current_shot(Call& c) {
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    return current_shot(**shots);
+}
+Outcome do_pin_shot(Call& c) {
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    return pin_shot(c.request.label, **shots);
+}
+Outcome do_pin_image(Call& c) {
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    return pin_image(*c.services, **shots, c.request);
+}
+Outcome do_export_shot(Call& c) {
+    KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
+    KM_TRY(target, json_arg<ExportTargetCodec>(c.payload(), c.name, "target"));
+    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return export_shot(*c.services, *id, *target, **shots, **store);
+}
+Outcome do_export_image(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return export_image(*c.services, **store, c.request);
+}
+Outcome do_open_images(Call& c) {
+    KM_TRY(paths, json_arg<PathsCodec>(c.payload(), c.name, "paths"));
+    return open_images(*c.services, *paths);
+}
+Outcome do_copy_text(Call& c) {
+    KM_TRY(text, json_arg<wire::TextCodec>(c.payload(), c.name, "text"));
+    return copy_text(*c.services, std::move(*text));
+}
+Outcome do_recognize_text(Call& c) { return recognize_text(*c.services, c.request); }
+Outcome do_run_action(Call& c) {
+    KM_TRY(id, json_arg<wire::TextCodec>(c.payload(), c.name, "id"));
+    return run_action(*c.services, *id);
+}
+Outcome do_edit_current(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return edit_current(*c.services, **store);
+}
+Outcome do_close_window(Call& c) { return close_window(*c.services, c.request.label); }
+Outcome do_overlay_info(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_overlay_ready(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_overlay_finish(Call& c) {
+    KM_TRY(selection, json_arg<SelectionCodec>(c.payload(), c.name, "selection"));
+    return rejected(not_available(c.name));
+}
+
+// restart_app never answers: its responder is parked so that it is not rejected as dropped
+// while the program restarts.
+void park(shell::Responder responder) {
+    static std::mutex mutex;
+    static auto* parked = new std::vector<shell::Responder>();
+    std::lock_guard lock(mutex);
+    parked->push_back(std::move(responder));
+}
+Outcome do_restart_app(Call& c) {
+    c.services->restart();
+    return null_reply();  // never sent: run() parks the call instead
+}
+
+Outcome do_get_settings(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return get_settings(*c.services, **store);
+}
+Outcome do_set_settings(Call& c) {
+    KM_TRY(value, value_at(c.payload(), c.name, "settings"));
+    auto sent = settings::settings_from_value(**value);
+    if (!sent) return rejected(invalid_args("settings", c.name, sent.error()));
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return set_settings(*c.services, std::move(*sent), **store);
+}
+Outcome do_resume_hotkeys(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return resume_hotkeys(*c.services, **store);
+}
+Outcome do_suspend_hotkeys(Call& c) { return suspend_hotkeys(*c.services); }
+Outcome do_choose_save_folder(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_screen_access(Call&) { return json_reply("\"granted\""); }
+Outcome do_open_screen_access_settings(Call&) { return null_reply(); }
+Outcome do_available_update(Call& c) {
+    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
+    return available_update(**updates);
+}
+Outcome do_check_for_update(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_install_update(Call& c) { return rejected(not_available(c.name)); }
+
+#undef KM_TRY
+
+struct Entry {
+    std::string_view name;
+    Outcome (*body)(Call&);
+    bool async;
+};
+
+constexpr std::array<Entry, 27> kTable{{
+    {"shot_png", do_shot_png, false},
+    {"shot_info", do_shot_info, false},
+    {"current_shot", do_current_shot, false},
+    {"pin_shot", do_pin_shot, false},
+    {"pin_image", do_pin_image, false},
+    {"export_shot", do_export_shot, false},
+    {"export_image", do_export_image, false},
+    {"open_images", do_open_images, false},
+    {"copy_text", do_copy_text, false},
+    {"recognize_text", do_recognize_text, true},
+    {"run_action", do_run_action, false},
+    {"edit_current", do_edit_current, false},
+    {"close_window", do_close_window, false},
+    {"overlay_info", do_overlay_info, false},
+    {"overlay_ready", do_overlay_ready, false},
+    {"overlay_finish", do_overlay_finish, false},
+    {"restart_app", do_restart_app, false},
+    {"get_settings", do_get_settings, false},
+    {"set_settings", do_set_settings, false},
+    {"resume_hotkeys", do_resume_hotkeys, false},
+    {"suspend_hotkeys", do_suspend_hotkeys, false},
+    {"choose_save_folder", do_choose_save_folder, true},
+    {"screen_access", do_screen_access, true},
+    {"open_screen_access_settings", do_open_screen_access_settings, false},
+    {"available_update", do_available_update, false},
+    {"check_for_update", do_check_for_update, true},
+    {"install_update", do_install_update, true},
+}};
+
+constexpr std::array<std::string_view, 27> kNames = [] {
+    std::array<std::string_view, 27> names{};
+    for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].name;
+    return names;
+}();
+
+void run(const Entry& entry, Call& call) {
+    Outcome outcome = entry.body(call);
+    if (entry.body == do_restart_app) {
+        park(std::move(call.responder));
+        return;
+    }
+    if (outcome)
+        call.responder.finish(std::move(*outcome));
+    else
+        call.responder.reject(outcome.error());
+}
+
+}  // namespace
+
+std::span<const std::string_view> command_names() { return kNames; }
+
+bool dispatch(std::shared_ptr<Services> services, shell::Request request,
+              shell::Responder responder) {
+    const Entry* entry = nullptr;
+    for (const auto& e : kTable) {
+        if (e.name == request.command) {
+            entry = &e;
+            break;
+        }
+    }
+    if (!entry) {
+        // The shell's own answer for names it does not know.
+        responder.reject(fmt::format("Command {} not found", request.command));
+        return false;
+    }
+    auto call = std::make_unique<Call>(
+        Call{std::move(services), std::move(request), std::move(responder), entry->name, {}});
+    if (entry->async) {
+        auto* pool = call->services.get();
+        pool->spawn([entry, call = std::move(call)]() mutable { run(*entry, *call); });
+        return true;
+    }
+    run(*entry, *call);
+    return true;
+}
+
+}  // namespace kelpmoor_lib::commands

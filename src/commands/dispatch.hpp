@@ -1,0 +1,28 @@
+#pragma once
+// The program's command handler: matches the 27 command names byte for byte, reads each
+// command's arguments in its fixed order (the first that fails rejects the call), runs the
+// body inline or, for the five waiting commands, as a task on the worker pool, and answers.
+
+#include "commands/services.hpp"
+#include "shell/app.hpp"
+#include "shell/call.hpp"
+#include "shell/responder.hpp"
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace kelpmoor_lib::commands {
+
+// False when the name is none of the 27; the call is then rejected with "Command {} not
+// found" (name matching is exact: case, blanks and length all count).
+bool dispatch(std::shared_ptr<Services> services, shell::Request request,
+              shell::Responder responder);
+
+// For Builder::on_command: dispatch over the running application. Main loop.
+void handle_invoke(const shell::App& app, shell::Request request, shell::Responder responder);
+
+// The 27 names, in table order.
+std::span<const std::string_view> command_names();
+
+}  // namespace kelpmoor_lib::commands

@@ -1,0 +1,34 @@
+#pragma once
+// The raw-body image requests: the encoded image as the body, the parameters as
+// percent-encoded JSON text in the x-params header. Reading copies the body once.
+
+#include "commands/records.hpp"
+#include "shell/call.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace kelpmoor_lib::commands {
+
+struct ImageRequest {
+    std::vector<uint8_t> bytes;
+    double scale = 0;
+};
+
+struct ExportRequest {
+    std::vector<uint8_t> bytes;
+    ExportParams params;
+};
+
+// pin_image and recognize_text: "Bilddaten fehlen", "Parameter fehlen" or the reader's
+// message with its position.
+std::expected<ImageRequest, std::string> read_image_request(const shell::Request& request);
+// export_image: the same steps with ExportParams.
+std::expected<ExportRequest, std::string> read_export_request(const shell::Request& request);
+
+// The decoded x-params text of a raw-body request, or "Bilddaten fehlen"/"Parameter fehlen".
+std::expected<std::string, std::string> params_text(const shell::Request& request);
+
+}  // namespace kelpmoor_lib::commands

@@ -1,0 +1,179 @@
+#pragma once
+// The records exchanged with the page, described once for the wire writer and readers: the
+// replies and event payloads we write, the arguments and x-params records we read.
+
+#include "shots/shots.hpp"
+#include "wire/record.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelpmoor_lib::commands {
+
+// ---- written ----
+
+inline constexpr wire::Field<shots::ShotInfo> kShotInfoFields[] = {
+    wire::field<&shots::ShotInfo::id>("id"), wire::field<&shots::ShotInfo::width>("width"),
+    wire::field<&shots::ShotInfo::height>("height"),
+    wire::field<&shots::ShotInfo::scale>("scale")};
+inline constexpr wire::Record<shots::ShotInfo> kShotInfo{"ShotInfo", kShotInfoFields,
+                                                         wire::Missing::Required};
+using ShotInfoCodec = wire::RecordCodec<kShotInfo>;
+
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+inline constexpr wire::Field<Rect> kRectFields[] = {
+    wire::field<&Rect::x>("x"), wire::field<&Rect::y>("y"), wire::field<&Rect::width>("width"),
+    wire::field<&Rect::height>("height")};
+inline constexpr wire::Record<Rect> kRect{"Rect", kRectFields, wire::Missing::Required,
+                                          "4 elements in sequence"};
+using RectCodec = wire::RecordCodec<kRect>;
+
+enum class OverlayMode : uint8_t { Area, Window, Ocr, Record, T3 };
+inline constexpr std::string_view kOverlayModeNames[] = {"area", "window", "ocr", "record", "t3"};
+inline constexpr wire::Enum<OverlayMode> kOverlayModes{kOverlayModeNames};
+
+struct OverlayDisplay {
+    uint32_t displayId = 0;
+    uint32_t shotId = 0;
+    Rect frame;
+    double scale = 1.0;
+};
+inline constexpr wire::Field<OverlayDisplay> kOverlayDisplayFields[] = {
+    wire::field<&OverlayDisplay::displayId>("displayId"),
+    wire::field<&OverlayDisplay::shotId>("shotId"),
+    wire::field<&OverlayDisplay::frame, RectCodec>("frame"),
+    wire::field<&OverlayDisplay::scale>("scale")};
+inline constexpr wire::Record<OverlayDisplay> kOverlayDisplay{
+    "OverlayDisplay", kOverlayDisplayFields, wire::Missing::Required};
+
+struct WindowEntry {
+    uint32_t id = 0;
+    Rect frame;
+    std::string app;
+    std::string title;
+};
+inline constexpr wire::Field<WindowEntry> kWindowEntryFields[] = {
+    wire::field<&WindowEntry::id>("id"), wire::field<&WindowEntry::frame, RectCodec>("frame"),
+    wire::field<&WindowEntry::app>("app"), wire::field<&WindowEntry::title>("title")};
+inline constexpr wire::Record<WindowEntry> kWindowEntry{"WindowEntry", kWindowEntryFields,
+                                                        wire::Missing::Required};
+
+struct OverlayInfo {
+    OverlayMode mode = OverlayMode::Area;
+    OverlayDisplay display;
+    std::vector<WindowEntry> windows;
+};
+inline constexpr wire::Field<OverlayInfo> kOverlayInfoFields[] = {
+    wire::field<&OverlayInfo::mode, wire::EnumCodec<kOverlayModes>>("mode"),
+    wire::field<&OverlayInfo::display, wire::RecordCodec<kOverlayDisplay>>("display"),
+    wire::field<&OverlayInfo::windows, wire::ListCodec<wire::RecordCodec<kWindowEntry>>>(
+        "windows")};
+inline constexpr wire::Record<OverlayInfo> kOverlayInfo{"OverlayInfo", kOverlayInfoFields,
+                                                        wire::Missing::Required};
+using OverlayInfoCodec = wire::RecordCodec<kOverlayInfo>;
+
+enum class RecognitionKind : uint8_t { Text, Code, Nothing };
+inline constexpr std::string_view kRecognitionKindNames[] = {"text", "code", "nothing"};
+inline constexpr wire::Enum<RecognitionKind> kRecognitionKinds{kRecognitionKindNames};
+
+struct RecognitionResult {
+    RecognitionKind found = RecognitionKind::Nothing;
+    std::string text;
+};
+inline constexpr wire::Field<RecognitionResult> kRecognitionResultFields[] = {
+    wire::field<&RecognitionResult::found, wire::EnumCodec<kRecognitionKinds>>("found"),
+    wire::field<&RecognitionResult::text>("text")};
+inline constexpr wire::Record<RecognitionResult> kRecognitionResult{
+    "RecognitionResult", kRecognitionResultFields, wire::Missing::Required};
+using RecognitionResultCodec = wire::RecordCodec<kRecognitionResult>;
+
+struct UpdateInfo {
+    std::string version;
+};
+inline constexpr wire::Field<UpdateInfo> kUpdateInfoFields[] = {
+    wire::field<&UpdateInfo::version>("version")};
+inline constexpr wire::Record<UpdateInfo> kUpdateInfo{"UpdateInfo", kUpdateInfoFields,
+                                                      wire::Missing::Required};
+using UpdateInfoCodec = wire::RecordCodec<kUpdateInfo>;
+
+struct DownloadProgress {
+    uint64_t downloaded = 0;
+    std::optional<uint64_t> total;
+};
+struct OptionalU64Codec {
+    using Value = std::optional<uint64_t>;
+    static wire::Result<void> read(wire::Source& s, Value& out) {
+        return wire::NullableCodec<wire::U64Codec>::read(s, out);
+    }
+    static void write(wire::Writer& w, const Value& v) {
+        wire::NullableCodec<wire::U64Codec>::write(w, v);
+    }
+};
+inline constexpr wire::Field<DownloadProgress> kDownloadProgressFields[] = {
+    wire::field<&DownloadProgress::downloaded>("downloaded"),
+    wire::field<&DownloadProgress::total, OptionalU64Codec>("total")};
+inline constexpr wire::Record<DownloadProgress> kDownloadProgress{
+    "DownloadProgress", kDownloadProgressFields, wire::Missing::Required};
+using DownloadProgressCodec = wire::RecordCodec<kDownloadProgress>;
+
+using TextListCodec = wire::ListCodec<wire::TextCodec>;
+using PathsCodec = wire::ListCodec<wire::PathCodec>;
+
+// ---- read ----
+
+struct Selection {
+    enum class Kind : uint8_t { Area, Window, Cancel };
+    Kind kind = Kind::Cancel;
+    Rect rect;        // Area
+    uint32_t id = 0;  // Window
+};
+struct SelectionCodec {
+    using Value = Selection;
+    static wire::Result<void> read(wire::Source& s, Selection& out);
+    static void write(wire::Writer& w, const Selection& v);
+};
+
+struct ExportTarget {
+    enum class Kind : uint8_t { Copy, Save, SaveAs };
+    Kind kind = Kind::Copy;
+    std::filesystem::path path;  // SaveAs
+};
+struct ExportTargetCodec {
+    using Value = ExportTarget;
+    static wire::Result<void> read(wire::Source& s, ExportTarget& out);
+    static void write(wire::Writer& w, const ExportTarget& v);
+};
+
+struct ScaleParams {
+    double scale = 0;
+};
+inline constexpr wire::Field<ScaleParams> kScaleParamsFields[] = {
+    wire::field<&ScaleParams::scale>("scale")};
+inline constexpr wire::Record<ScaleParams> kScaleParams{"ScaleParams", kScaleParamsFields,
+                                                        wire::Missing::Required};
+using ScaleParamsCodec = wire::RecordCodec<kScaleParams>;
+
+struct ExportParams {
+    double scale = 0;
+    ExportTarget target;
+};
+inline constexpr wire::Field<ExportParams> kExportParamsFields[] = {
+    wire::field<&ExportParams::scale>("scale"),
+    wire::field<&ExportParams::target, ExportTargetCodec>("target")};
+inline constexpr wire::Record<ExportParams> kExportParams{"ExportParams", kExportParamsFields,
+                                                          wire::Missing::Required};
+using ExportParamsCodec = wire::RecordCodec<kExportParams>;
+
+// ---- compact texts ----
+
+std::string shot_info_json(const std::optional<shots::ShotInfo>& info);  // record or null
+// A path as a JSON string; fails with "JSON error: path contains invalid UTF-8 characters".
+std::expected<std::string, std::string> path_json(const std::filesystem::path& path);
+
+}  // namespace kelpmoor_lib::commands

@@ -1,0 +1,128 @@
+#include "commands/shot_commands.hpp"
+
+#include "actions/export_ops.hpp"
+#include "commands/error_texts.hpp"
+#include "commands/raw_body.hpp"
+#include "image/decode.hpp"
+#include "lib/pin_label.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace kelpmoor_lib::commands {
+
+namespace {
+
+using actions::SaveError;
+
+// The export of an image to its target: clipboard, a new file (with the "Gespeichert"
+// notification), or the named file.
+Outcome export_to(Services& services, const image::SharedImage& image, double scale,
+                  const ExportTarget& target, settings::Store& store) {
+    switch (target.kind) {
+        case ExportTarget::Kind::Copy: {
+            auto copied = actions::copy_capture(services.clipboard(), image);
+            if (!copied) return rejected(export_error_text(copied.error()));
+            return null_reply();
+        }
+        case ExportTarget::Kind::Save: {
+            const auto settings = store.get();
+            auto path = actions::save_capture(image, scale, settings);
+            if (!path) return rejected(export_error_text(path.error()));
+            // The notification's body is for display: invalid UTF-8 is repaired there.
+            services.notify("Gespeichert", path->string());
+            auto json = path_json(*path);
+            if (!json) return rejected(std::move(json.error()));
+            return json_reply(*json);
+        }
+        case ExportTarget::Kind::SaveAs: {
+            const auto settings = store.get();
+            auto saved = actions::save_capture_as(image, scale, settings, target.path);
+            if (!saved) return rejected(export_error_text(saved.error()));
+            auto json = path_json(target.path);
+            if (!json) return rejected(std::move(json.error()));
+            return json_reply(*json);
+        }
+    }
+    return null_reply();
+}
+
+}  // namespace
+
+bool usable_scale(double scale) { return std::isfinite(scale) && scale > 0.0; }
+
+Outcome shot_png(shots::Shots& shots, uint32_t id) {
+    auto png = shots.png(id);  // shared: the copy below is made outside the store's lock
+    if (!png) return rejected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
+    return shell::Reply::bytes(std::vector<uint8_t>(*png), "image/png");
+}
+
+Outcome shot_info(shots::Shots& shots, uint32_t id) {
+    return json_reply(shot_info_json(shots.info(id)));
+}
+
+Outcome current_shot(shots::Shots& shots) { return json_reply(shot_info_json(shots.current_info())); }
+
+Outcome pin_shot(std::string_view label, shots::Shots& shots) {
+    const auto id = parse_pin_label(label);
+    return json_reply(shot_info_json(id ? shots.info(*id) : std::nullopt));
+}
+
+Outcome pin_image(Services& services, shots::Shots& shots, const shell::Request& request) {
+    auto read = read_image_request(request);
+    if (!read) return rejected(std::move(read.error()));
+    if (!usable_scale(read->scale)) return rejected(std::string(kBadScale));
+    auto decoded = image::decode_image(read->bytes);
+    if (!decoded) return rejected(image_error_text(decoded.error()));
+    // The stored bytes are the body as received, whatever format it really has.
+    const auto info = shots.insert(decoded->image, read->scale, std::move(read->bytes), "image/png");
+    const double width = static_cast<double>(info.width) / read->scale;
+    const double height = static_cast<double>(info.height) / read->scale;
+    const auto pointer = services.cursor_position();
+    const windows::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width, height};
+    if (auto opened = services.open_pin_window(info.id, rect); !opened) {
+        // Only a destroyed pin window would ever drop this shot: without one it would stay.
+        shots.remove_unless_current(info.id);
+        return rejected(window_error_text(std::move(opened.error())));
+    }
+    return null_reply();
+}
+
+Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
+                    shots::Shots& shots, settings::Store& store) {
+    auto shot = shots.image(id);
+    if (!shot) return rejected("Bild ist nicht mehr vorhanden");
+    return export_to(services, shot->first, shot->second, target, store);
+}
+
+Outcome export_image(Services& services, settings::Store& store, const shell::Request& request) {
+    auto read = read_export_request(request);
+    if (!read) return rejected(std::move(read.error()));
+    if (!usable_scale(read->params.scale)) return rejected(std::string(kBadScale));
+    auto decoded = image::decode_image(read->bytes);
+    if (!decoded) return rejected(image_error_text(decoded.error()));
+    return export_to(services, decoded->image, read->params.scale, read->params.target, store);
+}
+
+Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) return rejected("Keine Datei");
+    if (auto opened = services.open_image_file(paths.front()); !opened)  // the rest is ignored
+        return rejected(std::move(opened.error()));
+    return null_reply();
+}
+
+Outcome copy_text(Services& services, std::string text) {
+    clipboard::log_clipboard_error(services.clipboard().set_text(std::move(text)));
+    return null_reply();
+}
+
+Outcome recognize_text(Services&, const shell::Request& request) {
+    auto read = read_image_request(request);  // the scale must be there; it is not used
+    if (!read) return rejected(std::move(read.error()));
+    auto decoded = image::decode_image(read->bytes);
+    if (!decoded) return rejected(image_error_text(decoded.error()));
+    return rejected("Texterkennung ist noch nicht verfügbar");
+}
+
+}  // namespace kelpmoor_lib::commands

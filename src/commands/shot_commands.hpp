@@ -1,0 +1,32 @@
+#pragma once
+// The bodies of the shot and image commands, with their arguments already read.
+
+#include "commands/outcome.hpp"
+#include "commands/records.hpp"
+#include "commands/services.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpmoor_lib::commands {
+
+Outcome shot_png(shots::Shots& shots, uint32_t id);
+Outcome shot_info(shots::Shots& shots, uint32_t id);
+Outcome current_shot(shots::Shots& shots);
+Outcome pin_shot(std::string_view label, shots::Shots& shots);
+Outcome pin_image(Services& services, shots::Shots& shots, const shell::Request& request);
+Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
+                    shots::Shots& shots, settings::Store& store);
+Outcome export_image(Services& services, settings::Store& store, const shell::Request& request);
+Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths);
+Outcome copy_text(Services& services, std::string text);
+Outcome recognize_text(Services& services, const shell::Request& request);
+
+// A page-supplied scale is used for sizes and downscaling: it must be finite and above 0.
+bool usable_scale(double scale);
+inline constexpr std::string_view kBadScale = "Ungültiger Maßstab";
+
+}  // namespace kelpmoor_lib::commands

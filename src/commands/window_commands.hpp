@@ -1,0 +1,21 @@
+#pragma once
+// The bodies of the window, settings and system commands whose pieces exist.
+
+#include "commands/outcome.hpp"
+#include "commands/services.hpp"
+#include "settings/settings.hpp"
+
+#include <string_view>
+
+namespace kelpmoor_lib::commands {
+
+Outcome close_window(Services& services, std::string_view label);
+Outcome edit_current(Services& services, settings::Store& store);
+Outcome get_settings(Services& services, settings::Store& store);
+Outcome set_settings(Services& services, settings::Settings sent, settings::Store& store);
+Outcome run_action(Services& services, std::string_view id);
+Outcome suspend_hotkeys(Services& services);
+Outcome resume_hotkeys(Services& services, settings::Store& store);
+Outcome available_update(updater::Updates& updates);
+
+}  // namespace kelpmoor_lib::commands

@@ -1,0 +1,133 @@
+// The commands over the running application's services, under a display: the pin window is
+// placed on the pointer, a copied shot is on the X clipboard at full resolution, a dropped
+// shot is named in the rejection. One application in a child process.
+
+#include "commands/dispatch.hpp"
+#include "config/build_config.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "settings/store.hpp"
+#include "shell/builder.hpp"
+#include "shell/clipboard_gtk.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/test_assets.hpp"
+#include "shots/shots.hpp"
+#include "updater/updates.hpp"
+#include "actions/session.hpp"
+#include "lib/pending_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+namespace km = kelpmoor_lib;
+namespace shell = km::shell;
+namespace fs = std::filesystem;
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// Calls a command on the main loop and answers its reply (status and body text).
+std::pair<int, std::string> invoke(const shell::App& app, shell::Request request) {
+    std::pair<int, std::string> got{0, ""};
+    const std::string command = request.command;
+    km::commands::handle_invoke(app, std::move(request),
+                                shell::Responder(command, [&](shell::Reply reply) {
+                                    got = {reply.status,
+                                           std::string(reply.body.begin(), reply.body.end())};
+                                }));
+    return got;
+}
+
+shell::Request raw(std::string command, std::vector<uint8_t> body, std::string params) {
+    shell::Request r;
+    r.label = "editor";
+    r.command = std::move(command);
+    r.body = std::move(body);
+    r.content_type = "application/octet-stream";
+    r.x_params = std::move(params);
+    return r;
+}
+
+shell::Request json(std::string command, std::string args) {
+    shell::Request r;
+    r.label = "editor";
+    r.command = std::move(command);
+    r.body.assign(args.begin(), args.end());
+    r.content_type = "application/json";
+    return r;
+}
+
+[[noreturn]] void child() {
+    const fs::path dir = fs::temp_directory_path() / ("km-commands-x11-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    kelpmoor_test::OwnedAssets assets;
+    assets.add("/index.html", "<!doctype html><title>x</title>");
+    km::config::BuildConfig config{};
+    config.csp = "default-src 'self'";
+
+    shell::Builder builder;
+    builder.manage<km::shots::Shots>()
+        .manage<km::actions::Session>()
+        .manage<km::PendingFiles>()
+        .manage<km::updater::Updates>()
+        .manage<km::settings::Store>(dir / "settings.json", std::nullopt);
+    builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
+        shell::install_gtk_clipboard();
+        std::system("xdotool mousemove 500 300");
+        auto image = km::image::RgbaImage::make(200, 100, std::vector<uint8_t>(200 * 100 * 4, 90));
+        auto png = *km::image::encode_png(*image);
+        auto pinned = invoke(app, raw("pin_image", png, "%7B%22scale%22%3A2%7D"));
+        if (pinned != std::pair<int, std::string>{200, "null"}) std::_Exit(30);
+        if (!app.get_window("pin-1")) std::_Exit(31);
+        auto copied = invoke(app, json("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
+        if (copied.second != "null") std::_Exit(32);
+        auto dropped = invoke(app, json("shot_png", R"({"id":7})"));
+        if (dropped != std::pair<int, std::string>{400, "\"Bild 7 ist nicht mehr vorhanden\""})
+            std::_Exit(33);
+        // The outside readers run while the main loop serves the clipboard and maps the pin.
+        std::thread([app] {
+            const auto geometry = run_output(
+                "xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
+            const auto clip = run_output("xclip -selection clipboard -t image/png -o");
+            const std::vector<uint8_t> bytes(clip.begin(), clip.end());
+            auto decoded = km::image::decode_image(bytes);
+            int code = 0;
+            if (geometry.find("Position: 450,275") == std::string::npos) code = 34;
+            if (geometry.find("Geometry: 100x50") == std::string::npos) code = 35;
+            if (!decoded || decoded->image->width() != 200 || decoded->image->height() != 100)
+                code = 36;
+            if (code) std::fprintf(stderr, "geometry: %s\n", geometry.c_str());
+            app.exit(code);
+        }).detach();
+        return {};
+    });
+    auto app = builder.build(config, assets.table());
+    if (!app) std::_Exit(20);
+    const int code = shell::run(*app, {});
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    std::_Exit(code);
+}
+
+TEST(AppCommands, PinCopyAndDroppedShotInTheRunningProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// Replays the contract fixtures (shared with the page's tests) against the real dispatcher:
+// real shot and settings stores, fake clipboard, pointer and windows, temp folders for files.
+
+#include "call_helpers.hpp"
+#include "fake_services.hpp"
+#include "fakes/temp_folder.hpp"
+
+#include "commands/percent.hpp"
+#include "commands/records.hpp"
+#include "image/decode.hpp"
+#include "wire/value_source.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using nlohmann::json;
+using namespace kelpmoor_test;
+namespace fs = std::filesystem;
+namespace km = kelpmoor_lib;
+
+const fs::path kContract = fs::path(KM_SOURCE_DIR) / "contract";
+
+std::vector<uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+json load(const fs::path& path) {
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+// encodeURIComponent of a text.
+std::string uri_component(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos)
+            out.push_back(char(c));
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::vector<uint8_t> body_of(const json& body) {
+    if (body.is_string()) return file_bytes(kContract / body.get<std::string>());
+    std::vector<uint8_t> out;
+    const auto hex = body.at("hex").get<std::string>();
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+void set_up_shots(FakeServices& services, const json& given) {
+    auto& shots = *services.shots();
+    std::map<uint32_t, json> listed;
+    uint32_t top = 0;
+    for (const auto& s : given.value("shots", json::array())) {
+        listed[s.at("id").get<uint32_t>()] = s;
+        top = std::max(top, s.at("id").get<uint32_t>());
+    }
+    for (const auto& d : given.value("dropped", json::array())) top = std::max(top, d.get<uint32_t>());
+    const auto filler = km::image::RgbaImage::make(1, 1, {0, 0, 0, 255});
+    for (uint32_t id = 1; id <= top; ++id) {
+        auto it = listed.find(id);
+        if (it == listed.end()) {
+            const auto info = shots.insert(filler, 1.0, {}, "image/png");
+            shots.remove_unless_current(info.id);
+            continue;
+        }
+        auto png = file_bytes(kContract / it->second.at("png").get<std::string>());
+        auto decoded = km::image::decode_image(png);
+        ASSERT_TRUE(decoded.has_value());
+        const auto info =
+            shots.insert(decoded->image, it->second.at("scale").get<double>(), png, "image/png");
+        ASSERT_EQ(info.id, id);
+    }
+    if (given.contains("current")) shots.set_current(given.at("current").get<uint32_t>());
+    if (given.contains("cursor"))
+        services.cursor = {given["cursor"].at("x").get<double>(), given["cursor"].at("y").get<double>()};
+}
+
+km::shell::Request request_of(const json& r) {
+    km::shell::Request request;
+    request.command = r.at("command").get<std::string>();
+    request.label = r.value("label", "editor");
+    if (r.contains("body")) {
+        request.body = body_of(r.at("body"));
+        request.content_type = "application/octet-stream";
+    } else {
+        const std::string text = r.contains("argsText") ? r.at("argsText").get<std::string>()
+                                                        : r.at("args").dump();
+        request.body.assign(text.begin(), text.end());
+        request.content_type = "application/json";
+    }
+    if (r.contains("xParams")) request.x_params = r.at("xParams").get<std::string>();
+    return request;
+}
+
+std::vector<uint32_t> stored_ids(km::shots::Shots& shots) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 256; ++id)
+        if (shots.info(id)) ids.push_back(id);
+    return ids;
+}
+
+void check_effects(FakeServices& services, const json& effects, const fs::path& dir) {
+    if (effects.contains("shots")) {
+        EXPECT_EQ(stored_ids(*services.shots()), effects["shots"].get<std::vector<uint32_t>>());
+    }
+    if (effects.contains("current")) {
+        const auto current = services.shots()->current_info();
+        if (effects["current"].is_null())
+            EXPECT_FALSE(current.has_value());
+        else
+            EXPECT_EQ(current ? current->id : 0u, effects["current"].get<uint32_t>());
+    }
+    if (effects.contains("windows")) {
+        ASSERT_EQ(services.opened.size(), effects["windows"].size());
+        for (std::size_t i = 0; i < services.opened.size(); ++i) {
+            const auto& want = effects["windows"][i];
+            const auto& got = services.opened[i];
+            EXPECT_EQ(got.label, want.at("label").get<std::string>());
+            EXPECT_DOUBLE_EQ(got.rect.x, want.at("x").get<double>());
+            EXPECT_DOUBLE_EQ(got.rect.y, want.at("y").get<double>());
+            EXPECT_DOUBLE_EQ(got.rect.width, want.at("width").get<double>());
+            EXPECT_DOUBLE_EQ(got.rect.height, want.at("height").get<double>());
+        }
+    }
+    if (effects.contains("clipboard")) {
+        const auto& want = effects["clipboard"];
+        const auto contents = services.fake_clipboard().contents();
+        if (want.is_null()) {
+            EXPECT_EQ(services.fake_clipboard().writes(), 0);
+        } else if (want.contains("text")) {
+            const auto* text = std::get_if<std::string>(&contents);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(*text, want["text"].get<std::string>());
+        } else {
+            const auto* image = std::get_if<FakeClipboard::Image>(&contents);
+            ASSERT_NE(image, nullptr);
+            auto decoded = km::image::decode_image(image->png);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->image->width(), want["image"]["width"].get<uint32_t>());
+            EXPECT_EQ(decoded->image->height(), want["image"]["height"].get<uint32_t>());
+            EXPECT_EQ(image->width, decoded->image->width());
+            EXPECT_EQ(image->height, decoded->image->height());
+        }
+    }
+    if (effects.contains("files")) {
+        std::size_t present = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().filename() != "settings.json") ++present;
+        }
+        EXPECT_EQ(present, effects["files"].size());
+        for (const auto& want : effects["files"]) {
+            const fs::path path = want.at("path").get<std::string>();
+            auto bytes = file_bytes(path);
+            ASSERT_FALSE(bytes.empty()) << path;
+            const auto format = km::image::sniff_format(bytes);
+            EXPECT_EQ(format, want["format"] == "jpeg" ? km::image::ImageFormat::Jpeg
+                                                       : km::image::ImageFormat::Png);
+            auto decoded = km::image::decode_image(bytes);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->image->width(), want["width"].get<uint32_t>());
+            EXPECT_EQ(decoded->image->height(), want["height"].get<uint32_t>());
+        }
+    }
+    if (effects.contains("events")) {
+        ASSERT_EQ(services.events.size(), effects["events"].size());
+        for (std::size_t i = 0; i < services.events.size(); ++i) {
+            EXPECT_EQ(services.events[i].name, effects["events"][i].at("name").get<std::string>());
+            EXPECT_EQ(services.events[i].payload,
+                      effects["events"][i].at("payload").get<std::string>());
+        }
+    }
+}
+
+void replay_case(const json& raw_case) {
+    TempFolder dir;  // holds the settings file too, so saves never leave it
+    std::string text = raw_case.dump();
+    replace_all(text, "${dir}", dir.path().string());
+    // Inside x-params the placeholder travels percent-encoded, like the rest of the header.
+    replace_all(text, "%24%7Bdir%7D", uri_component(dir.path().string()));
+    replace_all(text, "${contract}", kContract.string());
+    const json c = json::parse(text);
+    SCOPED_TRACE(c.at("name").get<std::string>());
+
+    auto services = std::make_shared<FakeServices>(dir / "settings.json");
+    set_up_shots(*services, c.value("given", json::object()));
+    if (::testing::Test::HasFatalFailure()) return;
+
+    Caught caught;
+    auto request = request_of(c.at("request"));
+    const std::string command = request.command;
+    const bool known = km::commands::dispatch(services, std::move(request), caught.responder(command));
+    services->run_tasks();
+
+    const auto& want = c.at("reply");
+    ASSERT_TRUE(caught.answered());
+    // Only names that are none of ours get the shell's "Command {} not found".
+    EXPECT_EQ(known, want.value("reject", "") != "Command " + command + " not found");
+    const auto& reply = **caught.reply;
+    if (want.contains("reject")) {
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(json::parse(caught.body()).get<std::string>(), want["reject"].get<std::string>());
+    } else if (want.contains("json")) {
+        EXPECT_EQ(reply.status, 200) << caught.body();
+        EXPECT_EQ(caught.body(), want["json"].get<std::string>());
+    } else {
+        EXPECT_EQ(reply.status, 200) << caught.body();
+        EXPECT_EQ(reply.content_type, want.at("contentType").get<std::string>());
+        EXPECT_EQ(reply.body, file_bytes(kContract / want.at("bytes").get<std::string>()));
+    }
+    check_effects(*services, c.value("effects", json::object()), dir.path());
+}
+
+std::vector<fs::path> case_files() {
+    std::vector<fs::path> files{kContract / "dispatch.json", kContract / "raw-body.json"};
+    for (const auto& entry : fs::directory_iterator(kContract / "commands")) files.push_back(entry.path());
+    std::sort(files.begin() + 2, files.end());
+    return files;
+}
+
+class ContractFile : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ContractFile, EveryCaseAnswersAsFixed) {
+    const auto file = load(GetParam());
+    ASSERT_FALSE(file.at("cases").empty());
+    for (const auto& c : file.at("cases")) replay_case(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contract, ContractFile, ::testing::ValuesIn(case_files()),
+                         [](const auto& param_info) {
+                             std::string name = param_info.param.stem().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(ContractPercentDecode, EveryInputDecodesAsFixed) {
+    const auto file = load(kContract / "percent-decode.json");
+    ASSERT_FALSE(file.at("cases").empty());
+    for (const auto& c : file.at("cases"))
+        EXPECT_EQ(km::commands::percent_decode(c.at("input").get<std::string>()),
+                  c.at("output").get<std::string>())
+            << c.at("input");
+}
+
+// The golden value is read into the record, then written: the text must match exactly.
+template <class Codec>
+std::string rewritten(const json& value) {
+    auto record = km::wire::read_value<Codec>(value);
+    if (!record) return "unreadable: " + record.error();
+    auto text = km::wire::write<Codec>(*record, km::wire::Layout::Compact);
+    return text ? *text : "unwritable: " + text.error();
+}
+
+struct NullCodec {
+    using Value = std::nullptr_t;
+    static km::wire::Result<void> read(km::wire::Source& s, Value&) {
+        auto scalar = s.scalar();
+        if (!scalar) return std::unexpected(scalar.error());
+        return {};
+    }
+    static void write(km::wire::Writer& w, Value) { w.null(); }
+};
+
+TEST(ContractRecords, TheWriterWritesEveryGoldenText) {
+    namespace c = km::commands;
+    const auto file = load(kContract / "records.json");
+    ASSERT_FALSE(file.at("cases").empty());
+    for (const auto& r : file.at("cases")) {
+        const std::string record = r.at("record").get<std::string>();
+        const auto& value = r.at("value");
+        std::string got;
+        if (record == "ShotInfo" || record == "event:shot-ready")
+            got = rewritten<c::ShotInfoCodec>(value);
+        else if (record == "OverlayInfo")
+            got = rewritten<c::OverlayInfoCodec>(value);
+        else if (record == "RecognitionResult")
+            got = rewritten<c::RecognitionResultCodec>(value);
+        else if (record == "TextList")
+            got = rewritten<c::TextListCodec>(value);
+        else if (record == "Path")
+            got = rewritten<km::wire::PathCodec>(value);
+        else if (record == "event:settings-tab" || record == "event:menu")
+            got = rewritten<km::wire::TextCodec>(value);
+        else if (record == "event:recording-started")
+            got = rewritten<NullCodec>(value);
+        else
+            ADD_FAILURE() << "unknown record " << record;
+        EXPECT_EQ(got, r.at("json").get<std::string>()) << r.at("name");
+    }
+}
+
+}  // namespace

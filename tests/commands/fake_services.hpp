@@ -1,0 +1,153 @@
+#pragma once
+// The command services over real stores and fakes for everything that would touch the
+// desktop: a clipboard in memory, a pointer that stands where the test puts it, windows that
+// are only recorded, tasks that wait until the test runs them.
+
+#include "commands/services.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "commands/records.hpp"
+#include "fakes/fake_clipboard.hpp"
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelpmoor_test {
+
+struct OpenedWindow {
+    std::string label;
+    kelpmoor_lib::windows::LogicalRect rect;
+};
+struct EmittedEvent {
+    std::string label, name, payload;
+};
+
+class FakeServices final : public kelpmoor_lib::commands::Services {
+public:
+    using Result = kelpmoor_lib::commands::Result;
+
+    explicit FakeServices(const std::filesystem::path& settings_file)
+        : store_(settings_file, std::nullopt) {}
+
+    kelpmoor_lib::shots::Shots* shots() override { return &shots_; }
+    kelpmoor_lib::settings::Store* store() override { return &store_; }
+    kelpmoor_lib::updater::Updates* updates() override { return &updates_; }
+    kelpmoor_lib::clipboard::Clipboard& clipboard() override { return clipboard_; }
+    void notify(std::string title, std::string body) override {
+        notifications.push_back({std::move(title), std::move(body)});
+    }
+    kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
+
+    Result open_pin_window(uint32_t shot_id, const kelpmoor_lib::windows::LogicalRect& rect) override {
+        if (window_error) return std::unexpected(*window_error);
+        opened.push_back({"pin-" + std::to_string(shot_id), rect});
+        existing.insert("pin-" + std::to_string(shot_id));
+        return {};
+    }
+    Result open_editor_window(bool always_on_top) override {
+        if (window_error) return std::unexpected(*window_error);
+        existing.insert("editor");
+        editor_on_top = always_on_top;
+        return {};
+    }
+    bool window_exists(std::string_view label) override {
+        return existing.contains(std::string(label));
+    }
+    Result hide_window(std::string_view label) override {
+        if (window_error) return std::unexpected(*window_error);
+        hidden.emplace_back(label);
+        return {};
+    }
+    Result destroy_window_later(std::string_view label) override {
+        if (window_error) return std::unexpected(*window_error);
+        destroyed.emplace_back(label);
+        return {};
+    }
+    Result set_always_on_top(std::string_view, bool on) override {
+        editor_on_top = on;
+        return {};
+    }
+    void emit_to(std::string_view label, std::string_view event, std::string payload) override {
+        events.push_back({std::string(label), std::string(event), std::move(payload)});
+    }
+    void dispatch_action(kelpmoor_lib::actions::Action action) override {
+        actions.push_back(action);
+    }
+    // The opened-image delivery as the running program makes it: read, decode, a new current
+    // shot of scale 1 in the editor, "shot-ready" to it.
+    Result open_image_file(const std::filesystem::path& path) override {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::unexpected("No such file or directory");
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        auto decoded = kelpmoor_lib::image::decode_image(bytes);
+        if (!decoded) return std::unexpected(std::string(display_text(decoded.error())));
+        auto png = kelpmoor_lib::image::encode_image(decoded->image, false);
+        if (!png) return std::unexpected(std::string(display_text(png.error())));
+        const auto info = shots_.insert(decoded->image, 1.0, std::move(*png), "image/png");
+        shots_.set_current(info.id);
+        existing.insert("editor");
+        emit_to("editor", "shot-ready", kelpmoor_lib::commands::shot_info_json(info));
+        return {};
+    }
+    std::vector<std::string> register_hotkeys(const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
+        registered.push_back(hotkeys);
+        return hotkey_failures;
+    }
+    void suspend_hotkeys() override { ++suspends; }
+    Result refresh_tray_menu(const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
+        if (tray_error) return std::unexpected(*tray_error);
+        tray_menus.push_back(hotkeys);
+        return {};
+    }
+
+    bool autostart_enabled() override { return autostart; }
+    Result set_autostart(bool on) override {
+        autostart = on;
+        return {};
+    }
+    void restart() override { ++restarts; }
+    void spawn(std::move_only_function<void()> task) override { tasks.push_back(std::move(task)); }
+
+    // Runs the queued tasks, as the worker pool would.
+    void run_tasks() {
+        while (!tasks.empty()) {
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            task();
+        }
+    }
+
+    FakeClipboard& fake_clipboard() { return clipboard_; }
+
+    kelpmoor_lib::commands::PointerPosition cursor{0, 0};
+    std::optional<std::string> window_error;
+    std::vector<OpenedWindow> opened;
+    std::set<std::string> existing;
+    std::vector<std::string> hidden, destroyed;
+    std::vector<EmittedEvent> events;
+    std::vector<std::pair<std::string, std::string>> notifications;
+    std::optional<bool> editor_on_top;
+    bool autostart = false;
+    int restarts = 0;
+    std::vector<kelpmoor_lib::actions::Action> actions;
+    std::vector<kelpmoor_lib::settings::Hotkeys> registered;
+    std::vector<std::string> hotkey_failures;
+    int suspends = 0;
+    std::vector<kelpmoor_lib::settings::Hotkeys> tray_menus;
+    std::optional<std::string> tray_error;
+    std::deque<std::move_only_function<void()>> tasks;
+
+private:
+    kelpmoor_lib::shots::Shots shots_;
+    kelpmoor_lib::settings::Store store_;
+    kelpmoor_lib::updater::Updates updates_;
+    FakeClipboard clipboard_;
+};
+
+}  // namespace kelpmoor_test
