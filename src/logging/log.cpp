@@ -39,6 +39,8 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] [%s:%#] %v");
     // Logging must never throw into its caller.
     logger->set_error_handler([](const std::string&) {});
+    // Warnings and errors reach the file at once: they matter most after a crash.
+    logger->flush_on(spdlog::level::warn);
     r.loggers.emplace(std::string(target), logger);
     return logger;
 }

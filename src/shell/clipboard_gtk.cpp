@@ -195,7 +195,7 @@ void on_targets(GtkClipboard* selection, GdkAtom* atoms, gint count, gpointer us
     guarded("target list", [&] {
         for (const auto wanted : kOtherImageTypes) {
             const GdkAtom atom = gdk_atom_intern(std::string(wanted).c_str(), FALSE);
-            for (gint i = 0; i < count; ++i) {
+            for (gint i = 0; atoms && i < count; ++i) {
                 if (atoms[i] != atom) continue;
                 gtk_clipboard_request_contents(selection, atom, on_other_image, handle.release());
                 return;
@@ -208,7 +208,9 @@ void on_targets(GtkClipboard* selection, GdkAtom* atoms, gint count, gpointer us
 void on_png(GtkClipboard* selection, GtkSelectionData* data, gpointer user) {
     std::unique_ptr<ReadHandle> handle(static_cast<ReadHandle*>(user));
     guarded("image read", [&] {
-        if (auto bytes = bytes_of(data)) {
+        // Some owners answer every target with whatever they hold: only a PNG counts here.
+        auto bytes = bytes_of(data);
+        if (bytes && image::sniff_format(*bytes) == image::ImageFormat::Png) {
             (*handle)->finish(Received{std::move(*bytes), true});
             return;
         }

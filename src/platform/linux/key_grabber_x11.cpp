@@ -1,5 +1,6 @@
 #include "platform/linux/key_grabber_x11.hpp"
 
+#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -311,6 +312,16 @@ X11KeyGrabber::~X11KeyGrabber() {
     }
 }
 
+namespace {
+
+// A round trip: once it returns, the server has carried out every earlier request, so a
+// released combination is free for other clients at once.
+void sync(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+}  // namespace
+
 std::expected<GrabId, std::string> X11KeyGrabber::grab(const KeyChord& chord,
                                                        std::function<void()> on_press) {
     Impl& d = *impl_;
@@ -348,7 +359,7 @@ std::expected<GrabId, std::string> X11KeyGrabber::grab(const KeyChord& chord,
     if (failure) {
         for (uint16_t lock_bits : granted)
             xcb_ungrab_key(c, *keycode, d.root_, static_cast<uint16_t>(modifiers | lock_bits));
-        xcb_flush(c);
+        sync(c);
         return std::unexpected(*failure);
     }
     const GrabId id = d.next_id_++;
@@ -366,7 +377,7 @@ void X11KeyGrabber::ungrab(GrabId id) {
     for (uint16_t lock_bits : it->second.lock_variants)
         xcb_ungrab_key(d.conn_.get(), it->second.keycode, d.root_,
                        static_cast<uint16_t>(it->second.modifiers | lock_bits));
-    xcb_flush(d.conn_.get());
+    sync(d.conn_.get());
     d.grabs_.erase(it);
 }
 

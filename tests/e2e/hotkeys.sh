@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Global hotkeys of the real program: a combination another X client grabbed first is logged as
+# unavailable while the other hotkeys work; holding a capture hotkey down captures once.
+source "$(dirname "$0")/lib.sh"
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+e2e_private_home
+shots=$E2E_HOME/shots
+mkdir -p "$shots" "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
+cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
+{"welcomeShown": true, "saveFolder": "$shots",
+ "afterCapture": {"show": false, "copy": false, "save": true},
+ "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
+             "showApp": "CmdOrCtrl+Shift+E"}}
+JSON
+
+ready=$E2E_HOME/grabbed
+/usr/bin/python3 "$here/../fakes/grab_key.py" 2 0x5 "$ready" &
+grabber=$!
+trap 'kill "$grabber" 2>/dev/null; wait "$grabber" 2>/dev/null; e2e_cleanup' EXIT
+for _ in $(seq 100); do [ -f "$ready" ] && break; sleep 0.1; done
+[ -f "$ready" ] || e2e_fail "the other client did not grab Ctrl+Shift+2"
+
+e2e_start "$program"
+
+# The show-app hotkey opens the editor; pressed again until the hotkeys are registered.
+editor_visible() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null; }
+for _ in $(seq 30); do
+  xdotool key ctrl+shift+e
+  sleep 0.5
+  [ -n "$(editor_visible)" ] && break
+done
+[ -n "$(editor_visible)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the show-app hotkey did not open the editor"; }
+
+# Held for 1.5 s (the key repeats meanwhile): one capture, one file.
+xdotool keydown ctrl+shift+1
+sleep 1.5
+xdotool keyup ctrl+shift+1
+for _ in $(seq 100); do
+  [ -n "$(find "$shots" -name 'Tovrin *.png' -size +0)" ] && break
+  sleep 0.1
+done
+sleep 1  # a second capture, if any, would land meanwhile
+count=$(find "$shots" -name 'Tovrin *.png' | wc -l)
+[ "$count" -eq 1 ] || e2e_fail "holding the capture hotkey wrote $count files, not 1"
+
+# The log file is complete once the program has ended.
+kill -TERM "$E2E_PID"
+wait "$E2E_PID"
+E2E_PID=
+grep -qF "Kürzel nicht verfügbar: CmdOrCtrl+Shift+2: " "$E2E_LOG" ||
+  e2e_fail "no 'Kürzel nicht verfügbar' record for CmdOrCtrl+Shift+2"
+[ "$(grep -c 'Kürzel nicht verfügbar' "$E2E_LOG")" -eq 1 ] ||
+  e2e_fail "other hotkeys were reported unavailable too: $(grep 'Kürzel' "$E2E_LOG")"
+# Neither a watcher nor an XEmbed tray runs here.
+grep -qF "Kein Infobereich gefunden: das Tray-Symbol ist nicht sichtbar" "$E2E_LOG" ||
+  e2e_fail "no warning about the missing tray"
+echo "hotkeys: ok"

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The tray menu over D-Bus, as a tray host sees it: a fake StatusNotifierWatcher takes the
+# program's item; the dbusmenu layout shows the fifteen items with their labels and the hotkeys
+# as shortcuts; "clicked" events open the settings, capture the screen to a file, and quit the
+# program with status 0.
+source "$(dirname "$0")/lib.sh"
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+e2e_private_home
+shots=$E2E_HOME/shots
+mkdir -p "$shots" "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
+cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
+{"welcomeShown": true, "saveFolder": "$shots",
+ "afterCapture": {"show": false, "copy": false, "save": true}}
+JSON
+
+registered=$E2E_HOME/watcher.txt
+/usr/bin/python3 "$here/../fakes/status_notifier_watcher.py" "$registered" &
+watcher=$!
+trap 'kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; e2e_cleanup' EXIT
+for _ in $(seq 100); do [ -f "$registered" ] && break; sleep 0.1; done
+[ -f "$registered" ] || e2e_fail "the fake watcher did not start"
+
+e2e_start "$program"
+e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
+read -r item_name item_path <"$registered"
+menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
+  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
+  sed -E "s/.*objectpath '([^']*)'.*/\1/")
+tooltip=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
+  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Title)
+[ "$tooltip" = "(<'Tovrin'>,)" ] || e2e_fail "tooltip: $tooltip"
+
+layout() {
+  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | /usr/bin/python3 "$here/dbusmenu_layout.py"
+}
+layout >"$E2E_HOME/layout.txt" || e2e_fail "GetLayout failed"
+
+expected=$(cat <<'TEXT'
+Bildschirmaufnahme (Bereich) …	Control+Alt+r
+Bildschirmaufnahme (Vollbild)	Control+Alt+f
+-	
+Vollbild aufnehmen	Control+Shift+1
+Bereich aufnehmen	Control+Shift+2
+Bereich in T3 Code einfügen	Control+Alt+t
+Bereich wiederholen	
+Aktives Fenster aufnehmen	
+Fenster wählen …	
+-	
+Text / QR-Code erkennen	Control+Alt+o
+Bild aus Zwischenablage	
+Bild öffnen …	
+-	
+Editor zeigen	
+Einstellungen …	
+Nach Updates suchen …	
+-	
+Tovrin beenden	
+TEXT
+)
+actual=$(cut -f2- "$E2E_HOME/layout.txt")
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual")
+  e2e_fail "the menu layout differs"
+fi
+
+# Sends "clicked" to the item with this label.
+click() {
+  local id
+  id=$(awk -F'\t' -v label="$1" '$2 == label { print $1 }' "$E2E_HOME/layout.txt")
+  [ -n "$id" ] || e2e_fail "no item labelled $1"
+  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
+    e2e_fail "Event for $1 failed"
+}
+
+click "Einstellungen …"
+for _ in $(seq 100); do
+  [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] ||
+  e2e_fail "the settings window did not open"
+
+click "Vollbild aufnehmen"
+for _ in $(seq 100); do
+  [ -n "$(find "$shots" -name 'Tovrin *.png' -size +0)" ] && break
+  sleep 0.1
+done
+[ -n "$(find "$shots" -name 'Tovrin *.png' -size +0)" ] || {
+  cat "$E2E_LOG"
+  e2e_fail "the full-screen capture wrote no file"
+}
+
+click "Tovrin beenden"
+for _ in $(seq 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "the quit item did not end the program within 10 s"
+wait "$E2E_PID"
+status=$?
+E2E_PID=
+[ "$status" -eq 0 ] || e2e_fail "exit status $status after the quit item"
+! grep -qF "Kein Infobereich gefunden" "$E2E_LOG" ||
+  e2e_fail "warned of a missing tray although a watcher was there"
+echo "tray_menu: ok"

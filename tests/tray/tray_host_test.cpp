@@ -1,0 +1,169 @@
+// The tray icon as the session bus shows it: the indicator's dbusmenu follows a refresh, its
+// label shows the recording time, a click reaches the menu-event handler. One application per
+// process, under a display and a private bus.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actions/session.hpp"
+#include "config/build_config.hpp"
+#include "shell/builder.hpp"
+#include "shell/test_assets.hpp"
+#include "tray/tray.hpp"
+#include "updater/updates.hpp"
+
+namespace {
+
+namespace shell = kelpmoor_lib::shell;
+namespace tray = kelpmoor_lib::tray;
+using kelpmoor_lib::settings::Hotkeys;
+
+struct Item {
+    int32_t id = 0;
+    std::string label;  // "-" for a separator
+};
+
+// Calls our own exported objects from a worker thread; the main loop answers.
+class Bus {
+  public:
+    Bus() : conn_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~Bus() { g_object_unref(conn_); }
+    GVariant* call(const std::string& path, const char* iface, const char* method, GVariant* args,
+                   const char* reply_type) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            conn_, g_dbus_connection_get_unique_name(conn_), path.c_str(), iface, method, args,
+            G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (!reply) {
+            ADD_FAILURE() << method << ": " << (error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        return reply;
+    }
+    std::string property(const std::string& path, const char* name) {
+        GVariant* reply = call(path, "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+        if (!reply) return {};
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        std::string text = g_variant_get_string(value, nullptr);
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return text;
+    }
+    std::vector<Item> layout(const std::string& menu_path) {
+        const char* const none[] = {nullptr};
+        GVariant* reply = call(menu_path, "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii^as)", 0, -1, none), "(u(ia{sv}av))");
+        std::vector<Item> items;
+        if (!reply) return items;
+        GVariant* root = g_variant_get_child_value(reply, 1);
+        GVariant* children = g_variant_get_child_value(root, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            Item item;
+            g_variant_get_child(child, 0, "i", &item.id);
+            GVariant* props = g_variant_get_child_value(child, 1);
+            const char* text = nullptr;
+            if (g_variant_lookup(props, "type", "&s", &text) && std::string(text) == "separator")
+                item.label = "-";
+            else if (g_variant_lookup(props, "label", "&s", &text))
+                item.label = text;
+            items.push_back(item);
+            g_variant_unref(props);
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(reply);
+        return items;
+    }
+    void click(const std::string& menu_path, int32_t id) {
+        GVariant* reply =
+            call(menu_path, "com.canonical.dbusmenu", "Event",
+                 g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), "()");
+        if (reply) g_variant_unref(reply);
+    }
+
+  private:
+    GDBusConnection* conn_;
+};
+
+std::vector<std::string> labels(const std::vector<Item>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.label);
+    return out;
+}
+
+void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::string>& clicked) {
+    Bus bus;
+    const std::string item = "/org/ayatana/NotificationItem/org_tovrin_test_main";
+    const std::string menu = item + "/Menu";
+    EXPECT_EQ(bus.property(item, "Title"), "Tovrin");
+    auto before = bus.layout(menu);
+    ASSERT_EQ(before.size(), 19u);
+    EXPECT_EQ(before[16].label, "Nach Updates suchen \u2026");
+
+    app.state<kelpmoor_lib::updater::Updates>().set_pending({{"1.2.3"}});
+    ASSERT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());
+    auto after = bus.layout(menu);
+    auto expected = labels(before);
+    expected[16] = "Update auf Version 1.2.3 installieren \u2026";
+    EXPECT_EQ(labels(after), expected);
+
+    tray::show_recording_time(app, 65);
+    EXPECT_EQ(bus.property(item, "XAyatanaLabel"), "\u25CF 1:05");
+    tray::show_recording_time(app, std::nullopt);
+    EXPECT_EQ(bus.property(item, "XAyatanaLabel"), "");
+
+    bus.click(menu, after[15].id);  // "Einstellungen …"
+    bus.click(menu, after[18].id);  // "Tovrin beenden"
+    for (int i = 0; i < 100; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (clicked.size() == 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
+    kelpmoor_test::OwnedAssets assets;
+    assets.add("/index.html", "<!doctype html><title>x</title>");
+    kelpmoor_lib::config::BuildConfig config{};
+    config.identifier = "org.tovrin.test";
+    config.csp = "default-src 'self'";
+
+    std::mutex mutex;
+    std::vector<std::string> clicked;
+    shell::Builder builder;
+    builder.manage<kelpmoor_lib::actions::Session>().manage<kelpmoor_lib::updater::Updates>();
+    builder.on_menu_event([&](const shell::App&, std::string_view id) {
+        std::lock_guard lock(mutex);
+        clicked.emplace_back(id);
+    });
+    std::thread checks;
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        EXPECT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());  // no icon yet: fine
+        if (auto made = tray::create_tray(app, Hotkeys{}); !made) return made;
+        EXPECT_FALSE(tray::create_tray(app, Hotkeys{}).has_value());  // one icon "main"
+        checks = std::thread([&, app] {
+            check_over_bus(app, mutex, clicked);
+            app.exit(0);  // also after a failed assertion, so the loop ends
+        });
+        return {};
+    });
+    auto app = builder.build(config, assets.table());
+    ASSERT_TRUE(app.has_value()) << app.error();
+    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
+    checks.join();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
+}
+
+}  // namespace
