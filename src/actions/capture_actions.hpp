@@ -4,6 +4,7 @@
 
 #include "shell/app.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@ using CaptureResult = std::expected<void, std::string>;
 
 CaptureResult capture_fullscreen(const shell::App& app);
 CaptureResult capture_active_window(const shell::App& app);
+// A window picked in the overlay, after a short pause that lets the overlays vanish.
+CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id);
 CaptureResult capture_repeat_area(const shell::App& app);
 CaptureResult load_clipboard_image(const shell::App& app);
 CaptureResult open_file_dialog(const shell::App& app);

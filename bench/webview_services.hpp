@@ -1,0 +1,59 @@
+#pragma once
+// The command services the web-view benchmark needs: real shot and settings stores and the
+// real GTK clipboard; everything else (windows, hotkeys, tray) answers that it is not part
+// of the benchmark, since only shot_png and export_image are called.
+
+#include "clipboard/clipboard.hpp"
+#include "commands/services.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelpmoor_bench {
+
+namespace km = kelpmoor_lib;
+
+class WebviewServices final : public km::commands::Services {
+  public:
+    using Result = km::commands::Result;
+
+    explicit WebviewServices(const std::filesystem::path& settings_file)
+        : store_(settings_file, std::nullopt), clipboard_(km::clipboard::system_clipboard()) {}
+
+    km::shots::Shots* shots() override { return &shots_; }
+    km::settings::Store* store() override { return &store_; }
+    km::updater::Updates* updates() override { return &updates_; }
+    km::clipboard::Clipboard& clipboard() override { return *clipboard_; }
+    void notify(std::string, std::string) override {}
+    km::commands::PointerPosition cursor_position() override { return {}; }
+
+    Result open_pin_window(uint32_t, const km::windows::LogicalRect&) override { return absent(); }
+    Result open_editor_window(bool) override { return absent(); }
+    bool window_exists(std::string_view) override { return false; }
+    Result hide_window(std::string_view) override { return absent(); }
+    Result destroy_window_later(std::string_view) override { return absent(); }
+    Result set_always_on_top(std::string_view, bool) override { return absent(); }
+    void emit_to(std::string_view, std::string_view, std::string) override {}
+    void dispatch_action(km::actions::Action) override {}
+    Result open_image_file(const std::filesystem::path&) override { return absent(); }
+    std::vector<std::string> register_hotkeys(const km::settings::Hotkeys&) override { return {}; }
+    void suspend_hotkeys() override {}
+    Result refresh_tray_menu(const km::settings::Hotkeys&) override { return absent(); }
+    bool autostart_enabled() override { return false; }
+    Result set_autostart(bool) override { return absent(); }
+    void restart() override {}
+    // Neither benchmarked command waits; a task would run at once on the calling thread.
+    void spawn(std::move_only_function<void()> task) override { task(); }
+
+  private:
+    static Result absent() { return std::unexpected("not part of the web-view benchmark"); }
+
+    km::shots::Shots shots_;
+    km::settings::Store store_;
+    km::updater::Updates updates_;
+    std::shared_ptr<km::clipboard::Clipboard> clipboard_;
+};
+
+}  // namespace kelpmoor_bench

@@ -1,0 +1,137 @@
+#include "actions/delivery.hpp"
+
+#include "actions/export_ops.hpp"
+#include "actions/program_desktop.hpp"
+#include "capture/displays.hpp"
+#include "files/save_file.hpp"
+#include "files/save_folder.hpp"
+#include "image/encode.hpp"
+#include "notify/system_notifier.hpp"
+#include "settings/store.hpp"
+#include "wire/writer.hpp"
+#include "windows/windows.hpp"
+
+#include <filesystem>
+#include <utility>
+
+namespace kelpmoor_lib::actions {
+namespace {
+
+using capture::SaveError;
+
+// The save step. When the file would hold exactly the shot's PNG (PNG chosen, no downscale)
+// the bytes already made are written; otherwise the save makes its own.
+std::expected<std::filesystem::path, SaveError> save_step(const image::SharedImage& image,
+                                                          double scale,
+                                                          const settings::Settings& settings,
+                                                          const std::vector<uint8_t>& png) {
+    const bool unchanged =
+        !downscaled_size(image->width(), image->height(), scale, settings.downscaleOnSave);
+    const bool as_png = settings.saveFormat == settings::SaveFormat::Png || !prefers_jpeg(*image);
+    if (!unchanged || !as_png) return save_capture(image, scale, settings);
+    auto path = files::save_image_file(files::save_folder(settings.saveFolder), png, "png");
+    if (!path) return std::unexpected(SaveError::io(path.error()));
+    return std::move(*path);
+}
+
+class AppServices final : public DeliveryServices {
+public:
+    explicit AppServices(const shell::App& app)
+        : app_(app), clipboard_(clipboard::system_clipboard()) {}
+
+    settings::Settings settings() override { return app_.state<settings::Store>().get(); }
+    shots::Shots& shots() override { return app_.state<shots::Shots>(); }
+    clipboard::Clipboard& clipboard() override { return *clipboard_; }
+    void notify(std::string title, std::string body) override {
+        notify::show_notification(std::move(title), std::move(body));
+    }
+    capture::Rect pointer_display() override {
+        const auto desktop = program_desktop();
+        return capture::monitor_rect_at(desktop, capture::cursor_position(desktop));
+    }
+    std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
+                                                    double aspect) override {
+        return windows::open_thumbnail_window(
+            app_, windows::LogicalRect{anchor.x, anchor.y, anchor.width, anchor.height}, aspect);
+    }
+    std::expected<void, std::string> open_editor(bool always_on_top) override {
+        auto window = windows::open_editor_window(app_, always_on_top);
+        if (!window) return std::unexpected(std::move(window.error()));
+        return {};
+    }
+    void emit_to(std::string_view label, std::string_view event, std::string payload) override {
+        app_.emit_to(label, event, std::move(payload));
+    }
+
+private:
+    shell::App app_;
+    std::shared_ptr<clipboard::Clipboard> clipboard_;
+};
+
+}  // namespace
+
+std::string shot_info_json(const shots::ShotInfo& info) {
+    wire::Writer w(wire::Layout::Compact);
+    w.begin_object();
+    w.key("id");
+    w.u64(info.id);
+    w.key("width");
+    w.u64(info.width);
+    w.key("height");
+    w.u64(info.height);
+    w.key("scale");
+    w.f64(info.scale);
+    w.end_object();
+    // Numbers only: the writer has nothing to refuse.
+    return *std::move(w).finish();
+}
+
+DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
+                              double scale, CaptureKind kind, const capture::Rect& anchor) {
+    const auto settings = services.settings();
+    const bool existing = kind == CaptureKind::Existing;
+    const bool copy = settings.afterCapture.copy && !existing;
+    const bool save = settings.afterCapture.save && !existing;
+    const bool show = settings.afterCapture.show || existing;
+
+    auto png = image::encode_png(*image);
+    if (!png) return std::unexpected(std::string(image::display_text(png.error())));
+
+    if (copy)
+        clipboard::log_clipboard_error(
+            services.clipboard().set_png(*png, image->width(), image->height()));
+
+    if (save) {
+        auto saved = save_step(image, scale, settings, *png);
+        if (!saved) return std::unexpected(capture::display_text(saved.error()));
+        if (!show) services.notify("Gespeichert", saved->string());
+    }
+
+    const auto info = services.shots().insert(image, scale, std::move(*png), "image/png");
+    services.shots().set_current(info.id);
+
+    if (show) {
+        if (kind == CaptureKind::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
+            const capture::Rect place = anchor.width > 0 ? anchor : services.pointer_display();
+            const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
+            if (auto opened = services.open_thumbnail(place, image->width() / height); !opened)
+                return std::unexpected(std::move(opened.error()));
+            services.emit_to("thumbnail", "shot-ready", shot_info_json(info));
+        } else {
+            if (auto opened = services.open_editor(settings.alwaysOnTop); !opened)
+                return std::unexpected(std::move(opened.error()));
+            services.emit_to("editor", "shot-ready", shot_info_json(info));
+        }
+        return {};
+    }
+    if (copy) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    return {};
+}
+
+DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image,
+                              double scale, CaptureKind kind, const capture::Rect& anchor) {
+    AppServices services(app);
+    return finish_capture(services, image, scale, kind, anchor);
+}
+
+}  // namespace kelpmoor_lib::actions

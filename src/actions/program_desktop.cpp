@@ -1,0 +1,44 @@
+#include "actions/program_desktop.hpp"
+
+#include "logging/log.hpp"
+#include "platform/linux/x11_platform.hpp"
+#include "shell/scale_factor.hpp"
+
+#include <unistd.h>
+
+#include <exception>
+#include <thread>
+
+namespace kelpmoor_lib::actions {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib::actions";
+
+// Never destroyed: detached workers may still capture while the process ends.
+platform::x11::X11Platform& platform() {
+    static auto* p = new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
+    return *p;
+}
+
+}  // namespace
+
+capture::Desktop program_desktop() {
+    auto& p = platform();
+    return capture::Desktop{p.displays(), p.pointer(), p.windows(), p.stills(),
+                            static_cast<uint32_t>(getpid())};
+}
+
+void warm_up_program_desktop() {
+    // Read on the main loop now, so the warm-up and the first capture need not wait for it.
+    (void)shell::window_scale_factor();
+    try {
+        std::thread([] {
+            if (auto warm = platform().warm_up(); !warm)
+                KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}", warm.error());
+        }).detach();
+    } catch (const std::exception& e) {
+        KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}", e.what());
+    }
+}
+
+}  // namespace kelpmoor_lib::actions

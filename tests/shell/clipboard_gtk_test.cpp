@@ -1,0 +1,127 @@
+// The GTK clipboard against real X clients (xclip) under Xvfb: what we offer, what a paste
+// receives, and what we read back from another owner.
+
+#include "shell/clipboard_gtk.hpp"
+#include "shell/file_dialog.hpp"
+#include "shell/main_thread.hpp"
+
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace km = kelpmoor_lib;
+using kelpmoor_test::TempFolder;
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+km::image::SharedImage pattern(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> px(size_t{w} * h * 4);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        px[i * 4] = static_cast<uint8_t>(i * 3);
+        px[i * 4 + 1] = static_cast<uint8_t>(i / w * 20);
+        px[i * 4 + 2] = static_cast<uint8_t>(200 - i % w);
+        px[i * 4 + 3] = 255;
+    }
+    return km::image::RgbaImage::make(w, h, std::move(px));
+}
+
+bool same_pixels(const std::vector<uint8_t>& encoded, const km::image::RgbaImage& want) {
+    auto decoded = km::image::decode_image(encoded);
+    if (!decoded) return false;
+    const auto& got = *decoded->image;
+    return got.width() == want.width() && got.height() == want.height() &&
+           std::equal(got.pixels().begin(), got.pixels().end(), want.pixels().begin());
+}
+
+// Each step runs on a worker while the main thread runs the loop, as in the program.
+void on_worker_with_loop(std::function<void()> steps) {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::thread worker([&] {
+        steps();
+        km::shell::post_to_main([loop] { g_main_loop_quit(loop); });
+    });
+    g_main_loop_run(loop);
+    worker.join();
+    g_main_loop_unref(loop);
+}
+
+TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+    km::shell::detail::start_main_queue();
+    km::shell::SystemClipboard clipboard(std::chrono::milliseconds(3000));
+    TempFolder folder;
+    const auto image = pattern(37, 23);
+    const auto png = *km::image::encode_png(*image);
+
+    on_worker_with_loop([&] {
+        // Our image: image/png first, served byte for byte; other types made from it.
+        ASSERT_TRUE(clipboard.set_png(png, 37, 23));
+        const auto targets = run("xclip -selection clipboard -t TARGETS -o");
+        // image/png is the first image type offered.
+        EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+        EXPECT_EQ(targets.find("image/png"), targets.find("image/")) << targets;
+        EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+        EXPECT_EQ(bytes(run("xclip -selection clipboard -t image/png -o")), png);
+        EXPECT_TRUE(same_pixels(bytes(run("xclip -selection clipboard -t image/bmp -o")), *image));
+        // Reading our own offer back.
+        EXPECT_EQ(clipboard.read_png(), png);
+
+        // Another owner's PNG comes back unchanged.
+        const auto other = *km::image::encode_png(*pattern(5, 9));
+        kelpmoor_test::write_text(folder / "other.png", std::string(other.begin(), other.end()));
+        run("xclip -selection clipboard -t image/png -i '" + (folder / "other.png").string() + "' >/dev/null 2>&1");
+        EXPECT_EQ(clipboard.read_png(), other);
+
+        // An owner with only a BMP: turned into PNG with the same pixels.
+        run("convert '" + (folder / "other.png").string() + "' 'BMP3:" +
+            (folder / "other.bmp").string() + "'");
+        run("xclip -selection clipboard -t image/bmp -i '" + (folder / "other.bmp").string() + "' >/dev/null 2>&1");
+        auto from_bmp = clipboard.read_png();
+        ASSERT_TRUE(from_bmp);
+        EXPECT_EQ(km::image::sniff_format(*from_bmp), km::image::ImageFormat::Png);
+        EXPECT_TRUE(same_pixels(*from_bmp, *pattern(5, 9)));
+
+        // Text is no image.
+        run("printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1");
+        EXPECT_FALSE(clipboard.read_png());
+
+        // Our text reaches a paste as UTF-8 (this also ends the xclip owners).
+        ASSERT_TRUE(clipboard.set_text("Grüße aus Tovrin"));
+        EXPECT_EQ(run("xclip -selection clipboard -o"), "Grüße aus Tovrin");
+        EXPECT_FALSE(clipboard.read_png());
+    });
+
+    // On the main loop a read would wait on itself: none at once.
+    EXPECT_FALSE(clipboard.read_png());
+}
+
+TEST(FileDialog, PatternsMatchAnyLetterCase) {
+    EXPECT_EQ(km::shell::any_case_pattern("png"), "*.[pP][nN][gG]");
+    EXPECT_EQ(km::shell::any_case_pattern("JPEG"), "*.[jJ][pP][eE][gG]");
+    EXPECT_EQ(km::shell::any_case_pattern("mp4"), "*.[mM][pP]4");
+}
+
+}  // namespace
