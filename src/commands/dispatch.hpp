@@ -19,9 +19,6 @@ namespace kelpmoor_lib::commands {
 bool dispatch(std::shared_ptr<Services> services, shell::Request request,
               shell::Responder responder);
 
-// For Builder::on_command: dispatch over the running application. Main loop.
-void handle_invoke(const shell::App& app, shell::Request request, shell::Responder responder);
-
 // The 27 names, in table order.
 std::span<const std::string_view> command_names();
 

@@ -4,7 +4,7 @@
 #include "commands/error_texts.hpp"
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
-#include "lib/pin_label.hpp"
+#include "windows/pin_label.hpp"
 
 #include <fmt/format.h>
 
@@ -65,7 +65,7 @@ Outcome shot_info(shots::Shots& shots, uint32_t id) {
 Outcome current_shot(shots::Shots& shots) { return json_reply(shot_info_json(shots.current_info())); }
 
 Outcome pin_shot(std::string_view label, shots::Shots& shots) {
-    const auto id = parse_pin_label(label);
+    const auto id = windows::parse_pin_label(label);
     return json_reply(shot_info_json(id ? shots.info(*id) : std::nullopt));
 }
 

@@ -1,6 +1,6 @@
 #include "lib/handlers.hpp"
 
-#include "lib/pin_label.hpp"
+#include "windows/pin_label.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 
@@ -21,7 +21,7 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
             }
             break;
         case shell::WindowEvent::Kind::Destroyed:
-            if (auto id = parse_pin_label(event.label))
+            if (auto id = windows::parse_pin_label(event.label))
                 shots_state(window.app()).remove_unless_current(*id);
             break;
     }

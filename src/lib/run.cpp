@@ -1,7 +1,7 @@
 #include "lib/run.hpp"
 
 #include "actions/session.hpp"
-#include "commands/dispatch.hpp"
+#include "lib/command_services.hpp"
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
@@ -54,7 +54,7 @@ int run(int argc, char** argv) {
     builder.setup([startup_file](const shell::App& app) { return setup_app(app, startup_file); })
         .on_window_event(handle_window_event)
         .on_command([](const shell::App& app, shell::Request request, shell::Responder responder) {
-            commands::handle_invoke(app, std::move(request), std::move(responder));
+            handle_invoke(app, std::move(request), std::move(responder));
         });
 
     auto context = create_app_context();

@@ -3,6 +3,7 @@
 // shot is named in the rejection. One application in a child process.
 
 #include "commands/dispatch.hpp"
+#include "lib/command_services.hpp"
 #include "config/build_config.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
@@ -46,7 +47,7 @@ std::string run_output(const std::string& command) {
 std::pair<int, std::string> invoke(const shell::App& app, shell::Request request) {
     std::pair<int, std::string> got{0, ""};
     const std::string command = request.command;
-    km::commands::handle_invoke(app, std::move(request),
+    km::handle_invoke(app, std::move(request),
                                 shell::Responder(command, [&](shell::Reply reply) {
                                     got = {reply.status,
                                            std::string(reply.body.begin(), reply.body.end())};

@@ -1,8 +1,8 @@
-#include "lib/pin_label.hpp"
+#include "windows/pin_label.hpp"
 
 #include <charconv>
 
-namespace kelpmoor_lib {
+namespace kelpmoor_lib::windows {
 
 std::optional<uint32_t> parse_pin_label(std::string_view label) {
     constexpr std::string_view kPrefix = "pin-";
@@ -17,4 +17,4 @@ std::optional<uint32_t> parse_pin_label(std::string_view label) {
     return value;
 }
 
-}  // namespace kelpmoor_lib
+}  // namespace kelpmoor_lib::windows

@@ -1,5 +1,7 @@
-// The services of the running program: the shell's application handle, the X11 pointer, the
-// actions, the hotkeys, the notifications, the system clipboard and the start-at-login entry.
+// The command bodies' services in the running program: the shell's application handle, the
+// X11 pointer, the actions, the hotkeys, the notifications, the system clipboard and the
+// start-at-login entry.
+#include "lib/command_services.hpp"
 
 #include "capture/desktop.hpp"
 #include "capture/displays.hpp"
@@ -9,7 +11,7 @@
 #include "actions/runner.hpp"
 #include "lib/hotkey_service.hpp"
 #include "notify/system_notifier.hpp"
-#include "platform/linux/x11_platform.hpp"
+#include "actions/program_desktop.hpp"
 #include "settings/store.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/worker_pool.hpp"
@@ -19,17 +21,14 @@
 
 #include <fmt/format.h>
 
-#include <unistd.h>
 
-namespace kelpmoor_lib::commands {
+namespace kelpmoor_lib {
+
+using namespace commands;
 
 namespace {
 
-// Process-wide helpers, made on first use and never destroyed (the process ends by _exit).
-platform::x11::X11Platform& x11() {
-    static auto* platform = new platform::x11::X11Platform();
-    return *platform;
-}
+// Made on first use and never destroyed (the process ends by _exit).
 const hotkeys::Autostart& autostart() {
     static auto* a = new hotkeys::Autostart(hotkeys::AutostartFolders::from_environment(),
                                             hotkeys::executable_path_at_start());
@@ -52,10 +51,7 @@ public:
         notify::show_notification(std::move(title), std::move(body));
     }
     PointerPosition cursor_position() override {
-        auto& p = x11();
-        const capture::Desktop desktop{p.displays(), p.pointer(), p.windows(), p.stills(),
-                                       static_cast<uint32_t>(getpid())};
-        const auto point = capture::cursor_position(desktop);
+        const auto point = capture::cursor_position(actions::program_desktop());
         return {point.x, point.y};
     }
 
@@ -119,7 +115,7 @@ private:
 }  // namespace
 
 void handle_invoke(const shell::App& app, shell::Request request, shell::Responder responder) {
-    dispatch(std::make_shared<AppServices>(app), std::move(request), std::move(responder));
+    commands::dispatch(std::make_shared<AppServices>(app), std::move(request), std::move(responder));
 }
 
-}  // namespace kelpmoor_lib::commands
+}  // namespace kelpmoor_lib

@@ -1,4 +1,4 @@
-#include "lib/pin_label.hpp"
+#include "windows/pin_label.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(PinLabel, ReadsOnlyAPlainUnsignedNumber) {
         {"pin-++7", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kelpmoor_lib::parse_pin_label(c.label), c.id) << c.label;
+        EXPECT_EQ(kelpmoor_lib::windows::parse_pin_label(c.label), c.id) << c.label;
 }
 
 }  // namespace
