@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,12 +153,14 @@ void print_renderer(const Json& report) {
                 "refresh):\n");
     for (const auto& row : report["frames"]) {
         const auto fixture = row.value("fixture", std::string());
-        std::printf("%-12s %-6s %-38s %8.1f ms per frame over %d frames", fixture.c_str(),
+        const int frames = row.value("frames", 0);
+        std::printf("%-12s %-6s %-38s", fixture.c_str(),
                     fixture.find("4k") != std::string::npos ? "2" : "1",
-                    row.value("scenario", std::string()).c_str(), row.value("meanMs", 0.0),
-                    row.value("frames", 0));
+                    row.value("scenario", std::string()).c_str());
+        if (frames > 0)
+            std::printf(" %8.1f ms per frame over %d frames;", row.value("meanMs", 0.0), frames);
         if (row.contains("diff"))
-            std::printf("; last frame vs full redraw: %d pixels differ (at most %d per channel)",
+            std::printf(" vs full redraw: %d pixels differ (at most %d per channel)",
                         row["diff"].value("pixels", 0), row["diff"].value("maxChannel", 0));
         std::printf("\n");
     }
@@ -299,11 +300,10 @@ int main(int argc, char** argv) {
                                 "</head><body></body></html>"));
     assets.add("/assets/bench.js", script);
     // The renderer page loads its screens as images from /fixtures/.
-    std::vector<std::vector<uint8_t>> screens;
     if (state.mode == "renderer") {
         for (const char* name : {"ui1080.png", "ui4k2x.png"}) {
-            screens.push_back(read_file(fs::path(KM_SHARED_SCREENS_DIR) / name));
-            if (!assets.add(std::string("/fixtures/") + name, screens.back())) {
+            const auto png = read_file(fs::path(KM_SHARED_SCREENS_DIR) / name);
+            if (!assets.add(std::string("/fixtures/") + name, png)) {
                 std::fprintf(stderr, "webview_bench: cannot read %s\n", name);
                 return 1;
             }

@@ -52,7 +52,7 @@ public:
     std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
                                                     double aspect) override {
         return windows::open_thumbnail_window(
-            app_, windows::LogicalRect{anchor.x, anchor.y, anchor.width, anchor.height}, aspect);
+            app_, anchor, aspect);
     }
     std::expected<void, std::string> open_editor(bool always_on_top) override {
         auto window = windows::open_editor_window(app_, always_on_top);

@@ -2,6 +2,7 @@
 // The records exchanged with the page, described once for the wire writer and readers: the
 // replies and event payloads we write, the arguments and x-params records we read.
 
+#include "capture/rect.hpp"
 #include "shots/shots.hpp"
 #include "wire/record.hpp"
 
@@ -23,10 +24,7 @@ inline constexpr wire::Record<shots::ShotInfo> kShotInfo{"ShotInfo", kShotInfoFi
                                                          wire::Missing::Required};
 using ShotInfoCodec = wire::RecordCodec<kShotInfo>;
 
-struct Rect {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
-};
+using Rect = capture::Rect;
 inline constexpr wire::Field<Rect> kRectFields[] = {
     wire::field<&Rect::x>("x"), wire::field<&Rect::y>("y"), wire::field<&Rect::width>("width"),
     wire::field<&Rect::height>("height")};

@@ -1,12 +1,11 @@
 #pragma once
 // Placement arithmetic of the program's windows, kept pure so it is tested without a display.
 
+#include "capture/rect.hpp"
+
 namespace kelpmoor_lib::windows {
 
-struct LogicalRect {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const LogicalRect&) const = default;
-};
+using LogicalRect = capture::Rect;
 
 struct PixelPoint {
     int x = 0, y = 0;

@@ -39,4 +39,16 @@ inline std::string read_text(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Writes the bytes, creating missing parent folders.
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The file's bytes, or "<none>" when there is no readable regular file.
+inline std::string file_text(const std::filesystem::path& p) {
+    if (!std::filesystem::is_regular_file(p)) return "<none>";
+    return read_text(p);
+}
+
 }  // namespace kelpmoor_test

@@ -10,7 +10,7 @@
 
 #include "fakes/recording_sink.hpp"
 #include "settings/settings_json.hpp"
-#include "temp_folder.hpp"
+#include "fakes/temp_folder.hpp"
 
 namespace kelpmoor_lib::settings {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "settings/settings_json.hpp"
-#include "temp_folder.hpp"
+#include "fakes/temp_folder.hpp"
 
 namespace kelpmoor_lib::settings {
 namespace {

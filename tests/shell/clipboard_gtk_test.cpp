@@ -57,6 +57,18 @@ bool same_pixels(const std::vector<uint8_t>& encoded, const km::image::RgbaImage
 }
 
 // Each step runs on a worker while the main thread runs the loop, as in the program.
+// xclip -i serves the clipboard from a background process that may take it over only after
+// the command returned: wait until the clipboard's targets say it did.
+void wait_for_targets(const std::function<bool(const std::string&)>& ready) {
+    for (int i = 0; i < 100; ++i) {
+        if (ready(run("xclip -selection clipboard -t TARGETS -o 2>/dev/null"))) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+bool has(const std::string& targets, const char* target) {
+    return targets.find(target) != std::string::npos;
+}
+
 void on_worker_with_loop(std::function<void()> steps) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     std::thread worker([&] {
@@ -93,12 +105,14 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         const auto other = *km::image::encode_png(*pattern(5, 9));
         kelpmoor_test::write_text(folder / "other.png", std::string(other.begin(), other.end()));
         run("xclip -selection clipboard -t image/png -i '" + (folder / "other.png").string() + "' >/dev/null 2>&1");
+        wait_for_targets([](const std::string& t) { return !has(t, "image/bmp"); });
         EXPECT_EQ(clipboard.read_png(), other);
 
         // An owner with only a BMP: turned into PNG with the same pixels.
         run("convert '" + (folder / "other.png").string() + "' 'BMP3:" +
             (folder / "other.bmp").string() + "'");
         run("xclip -selection clipboard -t image/bmp -i '" + (folder / "other.bmp").string() + "' >/dev/null 2>&1");
+        wait_for_targets([](const std::string& t) { return !has(t, "image/png"); });
         auto from_bmp = clipboard.read_png();
         ASSERT_TRUE(from_bmp);
         EXPECT_EQ(km::image::sniff_format(*from_bmp), km::image::ImageFormat::Png);
@@ -106,6 +120,7 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
 
         // Text is no image.
         run("printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1");
+        wait_for_targets([](const std::string& t) { return !has(t, "image/"); });
         EXPECT_FALSE(clipboard.read_png());
 
         // Our text reaches a paste as UTF-8 (this also ends the xclip owners).

@@ -24,7 +24,7 @@ declare global {
 
 const palette = ["#e5383b", "#f77f00", "#2a9d8f", "#3a86ff", "#8338ec", "#111111"];
 
-function typicalMarks(w: number, h: number): Mark[] {
+export function typicalMarks(w: number, h: number): Mark[] {
   const at = (fx: number, fy: number): Point => ({ x: fx * w, y: fy * h });
   const marks: Mark[] = [];
   const color = (i: number): string => palette[i % palette.length] ?? "#e5383b";
