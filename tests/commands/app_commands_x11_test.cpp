@@ -1,6 +1,7 @@
-// The commands over the running application's services, under a display: the pin window is
-// placed on the pointer, a copied shot is on the X clipboard at full resolution, a dropped
-// shot is named in the rejection. One application in a child process.
+// The commands over the running application's services, under a display: the uploads answer
+// from a worker, the pin window is placed on the pointer, a copied shot is on the X clipboard
+// at full resolution, a dropped shot is named in the rejection. One application in a child
+// process.
 
 #include "commands/dispatch.hpp"
 #include "lib/command_services.hpp"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -43,16 +45,31 @@ std::string run_output(const std::string& command) {
     return out;
 }
 
+using Got = std::pair<int, std::string>;
+
+Got got_of(const shell::Reply& reply) {
+    return {reply.status, std::string(reply.body.begin(), reply.body.end())};
+}
+
 // Calls a command on the main loop and answers its reply (status and body text).
-std::pair<int, std::string> invoke(const shell::App& app, shell::Request request) {
-    std::pair<int, std::string> got{0, ""};
+Got invoke(const shell::App& app, shell::Request request) {
+    Got got{0, ""};
     const std::string command = request.command;
     km::handle_invoke(app, std::move(request),
-                                shell::Responder(command, [&](shell::Reply reply) {
-                                    got = {reply.status,
-                                           std::string(reply.body.begin(), reply.body.end())};
-                                }));
+                      shell::Responder(command, [&](shell::Reply reply) { got = got_of(reply); }));
     return got;
+}
+
+// Calls a command whose reply comes from a worker; next gets it on the main loop.
+void invoke_then(const shell::App& app, shell::Request request,
+                 std::move_only_function<void(Got)> next) {
+    const std::string command = request.command;
+    auto sink = [next = std::move(next)](shell::Reply reply) mutable {
+        shell::post_to_main([next = std::move(next), got = got_of(reply)]() mutable {
+            next(std::move(got));
+        });
+    };
+    km::handle_invoke(app, std::move(request), shell::Responder(command, std::move(sink)));
 }
 
 shell::Request raw(std::string command, std::vector<uint8_t> body, std::string params) {
@@ -74,6 +91,34 @@ shell::Request json(std::string command, std::string args) {
     return r;
 }
 
+constexpr const char* kCopyParams =
+    "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
+
+// After the uploads: the shot copied last must reach outside readers at full size, the pin
+// window must stand centred on the pointer.
+void copy_shot_and_check(const shell::App& app) {
+    auto copied = invoke(app, json("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
+    if (copied.second != "null") std::_Exit(32);
+    auto dropped = invoke(app, json("shot_png", R"({"id":7})"));
+    if (dropped != Got{400, "\"Bild 7 ist nicht mehr vorhanden\""})
+        std::_Exit(33);
+    // The outside readers run while the main loop serves the clipboard and maps the pin.
+    std::thread([app] {
+        const auto geometry = run_output(
+            "xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
+        const auto clip = run_output("xclip -selection clipboard -t image/png -o");
+        const std::vector<uint8_t> bytes(clip.begin(), clip.end());
+        auto decoded = km::image::decode_image(bytes);
+        int code = 0;
+        if (geometry.find("Position: 450,275") == std::string::npos) code = 34;
+        if (geometry.find("Geometry: 100x50") == std::string::npos) code = 35;
+        if (!decoded || decoded->image->width() != 200 || decoded->image->height() != 100)
+            code = 36;
+        if (code) std::fprintf(stderr, "geometry: %s\n", geometry.c_str());
+        app.exit(code);
+    }).detach();
+}
+
 [[noreturn]] void child() {
     const fs::path dir = fs::temp_directory_path() / ("km-commands-x11-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -93,29 +138,18 @@ shell::Request json(std::string command, std::string args) {
         std::system("xdotool mousemove 500 300");
         auto image = km::image::RgbaImage::make(200, 100, std::vector<uint8_t>(200 * 100 * 4, 90));
         auto png = *km::image::encode_png(*image);
-        auto pinned = invoke(app, raw("pin_image", png, "%7B%22scale%22%3A2%7D"));
-        if (pinned != std::pair<int, std::string>{200, "null"}) std::_Exit(30);
-        if (!app.get_window("pin-1")) std::_Exit(31);
-        auto copied = invoke(app, json("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
-        if (copied.second != "null") std::_Exit(32);
-        auto dropped = invoke(app, json("shot_png", R"({"id":7})"));
-        if (dropped != std::pair<int, std::string>{400, "\"Bild 7 ist nicht mehr vorhanden\""})
-            std::_Exit(33);
-        // The outside readers run while the main loop serves the clipboard and maps the pin.
-        std::thread([app] {
-            const auto geometry = run_output(
-                "xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
-            const auto clip = run_output("xclip -selection clipboard -t image/png -o");
-            const std::vector<uint8_t> bytes(clip.begin(), clip.end());
-            auto decoded = km::image::decode_image(bytes);
-            int code = 0;
-            if (geometry.find("Position: 450,275") == std::string::npos) code = 34;
-            if (geometry.find("Geometry: 100x50") == std::string::npos) code = 35;
-            if (!decoded || decoded->image->width() != 200 || decoded->image->height() != 100)
-                code = 36;
-            if (code) std::fprintf(stderr, "geometry: %s\n", geometry.c_str());
-            app.exit(code);
-        }).detach();
+        // The uploads answer from a worker while the main loop runs on: the pin's window is
+        // still made on the main loop, and the copy reaches the GTK clipboard from there too.
+        invoke_then(app, raw("pin_image", png, "%7B%22scale%22%3A2%7D"), [app](Got pinned) {
+            if (pinned != Got{200, "null"}) std::_Exit(30);
+            if (!app.get_window("pin-1")) std::_Exit(31);
+            auto small = km::image::RgbaImage::make(30, 20, std::vector<uint8_t>(30 * 20 * 4, 40));
+            invoke_then(app, raw("export_image", *km::image::encode_png(*small), kCopyParams),
+                        [app](Got exported) {
+                            if (exported != Got{200, "null"}) std::_Exit(37);
+                            copy_shot_and_check(app);
+                        });
+        });
         return {};
     });
     auto app = builder.build(config, assets.table());

@@ -6,6 +6,7 @@
 #include "fakes/temp_folder.hpp"
 
 #include "commands/records.hpp"
+#include "image/decode.hpp"
 #include "image/encode.hpp"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,77 @@ TEST_F(Dispatch, WaitingCommandsAnswerFromTheirTaskOnly) {
     ASSERT_EQ(services->tasks.size(), 1u);
     services->run_tasks();
     EXPECT_EQ(rejection(caught), "Parameter fehlen");
+}
+
+TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
+    const std::string copy = "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
+    const std::string scale1 = "%7B%22scale%22%3A1%7D";
+    const struct {
+        const char* command;
+        std::optional<std::string> params;
+        const char* reject;
+    } at_once[] = {
+        {"export_image", std::nullopt, "Parameter fehlen"},
+        {"export_image", "%7B%22scale%22%3A0%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D",
+         "Ungültiger Maßstab"},
+        {"pin_image", std::nullopt, "Parameter fehlen"},
+        {"pin_image", "%7B%22scale%22%3A-1%7D", "Ungültiger Maßstab"},
+    };
+    for (const auto& c : at_once) {
+        Caught caught;
+        km::commands::dispatch(services, bytes_request(c.command, {1, 2}, c.params),
+                               caught.responder(c.command));
+        ASSERT_TRUE(caught.answered()) << c.command;
+        EXPECT_EQ(rejection(caught), c.reject);
+        EXPECT_TRUE(services->tasks.empty());
+    }
+
+    // Undecodable bytes pass the reading, so only the task finds them out.
+    Caught broken;
+    km::commands::dispatch(services, bytes_request("pin_image", {1, 2}, scale1),
+                           broken.responder("pin_image"));
+    EXPECT_FALSE(broken.answered());
+
+    // Made with other options than the program's own, so that a second encoding would show.
+    auto six_by_three = km::image::RgbaImage::make(6, 3, std::vector<uint8_t>(72, 30));
+    const auto page_png = *km::image::encode_png(*six_by_three, km::image::kPngLibDefault);
+    ASSERT_NE(page_png, *km::image::encode_png(*six_by_three));
+    Caught copied, pinned;
+    km::commands::dispatch(services, bytes_request("export_image", page_png, copy),
+                           copied.responder("export_image"));
+    km::commands::dispatch(services, bytes_request("pin_image", page_png, scale1),
+                           pinned.responder("pin_image"));
+    EXPECT_FALSE(copied.answered());
+    EXPECT_FALSE(pinned.answered());
+    EXPECT_EQ(services->tasks.size(), 3u);
+    EXPECT_EQ(services->fake_clipboard().writes(), 0);
+    EXPECT_FALSE(services->shots()->info(1));
+
+    services->run_tasks();
+    EXPECT_EQ(rejection(broken), "Datei ist kein lesbares Bild");
+    EXPECT_EQ(copied.body(), "null");
+    EXPECT_EQ(pinned.body(), "null");
+    ASSERT_EQ(services->opened.size(), 1u);
+    EXPECT_EQ(services->opened[0].label, "pin-1");
+    // The page's own PNG goes onto the clipboard unchanged: nothing is encoded a second time.
+    const auto contents = services->fake_clipboard().contents();
+    const auto* image = std::get_if<FakeClipboard::Image>(&contents);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->png, page_png);
+    EXPECT_EQ(std::pair(image->width, image->height), std::pair(6u, 3u));
+}
+
+TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
+    auto image = km::image::RgbaImage::make(5, 4, std::vector<uint8_t>(80, 90));
+    auto jpeg = call(bytes_request(
+        "export_image", *km::image::encode_image(image, true),
+        "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
+    EXPECT_EQ(jpeg.body(), "null");
+    const auto contents = services->fake_clipboard().contents();
+    const auto* copied = std::get_if<FakeClipboard::Image>(&contents);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(km::image::sniff_format(copied->png), km::image::ImageFormat::Png);
+    EXPECT_EQ(std::pair(copied->width, copied->height), std::pair(5u, 4u));
 }
 
 TEST_F(Dispatch, PageScalesMustBeFiniteAndPositive) {

@@ -12,7 +12,7 @@ namespace {
 using namespace kelpmoor_lib::image;
 using kelpmoor_test::pixel;
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 2;
     int32_t height = 2;  // negative: top-down
     uint16_t bpp = 24;
@@ -31,7 +31,7 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-std::vector<uint8_t> build_bmp(const BmpSpec& s) {
+std::vector<uint8_t> build_bmp(const BmpLayout& s) {
     std::vector<uint8_t> info;
     put32(info, s.header_size);
     put32(info, uint32_t(s.width));
@@ -67,7 +67,7 @@ std::vector<uint8_t> build_bmp(const BmpSpec& s) {
 TEST(DecodeBmp, ReadsTheCommonVariants) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         kelpmoor_test::Rgba top_left, bottom_right;
     };
     const Case cases[] = {
@@ -102,7 +102,7 @@ TEST(DecodeBmp, ReadsTheCommonVariants) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decoded = decode_image(build_bmp(c.spec));
+        const auto decoded = decode_image(build_bmp(c.layout));
         ASSERT_TRUE(decoded);
         const auto& image = *decoded->image;
         const auto tl = pixel(image, 0, 0);
@@ -119,25 +119,25 @@ TEST(DecodeBmp, ReadsTheCommonVariants) {
 }
 
 TEST(DecodeBmp, RefusesWhatItDoesNotRead) {
-    const BmpSpec good{2, 2, 24, 0, 40, {}, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}}};
+    const BmpLayout good{2, 2, 24, 0, 40, {}, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}}};
     ASSERT_TRUE(decode_image(build_bmp(good)));
     auto truncated = build_bmp(good);
     truncated.resize(truncated.size() - 8);
     auto offset_past_end = build_bmp(good);
     offset_past_end[10] = 0xFF;
     offset_past_end[11] = 0xFF;
-    BmpSpec rle = good;
+    BmpLayout rle = good;
     rle.compression = 1;
-    BmpSpec gappy_mask = good;
+    BmpLayout gappy_mask = good;
     gappy_mask.bpp = 32;
     gappy_mask.compression = 3;
     gappy_mask.masks = {0x00F0F000, 0x0000000F, 0x00000F00};
     gappy_mask.rows = {std::vector<uint8_t>(8), std::vector<uint8_t>(8)};
-    BmpSpec negative_width = good;
+    BmpLayout negative_width = good;
     negative_width.width = -2;
-    BmpSpec odd_depth = good;
+    BmpLayout odd_depth = good;
     odd_depth.bpp = 7;
-    BmpSpec unknown_header = good;
+    BmpLayout unknown_header = good;
     unknown_header.header_size = 44;
     for (const auto& [name, bytes] : std::vector<std::pair<const char*, std::vector<uint8_t>>>{
              {"pixel data cut short", truncated},

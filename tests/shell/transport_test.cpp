@@ -195,24 +195,24 @@ class TransportRun : public testing::Environment {
 
   private:
     static std::expected<void, std::string> open_windows(const shell::App& app) {
-        struct Spec {
+        struct WindowCase {
             const char* label;
             const char* query;
             bool visible;
         };
-        const Spec specs[] = {
+        const WindowCase windows[] = {
             {"pin-3", "case=unknown", true},  {"raw", "case=raw", true},
             {"async", "case=async", true},    {"editor", "case=acl", true},
             {"stranger", "case=acl", true},   {"listener", "case=listen", false},
             {"foreign", "case=listen", true}, {"closer", "case=hang", true},
         };
-        for (const auto& spec : specs) {
+        for (const auto& w : windows) {
             shell::WindowOptions options;
-            options.label = spec.label;
-            options.title = spec.label;
+            options.label = w.label;
+            options.title = w.label;
             options.size = std::pair{320, 240};
-            options.visible = spec.visible;
-            options.query = spec.query;
+            options.visible = w.visible;
+            options.query = w.query;
             auto window = app.create_window(options);
             if (!window) return std::unexpected(window.error());
         }
