@@ -52,6 +52,7 @@ struct Fixture {
             size = reply.status == 200 ? reply.body.size() : 0;
         });
         km::commands::dispatch(services, std::move(r), std::move(responder));
+        services->run_tasks();
         return size;
     }
 };

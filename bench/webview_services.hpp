@@ -5,6 +5,7 @@
 
 #include "clipboard/clipboard.hpp"
 #include "commands/services.hpp"
+#include "shell/worker_pool.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -44,8 +45,8 @@ class WebviewServices final : public km::commands::Services {
     bool autostart_enabled() override { return false; }
     Result set_autostart(bool) override { return absent(); }
     void restart() override {}
-    // Neither benchmarked command waits; a task would run at once on the calling thread.
-    void spawn(std::move_only_function<void()> task) override { task(); }
+    // The shell's pool, as in the running program: export_image finishes there.
+    void spawn(std::move_only_function<void()> task) override { km::shell::spawn(std::move(task)); }
 
   private:
     static Result absent() { return std::unexpected("not part of the web-view benchmark"); }

@@ -40,6 +40,9 @@ std::expected<T*, std::string> state(T* found, std::string_view key, std::string
 #define KM_TRY(var, expr)                                          \
     auto var = (expr);                                             \
     if (!var) return rejected(std::move(var.error()))
+#define KM_TRY_PREPARED(var, expr)                                 \
+    auto var = (expr);                                             \
+    if (!var) return std::unexpected(std::move(var.error()))
 
 std::string not_available(std::string_view command) {
     return fmt::format("{} ist noch nicht verfügbar", command);
@@ -65,8 +68,8 @@ Outcome do_pin_shot(Call& c) {
     KM_TRY(shots, state(c.services->shots(), "shots", c.name));
     return pin_shot(c.request.label, **shots);
 }
-Outcome do_pin_image(Call& c) {
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
+Prepared do_pin_image(Call& c) {
+    KM_TRY_PREPARED(shots, state(c.services->shots(), "shots", c.name));
     return pin_image(*c.services, **shots, c.request);
 }
 Outcome do_export_shot(Call& c) {
@@ -76,8 +79,8 @@ Outcome do_export_shot(Call& c) {
     KM_TRY(store, state(c.services->store(), "store", c.name));
     return export_shot(*c.services, *id, *target, **shots, **store);
 }
-Outcome do_export_image(Call& c) {
-    KM_TRY(store, state(c.services->store(), "store", c.name));
+Prepared do_export_image(Call& c) {
+    KM_TRY_PREPARED(store, state(c.services->store(), "store", c.name));
     return export_image(*c.services, **store, c.request);
 }
 Outcome do_open_images(Call& c) {
@@ -145,41 +148,48 @@ Outcome do_check_for_update(Call& c) { return rejected(not_available(c.name)); }
 Outcome do_install_update(Call& c) { return rejected(not_available(c.name)); }
 
 #undef KM_TRY
+#undef KM_TRY_PREPARED
+
+// How a command runs: read, run and answered inside dispatch; read inside dispatch and
+// finished by a worker (the image uploads, whose decoding would stall every window); or
+// wholly a task.
+enum class Run : uint8_t { Inline, Offloaded, Task };
 
 struct Entry {
     std::string_view name;
     Outcome (*body)(Call&);
-    bool async;
+    Run run = Run::Inline;
+    Prepared (*prepare)(Call&) = nullptr;  // the Offloaded ones
 };
 
 constexpr std::array<Entry, 27> kTable{{
-    {"shot_png", do_shot_png, false},
-    {"shot_info", do_shot_info, false},
-    {"current_shot", do_current_shot, false},
-    {"pin_shot", do_pin_shot, false},
-    {"pin_image", do_pin_image, false},
-    {"export_shot", do_export_shot, false},
-    {"export_image", do_export_image, false},
-    {"open_images", do_open_images, false},
-    {"copy_text", do_copy_text, false},
-    {"recognize_text", do_recognize_text, true},
-    {"run_action", do_run_action, false},
-    {"edit_current", do_edit_current, false},
-    {"close_window", do_close_window, false},
-    {"overlay_info", do_overlay_info, false},
-    {"overlay_ready", do_overlay_ready, false},
-    {"overlay_finish", do_overlay_finish, false},
-    {"restart_app", do_restart_app, false},
-    {"get_settings", do_get_settings, false},
-    {"set_settings", do_set_settings, false},
-    {"resume_hotkeys", do_resume_hotkeys, false},
-    {"suspend_hotkeys", do_suspend_hotkeys, false},
-    {"choose_save_folder", do_choose_save_folder, true},
-    {"screen_access", do_screen_access, true},
-    {"open_screen_access_settings", do_open_screen_access_settings, false},
-    {"available_update", do_available_update, false},
-    {"check_for_update", do_check_for_update, true},
-    {"install_update", do_install_update, true},
+    {"shot_png", do_shot_png, Run::Inline},
+    {"shot_info", do_shot_info, Run::Inline},
+    {"current_shot", do_current_shot, Run::Inline},
+    {"pin_shot", do_pin_shot, Run::Inline},
+    {"pin_image", nullptr, Run::Offloaded, do_pin_image},
+    {"export_shot", do_export_shot, Run::Inline},
+    {"export_image", nullptr, Run::Offloaded, do_export_image},
+    {"open_images", do_open_images, Run::Inline},
+    {"copy_text", do_copy_text, Run::Inline},
+    {"recognize_text", do_recognize_text, Run::Task},
+    {"run_action", do_run_action, Run::Inline},
+    {"edit_current", do_edit_current, Run::Inline},
+    {"close_window", do_close_window, Run::Inline},
+    {"overlay_info", do_overlay_info, Run::Inline},
+    {"overlay_ready", do_overlay_ready, Run::Inline},
+    {"overlay_finish", do_overlay_finish, Run::Inline},
+    {"restart_app", do_restart_app, Run::Inline},
+    {"get_settings", do_get_settings, Run::Inline},
+    {"set_settings", do_set_settings, Run::Inline},
+    {"resume_hotkeys", do_resume_hotkeys, Run::Inline},
+    {"suspend_hotkeys", do_suspend_hotkeys, Run::Inline},
+    {"choose_save_folder", do_choose_save_folder, Run::Task},
+    {"screen_access", do_screen_access, Run::Task},
+    {"open_screen_access_settings", do_open_screen_access_settings, Run::Inline},
+    {"available_update", do_available_update, Run::Inline},
+    {"check_for_update", do_check_for_update, Run::Task},
+    {"install_update", do_install_update, Run::Task},
 }};
 
 constexpr std::array<std::string_view, 27> kNames = [] {
@@ -188,16 +198,20 @@ constexpr std::array<std::string_view, 27> kNames = [] {
     return names;
 }();
 
+void answer(const shell::Responder& responder, Outcome outcome) {
+    if (outcome)
+        responder.finish(std::move(*outcome));
+    else
+        responder.reject(outcome.error());
+}
+
 void run(const Entry& entry, Call& call) {
     Outcome outcome = entry.body(call);
     if (entry.body == do_restart_app) {
         park(std::move(call.responder));
         return;
     }
-    if (outcome)
-        call.responder.finish(std::move(*outcome));
-    else
-        call.responder.reject(outcome.error());
+    answer(call.responder, std::move(outcome));
 }
 
 }  // namespace
@@ -220,12 +234,27 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
     }
     auto call = std::make_unique<Call>(
         Call{std::move(services), std::move(request), std::move(responder), entry->name, {}});
-    if (entry->async) {
-        auto* pool = call->services.get();
-        pool->spawn([entry, call = std::move(call)]() mutable { run(*entry, *call); });
-        return true;
+    auto* pool = call->services.get();
+    switch (entry->run) {
+        case Run::Inline:
+            run(*entry, *call);
+            break;
+        case Run::Offloaded: {
+            auto prepared = entry->prepare(*call);
+            if (!prepared) {
+                call->responder.reject(prepared.error());
+                break;
+            }
+            // The rest refers to the call's services and states: the task keeps the call.
+            pool->spawn([call = std::move(call), rest = std::move(*prepared)]() mutable {
+                answer(call->responder, rest());
+            });
+            break;
+        }
+        case Run::Task:
+            pool->spawn([entry, call = std::move(call)]() mutable { run(*entry, *call); });
+            break;
     }
-    run(*entry, *call);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The program's command handler: matches the 27 command names byte for byte, reads each
 // command's arguments in its fixed order (the first that fails rejects the call), runs the
 // body inline or, for the five waiting commands, as a task on the worker pool, and answers.
+// The two image uploads are read and checked inline; their decoding and what follows run on
+// the pool, which then answers.
 
 #include "commands/services.hpp"
 #include "shell/app.hpp"

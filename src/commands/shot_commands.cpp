@@ -69,24 +69,29 @@ Outcome pin_shot(std::string_view label, shots::Shots& shots) {
     return json_reply(shot_info_json(id ? shots.info(*id) : std::nullopt));
 }
 
-Outcome pin_image(Services& services, shots::Shots& shots, const shell::Request& request) {
+Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request& request) {
     auto read = read_image_request(request);
-    if (!read) return rejected(std::move(read.error()));
-    if (!usable_scale(read->scale)) return rejected(std::string(kBadScale));
-    auto decoded = image::decode_image(read->bytes);
-    if (!decoded) return rejected(image_error_text(decoded.error()));
-    // The stored bytes are the body as received, whatever format it really has.
-    const auto info = shots.insert(decoded->image, read->scale, std::move(read->bytes), "image/png");
-    const double width = static_cast<double>(info.width) / read->scale;
-    const double height = static_cast<double>(info.height) / read->scale;
-    const auto pointer = services.cursor_position();
-    const windows::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width, height};
-    if (auto opened = services.open_pin_window(info.id, rect); !opened) {
-        // Only a destroyed pin window would ever drop this shot: without one it would stay.
-        shots.remove_unless_current(info.id);
-        return rejected(window_error_text(std::move(opened.error())));
-    }
-    return null_reply();
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!usable_scale(read->scale)) return std::unexpected(std::string(kBadScale));
+    return [&services, &shots, read = std::move(*read)]() mutable -> Outcome {
+        auto decoded = image::decode_image(read.bytes);
+        if (!decoded) return rejected(image_error_text(decoded.error()));
+        // The stored bytes are the body as received, whatever format it really has.
+        const auto info =
+            shots.insert(decoded->image, read.scale, std::move(read.bytes), "image/png");
+        const double width = static_cast<double>(info.width) / read.scale;
+        const double height = static_cast<double>(info.height) / read.scale;
+        const auto pointer = services.cursor_position();
+        const windows::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width,
+                                        height};
+        // The shell creates the window on the main loop, whichever thread asks.
+        if (auto opened = services.open_pin_window(info.id, rect); !opened) {
+            // Only a destroyed pin window would ever drop this shot: without one it would stay.
+            shots.remove_unless_current(info.id);
+            return rejected(window_error_text(std::move(opened.error())));
+        }
+        return null_reply();
+    };
 }
 
 Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
@@ -96,13 +101,26 @@ Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
     return export_to(services, shot->first, shot->second, target, store);
 }
 
-Outcome export_image(Services& services, settings::Store& store, const shell::Request& request) {
+Prepared export_image(Services& services, settings::Store& store, const shell::Request& request) {
     auto read = read_export_request(request);
-    if (!read) return rejected(std::move(read.error()));
-    if (!usable_scale(read->params.scale)) return rejected(std::string(kBadScale));
-    auto decoded = image::decode_image(read->bytes);
-    if (!decoded) return rejected(image_error_text(decoded.error()));
-    return export_to(services, decoded->image, read->params.scale, read->params.target, store);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!usable_scale(read->params.scale)) return std::unexpected(std::string(kBadScale));
+    return [&services, &store, read = std::move(*read)]() mutable -> Outcome {
+        auto decoded = image::decode_image(read.bytes);
+        if (!decoded) return rejected(image_error_text(decoded.error()));
+        const auto& target = read.params.target;
+        if (target.kind == ExportTarget::Kind::Copy &&
+            image::sniff_format(read.bytes) == image::ImageFormat::Png) {
+            // The page's PNG has just been decoded whole, so it is a readable PNG of this image:
+            // the clipboard takes its bytes as they are, as it does any PNG, instead of a
+            // second encoding of the same pixels.
+            const auto& image = *decoded->image;
+            clipboard::log_clipboard_error(services.clipboard().set_png(
+                std::move(read.bytes), image.width(), image.height()));
+            return null_reply();
+        }
+        return export_to(services, decoded->image, read.params.scale, target, store);
+    };
 }
 
 Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths) {

@@ -6,21 +6,30 @@
 #include "commands/services.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelpmoor_lib::commands {
 
+// The part of a body that may take long (decoding, encoding, writing), left for a worker once
+// the request has been read and checked. The references it was made from must outlive it.
+using Deferred = std::move_only_function<Outcome()>;
+using Prepared = std::expected<Deferred, std::string>;
+
 Outcome shot_png(shots::Shots& shots, uint32_t id);
 Outcome shot_info(shots::Shots& shots, uint32_t id);
 Outcome current_shot(shots::Shots& shots);
 Outcome pin_shot(std::string_view label, shots::Shots& shots);
-Outcome pin_image(Services& services, shots::Shots& shots, const shell::Request& request);
+// The two upload bodies: reading the request and its scale fails at once; what follows is
+// deferred.
+Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request& request);
 Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
                     shots::Shots& shots, settings::Store& store);
-Outcome export_image(Services& services, settings::Store& store, const shell::Request& request);
+Prepared export_image(Services& services, settings::Store& store, const shell::Request& request);
 Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths);
 Outcome copy_text(Services& services, std::string text);
 Outcome recognize_text(Services& services, const shell::Request& request);
