@@ -3,15 +3,15 @@
 // body and x-params, decode, encode the PNG once, hand it to the clipboard). Real shot and
 // settings stores, an in-memory clipboard. The round trip through WebKit is shell_bench's.
 
-#include "commands/dispatch.hpp"
-#include "commands/fake_services.hpp"
-#include "image/decode.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "commands/dispatch.hpp"
+#include "commands/fake_services.hpp"
+#include "image/decode.hpp"
 
 namespace {
 
@@ -71,7 +71,8 @@ void shot_png(benchmark::State& state, const char* name) {
 
 void export_image_copy(benchmark::State& state, const char* name) {
     Fixture f(name);
-    const std::string params = "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
+    const std::string params =
+        "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
     for (auto _ : state) {
         // The body copy stands for the transport's read of the request.
         auto size = f.call(request("export_image", f.png, "application/octet-stream", params));

@@ -1,9 +1,10 @@
 // Figures for the settings record's JSON forms: writing the file and reply texts, reading the
 // file text strictly, and reading the page's parsed value.
-#include "settings/settings_json.hpp"
-
 #include <benchmark/benchmark.h>
+
 #include <nlohmann/json.hpp>
+
+#include "settings/settings_json.hpp"
 
 namespace {
 

@@ -9,7 +9,6 @@
 // TOVRIN_GPU=ondemand|always switches the web view's hardware-acceleration policy.
 #include <brotli/encode.h>
 #include <glib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +56,9 @@ class Assets {
     bool add(std::string path, std::span<const uint8_t> content) {
         std::vector<uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
         size_t size = out.size();
-        if (content.empty() || !BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                                       content.size(), content.data(), &size,
-                                                       out.data()))
+        if (content.empty() ||
+            !BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+                                   content.data(), &size, out.data()))
             return false;
         out.resize(size);
         paths_.push_back(std::move(path));
@@ -67,8 +67,8 @@ class Assets {
         return true;
     }
     bool add(std::string path, std::string_view text) {
-        return add(std::move(path), std::span(reinterpret_cast<const uint8_t*>(text.data()),
-                                              text.size()));
+        return add(std::move(path),
+                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     km::config::AssetTable table() const { return {assets_, {}}; }
 
@@ -139,7 +139,8 @@ void print_renderer(const Json& report) {
                 probe.value("roundRect", false) ? "yes" : "no",
                 probe.value("imageSmoothingQuality", false) ? "yes" : "no",
                 probe.value("offscreenCanvas", false) ? "yes" : "no");
-    std::printf("fixture      scale  scenario                                mean ms  median ms  runs\n");
+    std::printf(
+        "fixture      scale  scenario                                mean ms  median ms  runs\n");
     for (const auto& row : report["rows"]) {
         const auto fixture = row.value("fixture", std::string());
         const auto note = row.value("note", std::string());
@@ -149,8 +150,9 @@ void print_renderer(const Json& report) {
                     row.value("medianMs", 0.0), row.value("runs", 0), note.empty() ? "" : "  ",
                     note.c_str());
     }
-    std::printf("paced by animation frames on the shown canvas (at most one frame per display "
-                "refresh):\n");
+    std::printf(
+        "paced by animation frames on the shown canvas (at most one frame per display "
+        "refresh):\n");
     for (const auto& row : report["frames"]) {
         const auto fixture = row.value("fixture", std::string());
         const int frames = row.value("frames", 0);
@@ -175,14 +177,17 @@ void print_transfer(const Json& report) {
     const auto last = state.pings.empty() ? first : state.pings.back();
     std::printf("Image round trips in WebKitGTK through the dispatcher, acceleration policy %s\n",
                 gpu_policy());
-    std::printf("  small call round trip (median of %zu): %.3f ms; longest tick gap meanwhile "
-                "%.1f ms (timer %u ms)\n",
-                ping_trips.size(), ping, longest_gap(first, last), kTickMs);
+    std::printf(
+        "  small call round trip (median of %zu): %.3f ms; longest tick gap meanwhile "
+        "%.1f ms (timer %u ms)\n",
+        ping_trips.size(), ping, longest_gap(first, last), kTickMs);
     std::printf("  round trip = mark before to mark after, less one small call round trip\n");
-    std::printf("  dispatcher: the command's own time on the main loop; tick gap: the longest gap\n"
-                "  between two timer ticks during the call (median of the calls, and the worst)\n");
-    std::printf("command       screen       PNG MB  trip ms   min ms    MB/s  dispatcher ms  "
-                "tick gap ms    worst\n");
+    std::printf(
+        "  dispatcher: the command's own time on the main loop; tick gap: the longest gap\n"
+        "  between two timer ticks during the call (median of the calls, and the worst)\n");
+    std::printf(
+        "command       screen       PNG MB  trip ms   min ms    MB/s  dispatcher ms  "
+        "tick gap ms    worst\n");
     for (const char* op : {"shot_png", "export_image"}) {
         for (const auto& shot : state.shots) {
             std::vector<double> trips, inside, gaps;
@@ -209,9 +214,7 @@ void print_transfer(const Json& report) {
     std::printf("\n");
 }
 
-Json body_json(const shell::Request& r) {
-    return Json::parse(r.body_text(), nullptr, false);
-}
+Json body_json(const shell::Request& r) { return Json::parse(r.body_text(), nullptr, false); }
 
 void on_command(const shell::App& app, shell::Request r, shell::Responder res) {
     const auto now = Clock::now();
@@ -219,9 +222,9 @@ void on_command(const shell::App& app, shell::Request r, shell::Responder res) {
         const auto report = body_json(r);
         res.resolve_json("null");
         if (report.is_discarded() || !report["error"].is_null()) {
-            std::fprintf(stderr, "webview_bench: page failed: %s\n",
-                         report.is_discarded() ? "unreadable report"
-                                               : report["error"].dump().c_str());
+            std::fprintf(
+                stderr, "webview_bench: page failed: %s\n",
+                report.is_discarded() ? "unreadable report" : report["error"].dump().c_str());
             app.exit(1);
             return;
         }
@@ -271,8 +274,8 @@ bool insert_shots() {
             return false;
         }
         const size_t bytes = png.size();
-        const auto info = state.services->shots()->insert(decoded->image, 1.0, std::move(png),
-                                                          "image/png");
+        const auto info =
+            state.services->shots()->insert(decoded->image, 1.0, std::move(png), "image/png");
         state.shots.push_back({info.id, name, bytes});
     }
     return true;
@@ -319,8 +322,7 @@ int main(int argc, char** argv) {
         const auto settings = fs::temp_directory_path() / "km-webview-bench" / "settings.json";
         fs::create_directories(settings.parent_path());
         state.services = std::make_shared<kelpmoor_bench::WebviewServices>(settings);
-        if (state.mode == "transfer" && !insert_shots())
-            return std::unexpected("screens missing");
+        if (state.mode == "transfer" && !insert_shots()) return std::unexpected("screens missing");
         g_timeout_add(kTickMs, on_tick, nullptr);
         shell::WindowOptions options;
         options.label = "bench";

@@ -3,14 +3,14 @@
 // real GTK clipboard; everything else (windows, hotkeys, tray) answers that it is not part
 // of the benchmark, since only shot_png and export_image are called.
 
-#include "clipboard/clipboard.hpp"
-#include "commands/services.hpp"
-#include "shell/worker_pool.hpp"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "clipboard/clipboard.hpp"
+#include "commands/services.hpp"
+#include "shell/worker_pool.hpp"
 
 namespace kelpmoor_bench {
 

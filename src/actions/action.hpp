@@ -28,10 +28,11 @@ enum class Action : uint8_t {
 };
 
 inline constexpr std::array<std::string_view, 15> kActionIds = {
-    "capture-fullscreen", "capture-area",      "capture-area-t3",       "capture-repeat-area",
-    "capture-any-window", "capture-active-window", "recognize-text",    "record-area",
-    "record-fullscreen",  "record-cancel",     "show-app",              "load-clipboard",
-    "open-file",          "settings",          "updates",
+    "capture-fullscreen",  "capture-area",       "capture-area-t3",
+    "capture-repeat-area", "capture-any-window", "capture-active-window",
+    "recognize-text",      "record-area",        "record-fullscreen",
+    "record-cancel",       "show-app",           "load-clipboard",
+    "open-file",           "settings",           "updates",
 };
 
 constexpr std::string_view action_id(Action action) {

@@ -1,5 +1,13 @@
 #include "actions/capture_actions.hpp"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "actions/delivery.hpp"
 #include "actions/program_desktop.hpp"
 #include "actions/region.hpp"
@@ -13,14 +21,6 @@
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
 #include "windows/windows.hpp"
-
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <memory>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace kelpmoor_lib::actions {
 namespace {
@@ -42,7 +42,8 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::expected<std::vector<uint8_t>, std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::vector<uint8_t>, std::string> read_whole_file(
+    const std::filesystem::path& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::unexpected(std::generic_category().message(errno));
     std::vector<uint8_t> bytes;

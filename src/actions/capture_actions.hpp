@@ -2,12 +2,12 @@
 // The capture actions: each produces an image and hands it to the delivery. They run on an
 // action worker and answer success or an error's display text.
 
-#include "shell/app.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
+
+#include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 

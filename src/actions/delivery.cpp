@@ -1,5 +1,8 @@
 #include "actions/delivery.hpp"
 
+#include <filesystem>
+#include <utility>
+
 #include "actions/export_ops.hpp"
 #include "actions/program_desktop.hpp"
 #include "capture/displays.hpp"
@@ -8,11 +11,8 @@
 #include "image/encode.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
-#include "wire/writer.hpp"
 #include "windows/windows.hpp"
-
-#include <filesystem>
-#include <utility>
+#include "wire/writer.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {
@@ -35,7 +35,7 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
 }
 
 class AppServices final : public DeliveryServices {
-public:
+  public:
     explicit AppServices(const shell::App& app)
         : app_(app), clipboard_(clipboard::system_clipboard()) {}
 
@@ -51,8 +51,7 @@ public:
     }
     std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
                                                     double aspect) override {
-        return windows::open_thumbnail_window(
-            app_, anchor, aspect);
+        return windows::open_thumbnail_window(app_, anchor, aspect);
     }
     std::expected<void, std::string> open_editor(bool always_on_top) override {
         auto window = windows::open_editor_window(app_, always_on_top);
@@ -63,7 +62,7 @@ public:
         app_.emit_to(label, event, std::move(payload));
     }
 
-private:
+  private:
     shell::App app_;
     std::shared_ptr<clipboard::Clipboard> clipboard_;
 };
@@ -128,8 +127,8 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
     return {};
 }
 
-DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image,
-                              double scale, CaptureKind kind, const capture::Rect& anchor) {
+DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
+                              CaptureKind kind, const capture::Rect& anchor) {
     AppServices services(app);
     return finish_capture(services, image, scale, kind, anchor);
 }

@@ -4,17 +4,17 @@
 // encoded once and the same bytes serve the clipboard, the shot store and, when the save
 // writes an unchanged PNG, the file.
 
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
 #include "capture/rect.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
 #include "settings/settings.hpp"
 #include "shell/app.hpp"
 #include "shots/shots.hpp"
-
-#include <cstdint>
-#include <expected>
-#include <string>
-#include <string_view>
 
 namespace kelpmoor_lib::actions {
 
@@ -25,7 +25,7 @@ using DeliveryResult = std::expected<void, std::string>;  // the error's display
 
 // What the delivery reaches in the running program; tests give fakes.
 class DeliveryServices {
-public:
+  public:
     virtual ~DeliveryServices() = default;
 
     virtual settings::Settings settings() = 0;  // a fresh copy
@@ -39,8 +39,7 @@ public:
     virtual std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
                                                             double aspect) = 0;
     virtual std::expected<void, std::string> open_editor(bool always_on_top) = 0;
-    virtual void emit_to(std::string_view label, std::string_view event,
-                         std::string payload) = 0;
+    virtual void emit_to(std::string_view label, std::string_view event, std::string payload) = 0;
 };
 
 // image in device pixels with its scale (1.0 for existing images); anchor: where a preview
@@ -48,8 +47,8 @@ public:
 // Worker threads (it saves files and waits for windows).
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
                               double scale, CaptureKind kind, const capture::Rect& anchor);
-DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image,
-                              double scale, CaptureKind kind, const capture::Rect& anchor);
+DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
+                              CaptureKind kind, const capture::Rect& anchor);
 
 // The "shot-ready" payload: {"id":…,"width":…,"height":…,"scale":…}.
 std::string shot_info_json(const shots::ShotInfo& info);

@@ -1,15 +1,15 @@
 #include "actions/export_ops.hpp"
 
-#include "files/save_file.hpp"
-#include "files/save_folder.hpp"
-#include "image/encode.hpp"
-#include "image/resize.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
+
+#include "files/save_file.hpp"
+#include "files/save_folder.hpp"
+#include "image/encode.hpp"
+#include "image/resize.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -24,8 +24,8 @@ uint64_t scaled_side(uint64_t side, double scale) {
     return static_cast<uint64_t>(v);
 }
 
-std::expected<image::SharedImage, SaveError> prepared(const image::SharedImage& image,
-                                                      double scale, bool downscale) {
+std::expected<image::SharedImage, SaveError> prepared(const image::SharedImage& image, double scale,
+                                                      bool downscale) {
     auto size = downscaled_size(image->width(), image->height(), scale, downscale);
     if (!size) return image;
     auto resized = image::resize_image(image, size->first, size->second);

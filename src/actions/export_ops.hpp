@@ -3,16 +3,16 @@
 // a new file in the save folder, to a file the user named. Used by the delivery of a capture
 // and by the page's export commands. Any thread; no state.
 
-#include "capture/errors.hpp"
-#include "clipboard/clipboard.hpp"
-#include "image/rgba_image.hpp"
-#include "settings/settings.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <utility>
+
+#include "capture/errors.hpp"
+#include "clipboard/clipboard.hpp"
+#include "image/rgba_image.hpp"
+#include "settings/settings.hpp"
 
 namespace kelpmoor_lib::actions {
 

@@ -1,13 +1,13 @@
 #include "actions/program_desktop.hpp"
 
-#include "logging/log.hpp"
-#include "platform/linux/x11_platform.hpp"
-#include "shell/scale_factor.hpp"
-
 #include <unistd.h>
 
 #include <exception>
 #include <thread>
+
+#include "logging/log.hpp"
+#include "platform/linux/x11_platform.hpp"
+#include "shell/scale_factor.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {

@@ -1,13 +1,13 @@
 #include "actions/runner.hpp"
 
+#include <system_error>
+#include <thread>
+
 #include "actions/capture_actions.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "windows/windows.hpp"
-
-#include <system_error>
-#include <thread>
 
 namespace kelpmoor_lib::actions {
 namespace {
@@ -20,7 +20,8 @@ ActionResult selection_not_yet(const shell::App&) {
     return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
 }
 ActionResult recording_not_yet(const shell::App&) {
-    return std::unexpected(std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
+    return std::unexpected(
+        std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {

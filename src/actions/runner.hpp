@@ -3,12 +3,12 @@
 // and what runs on a detached worker of its own (every capture). A failing worker logs its
 // error and shows "Aufnahme fehlgeschlagen" with the error's text.
 
-#include "actions/action.hpp"
-#include "shell/app.hpp"
-
 #include <expected>
 #include <functional>
 #include <string>
+
+#include "actions/action.hpp"
+#include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 

@@ -2,11 +2,11 @@
 // The capture session: the pending selection, the last region and the recording slot, each
 // behind its own mutex. Lock order: pending selection before the shot store.
 
-#include "capture/rect.hpp"
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
+#include "capture/rect.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -22,7 +22,7 @@ struct LastArea {
 };
 
 class Session {
-public:
+  public:
     RecordingState recording_state() const {
         std::lock_guard lock(recording_mutex_);
         return recording_state_;
@@ -38,7 +38,7 @@ public:
         last_area_ = area;
     }
 
-private:
+  private:
     // TODO(selection session): the pending selection joins here with the overlay-based
     // actions; the recording slot's contents with recording control.
     mutable std::mutex pending_mutex_;

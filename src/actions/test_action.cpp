@@ -1,9 +1,5 @@
 #include "actions/test_action.hpp"
 
-#include "actions/action.hpp"
-#include "actions/runner.hpp"
-#include "clipboard/clipboard.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,6 +12,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "actions/action.hpp"
+#include "actions/runner.hpp"
+#include "clipboard/clipboard.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {
@@ -35,7 +35,7 @@ double ms_since(Clock::time_point start) {
 // Passes everything to the real clipboard and reports, per run, when the first image write
 // returned: that is when the program owns the clipboard.
 class TimedClipboard final : public clipboard::Clipboard {
-public:
+  public:
     explicit TimedClipboard(std::shared_ptr<clipboard::Clipboard> inner)
         : inner_(std::move(inner)) {}
 
@@ -48,8 +48,7 @@ public:
         return owned_.get_future();
     }
 
-    clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width,
-                              uint32_t height) override {
+    clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) override {
         auto result = inner_->set_png(std::move(png), width, height);
         std::lock_guard lock(mutex_);
         if (result && waiting_) {
@@ -66,7 +65,7 @@ public:
     }
     std::optional<std::vector<uint8_t>> read_png() override { return inner_->read_png(); }
 
-private:
+  private:
     std::shared_ptr<clipboard::Clipboard> inner_;
     std::mutex mutex_;
     Clock::time_point start_;

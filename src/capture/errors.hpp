@@ -3,12 +3,12 @@
 // its data; display_text() is all a user ever sees of it (a notification body or a command
 // reply), diagnostic() is for developers only. A placeholder takes the inner text unchanged.
 
-#include "image/image_error.hpp"
-
 #include <string>
 #include <system_error>
 #include <utility>
 #include <variant>
+
+#include "image/image_error.hpp"
 
 namespace kelpmoor_lib::capture {
 

@@ -1,10 +1,10 @@
 #include "clipboard/clipboard.hpp"
 
+#include <mutex>
+
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
-
-#include <mutex>
 
 namespace kelpmoor_lib::clipboard {
 
@@ -38,12 +38,12 @@ void log_clipboard_error(const Result& result) {
 namespace {
 
 class Unavailable final : public Clipboard {
-public:
+  public:
     Result set_png(std::vector<uint8_t>, uint32_t, uint32_t) override { return fail(); }
     Result set_text(std::string) override { return fail(); }
     std::optional<std::vector<uint8_t>> read_png() override { return std::nullopt; }
 
-private:
+  private:
     static Result fail() { return std::unexpected("Zwischenablage ist noch nicht verfügbar"); }
 };
 

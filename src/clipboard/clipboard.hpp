@@ -20,7 +20,7 @@ inline constexpr const char* kTarget = "kelpmoor_lib::clipboard::linux";
 using Result = std::expected<void, std::string>;
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
 
     // Replaces the clipboard's contents with this PNG (width × height pixels) as its image.

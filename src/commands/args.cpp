@@ -36,8 +36,8 @@ std::expected<const nlohmann::json*, std::string> value_at(const Payload& payloa
         auto it = payload.value.find(key);
         if (it != payload.value.end()) return &*it;
     }
-    return std::unexpected(
-        invalid_args(key, command, fmt::format("command {} missing required key {}", command, key)));
+    return std::unexpected(invalid_args(
+        key, command, fmt::format("command {} missing required key {}", command, key)));
 }
 
 std::string state_missing(std::string_view key, std::string_view command) {

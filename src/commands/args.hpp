@@ -2,14 +2,13 @@
 // Reading a command's JSON arguments by key, with the rejection texts of argument reading:
 // every message is wrapped as "invalid args `{key}` for command `{command}`: {inner}".
 
-#include "shell/call.hpp"
-#include "wire/value_source.hpp"
-
-#include <nlohmann/json.hpp>
-
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "shell/call.hpp"
+#include "wire/value_source.hpp"
 
 namespace kelpmoor_lib::commands {
 

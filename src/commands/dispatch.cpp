@@ -1,17 +1,17 @@
 #include "commands/dispatch.hpp"
 
-#include "commands/args.hpp"
-#include "commands/records.hpp"
-#include "commands/shot_commands.hpp"
-#include "commands/window_commands.hpp"
-#include "settings/settings_json.hpp"
-
 #include <fmt/format.h>
 
 #include <array>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "commands/args.hpp"
+#include "commands/records.hpp"
+#include "commands/shot_commands.hpp"
+#include "commands/window_commands.hpp"
+#include "settings/settings_json.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -37,11 +37,11 @@ std::expected<T*, std::string> state(T* found, std::string_view key, std::string
     return found;
 }
 
-#define KM_TRY(var, expr)                                          \
-    auto var = (expr);                                             \
+#define KM_TRY(var, expr) \
+    auto var = (expr);    \
     if (!var) return rejected(std::move(var.error()))
-#define KM_TRY_PREPARED(var, expr)                                 \
-    auto var = (expr);                                             \
+#define KM_TRY_PREPARED(var, expr) \
+    auto var = (expr);             \
     if (!var) return std::unexpected(std::move(var.error()))
 
 std::string not_available(std::string_view command) {

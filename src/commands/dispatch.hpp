@@ -5,14 +5,14 @@
 // The two image uploads are read and checked inline; their decoding and what follows run on
 // the pool, which then answers.
 
+#include <memory>
+#include <span>
+#include <string_view>
+
 #include "commands/services.hpp"
 #include "shell/app.hpp"
 #include "shell/call.hpp"
 #include "shell/responder.hpp"
-
-#include <memory>
-#include <span>
-#include <string_view>
 
 namespace kelpmoor_lib::commands {
 

@@ -1,6 +1,5 @@
 #include "commands/error_texts.hpp"
 
-
 namespace kelpmoor_lib::commands {
 
 std::string recognition_error_text(std::string message) {

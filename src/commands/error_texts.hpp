@@ -1,10 +1,10 @@
 #pragma once
 // The texts with which command calls are rejected after a body failed.
 
+#include <string>
+
 #include "capture/errors.hpp"
 #include "image/image_error.hpp"
-
-#include <string>
 
 namespace kelpmoor_lib::commands {
 

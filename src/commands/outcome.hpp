@@ -1,11 +1,11 @@
 #pragma once
 // What a command body answers: the reply (JSON text or raw bytes) or a rejection text.
 
-#include "shell/call.hpp"
-
 #include <expected>
 #include <string>
 #include <string_view>
+
+#include "shell/call.hpp"
 
 namespace kelpmoor_lib::commands {
 

@@ -2,13 +2,13 @@
 // The raw-body image requests: the encoded image as the body, the parameters as
 // percent-encoded JSON text in the x-params header. Reading copies the body once.
 
-#include "commands/records.hpp"
-#include "shell/call.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
+
+#include "commands/records.hpp"
+#include "shell/call.hpp"
 
 namespace kelpmoor_lib::commands {
 

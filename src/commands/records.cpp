@@ -1,8 +1,8 @@
 #include "commands/records.hpp"
 
-#include "commands/tagged_union.hpp"
-
 #include <fmt/format.h>
+
+#include "commands/tagged_union.hpp"
 
 namespace kelpmoor_lib::commands {
 

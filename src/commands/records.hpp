@@ -2,15 +2,15 @@
 // The records exchanged with the page, described once for the wire writer and readers: the
 // replies and event payloads we write, the arguments and x-params records we read.
 
-#include "capture/rect.hpp"
-#include "shots/shots.hpp"
-#include "wire/record.hpp"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "capture/rect.hpp"
+#include "shots/shots.hpp"
+#include "wire/record.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -18,8 +18,7 @@ namespace kelpmoor_lib::commands {
 
 inline constexpr wire::Field<shots::ShotInfo> kShotInfoFields[] = {
     wire::field<&shots::ShotInfo::id>("id"), wire::field<&shots::ShotInfo::width>("width"),
-    wire::field<&shots::ShotInfo::height>("height"),
-    wire::field<&shots::ShotInfo::scale>("scale")};
+    wire::field<&shots::ShotInfo::height>("height"), wire::field<&shots::ShotInfo::scale>("scale")};
 inline constexpr wire::Record<shots::ShotInfo> kShotInfo{"ShotInfo", kShotInfoFields,
                                                          wire::Missing::Required};
 using ShotInfoCodec = wire::RecordCodec<kShotInfo>;

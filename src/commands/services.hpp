@@ -3,6 +3,13 @@
 // dispatcher runs against fakes in tests. The real one (app_services) wraps the shell's
 // application handle; every operation may be called from any thread.
 
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "actions/action.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
@@ -10,13 +17,6 @@
 #include "shots/shots.hpp"
 #include "updater/updates.hpp"
 #include "windows/geometry.hpp"
-
-#include <expected>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace kelpmoor_lib::commands {
 
@@ -27,7 +27,7 @@ struct PointerPosition {
 };
 
 class Services {
-public:
+  public:
     virtual ~Services() = default;
 
     // Managed state; null when none is registered (the dispatcher then rejects the call).

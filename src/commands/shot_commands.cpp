@@ -1,14 +1,14 @@
 #include "commands/shot_commands.hpp"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 #include "actions/export_ops.hpp"
 #include "commands/error_texts.hpp"
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
 #include "windows/pin_label.hpp"
-
-#include <fmt/format.h>
-
-#include <cmath>
 
 namespace kelpmoor_lib::commands {
 
@@ -62,7 +62,9 @@ Outcome shot_info(shots::Shots& shots, uint32_t id) {
     return json_reply(shot_info_json(shots.info(id)));
 }
 
-Outcome current_shot(shots::Shots& shots) { return json_reply(shot_info_json(shots.current_info())); }
+Outcome current_shot(shots::Shots& shots) {
+    return json_reply(shot_info_json(shots.current_info()));
+}
 
 Outcome pin_shot(std::string_view label, shots::Shots& shots) {
     const auto id = windows::parse_pin_label(label);
@@ -115,8 +117,8 @@ Prepared export_image(Services& services, settings::Store& store, const shell::R
             // the clipboard takes its bytes as they are, as it does any PNG, instead of a
             // second encoding of the same pixels.
             const auto& image = *decoded->image;
-            clipboard::log_clipboard_error(services.clipboard().set_png(
-                std::move(read.bytes), image.width(), image.height()));
+            clipboard::log_clipboard_error(
+                services.clipboard().set_png(std::move(read.bytes), image.width(), image.height()));
             return null_reply();
         }
         return export_to(services, decoded->image, read.params.scale, target, store);

@@ -1,10 +1,6 @@
 #pragma once
 // The bodies of the shot and image commands, with their arguments already read.
 
-#include "commands/outcome.hpp"
-#include "commands/records.hpp"
-#include "commands/services.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -12,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "commands/outcome.hpp"
+#include "commands/records.hpp"
+#include "commands/services.hpp"
 
 namespace kelpmoor_lib::commands {
 

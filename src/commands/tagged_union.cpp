@@ -1,12 +1,12 @@
 #include "commands/tagged_union.hpp"
 
-#include "wire/enum_codec.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "wire/enum_codec.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -42,18 +42,25 @@ Result<nlohmann::json> buffer_value(Source& s) {
                 object[**key] = std::move(*item);
             }
         }
-        default: break;
+        default:
+            break;
     }
     auto scalar = s.scalar();
     if (!scalar) return std::unexpected(std::move(scalar.error()));
     using T = wire::Scalar::Type;
     switch (scalar->type) {
-        case T::Null: return nlohmann::json(nullptr);
-        case T::Boolean: return nlohmann::json(scalar->boolean);
-        case T::Unsigned: return nlohmann::json(scalar->u);
-        case T::Signed: return nlohmann::json(scalar->i);
-        case T::Float: return nlohmann::json(scalar->f);
-        case T::String: return nlohmann::json(std::move(scalar->text));
+        case T::Null:
+            return nlohmann::json(nullptr);
+        case T::Boolean:
+            return nlohmann::json(scalar->boolean);
+        case T::Unsigned:
+            return nlohmann::json(scalar->u);
+        case T::Signed:
+            return nlohmann::json(scalar->i);
+        case T::Float:
+            return nlohmann::json(scalar->f);
+        case T::String:
+            return nlohmann::json(std::move(scalar->text));
     }
     return nlohmann::json(nullptr);
 }
@@ -76,8 +83,8 @@ Result<std::size_t> read_kind(Source& s, const UnionShape& shape) {
     if (!text) return std::unexpected(std::move(text.error()));
     for (std::size_t i = 0; i < shape.variants.size(); ++i)
         if (shape.variants[i].kind == text->text) return i;
-    return std::unexpected(s.at_last(
-        fmt::format("unknown variant `{}`, expected {}", text->text, kind_list(shape))));
+    return std::unexpected(
+        s.at_last(fmt::format("unknown variant `{}`, expected {}", text->text, kind_list(shape))));
 }
 
 Result<TaggedValue> read_object(Source& s, const UnionShape& shape) {

@@ -6,13 +6,12 @@
 //   object form: {"kind": "saveAs", "path": "..."}
 //   array form:  ["saveAs", "..."]   (unit variants ignore further elements)
 
-#include "wire/source.hpp"
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "wire/source.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -37,8 +36,7 @@ wire::Result<TaggedValue> read_tagged(wire::Source& source, const UnionShape& sh
 
 // Reads the buffered member with a codec; a fault is placed like the union's own faults.
 template <class Codec>
-wire::Result<typename Codec::Value> read_member(wire::Source& source,
-                                                const nlohmann::json& member);
+wire::Result<typename Codec::Value> read_member(wire::Source& source, const nlohmann::json& member);
 
 // The whole next value of a source as a parsed value (numbers keep their kind).
 wire::Result<nlohmann::json> buffer_value(wire::Source& source);

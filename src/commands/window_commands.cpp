@@ -1,10 +1,10 @@
 #include "commands/window_commands.hpp"
 
+#include <fmt/format.h>
+
 #include "commands/error_texts.hpp"
 #include "commands/records.hpp"
 #include "settings/settings_json.hpp"
-
-#include <fmt/format.h>
 
 namespace kelpmoor_lib::commands {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The bodies of the window, settings and system commands whose pieces exist.
 
+#include <string_view>
+
 #include "commands/outcome.hpp"
 #include "commands/services.hpp"
 #include "settings/settings.hpp"
-
-#include <string_view>
 
 namespace kelpmoor_lib::commands {
 

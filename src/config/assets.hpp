@@ -10,8 +10,8 @@
 namespace kelpmoor_lib::config {
 
 struct Asset {
-    std::string_view path;             // absolute address path, leading "/"
-    std::span<const uint8_t> brotli;   // one Brotli stream of the file's bytes
+    std::string_view path;            // absolute address path, leading "/"
+    std::span<const uint8_t> brotli;  // one Brotli stream of the file's bytes
 };
 
 struct AssetTable {

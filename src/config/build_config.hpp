@@ -2,10 +2,10 @@
 // Constants fixed when the program is built: identity, the page's content security policy,
 // the updater's settings and the one window capability. Generated from config/ by the build.
 
-#include "config/assets.hpp"
-
 #include <span>
 #include <string_view>
+
+#include "config/assets.hpp"
 
 namespace kelpmoor_lib::config {
 

@@ -1,10 +1,11 @@
 #include "files/exclusive_file.hpp"
 
-#include "files/file_names.hpp"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "files/file_names.hpp"
 
 namespace kelpmoor_lib::files {
 namespace fs = std::filesystem;

@@ -2,19 +2,19 @@
 // Creating files that did not exist: O_CREAT|O_EXCL, so an existing file (or link) is never
 // opened, truncated or replaced, whatever raced with us.
 
-#include "files/io_result.hpp"
-
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
+
+#include "files/io_result.hpp"
 
 namespace kelpmoor_lib::files {
 
 // An owned file descriptor; closed on destruction (errors there are lost, so writers call
 // close() themselves).
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
@@ -28,7 +28,7 @@ public:
     // Closes now and reports the error of close(2) (a late write error on some file systems).
     IoResult<void> close();
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -1,10 +1,10 @@
 #include "files/reveal.hpp"
 
-#include "logging/log.hpp"
-
 #include <gio/gio.h>
 
 #include <memory>
+
+#include "logging/log.hpp"
 
 namespace kelpmoor_lib::files {
 namespace fs = std::filesystem;
@@ -48,8 +48,8 @@ std::expected<void, std::string> show_items(const std::string& uri) {
     const gchar* uris[] = {uri.c_str(), nullptr};
     std::unique_ptr<GVariant, GVariantUnref> reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw));
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw));
     err.reset(raw);
     if (!reply) return std::unexpected(std::string(err->message));
     return {};

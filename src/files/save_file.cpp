@@ -1,16 +1,16 @@
 #include "files/save_file.hpp"
 
-#include "files/exclusive_file.hpp"
-#include "files/file_names.hpp"
-
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "files/exclusive_file.hpp"
+#include "files/file_names.hpp"
 
 namespace kelpmoor_lib::files {
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> by
     if (!tmp) return std::unexpected(tmp.error());
 
     // Keep the permissions of a file being replaced (a private 0600 file stays private).
-    struct stat old{};
+    struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(tmp->fd.get(), old.st_mode & 07777);
 
@@ -114,7 +114,7 @@ IoResult<fs::path> recording_file_path(const fs::path& folder, const std::tm& lo
 }
 
 void discard_reserved_file(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
         remove_quietly(path);
 }

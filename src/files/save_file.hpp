@@ -3,13 +3,13 @@
 // file it did not create: new files are created exclusively, save-as replaces its target only
 // by renaming a finished temp file over it.
 
-#include "files/io_result.hpp"
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <span>
 #include <string_view>
+
+#include "files/io_result.hpp"
 
 namespace kelpmoor_lib::files {
 

@@ -13,7 +13,7 @@ class RgbaImage;
 using SharedImage = std::shared_ptr<const RgbaImage>;
 
 class RgbaImage {
-public:
+  public:
     // Takes pixels of exactly width × height × 4 bytes (a programming error otherwise).
     static SharedImage make(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
 
@@ -25,7 +25,7 @@ public:
 
     RgbaImage(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
 
-private:
+  private:
     uint32_t width_;
     uint32_t height_;
     std::vector<uint8_t> pixels_;

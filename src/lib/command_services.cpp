@@ -3,24 +3,23 @@
 // start-at-login entry.
 #include "lib/command_services.hpp"
 
+#include <fmt/format.h>
+
+#include "actions/capture_actions.hpp"
+#include "actions/program_desktop.hpp"
+#include "actions/runner.hpp"
 #include "capture/desktop.hpp"
 #include "capture/displays.hpp"
 #include "commands/dispatch.hpp"
 #include "hotkeys/autostart.hpp"
-#include "actions/capture_actions.hpp"
-#include "actions/runner.hpp"
 #include "lib/hotkey_service.hpp"
+#include "lib/state.hpp"
 #include "notify/system_notifier.hpp"
-#include "actions/program_desktop.hpp"
 #include "settings/store.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/worker_pool.hpp"
-#include "lib/state.hpp"
 #include "tray/tray.hpp"
 #include "windows/windows.hpp"
-
-#include <fmt/format.h>
-
 
 namespace kelpmoor_lib {
 
@@ -38,7 +37,7 @@ const hotkeys::Autostart& autostart() {
 std::string no_window(std::string_view label) { return fmt::format("window {} not found", label); }
 
 class AppServices final : public Services {
-public:
+  public:
     explicit AppServices(const shell::App& app)
         : app_(app), clipboard_(clipboard::system_clipboard()) {}
 
@@ -107,7 +106,7 @@ public:
 
     void spawn(std::move_only_function<void()> task) override { shell::spawn(std::move(task)); }
 
-private:
+  private:
     shell::App app_;
     std::shared_ptr<clipboard::Clipboard> clipboard_;
 };
@@ -115,7 +114,8 @@ private:
 }  // namespace
 
 void handle_invoke(const shell::App& app, shell::Request request, shell::Responder responder) {
-    commands::dispatch(std::make_shared<AppServices>(app), std::move(request), std::move(responder));
+    commands::dispatch(std::make_shared<AppServices>(app), std::move(request),
+                       std::move(responder));
 }
 
 }  // namespace kelpmoor_lib

@@ -1,8 +1,8 @@
 #include "lib/handlers.hpp"
 
-#include "windows/pin_label.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
+#include "windows/pin_label.hpp"
 
 namespace kelpmoor_lib {
 

@@ -9,8 +9,8 @@ namespace {
 
 std::vector<hotkeys::HotkeyBinding> bindings_of(const settings::Hotkeys& h) {
     const std::optional<std::string>* values[] = {
-        &h.fullscreen, &h.area, &h.t3Area, &h.repeatArea, &h.anyWindow,
-        &h.activeWindow, &h.ocr, &h.record, &h.recordFullscreen, &h.showApp,
+        &h.fullscreen,   &h.area, &h.t3Area, &h.repeatArea,       &h.anyWindow,
+        &h.activeWindow, &h.ocr,  &h.record, &h.recordFullscreen, &h.showApp,
     };
     std::vector<hotkeys::HotkeyBinding> bindings;
     for (std::size_t i = 0; i < hotkeys::kHotkeyActions.size(); ++i)
@@ -27,13 +27,12 @@ HotkeyService::HotkeyService(shell::App app) : app_(app) {
         return;
     }
     grabber_ = std::move(*grabber);
-    registry_ = std::make_unique<hotkeys::HotkeyRegistry>(
-        *grabber_, [app](const std::string& id) {
-            // Called on the grabber's thread: the action starts from the main loop.
-            shell::post_to_main([app, id] {
-                if (auto action = actions::parse_action(id)) actions::dispatch_action(app, *action);
-            });
+    registry_ = std::make_unique<hotkeys::HotkeyRegistry>(*grabber_, [app](const std::string& id) {
+        // Called on the grabber's thread: the action starts from the main loop.
+        shell::post_to_main([app, id] {
+            if (auto action = actions::parse_action(id)) actions::dispatch_action(app, *action);
         });
+    });
 }
 
 std::vector<std::string> HotkeyService::register_hotkeys(const settings::Hotkeys& hotkeys) {

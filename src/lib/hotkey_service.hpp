@@ -2,19 +2,19 @@
 // The program's global hotkeys: the X11 key grabber and the registry over it, kept for the
 // whole run so the settings page can suspend and resume them.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "hotkeys/hotkey_registry.hpp"
 #include "platform/key_grabber.hpp"
 #include "settings/settings.hpp"
 #include "shell/app.hpp"
 
-#include <memory>
-#include <string>
-#include <vector>
-
 namespace kelpmoor_lib {
 
 class HotkeyService {
-public:
+  public:
     // A pressed hotkey runs its action on the main loop.
     explicit HotkeyService(shell::App app);
 
@@ -23,7 +23,7 @@ public:
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
     void suspend();
 
-private:
+  private:
     shell::App app_;
     std::unique_ptr<platform::KeyGrabber> grabber_;
     std::unique_ptr<hotkeys::HotkeyRegistry> registry_;

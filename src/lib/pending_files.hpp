@@ -8,14 +8,14 @@
 namespace kelpmoor_lib {
 
 class PendingFiles {
-public:
+  public:
     // Takes the whole list out, leaving it empty.
     std::vector<std::filesystem::path> take_all() {
         std::lock_guard lock(mutex_);
         return std::exchange(paths_, {});
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::filesystem::path> paths_;
 };

@@ -1,5 +1,7 @@
 #include "lib/setup.hpp"
 
+#include <system_error>
+
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
 #include "actions/test_action.hpp"
@@ -12,8 +14,6 @@
 #include "tray/tray.hpp"
 #include "updater/update_checker.hpp"
 #include "windows/windows.hpp"
-
-#include <system_error>
 
 namespace kelpmoor_lib {
 namespace {
@@ -41,8 +41,8 @@ void open_startup_file(const shell::App& app, const std::filesystem::path& path)
         KM_LOG_ERROR(kTarget, "{}", opened.error());
 }
 
-std::expected<void, std::string> setup_app(const shell::App& app,
-                                           const std::optional<std::filesystem::path>& startup_file) {
+std::expected<void, std::string> setup_app(
+    const shell::App& app, const std::optional<std::filesystem::path>& startup_file) {
     auto paths = settings::config_paths_from_environment();
     if (!paths) return std::unexpected(paths.error());
     const bool migrated = settings::takes_over_earlier(*paths);

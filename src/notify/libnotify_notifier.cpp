@@ -1,13 +1,13 @@
 #include "notify/libnotify_notifier.hpp"
 
-#include "logging/log.hpp"
-
 #include <libnotify/notify.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <utility>
+
+#include "logging/log.hpp"
 
 namespace kelpmoor_lib::notify {
 

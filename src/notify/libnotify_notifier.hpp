@@ -4,11 +4,11 @@
 // thread never wait for the notification server. libnotify's state is process-wide: keep one
 // instance per process at a time.
 
-#include "notify/notifier.hpp"
-
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include "notify/notifier.hpp"
 
 namespace kelpmoor_lib::notify {
 
@@ -17,7 +17,7 @@ struct SendQueue;
 }
 
 class LibnotifyNotifier final : public Notifier {
-public:
+  public:
     // Starts the sender thread; it registers the application name "Tovrin".
     LibnotifyNotifier();
     // stop() with a short bound: quitting never hangs on a stuck notification server.
@@ -38,7 +38,7 @@ public:
     // call may wait again). Not concurrently with itself or the destructor.
     bool stop(std::chrono::milliseconds timeout);
 
-private:
+  private:
     // Shared with the sender thread, which may outlive this object.
     std::shared_ptr<detail::SendQueue> queue_;
     std::thread thread_;

@@ -8,7 +8,7 @@
 namespace kelpmoor_lib::notify {
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
 
     // Queues the notification; notifications appear in the order of these calls. Any thread.

@@ -1,8 +1,8 @@
 #include "notify/system_notifier.hpp"
 
-#include "logging/log.hpp"
-
 #include <mutex>
+
+#include "logging/log.hpp"
 
 namespace kelpmoor_lib::notify {
 namespace {

@@ -2,10 +2,10 @@
 // The notifier the running program uses, installed once at start. Until then (and in tests
 // that install none) a notification is dropped with the usual warn record.
 
-#include "notify/notifier.hpp"
-
 #include <memory>
 #include <string>
+
+#include "notify/notifier.hpp"
 
 namespace kelpmoor_lib::notify {
 

@@ -2,8 +2,6 @@
 // The shot store: every captured, loaded or pinned image under a u32 id, and the current shot
 // (the last delivered result). One mutex; every operation holds it only for the map access.
 
-#include "image/rgba_image.hpp"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "image/rgba_image.hpp"
 
 namespace kelpmoor_lib::shots {
 
@@ -34,7 +34,7 @@ struct Shot {
 };
 
 class Shots {
-public:
+  public:
     // Stores a new shot under the next id (1 for the first; wraps after u32 max). Never
     // changes the current shot.
     ShotInfo insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
@@ -55,7 +55,7 @@ public:
     // The PNG bytes of a shot, shared (no copy under the lock).
     PngBytes png(uint32_t id) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<uint32_t> current_;
     std::unordered_map<uint32_t, Shot> shots_;

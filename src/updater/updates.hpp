@@ -13,7 +13,7 @@ struct PendingUpdate {
 };
 
 class Updates {
-public:
+  public:
     // The pending update's version, or none. Changes nothing.
     std::optional<std::string> available_version() const {
         std::lock_guard lock(pending_mutex_);
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-private:
+  private:
     mutable std::mutex pending_mutex_;
     std::optional<PendingUpdate> pending_;
     mutable std::mutex notified_mutex_;

@@ -1,11 +1,11 @@
 #include "windows/windows.hpp"
 
-#include "logging/log.hpp"
-
 #include <fmt/format.h>
 
 #include <chrono>
 #include <thread>
+
+#include "logging/log.hpp"
 
 namespace kelpmoor_lib::windows {
 namespace {
@@ -51,9 +51,7 @@ shell::WindowOptions floating(std::string label, std::string title) {
     return o;
 }
 
-std::pair<int, int> whole(double x, double y) {
-    return {scaled_pixels(x, 1), scaled_pixels(y, 1)};
-}
+std::pair<int, int> whole(double x, double y) { return {scaled_pixels(x, 1), scaled_pixels(y, 1)}; }
 
 }  // namespace
 

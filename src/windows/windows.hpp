@@ -2,14 +2,14 @@
 // Opening, reusing, placing and closing the program's windows by label. Any thread: the shell
 // carries every window operation to the main loop. Openers return the shell's first error.
 
-#include "shell/app.hpp"
-#include "windows/geometry.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/app.hpp"
+#include "windows/geometry.hpp"
 
 namespace kelpmoor_lib::windows {
 

@@ -1,14 +1,14 @@
 #include "actions/delivery.hpp"
 
-#include "fakes/fake_clipboard.hpp"
-#include "fakes/temp_folder.hpp"
-#include "image/decode.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "fakes/fake_clipboard.hpp"
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ using kelpmoor_test::TempFolder;
 
 // Everything the delivery does, in one ordered list, so tests see the order across services.
 class FakeServices final : public actions::DeliveryServices {
-public:
+  public:
     settings::Settings current;
     shots::Shots store;
     kelpmoor_test::FakeClipboard board;
@@ -104,26 +104,60 @@ struct Case {
 TEST(FinishCapture, WhatHappensByKindAndSettings) {
     using settings::AreaOpens;
     const std::vector<Case> cases = {
-        {"defaults, area", {true, false, false}, CaptureKind::Area, AreaOpens::Editor,
-         {"editor", "emit editor shot-ready"}, false},
-        {"area into the preview", {true, false, false}, CaptureKind::Area, AreaOpens::Thumbnail,
-         {"thumbnail", "emit thumbnail shot-ready"}, false},
-        {"fullscreen never opens the preview", {true, false, false}, CaptureKind::Fullscreen,
-         AreaOpens::Thumbnail, {"editor", "emit editor shot-ready"}, false},
-        {"window never opens the preview", {true, false, false}, CaptureKind::Window,
-         AreaOpens::Thumbnail, {"editor", "emit editor shot-ready"}, false},
-        {"show off: saved, then copied", {false, true, true}, CaptureKind::Fullscreen,
+        {"defaults, area",
+         {true, false, false},
+         CaptureKind::Area,
          AreaOpens::Editor,
-         {"clipboard", "notify Gespeichert", "notify Kopiert: Die Aufnahme liegt in der Zwischenablage."},
-         true},
-        {"show on: no notification", {true, true, true}, CaptureKind::Area, AreaOpens::Editor,
-         {"clipboard", "editor", "emit editor shot-ready"}, true},
-        {"all off: silent", {false, false, false}, CaptureKind::Window, AreaOpens::Editor, {},
+         {"editor", "emit editor shot-ready"},
          false},
-        {"save only, show off", {false, false, true}, CaptureKind::Area, AreaOpens::Thumbnail,
-         {"notify Gespeichert"}, true},
-        {"existing: never copied or saved, always the editor", {false, true, true},
-         CaptureKind::Existing, AreaOpens::Thumbnail, {"editor", "emit editor shot-ready"},
+        {"area into the preview",
+         {true, false, false},
+         CaptureKind::Area,
+         AreaOpens::Thumbnail,
+         {"thumbnail", "emit thumbnail shot-ready"},
+         false},
+        {"fullscreen never opens the preview",
+         {true, false, false},
+         CaptureKind::Fullscreen,
+         AreaOpens::Thumbnail,
+         {"editor", "emit editor shot-ready"},
+         false},
+        {"window never opens the preview",
+         {true, false, false},
+         CaptureKind::Window,
+         AreaOpens::Thumbnail,
+         {"editor", "emit editor shot-ready"},
+         false},
+        {"show off: saved, then copied",
+         {false, true, true},
+         CaptureKind::Fullscreen,
+         AreaOpens::Editor,
+         {"clipboard", "notify Gespeichert",
+          "notify Kopiert: Die Aufnahme liegt in der Zwischenablage."},
+         true},
+        {"show on: no notification",
+         {true, true, true},
+         CaptureKind::Area,
+         AreaOpens::Editor,
+         {"clipboard", "editor", "emit editor shot-ready"},
+         true},
+        {"all off: silent",
+         {false, false, false},
+         CaptureKind::Window,
+         AreaOpens::Editor,
+         {},
+         false},
+        {"save only, show off",
+         {false, false, true},
+         CaptureKind::Area,
+         AreaOpens::Thumbnail,
+         {"notify Gespeichert"},
+         true},
+        {"existing: never copied or saved, always the editor",
+         {false, true, true},
+         CaptureKind::Existing,
+         AreaOpens::Thumbnail,
+         {"editor", "emit editor shot-ready"},
          false},
     };
     for (const auto& c : cases) {
@@ -146,8 +180,8 @@ TEST(FinishCapture, WhatHappensByKindAndSettings) {
             }
         }
         EXPECT_EQ(log, c.log);
-        const bool copied = std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(
-            s.board.contents());
+        const bool copied =
+            std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(s.board.contents());
         EXPECT_EQ(copied, c.after.copy && c.kind != CaptureKind::Existing);
 
         // Whatever else happened, the result is the current shot.
@@ -204,8 +238,8 @@ TEST(FinishCapture, SaveRulesStillApply) {
         const auto saved = files_in(folder.path());
         ASSERT_EQ(saved.size(), 1u);
         const auto file = kelpmoor_test::read_text(saved[0]);
-        auto decoded = image::decode_image(std::span(
-            reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+        auto decoded = image::decode_image(
+            std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->image->width(), 10u);
         EXPECT_EQ(decoded->image->height(), 5u);
@@ -233,7 +267,8 @@ TEST(FinishCapture, FailedSaveStoresNothingButKeepsTheCopy) {
 TEST(FinishCapture, WindowFailureIsReturnedAfterTheShotBecameCurrent) {
     FakeServices s;
     s.window_error = "window editor could not be created";
-    const auto result = actions::finish_capture(s, flat_image(3, 3), 1.0, CaptureKind::Existing, {});
+    const auto result =
+        actions::finish_capture(s, flat_image(3, 3), 1.0, CaptureKind::Existing, {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "window editor could not be created");
     EXPECT_TRUE(s.store.current_info());
@@ -244,8 +279,8 @@ TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
     FakeServices s;
     s.current.areaOpens = settings::AreaOpens::Thumbnail;
     // An anchor without width: the display under the pointer.
-    ASSERT_TRUE(actions::finish_capture(s, flat_image(300, 200), 1.5, CaptureKind::Area,
-                                        {0, 0, 0, 500}));
+    ASSERT_TRUE(
+        actions::finish_capture(s, flat_image(300, 200), 1.5, CaptureKind::Area, {0, 0, 0, 500}));
     ASSERT_TRUE(s.thumbnail_anchor);
     EXPECT_EQ(*s.thumbnail_anchor, (capture::Rect{1920, 0, 1280, 1024}));
     EXPECT_DOUBLE_EQ(s.thumbnail_aspect, 1.5);
@@ -255,8 +290,8 @@ TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
     // A given anchor is used as it is; alwaysOnTop reaches the editor.
     FakeServices t;
     t.current.areaOpens = settings::AreaOpens::Thumbnail;
-    ASSERT_TRUE(actions::finish_capture(t, flat_image(2, 2), 1.0, CaptureKind::Area,
-                                        {100, 50, 800, 600}));
+    ASSERT_TRUE(
+        actions::finish_capture(t, flat_image(2, 2), 1.0, CaptureKind::Area, {100, 50, 800, 600}));
     EXPECT_EQ(*t.thumbnail_anchor, (capture::Rect{100, 50, 800, 600}));
     FakeServices u;
     u.current.alwaysOnTop = true;

@@ -2,14 +2,15 @@
 // the bytes end up (clipboard, save folder, the named file).
 
 #include "actions/export_ops.hpp"
-#include "fakes/fake_clipboard.hpp"
-#include "fakes/temp_folder.hpp"
-#include "image/decode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+
+#include "fakes/fake_clipboard.hpp"
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
 
 namespace {
 
@@ -18,7 +19,8 @@ using km::image::RgbaImage;
 
 km::image::SharedImage solid(uint32_t w, uint32_t h) {
     std::vector<uint8_t> px(size_t{w} * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) px[i] = 10, px[i + 1] = 20, px[i + 2] = 30, px[i + 3] = 255;
+    for (size_t i = 0; i < px.size(); i += 4)
+        px[i] = 10, px[i + 1] = 20, px[i + 2] = 30, px[i + 3] = 255;
     return RgbaImage::make(w, h, std::move(px));
 }
 

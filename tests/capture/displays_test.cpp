@@ -78,8 +78,7 @@ TEST(MonitorRectAt, EdgesPrimaryAndFallback) {
     };
     const Rect l{0, 0, 1920, 1080}, r{1920, 0, 1920, 1080};
     const Case cases[] = {
-        {{0, 0}, l},
-        {{1919.5, 1079.9}, l},
+        {{0, 0}, l},       {{1919.5, 1079.9}, l},
         {{1920, 0}, r},     // the left edge belongs to the display
         {{3840, 10}, l},    // the right edge does not: no neighbour, so the primary display
         {{3000, 1080}, l},  // nor does the bottom edge

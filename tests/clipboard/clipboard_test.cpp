@@ -1,12 +1,13 @@
 // Putting encoded images on the clipboard and reporting failed writes.
 
 #include "clipboard/clipboard.hpp"
+
+#include <gtest/gtest.h>
+
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/recording_sink.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,21 +3,6 @@
 // at full resolution, a dropped shot is named in the rejection. One application in a child
 // process.
 
-#include "commands/dispatch.hpp"
-#include "lib/command_services.hpp"
-#include "config/build_config.hpp"
-#include "image/decode.hpp"
-#include "image/encode.hpp"
-#include "settings/store.hpp"
-#include "shell/builder.hpp"
-#include "shell/clipboard_gtk.hpp"
-#include "shell/main_thread.hpp"
-#include "shell/test_assets.hpp"
-#include "shots/shots.hpp"
-#include "updater/updates.hpp"
-#include "actions/session.hpp"
-#include "lib/pending_files.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +12,21 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+
+#include "actions/session.hpp"
+#include "commands/dispatch.hpp"
+#include "config/build_config.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "lib/command_services.hpp"
+#include "lib/pending_files.hpp"
+#include "settings/store.hpp"
+#include "shell/builder.hpp"
+#include "shell/clipboard_gtk.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/test_assets.hpp"
+#include "shots/shots.hpp"
+#include "updater/updates.hpp"
 
 namespace {
 
@@ -65,9 +65,8 @@ void invoke_then(const shell::App& app, shell::Request request,
                  std::move_only_function<void(Got)> next) {
     const std::string command = request.command;
     auto sink = [next = std::move(next)](shell::Reply reply) mutable {
-        shell::post_to_main([next = std::move(next), got = got_of(reply)]() mutable {
-            next(std::move(got));
-        });
+        shell::post_to_main(
+            [next = std::move(next), got = got_of(reply)]() mutable { next(std::move(got)); });
     };
     km::handle_invoke(app, std::move(request), shell::Responder(command, std::move(sink)));
 }
@@ -100,12 +99,11 @@ void copy_shot_and_check(const shell::App& app) {
     auto copied = invoke(app, json("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
     if (copied.second != "null") std::_Exit(32);
     auto dropped = invoke(app, json("shot_png", R"({"id":7})"));
-    if (dropped != Got{400, "\"Bild 7 ist nicht mehr vorhanden\""})
-        std::_Exit(33);
+    if (dropped != Got{400, "\"Bild 7 ist nicht mehr vorhanden\""}) std::_Exit(33);
     // The outside readers run while the main loop serves the clipboard and maps the pin.
     std::thread([app] {
-        const auto geometry = run_output(
-            "xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
+        const auto geometry =
+            run_output("xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
         const auto clip = run_output("xclip -selection clipboard -t image/png -o");
         const std::vector<uint8_t> bytes(clip.begin(), clip.end());
         auto decoded = km::image::decode_image(bytes);
@@ -120,7 +118,8 @@ void copy_shot_and_check(const shell::App& app) {
 }
 
 [[noreturn]] void child() {
-    const fs::path dir = fs::temp_directory_path() / ("km-commands-x11-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("km-commands-x11-" + std::to_string(getpid()));
     fs::create_directories(dir);
     kelpmoor_test::OwnedAssets assets;
     assets.add("/index.html", "<!doctype html><title>x</title>");

@@ -1,14 +1,14 @@
 #pragma once
 // Making a call as the transport would and catching its one reply.
 
-#include "commands/dispatch.hpp"
-#include "shell/call.hpp"
-#include "shell/responder.hpp"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "commands/dispatch.hpp"
+#include "shell/call.hpp"
+#include "shell/responder.hpp"
 
 namespace kelpmoor_test {
 

@@ -1,23 +1,21 @@
 // Replays the contract fixtures (shared with the page's tests) against the real dispatcher:
 // real shot and settings stores, fake clipboard, pointer and windows, temp folders for files.
 
-#include "call_helpers.hpp"
-#include "fake_services.hpp"
-#include "fakes/temp_folder.hpp"
-
-#include "commands/percent.hpp"
-#include "commands/records.hpp"
-#include "image/decode.hpp"
-#include "wire/value_source.hpp"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "call_helpers.hpp"
+#include "commands/percent.hpp"
+#include "commands/records.hpp"
+#include "fake_services.hpp"
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
+#include "wire/value_source.hpp"
 
 namespace {
 
@@ -47,7 +45,8 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 std::string uri_component(std::string_view text) {
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos)
+        if (std::isalnum(c) ||
+            std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos)
             out.push_back(char(c));
         else
             out += fmt::format("%{:02X}", c);
@@ -72,7 +71,8 @@ void set_up_shots(FakeServices& services, const json& given) {
         listed[s.at("id").get<uint32_t>()] = s;
         top = std::max(top, s.at("id").get<uint32_t>());
     }
-    for (const auto& d : given.value("dropped", json::array())) top = std::max(top, d.get<uint32_t>());
+    for (const auto& d : given.value("dropped", json::array()))
+        top = std::max(top, d.get<uint32_t>());
     const auto filler = km::image::RgbaImage::make(1, 1, {0, 0, 0, 255});
     for (uint32_t id = 1; id <= top; ++id) {
         auto it = listed.find(id);
@@ -90,7 +90,8 @@ void set_up_shots(FakeServices& services, const json& given) {
     }
     if (given.contains("current")) shots.set_current(given.at("current").get<uint32_t>());
     if (given.contains("cursor"))
-        services.cursor = {given["cursor"].at("x").get<double>(), given["cursor"].at("y").get<double>()};
+        services.cursor = {given["cursor"].at("x").get<double>(),
+                           given["cursor"].at("y").get<double>()};
 }
 
 km::shell::Request request_of(const json& r) {
@@ -101,8 +102,8 @@ km::shell::Request request_of(const json& r) {
         request.body = body_of(r.at("body"));
         request.content_type = "application/octet-stream";
     } else {
-        const std::string text = r.contains("argsText") ? r.at("argsText").get<std::string>()
-                                                        : r.at("args").dump();
+        const std::string text =
+            r.contains("argsText") ? r.at("argsText").get<std::string>() : r.at("args").dump();
         request.body.assign(text.begin(), text.end());
         request.content_type = "application/json";
     }
@@ -206,7 +207,8 @@ void replay_case(const json& raw_case) {
     Caught caught;
     auto request = request_of(c.at("request"));
     const std::string command = request.command;
-    const bool known = km::commands::dispatch(services, std::move(request), caught.responder(command));
+    const bool known =
+        km::commands::dispatch(services, std::move(request), caught.responder(command));
     services->run_tasks();
 
     const auto& want = c.at("reply");
@@ -230,7 +232,8 @@ void replay_case(const json& raw_case) {
 
 std::vector<fs::path> case_files() {
     std::vector<fs::path> files{kContract / "dispatch.json", kContract / "raw-body.json"};
-    for (const auto& entry : fs::directory_iterator(kContract / "commands")) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(kContract / "commands"))
+        files.push_back(entry.path());
     std::sort(files.begin() + 2, files.end());
     return files;
 }

@@ -1,16 +1,16 @@
 // The dispatcher beyond the shared fixtures: reading order, the waiting commands, the window
 // and settings bodies, and the mended faults (page scales, pin windows that cannot open).
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
 #include "call_helpers.hpp"
+#include "commands/records.hpp"
 #include "fake_services.hpp"
 #include "fakes/temp_folder.hpp"
-
-#include "commands/records.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace kelpmoor_test;
 namespace km = kelpmoor_lib;
 
 class Dispatch : public ::testing::Test {
-protected:
+  protected:
     TempFolder dir;
     std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(dir / "settings.json");
 
@@ -168,9 +168,9 @@ TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
 
 TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
     auto image = km::image::RgbaImage::make(5, 4, std::vector<uint8_t>(80, 90));
-    auto jpeg = call(bytes_request(
-        "export_image", *km::image::encode_image(image, true),
-        "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
+    auto jpeg =
+        call(bytes_request("export_image", *km::image::encode_image(image, true),
+                           "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
     EXPECT_EQ(jpeg.body(), "null");
     const auto contents = services->fake_clipboard().contents();
     const auto* copied = std::get_if<FakeClipboard::Image>(&contents);
@@ -187,9 +187,9 @@ TEST_F(Dispatch, PageScalesMustBeFiniteAndPositive) {
     // 1e308 × 10 overflows: the reader refuses it before any size is computed.
     auto huge = call(bytes_request("pin_image", png(2, 2), "%7B%22scale%22%3A1e309%7D"));
     EXPECT_NE(rejection(huge).find("at line 1"), std::string::npos);
-    auto exported = call(bytes_request(
-        "export_image", png(2, 2),
-        "%7B%22scale%22%3A0%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
+    auto exported =
+        call(bytes_request("export_image", png(2, 2),
+                           "%7B%22scale%22%3A0%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
     EXPECT_EQ(rejection(exported), "Ungültiger Maßstab");
     EXPECT_FALSE(services->shots()->info(1));
     EXPECT_TRUE(services->opened.empty());
@@ -272,14 +272,15 @@ TEST_F(Dispatch, ExportShotSaveNotifiesAndAnswersTheNewPath) {
     settings.saveFolder = dir / "Bilder";
     settings.saveFormat = km::settings::SaveFormat::Png;
     ASSERT_TRUE(services->store()->set(settings));
-    auto caught = call_json("export_shot", R"({"id":)" + std::to_string(id) +
-                                               R"(,"target":{"kind":"save"}})");
+    auto caught = call_json("export_shot",
+                            R"({"id":)" + std::to_string(id) + R"(,"target":{"kind":"save"}})");
     ASSERT_EQ((*caught.reply)->status, 200) << caught.body();
     const auto path = nlohmann::json::parse(caught.body()).get<std::string>();
     EXPECT_TRUE(path.starts_with((dir / "Bilder").string()));
     EXPECT_TRUE(std::filesystem::exists(path));
     ASSERT_EQ(services->notifications.size(), 1u);
-    EXPECT_EQ(services->notifications[0], (std::pair<std::string, std::string>{"Gespeichert", path}));
+    EXPECT_EQ(services->notifications[0],
+              (std::pair<std::string, std::string>{"Gespeichert", path}));
 }
 
 TEST_F(Dispatch, ExportFailuresAnswerTheSaveText) {

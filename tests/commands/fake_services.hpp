@@ -3,20 +3,20 @@
 // desktop: a clipboard in memory, a pointer that stands where the test puts it, windows that
 // are only recorded, tasks that wait until the test runs them.
 
-#include "commands/services.hpp"
-#include "image/decode.hpp"
-#include "image/encode.hpp"
-#include "commands/records.hpp"
-#include "fakes/fake_clipboard.hpp"
-
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "commands/records.hpp"
+#include "commands/services.hpp"
+#include "fakes/fake_clipboard.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
 
 namespace kelpmoor_test {
 
@@ -29,7 +29,7 @@ struct EmittedEvent {
 };
 
 class FakeServices final : public kelpmoor_lib::commands::Services {
-public:
+  public:
     using Result = kelpmoor_lib::commands::Result;
 
     explicit FakeServices(const std::filesystem::path& settings_file)
@@ -44,7 +44,8 @@ public:
     }
     kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
 
-    Result open_pin_window(uint32_t shot_id, const kelpmoor_lib::windows::LogicalRect& rect) override {
+    Result open_pin_window(uint32_t shot_id,
+                           const kelpmoor_lib::windows::LogicalRect& rect) override {
         if (window_error) return std::unexpected(*window_error);
         opened.push_back({"pin-" + std::to_string(shot_id), rect});
         existing.insert("pin-" + std::to_string(shot_id));
@@ -95,7 +96,8 @@ public:
         emit_to("editor", "shot-ready", kelpmoor_lib::commands::shot_info_json(info));
         return {};
     }
-    std::vector<std::string> register_hotkeys(const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
+    std::vector<std::string> register_hotkeys(
+        const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
         registered.push_back(hotkeys);
         return hotkey_failures;
     }
@@ -143,7 +145,7 @@ public:
     std::optional<std::string> tray_error;
     std::deque<std::move_only_function<void()>> tasks;
 
-private:
+  private:
     kelpmoor_lib::shots::Shots shots_;
     kelpmoor_lib::settings::Store store_;
     kelpmoor_lib::updater::Updates updates_;

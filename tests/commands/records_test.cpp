@@ -1,11 +1,13 @@
 // The tagged unions and x-params records in both reader forms, and the UTF-8 repair.
 
-#include "commands/percent.hpp"
 #include "commands/records.hpp"
-#include "wire/value_source.hpp"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+
+#include "commands/percent.hpp"
+#include "wire/value_source.hpp"
 
 namespace {
 
@@ -27,7 +29,8 @@ TEST(Selection, ValueFormCases) {
         {R"({"kind":"window","id":4294967295})", "ok"},
         {R"(["area",[1,2,3,4]])", "ok"},
         {R"(["cancel",1,2,3])", "ok"},
-        {R"({"kind":"Area"})", "unknown variant `Area`, expected one of `area`, `window`, `cancel`"},
+        {R"({"kind":"Area"})",
+         "unknown variant `Area`, expected one of `area`, `window`, `cancel`"},
         {R"({"kind":"window","id":4294967296})",
          "invalid value: integer `4294967296`, expected u32"},
         {R"({"kind":"window","id":-1})", "invalid value: integer `-1`, expected u32"},
@@ -98,14 +101,16 @@ TEST(Utf8Repair, MaximalSubpartsBecomeOneReplacementEach) {
         const char* input;
         std::string output;
     } cases[] = {
-        {"\xF0\x9F\x98", r},                          // truncated 4-byte form: one
-        {"\xE0\x80\x80", r + r + r},                  // overlong: every byte
-        {"\xED\xA0\x80", r + r + r},                  // surrogate
-        {"\xC0\xAF", r + r},                          // overlong 2-byte
-        {"\xF4\x90\x80\x80", r + r + r + r},          // above U+10FFFF
+        {"\xF0\x9F\x98", r},                           // truncated 4-byte form: one
+        {"\xE0\x80\x80", r + r + r},                   // overlong: every byte
+        {"\xED\xA0\x80", r + r + r},                   // surrogate
+        {"\xC0\xAF", r + r},                           // overlong 2-byte
+        {"\xF4\x90\x80\x80", r + r + r + r},           // above U+10FFFF
         {"\xE2\x82\xAC\xE2\x82", "\xE2\x82\xAC" + r},  // € then a truncated one
-        {"a\xFF" "b", "a" + r + "b"},
-        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},       // U+10FFFF itself is fine
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF itself is fine
     };
     for (const auto& t : cases) EXPECT_EQ(c::repair_utf8(t.input), t.output) << t.input;
     EXPECT_EQ(c::percent_decode("%E0%80%80"), r + r + r);

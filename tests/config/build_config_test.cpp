@@ -1,9 +1,10 @@
-#include "config/assets.hpp"
 #include "config/build_config.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "config/assets.hpp"
 
 namespace {
 
@@ -38,14 +39,20 @@ TEST(BuildConfig, LabelGlobs) {
         bool match;
     };
     const Case cases[] = {
-        {"editor", "editor", true},       {"editor", "Editor", false},
-        {"editor", "editor-1", false},    {"overlay-*", "overlay-0", true},
-        {"overlay-*", "overlay-", true},  {"overlay-*", "overlay", false},
-        {"recording-*", "recording-bar", true}, {"pin-*", "xpin-1", false},
-        {"*", "", true},                  {"a*b*c", "aXbYbZc", true},
+        {"editor", "editor", true},
+        {"editor", "Editor", false},
+        {"editor", "editor-1", false},
+        {"overlay-*", "overlay-0", true},
+        {"overlay-*", "overlay-", true},
+        {"overlay-*", "overlay", false},
+        {"recording-*", "recording-bar", true},
+        {"pin-*", "xpin-1", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYbZ", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(label_matches(c.glob, c.label), c.match) << c.glob << " " << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(label_matches(c.glob, c.label), c.match) << c.glob << " " << c.label;
 }
 
 TEST(BuildConfig, ShellCommandAccess) {

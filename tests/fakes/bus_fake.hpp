@@ -3,14 +3,15 @@
 // test runs under. Ready once the script has created its record file (it does that after it
 // owns its bus name); stopped by PID.
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,7 @@ extern char** environ;
 namespace kelpmoor_test {
 
 class BusFake {
-public:
+  public:
     // Starts python3 script args...; none when it did not come up within 20 s.
     static std::optional<BusFake> start(const std::string& python, std::vector<std::string> args,
                                         const std::filesystem::path& record_file) {
@@ -55,7 +56,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     explicit BusFake(pid_t pid) : pid_(pid) {}
     pid_t pid_;
 };

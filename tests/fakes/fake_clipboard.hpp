@@ -1,18 +1,18 @@
 #pragma once
 // A clipboard in memory: keeps what was last set, can be told to fail every write.
 
-#include "clipboard/clipboard.hpp"
-
 #include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "clipboard/clipboard.hpp"
+
 namespace kelpmoor_test {
 
 class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
-public:
+  public:
     struct Image {
         std::vector<uint8_t> png;
         uint32_t width = 0;
@@ -54,7 +54,7 @@ public:
         return writes_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     Contents contents_;
     std::optional<std::string> fail_with_;

@@ -10,7 +10,7 @@
 namespace kelpmoor_test {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "km-files-XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr) std::abort();
@@ -26,7 +26,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,8 +1,8 @@
 #include "files/file_names.hpp"
 
-#include "fakes/temp_folder.hpp"
-
 #include <gtest/gtest.h>
+
+#include "fakes/temp_folder.hpp"
 
 namespace {
 using namespace kelpmoor_lib::files;

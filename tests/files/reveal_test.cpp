@@ -1,20 +1,20 @@
 #include "files/reveal.hpp"
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "fakes/bus_fake.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/temp_folder.hpp"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <sstream>
 
 namespace {
 using kelpmoor_lib::files::reveal_in_explorer;
 namespace fs = std::filesystem;
 
 class RevealTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!kelpmoor_test::have_session_bus()) GTEST_SKIP() << "needs the test session bus";
         video_ = dir_ / "Tovrin 2026-03-03 um 09.05.07.mp4";
@@ -58,8 +58,8 @@ TEST_F(RevealTest, AsksTheFileManagerToShowTheFile) {
     ASSERT_EQ(calls.size(), 1u);
     // The space in the name is percent-encoded in the URI.
     EXPECT_EQ(calls[0]["uris"],
-              nlohmann::json::array({"file://" + dir_.path().string() +
-                                     "/Tovrin%202026-03-03%20um%2009.05.07.mp4"}));
+              nlohmann::json::array(
+                  {"file://" + dir_.path().string() + "/Tovrin%202026-03-03%20um%2009.05.07.mp4"}));
     EXPECT_EQ(calls[0]["startup"], "");
     EXPECT_TRUE(opened_.empty());
     EXPECT_TRUE(warnings().empty());

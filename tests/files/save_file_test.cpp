@@ -1,15 +1,14 @@
-#include "files/exclusive_file.hpp"
-#include "files/file_names.hpp"
 #include "files/save_file.hpp"
 
-#include "fakes/temp_folder.hpp"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "fakes/temp_folder.hpp"
+#include "files/exclusive_file.hpp"
+#include "files/file_names.hpp"
 
 namespace {
 using namespace kelpmoor_lib::files;

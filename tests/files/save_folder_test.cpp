@@ -1,8 +1,8 @@
 #include "files/save_folder.hpp"
 
-#include "fakes/temp_folder.hpp"
-
 #include <gtest/gtest.h>
+
+#include "fakes/temp_folder.hpp"
 
 namespace {
 using namespace kelpmoor_lib::files;
@@ -42,7 +42,8 @@ TEST(DesktopFolder, UsesAnExistingDesktopElseHome) {
     EXPECT_EQ(desktop_folder(config, home), home / "Desktop");
 
     // A configured folder wins, but only while it exists.
-    kelpmoor_test::write_text(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    kelpmoor_test::write_text(config / "user-dirs.dirs",
+                              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(desktop_folder(config, home), home);
     fs::create_directory(home / "Schreibtisch");
     EXPECT_EQ(desktop_folder(config, home), home / "Schreibtisch");
@@ -50,19 +51,21 @@ TEST(DesktopFolder, UsesAnExistingDesktopElseHome) {
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };

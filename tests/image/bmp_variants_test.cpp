@@ -119,7 +119,8 @@ TEST(DecodeBmp, ReadsTheCommonVariants) {
 }
 
 TEST(DecodeBmp, RefusesWhatItDoesNotRead) {
-    const BmpLayout good{2, 2, 24, 0, 40, {}, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}}};
+    const BmpLayout good{2,  2,  24, 0,
+                         40, {}, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}}};
     ASSERT_TRUE(decode_image(build_bmp(good)));
     auto truncated = build_bmp(good);
     truncated.resize(truncated.size() - 8);

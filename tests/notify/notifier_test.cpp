@@ -1,13 +1,12 @@
-#include "notify/libnotify_notifier.hpp"
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "fakes/bus_fake.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/temp_folder.hpp"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <fstream>
+#include "notify/libnotify_notifier.hpp"
 
 namespace {
 using kelpmoor_lib::notify::LibnotifyNotifier;
@@ -28,7 +27,7 @@ std::vector<kelpmoor_test::LogRecord> warnings(kelpmoor_test::LogCapture& log) {
 }
 
 class NotifierTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!kelpmoor_test::have_session_bus()) GTEST_SKIP() << "needs the test session bus";
     }
@@ -79,8 +78,8 @@ TEST_F(NotifierTest, WithoutAServerEachCallLogsOneWarning) {
 TEST_F(NotifierTest, AStuckServerNeverHoldsUpTheCallerOrTheShutdown) {
     auto record = dir_ / "notify.jsonl";
     auto daemon = kelpmoor_test::BusFake::start(
-        KM_PYTHON,
-        {KM_SOURCE_DIR "/tests/fakes/notification_daemon.py", record.string(), "--hang"}, record);
+        KM_PYTHON, {KM_SOURCE_DIR "/tests/fakes/notification_daemon.py", record.string(), "--hang"},
+        record);
     ASSERT_TRUE(daemon) << "fake notification daemon did not start";
 
     LibnotifyNotifier notifier;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fakes/recording_sink.hpp"
-#include "settings/settings_json.hpp"
 #include "fakes/temp_folder.hpp"
+#include "settings/settings_json.hpp"
 
 namespace kelpmoor_lib::settings {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "settings/settings_json.hpp"
 #include "fakes/temp_folder.hpp"
+#include "settings/settings_json.hpp"
 
 namespace kelpmoor_lib::settings {
 namespace {

@@ -2,15 +2,9 @@
 // receives, and what we read back from another owner.
 
 #include "shell/clipboard_gtk.hpp"
-#include "shell/file_dialog.hpp"
-#include "shell/main_thread.hpp"
 
-#include "fakes/temp_folder.hpp"
-#include "image/decode.hpp"
-#include "image/encode.hpp"
-
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +12,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "shell/file_dialog.hpp"
+#include "shell/main_thread.hpp"
 
 namespace {
 
@@ -104,14 +104,16 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         // Another owner's PNG comes back unchanged.
         const auto other = *km::image::encode_png(*pattern(5, 9));
         kelpmoor_test::write_text(folder / "other.png", std::string(other.begin(), other.end()));
-        run("xclip -selection clipboard -t image/png -i '" + (folder / "other.png").string() + "' >/dev/null 2>&1");
+        run("xclip -selection clipboard -t image/png -i '" + (folder / "other.png").string() +
+            "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/bmp"); });
         EXPECT_EQ(clipboard.read_png(), other);
 
         // An owner with only a BMP: turned into PNG with the same pixels.
-        run("convert '" + (folder / "other.png").string() + "' 'BMP3:" +
-            (folder / "other.bmp").string() + "'");
-        run("xclip -selection clipboard -t image/bmp -i '" + (folder / "other.bmp").string() + "' >/dev/null 2>&1");
+        run("convert '" + (folder / "other.png").string() +
+            "' 'BMP3:" + (folder / "other.bmp").string() + "'");
+        run("xclip -selection clipboard -t image/bmp -i '" + (folder / "other.bmp").string() +
+            "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/png"); });
         auto from_bmp = clipboard.read_png();
         ASSERT_TRUE(from_bmp);

@@ -1,11 +1,11 @@
 #pragma once
 // A notifier for tests: keeps every notification, in order, and shows nothing.
 
-#include "notify/notifier.hpp"
-
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "notify/notifier.hpp"
 
 namespace kelpmoor_lib::notify {
 
@@ -17,7 +17,7 @@ struct Notification {
 };
 
 class RecordingNotifier final : public Notifier {
-public:
+  public:
     void show_notification(std::string title, std::string body) override {
         std::lock_guard lock(mutex_);
         sent_.push_back({std::move(title), std::move(body)});
@@ -28,7 +28,7 @@ public:
         return sent_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Notification> sent_;
 };

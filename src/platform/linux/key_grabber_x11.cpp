@@ -1,8 +1,9 @@
 #include "platform/linux/key_grabber_x11.hpp"
 
-#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
 
 #include "logging/log.hpp"
 #include "platform/linux/xcb_util.hpp"

@@ -22,8 +22,8 @@ class X11Platform {
   public:
     // scale_factor answers X11's one integer scale (the desktop shell's, e.g. GDK's); it is
     // asked on every display listing, from worker threads.
-    explicit X11Platform(std::function<int()> scale_factor = [] { return 1; },
-                         X11Options options = {});
+    explicit X11Platform(
+        std::function<int()> scale_factor = [] { return 1; }, X11Options options = {});
     ~X11Platform();
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
