@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "call_helpers.hpp"
 #include "commands/records.hpp"
@@ -16,6 +19,11 @@ namespace {
 
 using namespace kelpmoor_test;
 namespace km = kelpmoor_lib;
+
+std::vector<uint8_t> bytes_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class Dispatch : public ::testing::Test {
   protected:
@@ -281,6 +289,28 @@ TEST_F(Dispatch, ExportShotSaveNotifiesAndAnswersTheNewPath) {
     ASSERT_EQ(services->notifications.size(), 1u);
     EXPECT_EQ(services->notifications[0],
               (std::pair<std::string, std::string>{"Gespeichert", path}));
+}
+
+TEST_F(Dispatch, ExportImageSaveWritesTheTimestampedFileAndAnswersItsPath) {
+    auto settings = services->store()->get();
+    settings.saveFolder = dir / "Aufnahmen";
+    settings.saveFormat = km::settings::SaveFormat::Png;
+    ASSERT_TRUE(services->store()->set(settings));
+    const auto page_png = png(6, 4);
+    // {"scale":1,"target":{"kind":"save"}}
+    auto caught =
+        call(bytes_request("export_image", page_png,
+                           "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22save%22%7D%7D"));
+    ASSERT_EQ((*caught.reply)->status, 200) << caught.body();
+    const std::filesystem::path path = nlohmann::json::parse(caught.body()).get<std::string>();
+    EXPECT_EQ(path.parent_path(), dir / "Aufnahmen");
+    EXPECT_TRUE(std::regex_match(path.filename().string(),
+                                 std::regex(R"(Tovrin \d{4}-\d\d-\d\d um \d\d\.\d\d\.\d\d\.png)")))
+        << path;
+    auto written = km::image::decode_image(bytes_of(path));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->image->width(), 6u);
+    EXPECT_EQ(written->image->height(), 4u);
 }
 
 TEST_F(Dispatch, ExportFailuresAnswerTheSaveText) {
