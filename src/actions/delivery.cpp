@@ -11,6 +11,7 @@
 #include "image/encode.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
+#include "shots/shot_info_wire.hpp"
 #include "windows/windows.hpp"
 #include "wire/writer.hpp"
 
@@ -69,22 +70,6 @@ class AppServices final : public DeliveryServices {
 
 }  // namespace
 
-std::string shot_info_json(const shots::ShotInfo& info) {
-    wire::Writer w(wire::Layout::Compact);
-    w.begin_object();
-    w.key("id");
-    w.u64(info.id);
-    w.key("width");
-    w.u64(info.width);
-    w.key("height");
-    w.u64(info.height);
-    w.key("scale");
-    w.f64(info.scale);
-    w.end_object();
-    // Numbers only: the writer has nothing to refuse.
-    return *std::move(w).finish();
-}
-
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
                               double scale, CaptureKind kind, const capture::Rect& anchor) {
     const auto settings = services.settings();
@@ -115,11 +100,11 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
             const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
             if (auto opened = services.open_thumbnail(place, image->width() / height); !opened)
                 return std::unexpected(std::move(opened.error()));
-            services.emit_to("thumbnail", "shot-ready", shot_info_json(info));
+            services.emit_to("thumbnail", "shot-ready", shots::shot_info_json(info));
         } else {
             if (auto opened = services.open_editor(settings.alwaysOnTop); !opened)
                 return std::unexpected(std::move(opened.error()));
-            services.emit_to("editor", "shot-ready", shot_info_json(info));
+            services.emit_to("editor", "shot-ready", shots::shot_info_json(info));
         }
         return {};
     }

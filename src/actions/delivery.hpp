@@ -50,7 +50,4 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
 DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
                               CaptureKind kind, const capture::Rect& anchor);
 
-// The "shot-ready" payload: {"id":…,"width":…,"height":…,"scale":…}.
-std::string shot_info_json(const shots::ShotInfo& info);
-
 }  // namespace kelpmoor_lib::actions

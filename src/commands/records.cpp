@@ -81,11 +81,6 @@ void ExportTargetCodec::write(wire::Writer& w, const ExportTarget& v) {
     w.end_object();
 }
 
-std::string shot_info_json(const std::optional<shots::ShotInfo>& info) {
-    // A ShotInfo holds no text, so writing it cannot fail.
-    return *wire::write<wire::NullableCodec<ShotInfoCodec>>(info, wire::Layout::Compact);
-}
-
 std::expected<std::string, std::string> path_json(const std::filesystem::path& path) {
     auto text = wire::write<wire::PathCodec>(path, wire::Layout::Compact);
     if (!text) return std::unexpected(fmt::format("JSON error: {}", text.error()));

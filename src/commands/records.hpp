@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/rect.hpp"
+#include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
 #include "wire/record.hpp"
 
@@ -16,12 +17,8 @@ namespace kelpmoor_lib::commands {
 
 // ---- written ----
 
-inline constexpr wire::Field<shots::ShotInfo> kShotInfoFields[] = {
-    wire::field<&shots::ShotInfo::id>("id"), wire::field<&shots::ShotInfo::width>("width"),
-    wire::field<&shots::ShotInfo::height>("height"), wire::field<&shots::ShotInfo::scale>("scale")};
-inline constexpr wire::Record<shots::ShotInfo> kShotInfo{"ShotInfo", kShotInfoFields,
-                                                         wire::Missing::Required};
-using ShotInfoCodec = wire::RecordCodec<kShotInfo>;
+using shots::shot_info_json;
+using shots::ShotInfoCodec;
 
 using Rect = capture::Rect;
 inline constexpr wire::Field<Rect> kRectFields[] = {
@@ -169,7 +166,6 @@ using ExportParamsCodec = wire::RecordCodec<kExportParams>;
 
 // ---- compact texts ----
 
-std::string shot_info_json(const std::optional<shots::ShotInfo>& info);  // record or null
 // A path as a JSON string; fails with "JSON error: path contains invalid UTF-8 characters".
 std::expected<std::string, std::string> path_json(const std::filesystem::path& path);
 

@@ -9,6 +9,7 @@
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
+#include "shots/shot_info_wire.hpp"
 
 namespace {
 
@@ -300,9 +301,11 @@ TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
 }
 
 TEST(ShotInfoJson, WireFormOfWholeScales) {
-    EXPECT_EQ(actions::shot_info_json({7, 1920, 1080, 1.0}),
+    using kelpmoor_lib::shots::shot_info_json;
+    using kelpmoor_lib::shots::ShotInfo;
+    EXPECT_EQ(shot_info_json(ShotInfo{7, 1920, 1080, 1.0}),
               R"({"id":7,"width":1920,"height":1080,"scale":1.0})");
-    EXPECT_EQ(actions::shot_info_json({4294967295u, 1, 1, 2.0}),
+    EXPECT_EQ(shot_info_json(ShotInfo{4294967295u, 1, 1, 2.0}),
               R"({"id":4294967295,"width":1,"height":1,"scale":2.0})");
 }
 
