@@ -29,21 +29,71 @@ export function typicalMarks(w: number, h: number): Mark[] {
   const marks: Mark[] = [];
   const color = (i: number): string => palette[i % palette.length] ?? "#e5383b";
   for (let i = 0; i < 4; i += 1) {
-    marks.push({ id: "a" + i, kind: "arrow", from: at(0.1 + i * 0.2, 0.1), to: at(0.2 + i * 0.2, 0.25), color: color(i), size: 4, arrowStyle: i % 2 === 0 ? "solid" : "open" });
+    marks.push({
+      id: "a" + i,
+      kind: "arrow",
+      from: at(0.1 + i * 0.2, 0.1),
+      to: at(0.2 + i * 0.2, 0.25),
+      color: color(i),
+      size: 4,
+      arrowStyle: i % 2 === 0 ? "solid" : "open",
+    });
   }
   for (let i = 0; i < 3; i += 1) {
     const p = at(0.1 + i * 0.25, 0.35);
-    marks.push({ id: "r" + i, kind: "rect", rect: { x: p.x, y: p.y, width: 0.15 * w, height: 0.12 * h }, color: color(i + 1), size: 4, fill: "outline" });
+    marks.push({
+      id: "r" + i,
+      kind: "rect",
+      rect: { x: p.x, y: p.y, width: 0.15 * w, height: 0.12 * h },
+      color: color(i + 1),
+      size: 4,
+      fill: "outline",
+    });
   }
-  marks.push({ id: "o0", kind: "oval", rect: { x: 0.8 * w, y: 0.35 * h, width: 0.1 * w, height: 0.1 * h }, color: color(3), size: 4, fill: "outline" });
+  marks.push({
+    id: "o0",
+    kind: "oval",
+    rect: { x: 0.8 * w, y: 0.35 * h, width: 0.1 * w, height: 0.1 * h },
+    color: color(3),
+    size: 4,
+    fill: "outline",
+  });
   for (let i = 0; i < 3; i += 1) {
-    marks.push({ id: "t" + i, kind: "text", origin: at(0.1 + i * 0.3, 0.55), text: i === 1 ? "Zwei Zeilen\nText hier" : "Beschriftung " + i, color: color(i), size: 20, textStyle: i === 2 ? "label" : "plain" });
+    marks.push({
+      id: "t" + i,
+      kind: "text",
+      origin: at(0.1 + i * 0.3, 0.55),
+      text: i === 1 ? "Zwei Zeilen\nText hier" : "Beschriftung " + i,
+      color: color(i),
+      size: 20,
+      textStyle: i === 2 ? "label" : "plain",
+    });
   }
   for (let i = 0; i < 4; i += 1) {
-    marks.push({ id: "c" + i, kind: "counter", center: at(0.15 + i * 0.2, 0.7), color: color(i + 2), size: 4, value: i + 1 });
+    marks.push({
+      id: "c" + i,
+      kind: "counter",
+      center: at(0.15 + i * 0.2, 0.7),
+      color: color(i + 2),
+      size: 4,
+      value: i + 1,
+    });
   }
-  marks.push({ id: "l0", kind: "line", from: at(0.1, 0.8), to: at(0.6, 0.85), color: color(4), size: 4, dashed: true });
-  marks.push({ id: "h0", kind: "highlight", rect: { x: 0.65 * w, y: 0.78 * h, width: 0.25 * w, height: 0.04 * h }, color: "#ffe74c" });
+  marks.push({
+    id: "l0",
+    kind: "line",
+    from: at(0.1, 0.8),
+    to: at(0.6, 0.85),
+    color: color(4),
+    size: 4,
+    dashed: true,
+  });
+  marks.push({
+    id: "h0",
+    kind: "highlight",
+    rect: { x: 0.65 * w, y: 0.78 * h, width: 0.25 * w, height: 0.04 * h },
+    color: "#ffe74c",
+  });
   const points: Point[] = [];
   for (let i = 0; i < 40; i += 1) points.push(at(0.1 + i * 0.01, 0.92 + 0.02 * Math.sin(i / 3)));
   marks.push({ id: "f0", kind: "freehand", points, color: color(5), size: 4 });
@@ -81,14 +131,21 @@ function settle(surface: DrawingSurface): void {
   (surface as unknown as CanvasRenderingContext2D).getImageData(0, 0, 1, 1);
 }
 
-function time(surface: DrawingSurface, frame: (i: number) => void): { mean: number; median: number; runs: number } {
+function time(
+  surface: DrawingSurface,
+  frame: (i: number) => void,
+): { mean: number; median: number; runs: number } {
   for (let i = 0; i < 2; i += 1) {
     frame(i);
     settle(surface);
   }
   const samples: number[] = [];
   const started = performance.now();
-  for (let i = 0; samples.length < 5 || (samples.length < 30 && performance.now() - started < 3000); i += 1) {
+  for (
+    let i = 0;
+    samples.length < 5 || (samples.length < 30 && performance.now() - started < 3000);
+    i += 1
+  ) {
     const t0 = performance.now();
     frame(i + 2);
     settle(surface);
@@ -116,16 +173,46 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
   const surface = newCanvas(w, h);
   const textBounds = new Map();
   const ui: RenderUi = { editingId: null, selectedId: "r1", selection: null };
-  const input = (doc: EditorDocument, withUi = true): RenderInput => ({ doc, image, textBounds, viewScale: 1 / scale, ...(withUi ? { ui } : {}) });
+  const input = (doc: EditorDocument, withUi = true): RenderInput => ({
+    doc,
+    image,
+    textBounds,
+    viewScale: 1 / scale,
+    ...(withUi ? { ui } : {}),
+  });
   const marks = typicalMarks(w, h);
   const scenarios: [string, EditorDocument][] = [
     ["image only", base],
     ["18 typical marks", { ...base, marks }],
-    ["two conceals", { ...base, marks: [
-      { id: "p", kind: "conceal", rect: { x: 0.1 * w, y: 0.1 * h, width: 0.35 * w, height: 0.3 * h }, mode: "pixelate" },
-      { id: "b", kind: "conceal", rect: { x: 0.5 * w, y: 0.5 * h, width: 0.35 * w, height: 0.3 * h }, mode: "blur" },
-    ] }],
-    ["full-image blur", { ...base, marks: [{ id: "b", kind: "conceal", rect: { x: 0, y: 0, width: w, height: h }, mode: "blur" }] }],
+    [
+      "two conceals",
+      {
+        ...base,
+        marks: [
+          {
+            id: "p",
+            kind: "conceal",
+            rect: { x: 0.1 * w, y: 0.1 * h, width: 0.35 * w, height: 0.3 * h },
+            mode: "pixelate",
+          },
+          {
+            id: "b",
+            kind: "conceal",
+            rect: { x: 0.5 * w, y: 0.5 * h, width: 0.35 * w, height: 0.3 * h },
+            mode: "blur",
+          },
+        ],
+      },
+    ],
+    [
+      "full-image blur",
+      {
+        ...base,
+        marks: [
+          { id: "b", kind: "conceal", rect: { x: 0, y: 0, width: w, height: h }, mode: "blur" },
+        ],
+      },
+    ],
     ["freehand of 3,000 points", { ...base, marks: [longStroke(w, h)] }],
   ];
   for (const [scenario, doc] of scenarios) {
@@ -137,14 +224,26 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
   const doc18 = { ...base, marks };
   const dragged = (i: number): EditorDocument => ({
     ...doc18,
-    marks: doc18.marks.map((m) => (m.kind === "freehand" ? { ...m, points: m.points.map((p) => ({ x: p.x + i, y: p.y - i / 2 })) } : m)),
+    marks: doc18.marks.map((m) =>
+      m.kind === "freehand"
+        ? { ...m, points: m.points.map((p) => ({ x: p.x + i, y: p.y - i / 2 })) }
+        : m,
+    ),
   });
   const dragUi: RenderUi = { editingId: null, selectedId: "f0", selection: null };
   const full = time(surface, (i) => renderDocument(surface, { ...input(dragged(i)), ui: dragUi }));
-  rows.push({ fixture: name, scenario: "drag frame, 18 marks, full redraw", meanMs: full.mean, medianMs: full.median, runs: full.runs });
+  rows.push({
+    fixture: name,
+    scenario: "drag frame, 18 marks, full redraw",
+    meanMs: full.mean,
+    medianMs: full.median,
+    runs: full.runs,
+  });
   const cache = createLayerCache();
   cache.render(surface, { ...input(doc18), ui: dragUi }, false);
-  const cached = time(surface, (i) => cache.render(surface, { ...input(dragged(i)), ui: dragUi }, true));
+  const cached = time(surface, (i) =>
+    cache.render(surface, { ...input(dragged(i)), ui: dragUi }, true),
+  );
   const check = newCanvas(w, h);
   cache.render(surface, { ...input(dragged(999)), ui: dragUi }, true);
   renderDocument(check, { ...input(dragged(999)), ui: dragUi });
@@ -170,5 +269,5 @@ async function main(): Promise<void> {
 }
 
 main().catch((error: unknown) => {
-  window.benchError = String(error instanceof Error ? error.stack ?? error.message : error);
+  window.benchError = String(error instanceof Error ? (error.stack ?? error.message) : error);
 });

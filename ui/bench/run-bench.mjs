@@ -21,7 +21,8 @@ const bundle = await build({
   minify: true,
 });
 const script = bundle.outputFiles[0].text;
-const page = '<!doctype html><html><head><meta charset="utf-8"><title>Renderer</title></head>' +
+const page =
+  '<!doctype html><html><head><meta charset="utf-8"><title>Renderer</title></head>' +
   '<body><script type="module" src="/bench.js"></script></body></html>';
 
 const server = createServer((req, res) => {
@@ -32,7 +33,9 @@ const server = createServer((req, res) => {
     res.writeHead(200, { "content-type": "text/javascript" }).end(script);
   } else if (/^\/fixtures\/[\w.-]+\.png$/.test(url)) {
     try {
-      res.writeHead(200, { "content-type": "image/png" }).end(readFileSync(join(screens, url.slice(10))));
+      res
+        .writeHead(200, { "content-type": "image/png" })
+        .end(readFileSync(join(screens, url.slice(10))));
     } catch {
       res.writeHead(404).end();
     }
@@ -62,15 +65,21 @@ try {
   const tab = context.pages()[0] ?? (await context.newPage());
   tab.on("console", (message) => console.error("[page]", message.text()));
   await tab.goto(`http://127.0.0.1:${port}/`);
-  await tab.waitForFunction(() => window.benchResults !== undefined || window.benchError !== undefined, null, {
-    timeout: 600_000,
-  });
+  await tab.waitForFunction(
+    () => window.benchResults !== undefined || window.benchError !== undefined,
+    null,
+    {
+      timeout: 600_000,
+    },
+  );
   const error = await tab.evaluate(() => window.benchError);
   if (error !== undefined) throw new Error(error);
   const rows = await tab.evaluate(() => window.benchResults);
   const version = context.browser()?.version() ?? (await tab.evaluate(() => navigator.userAgent));
   console.log(`Renderer benchmark, ${version}`);
-  console.log("fixture      scale  scenario                                mean ms  median ms  runs");
+  console.log(
+    "fixture      scale  scenario                                mean ms  median ms  runs",
+  );
   for (const row of rows) {
     const scale = row.fixture.includes("4k") ? "2" : "1";
     console.log(

@@ -83,7 +83,11 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
   const textBounds = new Map<string, Rect>();
   const dragged = (i: number): EditorDocument => ({
     ...base,
-    marks: marks.map((m) => (m.kind === "freehand" ? { ...m, points: m.points.map((p) => ({ x: p.x + i, y: p.y - i / 2 })) } : m)),
+    marks: marks.map((m) =>
+      m.kind === "freehand"
+        ? { ...m, points: m.points.map((p) => ({ x: p.x + i, y: p.y - i / 2 })) }
+        : m,
+    ),
   });
   const input = (i: number): RenderInput => ({
     doc: dragged(i),
@@ -93,14 +97,31 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
     ui: { editingId: null, selectedId: "f0", selection: null },
   });
   const full = await paced((i) => renderDocument(ctx, input(i)));
-  rows.push({ fixture: name, scenario: "rAF drag frame, 18 marks, full redraw", meanMs: full, frames: kFrames });
+  rows.push({
+    fixture: name,
+    scenario: "rAF drag frame, 18 marks, full redraw",
+    meanMs: full,
+    frames: kFrames,
+  });
   const cache = createLayerCache();
   cache.render(ctx, input(0), false);
   const cached = await paced((i) => cache.render(ctx, input(i), true));
-  rows.push({ fixture: name, scenario: "rAF drag frame, 18 marks, cached layer", meanMs: cached, frames: kFrames, diff: compare(ctx, input(kFrames + 4)) });
+  rows.push({
+    fixture: name,
+    scenario: "rAF drag frame, 18 marks, cached layer",
+    meanMs: cached,
+    frames: kFrames,
+    diff: compare(ctx, input(kFrames + 4)),
+  });
   // The renderer benchmark's own check drags much further: the stroke partly leaves the canvas.
   cache.render(ctx, input(999), true);
-  rows.push({ fixture: name, scenario: "cached layer at drag offset 999", meanMs: 0, frames: 0, diff: compare(ctx, input(999)) });
+  rows.push({
+    fixture: name,
+    scenario: "cached layer at drag offset 999",
+    meanMs: 0,
+    frames: 0,
+    diff: compare(ctx, input(999)),
+  });
   cache.clear();
   canvas.remove();
 }
@@ -147,5 +168,10 @@ async function main(): Promise<void> {
 }
 
 main().catch((error: unknown) => {
-  void invoke("bench_report", { rows: [], frames: [], error: String(error instanceof Error ? error.stack ?? error.message : error), probe: probe() });
+  void invoke("bench_report", {
+    rows: [],
+    frames: [],
+    error: String(error instanceof Error ? (error.stack ?? error.message) : error),
+    probe: probe(),
+  });
 });

@@ -16,7 +16,12 @@ const kPings = 200;
 const mark = (edge: "start" | "end", op: string, shot: number): Promise<void> =>
   invoke("bench_mark", { edge, op, shot });
 
-async function timed(op: string, shot: number, call: () => Promise<unknown>, pageMs: number[]): Promise<void> {
+async function timed(
+  op: string,
+  shot: number,
+  call: () => Promise<unknown>,
+  pageMs: number[],
+): Promise<void> {
   await mark("start", op, shot);
   const t0 = performance.now();
   await call();
@@ -37,7 +42,12 @@ async function main(): Promise<void> {
     const pngMs: number[] = (page[`shot_png ${shot.name}`] = []);
     const exportMs: number[] = (page[`export_image ${shot.name}`] = []);
     for (let i = 0; i < kRounds; i += 1) {
-      await timed("shot_png", shot.id, () => fetchShotPng(shot.id).then((b) => b.arrayBuffer()), pngMs);
+      await timed(
+        "shot_png",
+        shot.id,
+        () => fetchShotPng(shot.id).then((b) => b.arrayBuffer()),
+        pngMs,
+      );
     }
     for (let i = 0; i < kRounds; i += 1) {
       await timed("export_image", shot.id, () => exportImage(bytes, 1, { kind: "copy" }), exportMs);
@@ -47,5 +57,8 @@ async function main(): Promise<void> {
 }
 
 main().catch((error: unknown) => {
-  void invoke("bench_done", { page: {}, error: String(error instanceof Error ? error.stack ?? error.message : error) });
+  void invoke("bench_done", {
+    page: {},
+    error: String(error instanceof Error ? (error.stack ?? error.message) : error),
+  });
 });

@@ -20,9 +20,7 @@ export interface ContractRequest {
 }
 
 export type ContractReply =
-  | { json: string }
-  | { bytes: string; contentType: string }
-  | { reject: string };
+  { json: string } | { bytes: string; contentType: string } | { reject: string };
 
 export interface ContractShot {
   id: number;
@@ -270,7 +268,8 @@ export class FakeBackend {
     if (this.options.replay !== false) {
       const found = this.cases.find(
         (entry) =>
-          canonical(entry.given ?? {}) === this.givenKey && sameRequest(caseRequest(entry), request),
+          canonical(entry.given ?? {}) === this.givenKey &&
+          sameRequest(caseRequest(entry), request),
       );
       if (found) return caseReply(found);
     }

@@ -75,7 +75,11 @@ export function finishOverlay(selection: Selection): Promise<void> {
 }
 
 // `scale` first, `target` second: the order the back end's reader names faults in.
-export function exportImage(png: RawBody, scale: number, target: ExportTarget): Promise<string | null> {
+export function exportImage(
+  png: RawBody,
+  scale: number,
+  target: ExportTarget,
+): Promise<string | null> {
   return invokeWithParams("export_image", png, { scale, target });
 }
 
@@ -136,7 +140,9 @@ export function installUpdate(): Promise<void> {
   return dropped(invoke("install_update"));
 }
 
-export function onUpdateProgress(callback: (progress: DownloadProgress) => void): Promise<() => void> {
+export function onUpdateProgress(
+  callback: (progress: DownloadProgress) => void,
+): Promise<() => void> {
   return listen<DownloadProgress>("update-progress", callback);
 }
 

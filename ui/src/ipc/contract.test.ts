@@ -64,7 +64,9 @@ function prepare(entry: ContractCase): FakeRequest {
   return caseRequest(entry);
 }
 
-async function outcome(run: () => Promise<unknown>): Promise<{ value?: unknown; thrown?: unknown }> {
+async function outcome(
+  run: () => Promise<unknown>,
+): Promise<{ value?: unknown; thrown?: unknown }> {
   try {
     return { value: await run() };
   } catch (thrown) {
@@ -79,7 +81,10 @@ async function expectReply(entry: ContractCase, result: { value?: unknown; throw
   } else if ("json" in reply) {
     expect(result).toEqual({ value: JSON.parse(reply.json) });
   } else {
-    const bytes = result.value instanceof Blob ? new Uint8Array(await result.value.arrayBuffer()) : result.value;
+    const bytes =
+      result.value instanceof Blob
+        ? new Uint8Array(await result.value.arrayBuffer())
+        : result.value;
     expect(bytes).toEqual(contractFile(reply.bytes));
   }
 }
@@ -95,7 +100,11 @@ describe("contract through the page's transport", () => {
         return readReply(toResponse(fake.handle(request)));
       }
       if (request.payload.kind === "bytes") {
-        return invokeRaw(request.command, request.payload.bytes as Uint8Array<ArrayBuffer>, request.xParams);
+        return invokeRaw(
+          request.command,
+          request.payload.bytes as Uint8Array<ArrayBuffer>,
+          request.xParams,
+        );
       }
       if (request.xParams !== null) {
         // A JSON payload with the header beside it.
@@ -122,9 +131,14 @@ describe("the fake back end's model agrees with the contract", () => {
 
   it("covers the commands the views rely on", () => {
     const commands = new Set(modelled.map((entry) => entry.request.command));
-    expect([...commands].sort()).toEqual(
-      ["current_shot", "open_screen_access_settings", "pin_shot", "screen_access", "shot_info", "shot_png"],
-    );
+    expect([...commands].sort()).toEqual([
+      "current_shot",
+      "open_screen_access_settings",
+      "pin_shot",
+      "screen_access",
+      "shot_info",
+      "shot_png",
+    ]);
   });
 
   it.each(modelled.map((entry) => [label_(entry), entry] as const))("%s", (_name, entry) => {
@@ -134,7 +148,11 @@ describe("the fake back end's model agrees with the contract", () => {
   });
 });
 
-type Call = (args: Record<string, unknown>, bytes: Uint8Array<ArrayBuffer>, params: Record<string, unknown>) => Promise<unknown>;
+type Call = (
+  args: Record<string, unknown>,
+  bytes: Uint8Array<ArrayBuffer>,
+  params: Record<string, unknown>,
+) => Promise<unknown>;
 
 // How each binding is driven from a fixture's arguments, and which keys it sends.
 const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
@@ -154,8 +172,16 @@ const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
     raw: true,
     call: (_a, bytes, p) => bindings.exportImage(bytes, p["scale"] as number, p["target"] as never),
   },
-  pin_image: { keys: ["scale"], raw: true, call: (_a, bytes, p) => bindings.pinImage(bytes, p["scale"] as number) },
-  recognize_text: { keys: ["scale"], raw: true, call: (_a, bytes) => bindings.recognizeText(bytes) },
+  pin_image: {
+    keys: ["scale"],
+    raw: true,
+    call: (_a, bytes, p) => bindings.pinImage(bytes, p["scale"] as number),
+  },
+  recognize_text: {
+    keys: ["scale"],
+    raw: true,
+    call: (_a, bytes) => bindings.recognizeText(bytes),
+  },
 };
 
 const droppedReplies = new Set([
@@ -167,7 +193,9 @@ const droppedReplies = new Set([
 
 // A case a binding can make: the payload kind it sends, exactly its keys, and for raw bodies a
 // header that is the page's own encoding of the parameters.
-function drivable(entry: ContractCase): { args: Record<string, unknown>; params: Record<string, unknown> } | null {
+function drivable(
+  entry: ContractCase,
+): { args: Record<string, unknown>; params: Record<string, unknown> } | null {
   const driver = drivers[entry.request.command];
   if (!driver || entry.request.argsText !== undefined) return null;
   const request = caseRequest(entry);
@@ -177,7 +205,9 @@ function drivable(entry: ContractCase): { args: Record<string, unknown>; params:
     const args = JSON.parse(request.payload.text) as unknown;
     if (args === null || typeof args !== "object" || Array.isArray(args)) return null;
     const keys = Object.keys(args).sort();
-    return keys.join() === [...driver.keys].sort().join() ? { args: args as Record<string, unknown>, params: {} } : null;
+    return keys.join() === [...driver.keys].sort().join()
+      ? { args: args as Record<string, unknown>, params: {} }
+      : null;
   }
   if (request.xParams === null) return null;
   try {
@@ -196,14 +226,18 @@ describe("bindings send the contract's requests", () => {
 
   it("drives every command the fixtures cover and the page calls", () => {
     const covered = new Set(driven.map((entry) => entry.request.command));
-    const inFixtures = new Set(cases.map((entry) => entry.request.command).filter((name) => name in drivers));
+    const inFixtures = new Set(
+      cases.map((entry) => entry.request.command).filter((name) => name in drivers),
+    );
     expect([...covered].sort()).toEqual([...inFixtures].sort());
   });
 
   it.each(driven.map((entry) => [label_(entry), entry] as const))("%s", async (_name, entry) => {
     const request = prepare(entry);
     const { args, params } = drivable(entry)!;
-    const bytes = (request.payload.kind === "bytes" ? request.payload.bytes : new Uint8Array()) as Uint8Array<ArrayBuffer>;
+    const bytes = (
+      request.payload.kind === "bytes" ? request.payload.bytes : new Uint8Array()
+    ) as Uint8Array<ArrayBuffer>;
     const result = await outcome(() => drivers[entry.request.command]!.call(args, bytes, params));
     const sent = fake.requests.filter((call) => !call.command.startsWith("plugin:"));
     expect(sent).toHaveLength(1);
@@ -232,12 +266,17 @@ describe("records and percent decoding", () => {
     cases: { input: string; output: string }[];
   };
 
-  it.each(table.cases.map((entry) => [entry.input, entry.output] as const))("%j decodes to %j", (input, output) => {
-    expect(percentDecode(input)).toBe(output);
-  });
+  it.each(table.cases.map((entry) => [entry.input, entry.output] as const))(
+    "%j decodes to %j",
+    (input, output) => {
+      expect(percentDecode(input)).toBe(output);
+    },
+  );
 
   it("decodes what the page encodes back to the same text", () => {
     const path = "/home/anna/Mein Bild ü → ✓ 😀 (1).png";
-    expect(percentDecode(encodeURIComponent(JSON.stringify({ path })))).toBe(JSON.stringify({ path }));
+    expect(percentDecode(encodeURIComponent(JSON.stringify({ path })))).toBe(
+      JSON.stringify({ path }),
+    );
   });
 });

@@ -11,7 +11,9 @@ let shellCalls: string[] = [];
 beforeEach(() => {
   shellCalls = [];
   vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
-    shellCalls.push(`${decodeURIComponent(url.slice(url.lastIndexOf("/") + 1))} ${String(init.body)}`);
+    shellCalls.push(
+      `${decodeURIComponent(url.slice(url.lastIndexOf("/") + 1))} ${String(init.body)}`,
+    );
     return new Response("null", { headers: { "Content-Type": "application/json" } });
   });
 });
@@ -63,8 +65,12 @@ describe("event entry", () => {
   it("sends listen with the event name and a handler id", async () => {
     const stop = await listen("shot-ready", () => {});
     stop();
-    expect(shellCalls[0]).toMatch(/^plugin:event\|listen \{"event":"shot-ready","target":\{"kind":"Any"\},"handler":\d+\}$/u);
-    expect(shellCalls[1]).toMatch(/^plugin:event\|unlisten \{"event":"shot-ready","eventId":\d+\}$/u);
+    expect(shellCalls[0]).toMatch(
+      /^plugin:event\|listen \{"event":"shot-ready","target":\{"kind":"Any"\},"handler":\d+\}$/u,
+    );
+    expect(shellCalls[1]).toMatch(
+      /^plugin:event\|unlisten \{"event":"shot-ready","eventId":\d+\}$/u,
+    );
   });
 
   it("keeps delivering to the others when a listener throws or the payload is unreadable", async () => {

@@ -43,7 +43,9 @@ afterEach(() => {
 });
 
 const settings = (alwaysOnTop: boolean) => () =>
-  new Response(JSON.stringify({ alwaysOnTop }), { headers: { "Content-Type": "application/json" } });
+  new Response(JSON.stringify({ alwaysOnTop }), {
+    headers: { "Content-Type": "application/json" },
+  });
 const failure = () => new Response('"Einstellungen nicht lesbar"', { status: 400 });
 
 describe("useSettings", () => {

@@ -117,9 +117,10 @@ describe("requests", () => {
 
 describe("replies", () => {
   it("parses JSON replies, an empty body being null", async () => {
-    reply = () => new Response('{"id":1,"width":2,"height":1,"scale":1.0}', {
-      headers: { "Content-Type": "application/json; charset=utf-8" },
-    });
+    reply = () =>
+      new Response('{"id":1,"width":2,"height":1,"scale":1.0}', {
+        headers: { "Content-Type": "application/json; charset=utf-8" },
+      });
     await expect(invoke("current_shot")).resolves.toEqual({ id: 1, width: 2, height: 1, scale: 1 });
     reply = () => new Response("", { headers: { "Content-Type": "application/json" } });
     await expect(invoke("copy_text", { text: "x" })).resolves.toBeNull();

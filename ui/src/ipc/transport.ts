@@ -85,13 +85,21 @@ export async function blobBytes(blob: Blob): Promise<Uint8Array<ArrayBuffer>> {
 }
 
 // Sends a byte array as the raw request body with its other parameters in `x-params`.
-export async function invokeWithParams<T>(name: string, bytes: RawBody, params: object): Promise<T> {
+export async function invokeWithParams<T>(
+  name: string,
+  bytes: RawBody,
+  params: object,
+): Promise<T> {
   return invokeRaw<T>(name, bytes, encodeParams(params));
 }
 
 // The raw-body call with a header value given as it is (null: no header). Only the fake back
 // end's replay and `invokeWithParams` use it.
-export async function invokeRaw<T>(name: string, bytes: RawBody, xParams: string | null): Promise<T> {
+export async function invokeRaw<T>(
+  name: string,
+  bytes: RawBody,
+  xParams: string | null,
+): Promise<T> {
   const body = rawBody(bytes);
   const headers: Record<string, string> = { "Content-Type": "application/octet-stream" };
   if (xParams !== null) headers["x-params"] = xParams;

@@ -38,9 +38,7 @@ export interface OverlayInfo {
 }
 
 export type Selection =
-  | { kind: "area"; rect: Rect }
-  | { kind: "window"; id: number }
-  | { kind: "cancel" };
+  { kind: "area"; rect: Rect } | { kind: "window"; id: number } | { kind: "cancel" };
 
 export type ExportTarget = { kind: "copy" } | { kind: "save" } | { kind: "saveAs"; path: string };
 

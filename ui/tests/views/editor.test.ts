@@ -36,7 +36,9 @@ describe("editor placeholder", () => {
   it("shows nothing without a current shot, then the shot that shot-ready announces", async () => {
     const { page, errors } = await openView(browser, built, fake, "editor");
     await page.locator('[data-placeholder="EditorRoot"]').waitFor({ state: "attached" });
-    await expect.poll(() => fake.requests.some((call) => call.command === "current_shot")).toBe(true);
+    await expect
+      .poll(() => fake.requests.some((call) => call.command === "current_shot"))
+      .toBe(true);
     expect(await shown(page)).toEqual([]);
 
     const info = fake.addShot(contractFile("images/blue-200x100.png"), 2);
@@ -57,9 +59,9 @@ describe("editor placeholder", () => {
     const before = await shown(page);
 
     await emit(page, "shot-ready", { id: 9, width: 4, height: 2, scale: 1 });
-    await expect.poll(() => errors).toEqual([
-      expect.stringContaining("Bild 9 ist nicht mehr vorhanden"),
-    ]);
+    await expect
+      .poll(() => errors)
+      .toEqual([expect.stringContaining("Bild 9 ist nicht mehr vorhanden")]);
     expect(pngCalls()).toHaveLength(2);
     expect(await shown(page)).toEqual(before);
     await page.close();

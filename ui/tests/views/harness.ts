@@ -37,7 +37,9 @@ export function buildPage(): BuiltPage {
   };
   const script = readdirSync(join(dir, "assets")).find((name) => name.endsWith(".js"));
   if (!script) throw new Error("Seite ohne Skript gebaut");
-  const hash = createHash("sha256").update(readFileSync(join(dir, "assets", script))).digest("base64");
+  const hash = createHash("sha256")
+    .update(readFileSync(join(dir, "assets", script)))
+    .digest("base64");
   const csp = `${config.security.csp}; script-src 'self' 'sha256-${hash}'`;
   return { dir, csp, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
@@ -125,7 +127,9 @@ export async function openView(
       await route.fulfill({ status: 404, body: "" });
       return;
     }
-    const headers: Record<string, string> = { "Content-Type": types[extname(file)] ?? "application/octet-stream" };
+    const headers: Record<string, string> = {
+      "Content-Type": types[extname(file)] ?? "application/octet-stream",
+    };
     if (file === "index.html") headers["Content-Security-Policy"] = built.csp;
     await route.fulfill({ status: 200, headers, body: Buffer.from(body) });
   });
@@ -137,7 +141,8 @@ export async function openView(
 export async function emit(page: Page, name: string, payload: unknown): Promise<void> {
   await page.evaluate(
     ([eventName, text]) => {
-      const deliver = (window as unknown as { __ipc_event?: (n: string, p: string) => void }).__ipc_event;
+      const deliver = (window as unknown as { __ipc_event?: (n: string, p: string) => void })
+        .__ipc_event;
       if (!deliver) throw new Error("Die Seite hat keinen Ereigniseingang");
       deliver(eventName, text);
     },

@@ -1,22 +1,86 @@
 import { describe, expect, it } from "vitest";
 import type { Mark, Point, Rect } from "../model/types";
-import { counterRadius, hitTest, markBounds, markHandles, moveMark, resizeMark, resizeRect } from "./marks";
+import {
+  counterRadius,
+  hitTest,
+  markBounds,
+  markHandles,
+  moveMark,
+  resizeMark,
+  resizeRect,
+} from "./marks";
 import { constrainSquare, polylineHit, segmentDistance, snapAngle } from "./point";
 import { insetRect, integerRect, intersectRect, pointInRect, rectFromPoints } from "./rect";
 
 const noBoxes = (): Rect | undefined => undefined;
-const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+const box = (x: number, y: number, width: number, height: number): Rect => ({
+  x,
+  y,
+  width,
+  height,
+});
 
-const outlineRect: Mark = { id: "r", kind: "rect", rect: box(0, 0, 100, 100), color: "#e5383b", size: 4, fill: "outline" };
+const outlineRect: Mark = {
+  id: "r",
+  kind: "rect",
+  rect: box(0, 0, 100, 100),
+  color: "#e5383b",
+  size: 4,
+  fill: "outline",
+};
 const outlineOval: Mark = { ...outlineRect, kind: "oval" };
 const filledRect: Mark = { ...outlineRect, fill: "filled" };
 const smallRing: Mark = { ...outlineRect, rect: box(0, 0, 10, 10) };
-const arrow: Mark = { id: "a", kind: "arrow", from: { x: 0, y: 0 }, to: { x: 100, y: 0 }, color: "#e5383b", size: 4, arrowStyle: "solid" };
-const zeroLine: Mark = { id: "l", kind: "line", from: { x: 50, y: 50 }, to: { x: 50, y: 50 }, color: "#e5383b", size: 2, dashed: false };
-const dot: Mark = { id: "f", kind: "freehand", points: [{ x: 5, y: 5 }], color: "#e5383b", size: 4 };
-const stroke: Mark = { ...dot, points: [{ x: 0, y: 0 }, { x: 50, y: 0 }, { x: 50, y: 50 }] };
-const counter: Mark = { id: "c", kind: "counter", center: { x: 100, y: 100 }, color: "#e5383b", size: 4, value: 1 };
-const text: Mark = { id: "t", kind: "text", origin: { x: 20, y: 30 }, text: "", color: "#e5383b", size: 20, textStyle: "plain" };
+const arrow: Mark = {
+  id: "a",
+  kind: "arrow",
+  from: { x: 0, y: 0 },
+  to: { x: 100, y: 0 },
+  color: "#e5383b",
+  size: 4,
+  arrowStyle: "solid",
+};
+const zeroLine: Mark = {
+  id: "l",
+  kind: "line",
+  from: { x: 50, y: 50 },
+  to: { x: 50, y: 50 },
+  color: "#e5383b",
+  size: 2,
+  dashed: false,
+};
+const dot: Mark = {
+  id: "f",
+  kind: "freehand",
+  points: [{ x: 5, y: 5 }],
+  color: "#e5383b",
+  size: 4,
+};
+const stroke: Mark = {
+  ...dot,
+  points: [
+    { x: 0, y: 0 },
+    { x: 50, y: 0 },
+    { x: 50, y: 50 },
+  ],
+};
+const counter: Mark = {
+  id: "c",
+  kind: "counter",
+  center: { x: 100, y: 100 },
+  color: "#e5383b",
+  size: 4,
+  value: 1,
+};
+const text: Mark = {
+  id: "t",
+  kind: "text",
+  origin: { x: 20, y: 30 },
+  text: "",
+  color: "#e5383b",
+  size: 20,
+  textStyle: "plain",
+};
 const spotlight: Mark = { id: "s", kind: "spotlight", rect: box(10, 10, 20, 20) };
 
 describe("hitTest", () => {
@@ -67,7 +131,16 @@ describe("bounds and handles", () => {
     expect(markBounds(dot, noBoxes, 1)).toEqual(box(5, 5, 0, 0));
   });
   it("orders handles so the first in reach wins", () => {
-    expect(markHandles(spotlight).map((h) => h.name)).toEqual(["nw", "n", "ne", "e", "se", "s", "sw", "w"]);
+    expect(markHandles(spotlight).map((h) => h.name)).toEqual([
+      "nw",
+      "n",
+      "ne",
+      "e",
+      "se",
+      "s",
+      "sw",
+      "w",
+    ]);
     expect(markHandles(spotlight)[4]?.point).toEqual({ x: 30, y: 30 });
     expect(markHandles(arrow).map((h) => h.name)).toEqual(["start", "end"]);
     expect(markHandles(counter)).toEqual([]);
@@ -86,12 +159,24 @@ describe("resizing and moving", () => {
     expect(resizeRect(box(100, 100, 50, 50), handle as "e", p)).toEqual(expected);
   });
   it("moves one end of a segment and leaves handle-less marks alone", () => {
-    expect(resizeMark(arrow, "start", { x: 5, y: 5 })).toMatchObject({ from: { x: 5, y: 5 }, to: { x: 100, y: 0 } });
-    expect(resizeMark(arrow, "end", { x: 5, y: 5 })).toMatchObject({ from: { x: 0, y: 0 }, to: { x: 5, y: 5 } });
+    expect(resizeMark(arrow, "start", { x: 5, y: 5 })).toMatchObject({
+      from: { x: 5, y: 5 },
+      to: { x: 100, y: 0 },
+    });
+    expect(resizeMark(arrow, "end", { x: 5, y: 5 })).toMatchObject({
+      from: { x: 0, y: 0 },
+      to: { x: 5, y: 5 },
+    });
     expect(resizeMark(counter, "se", { x: 0, y: 0 })).toBe(counter);
   });
   it("moves every point of every kind without changing the original", () => {
-    expect(moveMark(stroke, 1, 2)).toMatchObject({ points: [{ x: 1, y: 2 }, { x: 51, y: 2 }, { x: 51, y: 52 }] });
+    expect(moveMark(stroke, 1, 2)).toMatchObject({
+      points: [
+        { x: 1, y: 2 },
+        { x: 51, y: 2 },
+        { x: 51, y: 52 },
+      ],
+    });
     expect(moveMark(spotlight, -20, 1000)).toMatchObject({ rect: box(-10, 1010, 20, 20) });
     expect(moveMark(text, 1, 1)).toMatchObject({ origin: { x: 21, y: 31 } });
     expect(spotlight).toMatchObject({ rect: box(10, 10, 20, 20) });
@@ -100,24 +185,50 @@ describe("resizing and moving", () => {
 
 describe("constraints", () => {
   it.each<[Point, Point]>([
-    [{ x: 10, y: 3 }, { x: Math.hypot(10, 3), y: 0 }],
-    [{ x: 3, y: 10 }, { x: 0, y: Math.hypot(10, 3) }],
-    [{ x: -10, y: -10 }, { x: -10, y: -10 }],
-    [{ x: 10, y: 4 }, { x: Math.sqrt(116), y: 0 }],
+    [
+      { x: 10, y: 3 },
+      { x: Math.hypot(10, 3), y: 0 },
+    ],
+    [
+      { x: 3, y: 10 },
+      { x: 0, y: Math.hypot(10, 3) },
+    ],
+    [
+      { x: -10, y: -10 },
+      { x: -10, y: -10 },
+    ],
+    [
+      { x: 10, y: 4 },
+      { x: Math.sqrt(116), y: 0 },
+    ],
   ])("snapAngle from the origin to %j gives about %j", (p, expected) => {
     const got = snapAngle({ x: 0, y: 0 }, p);
     expect(got.x).toBeCloseTo(expected.x, 9);
     expect(got.y).toBeCloseTo(expected.y, 9);
   });
   it.each<[Point, Point, Point]>([
-    [{ x: 10, y: 10 }, { x: 10, y: 4 }, { x: 16, y: 4 }],
-    [{ x: 0, y: 0 }, { x: 10, y: -4 }, { x: 10, y: -10 }],
-    [{ x: 0, y: 0 }, { x: -3, y: 1 }, { x: -3, y: 3 }],
+    [
+      { x: 10, y: 10 },
+      { x: 10, y: 4 },
+      { x: 16, y: 4 },
+    ],
+    [
+      { x: 0, y: 0 },
+      { x: 10, y: -4 },
+      { x: 10, y: -10 },
+    ],
+    [
+      { x: 0, y: 0 },
+      { x: -3, y: 1 },
+      { x: -3, y: 3 },
+    ],
   ])("constrainSquare from %j to %j gives %j", (s, p, expected) => {
     expect(constrainSquare(s, p)).toEqual(expected);
   });
   it("spans the square from the press point", () => {
-    expect(rectFromPoints({ x: 10, y: 10 }, constrainSquare({ x: 10, y: 10 }, { x: 10, y: 4 }))).toEqual(box(10, 4, 6, 6));
+    expect(
+      rectFromPoints({ x: 10, y: 10 }, constrainSquare({ x: 10, y: 10 }, { x: 10, y: 4 })),
+    ).toEqual(box(10, 4, 6, 6));
   });
 });
 

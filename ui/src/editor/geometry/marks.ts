@@ -149,7 +149,10 @@ export function moveMark(mark: Mark, dx: number, dy: number): Mark {
   switch (mark.kind) {
     case "arrow":
     case "line":
-      return updateMark(mark, { from: translatePoint(mark.from, dx, dy), to: translatePoint(mark.to, dx, dy) });
+      return updateMark(mark, {
+        from: translatePoint(mark.from, dx, dy),
+        to: translatePoint(mark.to, dx, dy),
+      });
     case "freehand":
       return updateMark(mark, { points: mark.points.map((p) => translatePoint(p, dx, dy)) });
     case "counter":

@@ -12,7 +12,10 @@ export function rectFromPoints(a: Point, b: Point): Rect {
 // All four bounds inclusive; a Rect with negative width or height contains nothing at pad 0.
 export function pointInRect(r: Rect, p: Point, pad = 0): boolean {
   return (
-    r.x - pad <= p.x && p.x <= r.x + r.width + pad && r.y - pad <= p.y && p.y <= r.y + r.height + pad
+    r.x - pad <= p.x &&
+    p.x <= r.x + r.width + pad &&
+    r.y - pad <= p.y &&
+    p.y <= r.y + r.height + pad
   );
 }
 

@@ -3,7 +3,11 @@ import { updateMark } from "../model/marks";
 import type { EditorDocument, Mark, ToolStyle } from "../model/types";
 
 // The document with the mark of that id replaced; the same document when nothing changed.
-export function replaceMark(doc: EditorDocument, id: string, change: (mark: Mark) => Mark): EditorDocument {
+export function replaceMark(
+  doc: EditorDocument,
+  id: string,
+  change: (mark: Mark) => Mark,
+): EditorDocument {
   const index = doc.marks.findIndex((m) => m.id === id);
   const old = doc.marks[index];
   if (old === undefined) return doc;
@@ -33,7 +37,11 @@ export function dropEmptyTexts(doc: EditorDocument): EditorDocument {
 export function applyStyleToMark(mark: Mark, patch: Partial<ToolStyle>): Mark {
   switch (mark.kind) {
     case "arrow":
-      return updateMark(mark, { color: patch.color, size: patch.size, arrowStyle: patch.arrowStyle });
+      return updateMark(mark, {
+        color: patch.color,
+        size: patch.size,
+        arrowStyle: patch.arrowStyle,
+      });
     case "line":
       return updateMark(mark, { color: patch.color, size: patch.size, dashed: patch.dashed });
     case "rect":
@@ -47,7 +55,11 @@ export function applyStyleToMark(mark: Mark, patch: Partial<ToolStyle>): Mark {
     case "conceal":
       return updateMark(mark, { mode: patch.concealMode });
     case "text":
-      return updateMark(mark, { color: patch.color, size: patch.fontSize, textStyle: patch.textStyle });
+      return updateMark(mark, {
+        color: patch.color,
+        size: patch.fontSize,
+        textStyle: patch.textStyle,
+      });
     case "spotlight":
       return mark;
     default:

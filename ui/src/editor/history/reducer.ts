@@ -90,7 +90,8 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const cleared = { ...state, selection: null };
       // An empty overlap on fractional edges would round out to a 1-pixel crop outside the
       // current one (and possibly outside the image); it crops nothing.
-      if (overlap.width <= 0 || overlap.height <= 0 || crop.width < 1 || crop.height < 1) return cleared;
+      if (overlap.width <= 0 || overlap.height <= 0 || crop.width < 1 || crop.height < 1)
+        return cleared;
       return pushHistory(cleared, { ...state.doc, crop });
     }
     case "resetCrop":
@@ -101,7 +102,11 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
     case "deleteSelected": {
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
-      return { ...pushHistory(state, removeMark(state.doc, selected.id)), selectedId: null, editingId: null };
+      return {
+        ...pushHistory(state, removeMark(state.doc, selected.id)),
+        selectedId: null,
+        editingId: null,
+      };
     }
     case "duplicateSelected": {
       const selected = findMark(state.doc, state.selectedId);
@@ -114,7 +119,10 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
     case "nudge": {
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
-      return pushHistory(state, replaceMark(state.doc, selected.id, (m) => moveMark(m, action.dx, action.dy)));
+      return pushHistory(
+        state,
+        replaceMark(state.doc, selected.id, (m) => moveMark(m, action.dx, action.dy)),
+      );
     }
     case "startEditing":
       return { ...state, editingId: action.id, selectedId: action.id };
@@ -123,7 +131,12 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       if (edited === undefined) return { ...state, editingId: null };
       const text = action.text.replace(trailingSpace, "");
       if (text === "") {
-        return { ...state, doc: removeMark(state.doc, edited.id), selectedId: null, editingId: null };
+        return {
+          ...state,
+          doc: removeMark(state.doc, edited.id),
+          selectedId: null,
+          editingId: null,
+        };
       }
       const doc =
         edited.kind === "text" && edited.text !== text

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { contrastColor, formatColor, nextColorFormat, srgbToLinear, type ColorFormat } from "./colors";
+import {
+  contrastColor,
+  formatColor,
+  nextColorFormat,
+  srgbToLinear,
+  type ColorFormat,
+} from "./colors";
 import { highlighterPalette, markPalette } from "./marks";
 
 describe("formatColor", () => {
@@ -60,13 +66,25 @@ describe("contrastColor", () => {
     ["#ffb3d9", 0.585, "#111111"],
   ])("%s (luminance %f) takes %s", (hex, luminance, contrast) => {
     const n = parseInt(hex.slice(1), 16);
-    const y = 0.2126 * srgbToLinear(n >> 16) + 0.7152 * srgbToLinear((n >> 8) & 255) + 0.0722 * srgbToLinear(n & 255);
+    const y =
+      0.2126 * srgbToLinear(n >> 16) +
+      0.7152 * srgbToLinear((n >> 8) & 255) +
+      0.0722 * srgbToLinear(n & 255);
     expect(y).toBeCloseTo(luminance, 3);
     expect(contrastColor(hex)).toBe(contrast);
   });
 
   it("has a row for every palette colour", () => {
-    const table = ["#e5383b", "#f77f00", "#fcbf49", "#2a9d8f", "#3a86ff", "#8338ec", "#111111", "#ffffff"];
+    const table = [
+      "#e5383b",
+      "#f77f00",
+      "#fcbf49",
+      "#2a9d8f",
+      "#3a86ff",
+      "#8338ec",
+      "#111111",
+      "#ffffff",
+    ];
     expect(markPalette).toEqual(table);
     expect(highlighterPalette).toEqual(["#ffe74c", "#a7f3a1", "#9ad7ff", "#ffb3d9"]);
   });

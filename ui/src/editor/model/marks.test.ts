@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { createMark, defaultStyle, duplicateId, newDocument, newMarkId, nextCounterValue, updateMark } from "./marks";
+import {
+  createMark,
+  defaultStyle,
+  duplicateId,
+  newDocument,
+  newMarkId,
+  nextCounterValue,
+  updateMark,
+} from "./marks";
 import type { CounterMark, EditorDocument, Mark } from "./types";
 
 const counter = (id: string, value: number): CounterMark => ({
@@ -60,10 +68,18 @@ describe("createMark", () => {
     ["conceal", { mode: "pixelate" }],
     ["counter", { value: 3, center: at }],
   ])("a new %s takes the default style", (kind, fields) => {
-    expect(createMark(kind, at, defaultStyle, "id1", 3)).toMatchObject({ id: "id1", kind, ...fields });
+    expect(createMark(kind, at, defaultStyle, "id1", 3)).toMatchObject({
+      id: "id1",
+      kind,
+      ...fields,
+    });
   });
   it("gives a spotlight no colour or size", () => {
-    expect(Object.keys(createMark("spotlight", at, defaultStyle, "id1", 1)).sort()).toEqual(["id", "kind", "rect"]);
+    expect(Object.keys(createMark("spotlight", at, defaultStyle, "id1", 1)).sort()).toEqual([
+      "id",
+      "kind",
+      "rect",
+    ]);
   });
 });
 

@@ -100,9 +100,25 @@ export function createMark(
   const rect = { x: at.x, y: at.y, width: 0, height: 0 };
   switch (kind) {
     case "arrow":
-      return { id, kind, from: at, to: at, color: style.color, size: style.size, arrowStyle: style.arrowStyle };
+      return {
+        id,
+        kind,
+        from: at,
+        to: at,
+        color: style.color,
+        size: style.size,
+        arrowStyle: style.arrowStyle,
+      };
     case "line":
-      return { id, kind, from: at, to: at, color: style.color, size: style.size, dashed: style.dashed };
+      return {
+        id,
+        kind,
+        from: at,
+        to: at,
+        color: style.color,
+        size: style.size,
+        dashed: style.dashed,
+      };
     case "rect":
     case "oval":
       return { id, kind, rect, color: style.color, size: style.size, fill: style.fill };
@@ -117,7 +133,15 @@ export function createMark(
     case "counter":
       return { id, kind, center: at, color: style.color, size: style.size, value: counterValue };
     case "text":
-      return { id, kind, origin: at, text: "", color: style.color, size: style.fontSize, textStyle: style.textStyle };
+      return {
+        id,
+        kind,
+        origin: at,
+        text: "",
+        color: style.color,
+        size: style.fontSize,
+        textStyle: style.textStyle,
+      };
     default:
       return assertNever(kind);
   }

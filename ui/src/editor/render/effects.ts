@@ -1,6 +1,11 @@
 import { intersectRect } from "../geometry/rect";
 import type { ConcealMark, EditorDocument, HighlightMark, SpotlightMark } from "../model/types";
-import { concealScratch, type DrawingSurface, type SurfaceHost, type SurfaceImage } from "./surface";
+import {
+  concealScratch,
+  type DrawingSurface,
+  type SurfaceHost,
+  type SurfaceImage,
+} from "./surface";
 
 // Always computed from the unannotated image, so overlapping conceals never compound: a later
 // one replaces an earlier one in their overlap. The blur is a reduction drawn back with

@@ -7,7 +7,12 @@ import { renderDocument } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 import { nodeHost, patternImage, pixels } from "./test-host";
 
-const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+const box = (x: number, y: number, width: number, height: number): Rect => ({
+  x,
+  y,
+  width,
+  height,
+});
 
 async function decode(png: Uint8Array): Promise<DrawingSurface> {
   const picture = await loadImage(png);
@@ -29,9 +34,32 @@ function differingBytes(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
 
 describe("exportDocumentPng", () => {
   const image = patternImage(900, 600);
-  const arrow: Mark = { id: "a", kind: "arrow", from: { x: 150, y: 100 }, to: { x: 600, y: 100 }, color: "#e5383b", size: 4, arrowStyle: "open" };
-  const rect: Mark = { id: "r", kind: "rect", rect: box(120, 60, 100, 80), color: "#3a86ff", size: 4, fill: "outline" };
-  const text: Mark = { id: "t", kind: "text", origin: { x: 130, y: 180 }, text: "Gespeichert", color: "#ffffff", size: 14, textStyle: "label" };
+  const arrow: Mark = {
+    id: "a",
+    kind: "arrow",
+    from: { x: 150, y: 100 },
+    to: { x: 600, y: 100 },
+    color: "#e5383b",
+    size: 4,
+    arrowStyle: "open",
+  };
+  const rect: Mark = {
+    id: "r",
+    kind: "rect",
+    rect: box(120, 60, 100, 80),
+    color: "#3a86ff",
+    size: 4,
+    fill: "outline",
+  };
+  const text: Mark = {
+    id: "t",
+    kind: "text",
+    origin: { x: 130, y: 180 },
+    text: "Gespeichert",
+    color: "#ffffff",
+    size: 14,
+    textStyle: "label",
+  };
   const doc: EditorDocument = { ...newDocument(900, 600, 2), marks: [arrow, rect, text] };
 
   it("has the crop's size whatever the scale", async () => {
@@ -45,20 +73,37 @@ describe("exportDocumentPng", () => {
     const exported = pixels(await decode(await exportDocumentPng(image.canvas, cropped, nodeHost)));
 
     const bare = createSurface(300, 200, nodeHost);
-    renderDocument(bare, { doc: cropped, image: image.canvas, textBounds: new Map(), viewScale: 1 }, nodeHost);
+    renderDocument(
+      bare,
+      { doc: cropped, image: image.canvas, textBounds: new Map(), viewScale: 1 },
+      nodeHost,
+    );
     expect(differingBytes(exported, pixels(bare))).toBe(0);
 
     // What the screen shows for the same state differs: handles, marquee and no text.
     const screen = createSurface(300, 200, nodeHost);
     const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
-    renderDocument(screen, { doc: cropped, image: image.canvas, textBounds: new Map(), ui, viewScale: 0.5 }, nodeHost);
+    renderDocument(
+      screen,
+      { doc: cropped, image: image.canvas, textBounds: new Map(), ui, viewScale: 0.5 },
+      nodeHost,
+    );
     expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
     const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
     const sameArea = pixels(bare, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
     expect(differingBytes(handle, sameArea)).toBeGreaterThan(0);
 
     const withoutText = createSurface(300, 200, nodeHost);
-    renderDocument(withoutText, { doc: { ...cropped, marks: [arrow, rect] }, image: image.canvas, textBounds: new Map(), viewScale: 1 }, nodeHost);
+    renderDocument(
+      withoutText,
+      {
+        doc: { ...cropped, marks: [arrow, rect] },
+        image: image.canvas,
+        textBounds: new Map(),
+        viewScale: 1,
+      },
+      nodeHost,
+    );
     expect(differingBytes(exported, pixels(withoutText))).toBeGreaterThan(0);
   });
 });
@@ -74,8 +119,18 @@ describe("regionPng and recognitionRegion", () => {
 
   it.each<[string, Rect | null, Rect, Rect | null]>([
     ["no marquee reads the whole crop", null, box(100, 100, 500, 400), box(100, 100, 500, 400)],
-    ["a fractional marquee is widened", box(10.4, 20.6, 100.2, 50.1), box(0, 0, 800, 600), box(10, 20, 101, 51)],
-    ["a marquee beyond the crop is cut to it", box(50, 50, 100, 100), box(100, 100, 500, 400), box(100, 100, 50, 50)],
+    [
+      "a fractional marquee is widened",
+      box(10.4, 20.6, 100.2, 50.1),
+      box(0, 0, 800, 600),
+      box(10, 20, 101, 51),
+    ],
+    [
+      "a marquee beyond the crop is cut to it",
+      box(50, 50, 100, 100),
+      box(100, 100, 500, 400),
+      box(100, 100, 50, 50),
+    ],
     ["a disjoint marquee reads nothing", box(700.5, 20.5, 10, 10), box(0, 0, 600, 400), null],
     ["a marquee of zero width reads nothing", box(20.5, 20, 0, 10), box(0, 0, 600, 400), null],
   ])("%s", (_name, marquee, crop, expected) => {
@@ -89,7 +144,10 @@ describe("createSurface", () => {
     expect([surface.canvas.width, surface.canvas.height]).toEqual([1, 3]);
   });
   it("fails with the German text when no context can be had", () => {
-    const none: SurfaceHost = { createSurface: () => null, encodePng: () => Promise.resolve(new Uint8Array()) };
+    const none: SurfaceHost = {
+      createSurface: () => null,
+      encodePng: () => Promise.resolve(new Uint8Array()),
+    };
     expect(() => createSurface(10, 10, none)).toThrow("Zeichenfläche nicht verfügbar");
   });
 });

@@ -7,13 +7,23 @@ import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 export const surfaceUnavailable = "Zeichenfläche nicht verfügbar";
 
 // At least 1 x 1; sizes are rounded to the nearest integer, halves up.
-export function createSurface(width: number, height: number, host: SurfaceHost = browserHost): DrawingSurface {
-  const surface = host.createSurface(Math.max(1, Math.round(width)), Math.max(1, Math.round(height)));
+export function createSurface(
+  width: number,
+  height: number,
+  host: SurfaceHost = browserHost,
+): DrawingSurface {
+  const surface = host.createSurface(
+    Math.max(1, Math.round(width)),
+    Math.max(1, Math.round(height)),
+  );
   if (surface === null) throw new Error(surfaceUnavailable);
   return surface;
 }
 
-export function encodePng(surface: DrawingSurface, host: SurfaceHost = browserHost): Promise<Uint8Array> {
+export function encodePng(
+  surface: DrawingSurface,
+  host: SurfaceHost = browserHost,
+): Promise<Uint8Array> {
   return host.encodePng(surface);
 }
 
@@ -31,10 +41,24 @@ export async function exportDocumentPng(
 }
 
 // A one-to-one copy of a whole-pixel region of the unannotated image.
-export async function regionPng(image: SurfaceImage, region: Rect, host: SurfaceHost = browserHost): Promise<Uint8Array> {
+export async function regionPng(
+  image: SurfaceImage,
+  region: Rect,
+  host: SurfaceHost = browserHost,
+): Promise<Uint8Array> {
   const surface = createSurface(region.width, region.height, host);
   surface.imageSmoothingEnabled = false;
-  surface.drawImage(image, region.x, region.y, region.width, region.height, 0, 0, region.width, region.height);
+  surface.drawImage(
+    image,
+    region.x,
+    region.y,
+    region.width,
+    region.height,
+    0,
+    0,
+    region.width,
+    region.height,
+  );
   return encodePng(surface, host);
 }
 

@@ -7,20 +7,59 @@ import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import type { DrawingSurface } from "./surface";
 import { nodeHost, patternImage, pixels } from "./test-host";
 
-const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+const box = (x: number, y: number, width: number, height: number): Rect => ({
+  x,
+  y,
+  width,
+  height,
+});
 const image = patternImage(240, 160);
 
 const marks: Mark[] = [
   { id: "c1", kind: "conceal", rect: box(10, 10, 60, 40), mode: "pixelate" },
-  { id: "a1", kind: "arrow", from: { x: 20, y: 120 }, to: { x: 150, y: 30 }, color: "#e5383b", size: 4, arrowStyle: "solid" },
+  {
+    id: "a1",
+    kind: "arrow",
+    from: { x: 20, y: 120 },
+    to: { x: 150, y: 30 },
+    color: "#e5383b",
+    size: 4,
+    arrowStyle: "solid",
+  },
   { id: "h1", kind: "highlight", rect: box(100, 100, 80, 20), color: "#ffe74c" },
-  { id: "r1", kind: "rect", rect: box(120, 20, 60, 50), color: "#3a86ff", size: 4, fill: "outline" },
+  {
+    id: "r1",
+    kind: "rect",
+    rect: box(120, 20, 60, 50),
+    color: "#3a86ff",
+    size: 4,
+    fill: "outline",
+  },
   { id: "s1", kind: "spotlight", rect: box(5, 5, 200, 140) },
-  { id: "t1", kind: "text", origin: { x: 30, y: 60 }, text: "Hallo\nWelt", color: "#fcbf49", size: 14, textStyle: "plain" },
+  {
+    id: "t1",
+    kind: "text",
+    origin: { x: 30, y: 60 },
+    text: "Hallo\nWelt",
+    color: "#fcbf49",
+    size: 14,
+    textStyle: "plain",
+  },
   { id: "c2", kind: "conceal", rect: box(150, 90, 60, 50), mode: "blur" },
   { id: "k1", kind: "counter", center: { x: 200, y: 40 }, color: "#2a9d8f", size: 4, value: 1 },
   { id: "o1", kind: "oval", rect: box(60, 90, 50, 40), color: "#8338ec", size: 2, fill: "filled" },
-  { id: "f1", kind: "freehand", points: [{ x: 10, y: 150 }, { x: 40, y: 140 }, { x: 70, y: 152 }, { x: 90, y: 130 }], color: "#111111", size: 2 },
+  {
+    id: "f1",
+    kind: "freehand",
+    points: [
+      { x: 10, y: 150 },
+      { x: 40, y: 140 },
+      { x: 70, y: 152 },
+      { x: 90, y: 130 },
+    ],
+    color: "#111111",
+    size: 2,
+  },
 ];
 const base: EditorDocument = { ...newDocument(240, 160, 1), marks };
 
@@ -42,7 +81,9 @@ function counting(target: DrawingSurface): { surface: DrawingSurface; imageDraws
           return (value as (...a: unknown[]) => void).apply(obj, args);
         };
       }
-      return typeof value === "function" ? (value as (...a: unknown[]) => unknown).bind(obj) : value;
+      return typeof value === "function"
+        ? (value as (...a: unknown[]) => unknown).bind(obj)
+        : value;
     },
     set(obj, key, value) {
       return Reflect.set(obj, key, value, obj);
@@ -61,7 +102,13 @@ function differingBytes(a: DrawingSurface, b: DrawingSurface): number {
   return count;
 }
 
-const input = (doc: EditorDocument, ui: RenderUi): RenderInput => ({ doc, image: image.canvas, textBounds, ui, viewScale: 1 });
+const input = (doc: EditorDocument, ui: RenderUi): RenderInput => ({
+  doc,
+  image: image.canvas,
+  textBounds,
+  ui,
+  viewScale: 1,
+});
 
 describe("drag layer cache", () => {
   it.each<[string, string, (m: Mark, step: number) => Mark]>([

@@ -122,7 +122,10 @@ function sameKey(a: readonly unknown[], b: readonly unknown[]): boolean {
   return a.length === b.length && a.every((v, i) => v === b[i]);
 }
 
-function samePrefix(prefix: readonly (readonly unknown[])[], keys: readonly (readonly unknown[])[]): boolean {
+function samePrefix(
+  prefix: readonly (readonly unknown[])[],
+  keys: readonly (readonly unknown[])[],
+): boolean {
   if (prefix.length > keys.length) return false;
   return prefix.every((k, i) => {
     const other = keys[i];
@@ -130,7 +133,10 @@ function samePrefix(prefix: readonly (readonly unknown[])[], keys: readonly (rea
   });
 }
 
-function firstDifference(a: readonly (readonly unknown[])[], b: readonly (readonly unknown[])[]): number {
+function firstDifference(
+  a: readonly (readonly unknown[])[],
+  b: readonly (readonly unknown[])[],
+): number {
   let i = 0;
   while (i < a.length && i < b.length) {
     const x = a[i];

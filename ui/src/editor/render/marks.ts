@@ -12,7 +12,8 @@ import type {
 } from "../model/types";
 import type { DrawingSurface } from "./surface";
 
-export const markFontFamily = '-apple-system, BlinkMacSystemFont, "SF Pro Text", "Helvetica Neue", sans-serif';
+export const markFontFamily =
+  '-apple-system, BlinkMacSystemFont, "SF Pro Text", "Helvetica Neue", sans-serif';
 export const textLineHeight = 1.25;
 
 // Shadow values are in surface pixels; the canvas applies them untransformed, so a rotated
@@ -88,7 +89,15 @@ export function drawShape(surface: DrawingSurface, mark: RectMark | OvalMark, s:
     if (mark.kind === "rect") {
       surface.roundRect(r.x, r.y, r.width, r.height, Math.min(3 * s, r.width / 2, r.height / 2));
     } else {
-      surface.ellipse(r.x + r.width / 2, r.y + r.height / 2, r.width / 2, r.height / 2, 0, 0, 2 * Math.PI);
+      surface.ellipse(
+        r.x + r.width / 2,
+        r.y + r.height / 2,
+        r.width / 2,
+        r.height / 2,
+        0,
+        0,
+        2 * Math.PI,
+      );
     }
     if (mark.fill === "filled") {
       surface.fillStyle = mark.color;

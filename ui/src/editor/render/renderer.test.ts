@@ -5,11 +5,22 @@ import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import { concealScratch, type DrawingSurface } from "./surface";
 import { nodeHost, patternImage, pixelAt, pixels } from "./test-host";
 
-const box = (x: number, y: number, width: number, height: number): Rect => ({ x, y, width, height });
+const box = (x: number, y: number, width: number, height: number): Rect => ({
+  x,
+  y,
+  width,
+  height,
+});
 const image = patternImage(200, 150);
-const docOf = (marks: Mark[], base: EditorDocument = newDocument(200, 150, 1)): EditorDocument => ({ ...base, marks });
+const docOf = (marks: Mark[], base: EditorDocument = newDocument(200, 150, 1)): EditorDocument => ({
+  ...base,
+  marks,
+});
 
-function render(doc: EditorDocument, options: { ui?: RenderUi; source?: DrawingSurface; textBounds?: Map<string, Rect> } = {}): DrawingSurface {
+function render(
+  doc: EditorDocument,
+  options: { ui?: RenderUi; source?: DrawingSurface; textBounds?: Map<string, Rect> } = {},
+): DrawingSurface {
   const surface = nodeHost.createSurface(doc.crop.width, doc.crop.height);
   if (surface === null) throw new Error("no canvas");
   const input: RenderInput = {
@@ -31,8 +42,21 @@ function solidImage(color: string, width = 200, height = 150): DrawingSurface {
   return surface;
 }
 
-const conceal = (id: string, rect: Rect, mode: "pixelate" | "blur"): Mark => ({ id, kind: "conceal", rect, mode });
-const arrow: Mark = { id: "a", kind: "arrow", from: { x: 30, y: 60 }, to: { x: 150, y: 60 }, color: "#e5383b", size: 4, arrowStyle: "solid" };
+const conceal = (id: string, rect: Rect, mode: "pixelate" | "blur"): Mark => ({
+  id,
+  kind: "conceal",
+  rect,
+  mode,
+});
+const arrow: Mark = {
+  id: "a",
+  kind: "arrow",
+  from: { x: 30, y: 60 },
+  to: { x: 150, y: 60 },
+  color: "#e5383b",
+  size: 4,
+  arrowStyle: "solid",
+};
 
 describe("conceals", () => {
   it("blurs the unannotated pixels where a blur overlaps an earlier pixelate", () => {
@@ -49,7 +73,8 @@ describe("conceals", () => {
     for (const mode of ["pixelate", "blur"] as const) {
       const surface = render(docOf([conceal("c", box(10, 10, 3, 3), mode)]));
       const data = Array.from(pixels(surface, 10, 10, 3, 3));
-      for (let i = 4; i < data.length; i += 4) expect(data.slice(i, i + 4)).toEqual(data.slice(0, 4));
+      for (let i = 4; i < data.length; i += 4)
+        expect(data.slice(i, i + 4)).toEqual(data.slice(0, 4));
       expect(data.slice(0, 4)).not.toEqual(pixelAt(render(docOf([])), 10, 10));
     }
   });
@@ -80,12 +105,22 @@ describe("conceals", () => {
 });
 
 describe("highlights and spotlights", () => {
-  const highlight = (id: string, rect: Rect): Mark => ({ id, kind: "highlight", rect, color: "#ffe74c" });
+  const highlight = (id: string, rect: Rect): Mark => ({
+    id,
+    kind: "highlight",
+    rect,
+    color: "#ffe74c",
+  });
 
   it("keeps black black under a highlight and darkens overlaps twice", () => {
-    const black = render(docOf([highlight("h", box(0, 0, 50, 50))]), { source: solidImage("#000000") });
+    const black = render(docOf([highlight("h", box(0, 0, 50, 50))]), {
+      source: solidImage("#000000"),
+    });
     expect(pixelAt(black, 20, 20)).toEqual([0, 0, 0, 255]);
-    const grey = render(docOf([highlight("h", box(0, 0, 50, 50)), highlight("i", box(25, 0, 50, 50))]), { source: solidImage("#808080") });
+    const grey = render(
+      docOf([highlight("h", box(0, 0, 50, 50)), highlight("i", box(25, 0, 50, 50))]),
+      { source: solidImage("#808080") },
+    );
     const single = pixelAt(grey, 10, 10);
     const overlap = pixelAt(grey, 30, 10);
     expect(single[2]).toBeLessThan(128);
@@ -110,7 +145,14 @@ describe("highlights and spotlights", () => {
   });
 
   it("never dims marks", () => {
-    const counter: Mark = { id: "c", kind: "counter", center: { x: 150, y: 100 }, color: "#3a86ff", size: 4, value: 1 };
+    const counter: Mark = {
+      id: "c",
+      kind: "counter",
+      center: { x: 150, y: 100 },
+      color: "#3a86ff",
+      size: 4,
+      value: 1,
+    };
     const spot: Mark = { id: "s", kind: "spotlight", rect: box(0, 0, 10, 10) };
     const plain = render(docOf([counter]));
     const dimmed = render(docOf([spot, counter]));
@@ -126,7 +168,15 @@ describe("marks", () => {
 
   it("records a text's box: two lines for a trailing line feed, at least half the font size wide", () => {
     const textBounds = new Map<string, Rect>();
-    const text: Mark = { id: "t", kind: "text", origin: { x: 10, y: 20 }, text: "i\n", color: "#e5383b", size: 20, textStyle: "plain" };
+    const text: Mark = {
+      id: "t",
+      kind: "text",
+      origin: { x: 10, y: 20 },
+      text: "i\n",
+      color: "#e5383b",
+      size: 20,
+      textStyle: "plain",
+    };
     render(docOf([text], newDocument(200, 150, 1.5)), { textBounds });
     const p = 30;
     const bounds = textBounds.get("t");
@@ -140,7 +190,15 @@ describe("marks", () => {
 
   it("leaves out the text being edited and keeps its last box", () => {
     const textBounds = new Map<string, Rect>([["t", box(1, 2, 3, 4)]]);
-    const text: Mark = { id: "t", kind: "text", origin: { x: 10, y: 20 }, text: "Hallo", color: "#111111", size: 20, textStyle: "label" };
+    const text: Mark = {
+      id: "t",
+      kind: "text",
+      origin: { x: 10, y: 20 },
+      text: "Hallo",
+      color: "#111111",
+      size: 20,
+      textStyle: "label",
+    };
     const ui: RenderUi = { editingId: "t", selectedId: null, selection: null };
     const surface = render(docOf([text]), { ui, textBounds });
     expect(pixels(surface)).toEqual(pixels(render(docOf([]))));
@@ -148,7 +206,12 @@ describe("marks", () => {
   });
 
   it("puts the crop corner on the surface origin and cuts marks at its edge", () => {
-    const highlight: Mark = { id: "h", kind: "highlight", rect: box(90, 40, 30, 20), color: "#9ad7ff" };
+    const highlight: Mark = {
+      id: "h",
+      kind: "highlight",
+      rect: box(90, 40, 30, 20),
+      color: "#9ad7ff",
+    };
     const whole = docOf([highlight, arrow]);
     const surface = render({ ...whole, crop: box(100, 50, 50, 20) });
     expect(surface.canvas.width).toBe(50);
@@ -168,13 +231,24 @@ describe("marks", () => {
 });
 
 describe("decorations", () => {
-  const rect: Mark = { id: "r", kind: "rect", rect: box(40, 40, 60, 40), color: "#e5383b", size: 4, fill: "outline" };
+  const rect: Mark = {
+    id: "r",
+    kind: "rect",
+    rect: box(40, 40, 60, 40),
+    color: "#e5383b",
+    size: 4,
+    fill: "outline",
+  };
   it("draws 8 x 8 view-pixel handles at every zoom", () => {
     for (const viewScale of [1, 2]) {
       const surface = nodeHost.createSurface(200, 150);
       if (surface === null) throw new Error("no canvas");
       const ui: RenderUi = { editingId: null, selectedId: "r", selection: null };
-      renderDocument(surface, { doc: docOf([rect]), image: image.canvas, textBounds: new Map(), ui, viewScale }, nodeHost);
+      renderDocument(
+        surface,
+        { doc: docOf([rect]), image: image.canvas, textBounds: new Map(), ui, viewScale },
+        nodeHost,
+      );
       const half = 4 / viewScale;
       // The handle's white middle and its outline, at the "se" corner.
       expect(pixelAt(surface, 100, 80)).toEqual([255, 255, 255, 255]);

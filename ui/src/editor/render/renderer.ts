@@ -68,22 +68,29 @@ export function renderMark(
 // order; nothing of the last group is ever concealed, tinted or dimmed.
 export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost): RenderPass[] {
   const { doc, image, textBounds, ui } = input;
-  const passes: RenderPass[] = [{ key: [image], draw: (surface) => surface.drawImage(image, 0, 0) }];
+  const passes: RenderPass[] = [
+    { key: [image], draw: (surface) => surface.drawImage(image, 0, 0) },
+  ];
   for (const mark of doc.marks) {
     if (mark.kind === "conceal") {
       passes.push({ key: [mark], draw: (surface) => drawConceal(surface, mark, image, doc, host) });
     }
   }
   for (const mark of doc.marks) {
-    if (mark.kind === "highlight") passes.push({ key: [mark], draw: (surface) => drawHighlight(surface, mark) });
+    if (mark.kind === "highlight")
+      passes.push({ key: [mark], draw: (surface) => drawHighlight(surface, mark) });
   }
   const spots = doc.marks.filter((m) => m.kind === "spotlight");
-  if (spots.length > 0) passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc) });
+  if (spots.length > 0)
+    passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc) });
   const editingId = ui?.editingId ?? null;
   for (const mark of doc.marks) {
     if (mark.kind === "conceal" || mark.kind === "highlight" || mark.kind === "spotlight") continue;
     if (mark.id === editingId) continue;
-    passes.push({ key: [mark], draw: (surface) => renderMark(surface, mark, doc.scale, textBounds) });
+    passes.push({
+      key: [mark],
+      draw: (surface) => renderMark(surface, mark, doc.scale, textBounds),
+    });
   }
   if (ui !== undefined) {
     // A fresh key: decorations are always drawn anew.
@@ -129,14 +136,20 @@ export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui:
     surface.strokeRect(marquee.x, marquee.y, marquee.width, marquee.height);
     surface.setLineDash([]);
   }
-  const selected = ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
+  const selected =
+    ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
   if (selected !== undefined) {
     const bounds = markBounds(selected, (m) => textBounds.get(m.id), doc.scale);
     const handles = markHandles(selected);
     surface.strokeStyle = selectionColor;
     if (handles.length === 0 || selected.kind === "highlight") {
       surface.setLineDash([4 * u, 3 * u]);
-      surface.strokeRect(bounds.x - 4 * u, bounds.y - 4 * u, bounds.width + 8 * u, bounds.height + 8 * u);
+      surface.strokeRect(
+        bounds.x - 4 * u,
+        bounds.y - 4 * u,
+        bounds.width + 8 * u,
+        bounds.height + 8 * u,
+      );
       surface.setLineDash([]);
     }
     surface.fillStyle = "#ffffff";

@@ -17,7 +17,10 @@ const animationFrames: FrameSource = {
   cancelFrame: (handle) => cancelAnimationFrame(handle),
 };
 
-export function createFrameScheduler(draw: () => void, frames: FrameSource = animationFrames): FrameScheduler {
+export function createFrameScheduler(
+  draw: () => void,
+  frames: FrameSource = animationFrames,
+): FrameScheduler {
   let pending: number | null = null;
   const run = (): void => {
     pending = null;

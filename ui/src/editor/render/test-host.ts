@@ -12,8 +12,16 @@ export const nodeHost: SurfaceHost = {
   },
 };
 
-export function pixels(surface: DrawingSurface, x = 0, y = 0, w = surface.canvas.width, h = surface.canvas.height): Uint8ClampedArray {
-  const ctx = surface as unknown as { getImageData(x: number, y: number, w: number, h: number): { data: Uint8ClampedArray } };
+export function pixels(
+  surface: DrawingSurface,
+  x = 0,
+  y = 0,
+  w = surface.canvas.width,
+  h = surface.canvas.height,
+): Uint8ClampedArray {
+  const ctx = surface as unknown as {
+    getImageData(x: number, y: number, w: number, h: number): { data: Uint8ClampedArray };
+  };
   return ctx.getImageData(x, y, w, h).data;
 }
 
@@ -28,7 +36,7 @@ export function patternImage(width: number, height: number): DrawingSurface {
   for (let y = 0; y < height; y += 1) {
     for (let x = 0; x < width; x += 1) {
       const checker = (x + y) % 2 === 0 ? 40 : 0;
-      surface.fillStyle = `rgb(${(x * 5) % 216 + checker}, ${(y * 7) % 216 + checker}, ${((x + y) * 3) % 216})`;
+      surface.fillStyle = `rgb(${((x * 5) % 216) + checker}, ${((y * 7) % 216) + checker}, ${((x + y) * 3) % 216})`;
       surface.fillRect(x, y, 1, 1);
     }
   }
