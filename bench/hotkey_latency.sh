@@ -7,8 +7,7 @@ program=$1
 runs=${2:-10}
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_private_home
-mkdir -p "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
+cat >"$E2E_SETTINGS" <<JSON
 {"welcomeShown": true, "afterCapture": {"show": false, "copy": true, "save": false},
  "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}}
 JSON

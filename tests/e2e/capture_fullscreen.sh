@@ -6,15 +6,8 @@
 # start until it owned the clipboard.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 e2e_private_home
 
-daemon_pid=
-finish() {
-  [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap finish EXIT
 
 # A screen that is not one flat colour: a gradient with a few shapes, as the root background.
 convert -size "$(xdpyinfo | awk '/dimensions:/ {print $2}')" gradient:'#204080-#e0c040' \
@@ -25,14 +18,10 @@ display -window root "$E2E_HOME/screen.png"  # sets the background; its status s
   e2e_fail "the root background was not set"
 
 notes=$E2E_HOME/notifications.jsonl
-/usr/bin/python3 "$here/../fakes/notification_daemon.py" "$notes" &
-daemon_pid=$!
-for _ in $(seq 100); do [ -f "$notes" ] && break; sleep 0.05; done
-[ -f "$notes" ] || e2e_fail "the fake notification server did not start"
+e2e_fake "$notes" notification_daemon.py "$notes"
 
 shots=$E2E_HOME/shots
-mkdir -p "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<EOF
+cat >"$E2E_SETTINGS" <<EOF
 {
   "saveFolder": "$shots",
   "afterCapture": {"show": false, "copy": true, "save": true},
@@ -80,9 +69,5 @@ EOF
 [ -z "$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null)" ] ||
   e2e_fail "a window opened although show is off"
 
-kill -TERM "$E2E_PID"
-for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
-wait "$E2E_PID"
-E2E_PID=
+e2e_stop
 echo "capture_fullscreen: ok"

@@ -5,8 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 e2e_private_home
-mkdir -p "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-echo '{"welcomeShown": true}' >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json"
+echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
 image=$E2E_HOME/magenta.png
 convert -size 400x300 xc:'#ff00ff' "$image"
 
@@ -29,7 +28,5 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ "$shown" -ge 120000 ] || e2e_fail "the editor shows $shown image pixels, not 120000"
-kill -TERM "$E2E_PID"
-wait "$E2E_PID"
-E2E_PID=
+e2e_stop
 echo "editor_smoke: ok"

@@ -3,11 +3,10 @@
 # unavailable while the other hotkeys work; holding a capture hotkey down captures once.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 e2e_private_home
 shots=$E2E_HOME/shots
-mkdir -p "$shots" "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
+mkdir -p "$shots"
+cat >"$E2E_SETTINGS" <<JSON
 {"welcomeShown": true, "saveFolder": "$shots",
  "afterCapture": {"show": false, "copy": false, "save": true},
  "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
@@ -15,11 +14,7 @@ cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
 JSON
 
 ready=$E2E_HOME/grabbed
-/usr/bin/python3 "$here/../fakes/grab_key.py" 2 0x5 "$ready" &
-grabber=$!
-trap 'kill "$grabber" 2>/dev/null; wait "$grabber" 2>/dev/null; e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -f "$ready" ] && break; sleep 0.1; done
-[ -f "$ready" ] || e2e_fail "the other client did not grab Ctrl+Shift+2"
+e2e_fake "$ready" grab_key.py 2 0x5 "$ready"
 
 e2e_start "$program"
 
@@ -45,9 +40,7 @@ count=$(find "$shots" -name 'Tovrin *.png' | wc -l)
 [ "$count" -eq 1 ] || e2e_fail "holding the capture hotkey wrote $count files, not 1"
 
 # The log file is complete once the program has ended.
-kill -TERM "$E2E_PID"
-wait "$E2E_PID"
-E2E_PID=
+e2e_stop
 grep -qF "Kürzel nicht verfügbar: CmdOrCtrl+Shift+2: " "$E2E_LOG" ||
   e2e_fail "no 'Kürzel nicht verfügbar' record for CmdOrCtrl+Shift+2"
 [ "$(grep -c 'Kürzel nicht verfügbar' "$E2E_LOG")" -eq 1 ] ||

@@ -16,10 +16,27 @@ e2e_private_home() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   E2E_LOG=$XDG_STATE_HOME/org.tovrin.kelp-moor/logs/tovrin.log
+  E2E_SETTINGS=$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json
+  mkdir -p "$(dirname "$E2E_SETTINGS")"
+  E2E_FAKES=()
   trap 'e2e_cleanup' EXIT
 }
 
+# Starts a fake service from tests/fakes (python3-dbus or xcb) in the background and waits for
+# the file it writes once it is ready; e2e_cleanup stops it.
+#   e2e_fake <ready file> <script> [args...]
+e2e_fake() {
+  local ready=$1 script=$2
+  shift 2
+  # Debian's python3 has the dbus and gi modules; another one first on PATH may not.
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@" &
+  E2E_FAKES+=($!)
+  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
+  e2e_fail "the fake $script did not start"
+}
+
 e2e_cleanup() {
+  for pid in "${E2E_FAKES[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
   fi
@@ -30,6 +47,17 @@ e2e_cleanup() {
 e2e_start() {
   "$@" >"$E2E_HOME/out.txt" 2>&1 &
   E2E_PID=$!
+}
+
+# Ends the program with SIGTERM: it must exit 0 within 5 s. Its log is complete afterwards.
+e2e_stop() {
+  kill -TERM "$E2E_PID"
+  for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
+  wait "$E2E_PID"
+  local status=$?
+  E2E_PID=
+  [ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM"
 }
 
 # Waits until the file contains the text (grep -F), at most $3 seconds (default 10).

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 e2e_private_home
-settings=$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json
+settings=$E2E_SETTINGS
 
 # Waits until the program runs with its warm web process and its log; fails otherwise.
 started() {
@@ -22,13 +22,7 @@ started() {
 terminate() {
   local children
   children=$(e2e_web_children "$E2E_PID")
-  kill -TERM "$E2E_PID"
-  for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
-  wait "$E2E_PID"
-  local status=$?
-  E2E_PID=
-  [ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM"
+  e2e_stop
   # Web processes notice the closed connection and end on their own.
   for pid in $children; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -5,36 +5,26 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures/image" && pwd)
 e2e_private_home
-mkdir -p "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-echo '{"welcomeShown": true}' >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json"
+echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
 
 # A tray host, so the program has nothing to warn about.
-/usr/bin/python3 "$(dirname "$0")/../fakes/status_notifier_watcher.py" "$E2E_HOME/watcher.txt" &
-watcher=$!
-trap 'kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -f "$E2E_HOME/watcher.txt" ] && break; sleep 0.1; done
+e2e_fake "$E2E_HOME/watcher.txt" status_notifier_watcher.py "$E2E_HOME/watcher.txt"
 
 editor_visible() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null; }
 any_visible() { xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null; }
 
-# Ends the program; its log file is complete afterwards.
-stop() {
-  kill -TERM "$E2E_PID"
-  wait "$E2E_PID"
-  E2E_PID=
-}
 
 e2e_start "$program" "$fixtures/gray.png" "$fixtures/bmp8.bmp"
 for _ in $(seq 100); do [ -n "$(editor_visible)" ] && break; sleep 0.1; done
 [ -n "$(editor_visible)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the image did not open in the editor"; }
-stop
+e2e_stop
 
 for path in "$fixtures" "$E2E_HOME/missing.png"; do
   rm -f "$E2E_LOG"
   e2e_start "$program" "$path"
   sleep 2
   [ -z "$(any_visible)" ] || e2e_fail "a window opened for $path"
-  stop
+  e2e_stop
   [ ! -s "$E2E_LOG" ] || { cat "$E2E_LOG"; e2e_fail "a log record for $path"; }
 done
 
@@ -43,6 +33,6 @@ rm -f "$E2E_LOG"
 e2e_start "$program" "$E2E_HOME/note.png"
 sleep 2
 [ -z "$(any_visible)" ] || e2e_fail "a window opened for a file that is no image"
-stop
+e2e_stop
 grep -qF "[error] [kelpmoor_lib] " "$E2E_LOG" || e2e_fail "no error record for a file that is no image"
 echo "startup_file: ok"

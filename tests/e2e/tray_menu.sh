@@ -8,18 +8,14 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 e2e_private_home
 shots=$E2E_HOME/shots
-mkdir -p "$shots" "$XDG_CONFIG_HOME/org.tovrin.kelp-moor"
-cat >"$XDG_CONFIG_HOME/org.tovrin.kelp-moor/settings.json" <<JSON
+mkdir -p "$shots"
+cat >"$E2E_SETTINGS" <<JSON
 {"welcomeShown": true, "saveFolder": "$shots",
  "afterCapture": {"show": false, "copy": false, "save": true}}
 JSON
 
 registered=$E2E_HOME/watcher.txt
-/usr/bin/python3 "$here/../fakes/status_notifier_watcher.py" "$registered" &
-watcher=$!
-trap 'kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -f "$registered" ] && break; sleep 0.1; done
-[ -f "$registered" ] || e2e_fail "the fake watcher did not start"
+e2e_fake "$registered" status_notifier_watcher.py "$registered"
 
 e2e_start "$program"
 e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
