@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/exclusive_file.hpp"
+#include "image/encode.hpp"
+#include "image/image_error.hpp"
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
 
@@ -34,19 +37,7 @@ std::string errno_text(std::string_view what) {
     return fmt::format("{}: {}", what, std::strerror(errno));
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using Fd = files::UniqueFd;
 
 // The icon folder below the runtime folder: ours alone (0700, not a link), so nobody can swap
 // the file the tray host reads.
@@ -64,32 +55,23 @@ std::expected<std::string, std::string> icon_folder(const std::string& identifie
     return folder;
 }
 
-std::expected<std::string, std::string> encode_png(const TrayImage& image) {
+std::expected<std::vector<uint8_t>, std::string> encode_icon(const TrayImage& image) {
     const auto expected_size =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != expected_size)
         return std::unexpected(std::string("tray icon: invalid image"));
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB,
-                                                          TRUE, 8, image.width, image.height,
-                                                          image.width * 4, nullptr, nullptr));
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    GError* error = nullptr;
-    if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", &error, nullptr)) {
-        std::string text = error ? error->message : "unknown error";
-        if (error) g_error_free(error);
-        return std::unexpected("tray icon: " + text);
-    }
-    std::string png(buffer, size);
-    g_free(buffer);
-    return png;
+    auto rgba = image::RgbaImage::make(static_cast<uint32_t>(image.width),
+                                       static_cast<uint32_t>(image.height), image.rgba);
+    auto png = image::encode_png(*rgba);
+    if (!png) return std::unexpected("tray icon: " + std::string(image::display_text(png.error())));
+    return std::move(*png);
 }
 
 // Writes <folder>/<name>.png through a temporary file and a rename; answers the folder.
 std::expected<std::string, std::string> write_icon(const std::string& identifier,
                                                    const std::string& name,
                                                    const TrayImage& image) {
-    auto png = encode_png(image);
+    auto png = encode_icon(image);
     if (!png) return std::unexpected(png.error());
     auto folder = icon_folder(identifier);
     if (!folder) return std::unexpected(folder.error());
@@ -103,16 +85,9 @@ std::expected<std::string, std::string> write_icon(const std::string& identifier
         Fd file(::openat(dir.get(), temp_name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) return std::unexpected(errno_text(temp_name));
-        std::size_t done = 0;
-        while (done < png->size()) {
-            const auto n = ::write(file.get(), png->data() + done, png->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                auto text = errno_text(temp_name);
-                ::unlinkat(dir.get(), temp_name.c_str(), 0);
-                return std::unexpected(text);
-            }
-            done += static_cast<std::size_t>(n);
+        if (auto written = files::write_all(file.get(), *png); !written) {
+            ::unlinkat(dir.get(), temp_name.c_str(), 0);
+            return std::unexpected(fmt::format("{}: {}", temp_name, written.error().message()));
         }
     }
     if (::renameat(dir.get(), temp_name.c_str(), dir.get(), final_name.c_str()) != 0) {
