@@ -2,10 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "hotkeys/accelerator.hpp"
 #include "logging/log.hpp"
 
 namespace kelpmoor_lib::hotkeys {
+
+std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& h) {
+    const std::optional<std::string>* values[] = {
+        &h.fullscreen,   &h.area, &h.t3Area, &h.repeatArea,       &h.anyWindow,
+        &h.activeWindow, &h.ocr,  &h.record, &h.recordFullscreen, &h.showApp,
+    };
+    static_assert(std::size(values) == kHotkeyActions.size());
+    std::vector<HotkeyBinding> bindings;
+    for (std::size_t i = 0; i < kHotkeyActions.size(); ++i)
+        bindings.push_back({std::string(kHotkeyActions[i].action_id), *values[i]});
+    return bindings;
+}
+
 namespace {
 constexpr const char* kTarget = "kelpmoor_lib::hotkeys";
 }

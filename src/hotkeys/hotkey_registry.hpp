@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/key_grabber.hpp"
+#include "settings/settings.hpp"
 
 namespace kelpmoor_lib::hotkeys {
 
@@ -37,6 +38,9 @@ struct HotkeyBinding {
     std::string action_id;
     std::optional<std::string> accelerator;
 };
+
+// The settings' hotkeys as bindings, in registration order.
+std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& hotkeys);
 
 class HotkeyRegistry {
   public:

@@ -5,20 +5,6 @@
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib {
-namespace {
-
-std::vector<hotkeys::HotkeyBinding> bindings_of(const settings::Hotkeys& h) {
-    const std::optional<std::string>* values[] = {
-        &h.fullscreen,   &h.area, &h.t3Area, &h.repeatArea,       &h.anyWindow,
-        &h.activeWindow, &h.ocr,  &h.record, &h.recordFullscreen, &h.showApp,
-    };
-    std::vector<hotkeys::HotkeyBinding> bindings;
-    for (std::size_t i = 0; i < hotkeys::kHotkeyActions.size(); ++i)
-        bindings.push_back({std::string(hotkeys::kHotkeyActions[i].action_id), *values[i]});
-    return bindings;
-}
-
-}  // namespace
 
 HotkeyService::HotkeyService(shell::App app) : app_(app) {
     auto grabber = platform::x11::X11KeyGrabber::open();
@@ -37,7 +23,7 @@ HotkeyService::HotkeyService(shell::App app) : app_(app) {
 
 std::vector<std::string> HotkeyService::register_hotkeys(const settings::Hotkeys& hotkeys) {
     if (!registry_) return {unavailable_};
-    return registry_->register_hotkeys(bindings_of(hotkeys));
+    return registry_->register_hotkeys(hotkeys::bindings_of(hotkeys));
 }
 
 void HotkeyService::suspend() {

@@ -16,20 +16,7 @@ using ::testing::IsEmpty;
 
 // The defaults of the settings, in registration order.
 std::vector<HotkeyBinding> default_bindings() {
-    const std::optional<std::string> texts[] = {"CmdOrCtrl+Shift+1",
-                                                "CmdOrCtrl+Shift+2",
-                                                "Control+Alt+CmdOrCtrl+T",
-                                                std::nullopt,
-                                                std::nullopt,
-                                                std::nullopt,
-                                                "Control+Alt+CmdOrCtrl+O",
-                                                "Control+Alt+CmdOrCtrl+R",
-                                                "Control+Alt+CmdOrCtrl+F",
-                                                std::nullopt};
-    std::vector<HotkeyBinding> bindings;
-    for (std::size_t i = 0; i < hotkeys::kHotkeyActions.size(); ++i)
-        bindings.push_back({std::string(hotkeys::kHotkeyActions[i].action_id), texts[i]});
-    return bindings;
+    return hotkeys::bindings_of(kelpmoor_lib::settings::default_hotkeys());
 }
 
 platform::KeyChord chord(std::string_view text) { return *hotkeys::parse_accelerator(text); }

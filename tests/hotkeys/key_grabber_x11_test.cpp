@@ -145,19 +145,7 @@ TEST_F(X11Grabber, ACombinationHeldByAnotherClientFailsAndTheRestWork) {
         ran.push_back(id);
     });
     // The six default hotkeys; openbox's own bindings must leave them free.
-    const std::optional<std::string> texts[] = {"CmdOrCtrl+Shift+1",
-                                                "CmdOrCtrl+Shift+2",
-                                                "Control+Alt+CmdOrCtrl+T",
-                                                std::nullopt,
-                                                std::nullopt,
-                                                std::nullopt,
-                                                "Control+Alt+CmdOrCtrl+O",
-                                                "Control+Alt+CmdOrCtrl+R",
-                                                "Control+Alt+CmdOrCtrl+F",
-                                                std::nullopt};
-    std::vector<hotkeys::HotkeyBinding> bindings;
-    for (std::size_t i = 0; i < hotkeys::kHotkeyActions.size(); ++i)
-        bindings.push_back({std::string(hotkeys::kHotkeyActions[i].action_id), texts[i]});
+    const auto bindings = hotkeys::bindings_of(kelpmoor_lib::settings::default_hotkeys());
     EXPECT_THAT(
         registry.register_hotkeys(bindings),
         ElementsAre("CmdOrCtrl+Shift+2: Das Kürzel ist schon von einem anderen Programm belegt"));
