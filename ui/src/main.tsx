@@ -4,11 +4,14 @@ import { windowLabel } from "./entry/label";
 import { isMac } from "./entry/platform";
 import { Root } from "./entry/root";
 import { viewName } from "./entry/routing";
+import { installSystemKeyTracker } from "./entry/system-key";
 
 const label = windowLabel();
 // Set before the first render so the first frame already carries the view's page style.
 document.documentElement.dataset["view"] = viewName(label);
 document.documentElement.dataset["platform"] = isMac ? "mac" : "windows";
+
+installSystemKeyTracker(window);
 
 const root = document.getElementById("root");
 if (root) render(<Root label={label} />, root);
