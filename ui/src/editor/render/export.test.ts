@@ -73,21 +73,13 @@ describe("exportDocumentPng", () => {
     const exported = pixels(await decode(await exportDocumentPng(image.canvas, cropped, nodeHost)));
 
     const bare = createSurface(300, 200, nodeHost);
-    renderDocument(
-      bare,
-      { doc: cropped, image: image.canvas, textBounds: new Map(), viewScale: 1 },
-      nodeHost,
-    );
+    renderDocument(bare, { doc: cropped, image: image.canvas, viewScale: 1 }, nodeHost);
     expect(differingBytes(exported, pixels(bare))).toBe(0);
 
     // What the screen shows for the same state differs: handles, marquee and no text.
     const screen = createSurface(300, 200, nodeHost);
     const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
-    renderDocument(
-      screen,
-      { doc: cropped, image: image.canvas, textBounds: new Map(), ui, viewScale: 0.5 },
-      nodeHost,
-    );
+    renderDocument(screen, { doc: cropped, image: image.canvas, ui, viewScale: 0.5 }, nodeHost);
     expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
     const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
     const sameArea = pixels(bare, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
@@ -99,7 +91,6 @@ describe("exportDocumentPng", () => {
       {
         doc: { ...cropped, marks: [arrow, rect] },
         image: image.canvas,
-        textBounds: new Map(),
         viewScale: 1,
       },
       nodeHost,

@@ -1,5 +1,5 @@
 // Stand-in for the editor until it is built: shows the current shot and follows `shot-ready`.
-import { useShot } from "../../ipc/hooks";
+import { useShot } from "../../hooks";
 
 export function EditorRoot() {
   const shot = useShot();
