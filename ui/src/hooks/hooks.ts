@@ -78,7 +78,7 @@ export interface ElementSize {
   height: number;
 }
 
-export function useElementSize(ref: RefObject<Element>): ElementSize {
+export function useElementSize(ref: RefObject<Element | null>): ElementSize {
   const [size, setSize] = useState<ElementSize>({ width: 0, height: 0 });
   useEffect(() => {
     const element = ref.current;
