@@ -13,7 +13,7 @@
 #include "actions/region.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
