@@ -77,7 +77,7 @@ async function serveIpc(route: Route, fake: FakeBackend, label: string): Promise
       : { kind: "bytes", bytes: body ? new Uint8Array(body) : new Uint8Array() },
     xParams: headers["x-params"] ?? null,
   };
-  const reply = fake.handle(call);
+  const reply = await fake.respond(call);
   await route.fulfill({
     status: reply.status,
     headers: { ...cors, "Content-Type": reply.contentType },
