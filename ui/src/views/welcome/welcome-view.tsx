@@ -2,7 +2,8 @@
 import { Button, Kbd } from "../../controls";
 import { fireAndForget } from "../../entry/fire";
 import { isMac } from "../../entry/platform";
-import { closeWindow, runAction, useSettings } from "../../ipc";
+import { useSettings } from "../../hooks";
+import { closeWindow, runAction } from "../../ipc";
 import type { ActionId, Hotkeys } from "../../ipc";
 import { acceleratorLabel } from "../accelerators/accelerators";
 import "./welcome.css";
