@@ -339,8 +339,9 @@ export class FakeBackend {
   suspended = false;
   // When set, set_settings rejects with this text (a failed save) and changes nothing.
   settingsRejection: string | null = null;
-  private heldPicker: { release: (answer: string | null) => void; answered: Promise<void> } | null =
-    null;
+  // When set, run_action rejects with this text.
+  actionRejection: string | null = null;
+  private readonly held = new Map<string, Promise<void>>();
 
   constructor(
     private readonly cases: ContractCase[] = [],
@@ -367,24 +368,25 @@ export class FakeBackend {
     this.givenKey = canonical(given ?? {});
   }
 
-  // Keeps the next folder pickers open until the returned function answers them.
-  holdFolderPicker(): (answer: string | null) => void {
-    let release!: (answer: string | null) => void;
-    const answered = new Promise<string | null>((resolve) => (release = resolve)).then((answer) => {
-      this.folder = answer;
-      this.heldPicker = null;
-    });
-    this.heldPicker = { release, answered };
-    return release;
+  // Holds every call of the command until the returned function is called; the held calls are
+  // then answered from the state of that moment (a picker closing with `folder`, say).
+  hold(command: string): () => void {
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    this.held.set(command, released);
+    return () => {
+      this.held.delete(command);
+      release();
+    };
   }
 
-  // As handle, but a call to a held picker answers only when the picker is released.
+  // As handle, but a held command answers only when it is released.
   async respond(request: FakeRequest): Promise<FakeReply> {
-    const held = this.heldPicker;
-    if (held && request.command === "choose_save_folder") {
+    const held = this.held.get(request.command);
+    if (held) {
       this.requests.push(request);
-      await held.answered;
-      return json(JSON.stringify(this.folder));
+      await held;
+      return this.answer(request);
     }
     return this.handle(request);
   }
@@ -423,6 +425,10 @@ export class FakeBackend {
 
   handle(request: FakeRequest): FakeReply {
     this.requests.push(request);
+    return this.answer(request);
+  }
+
+  private answer(request: FakeRequest): FakeReply {
     if (request.command.startsWith("plugin:")) return json("null");
     if (this.options.model !== false) {
       const modelled = this.model(request);
@@ -495,6 +501,11 @@ export class FakeBackend {
         return this.registerHotkeys(this.settings);
       case "choose_save_folder":
         return json(JSON.stringify(this.folder));
+      case "run_action":
+        if (typeof record["id"] !== "string") return null;
+        return this.actionRejection === null ? json("null") : reject(this.actionRejection);
+      case "close_window":
+        return json("null");
       case "screen_access":
         return json('"granted"');
       case "open_screen_access_settings":

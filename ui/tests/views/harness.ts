@@ -97,9 +97,16 @@ export async function openView(
   fake: FakeBackend,
   label: string,
   query = "",
+  options: {
+    size?: { width: number; height: number };
+    beforeLoad?: (page: Page) => Promise<void>;
+  } = {},
 ): Promise<OpenView> {
-  const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+  const context = await browser.newContext({
+    viewport: options.size ?? { width: 800, height: 500 },
+  });
   const page = await context.newPage();
+  await options.beforeLoad?.(page);
   const errors: string[] = [];
   page.on("console", (message) => {
     // Chromium reports every 400 reply as a failed resource; the page's own logging is what counts.
