@@ -7,6 +7,9 @@
 
 #include "capture/windows.hpp"
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/temp_folder.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "platform/test_windows.hpp"
 #include "t3code/paste.hpp"
@@ -18,9 +21,89 @@ using kelpmoor_test::FakeClipboard;
 using kelpmoor_test::InputEvent;
 using kelpmoor_test::TestWindows;
 
+// A child process of the test, ended by its PID.
+class Child {
+  public:
+    explicit Child(std::vector<std::string> argv) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    return true;
+}
+
+// The X clipboard served by xclip, as another program would own it; a write returns once
+// xclip offers the image.
+class XclipClipboard final : public clipboard::Clipboard {
+  public:
+    explicit XclipClipboard(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    clipboard::Result set_png(std::vector<uint8_t> png, uint32_t, uint32_t) override {
+        const auto file = folder_ / "clip.png";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
+        owner_ = std::make_unique<Child>(std::vector<std::string>{
+            "xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file.string()});
+        if (!wait_for(
+                [] {
+                    return output_of("xclip -selection clipboard -t TARGETS -o 2>/dev/null")
+                               .find("image/png") != std::string::npos;
+                },
+                std::chrono::seconds{5}))
+            return std::unexpected(std::string("xclip offers no image"));
+        return {};
+    }
+    clipboard::Result set_text(std::string) override { return std::unexpected(std::string("-")); }
+    std::optional<std::vector<uint8_t>> read_png() override { return std::nullopt; }
+
+  private:
+    std::filesystem::path folder_;
+    std::unique_ptr<Child> owner_;
+};
+
 class X11PasteServices final : public t3code::PasteServices {
   public:
-    clipboard::Clipboard& clipboard() override { return clip; }
+    clipboard::Clipboard& clipboard() override {
+        return custom_clipboard ? *custom_clipboard : clip;
+    }
     std::string t3_window_setting() override { return setting; }
     std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
         return capture::list_windows(desktop());
@@ -41,6 +124,7 @@ class X11PasteServices final : public t3code::PasteServices {
 
     platform::x11::X11Platform platform;
     FakeClipboard clip;
+    clipboard::Clipboard* custom_clipboard = nullptr;
     std::string setting = "T3 Code";
     std::vector<std::pair<std::string, std::string>> notes;
 };
@@ -126,6 +210,43 @@ TEST_F(PasteX11, FailingClipboardSendsNoKeysAndNoMatchIsTold) {
     std::this_thread::sleep_for(std::chrono::milliseconds{100});
     EXPECT_TRUE(events_of(target).empty());
     EXPECT_TRUE(events_of(other).empty());
+}
+
+// A GTK program titled like the outside application: it reads what Ctrl+V pastes.
+TEST(PasteX11Gtk, PasteTargetReadsTheCroppedImage) {
+    kelpmoor_test::TempFolder folder;
+    const auto ready = folder.path() / "ready", out = folder.path() / "pasted.png";
+    TestWindows windows;
+    const auto other = windows.create(40, 40, 200, 150, 0xaa6633, "Notizen", "kmnotes");
+    Child target({KM_SYSTEM_PYTHON, KM_SOURCE_DIR "/tests/fakes/paste_target.py", "T3 Code – projekt",
+                  ready.string(), out.string()});
+    ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }, std::chrono::seconds{10}));
+
+    X11PasteServices services;
+    XclipClipboard xclip(folder.path());
+    services.custom_clipboard = &xclip;
+    ASSERT_TRUE(services.input().activate(other));  // something else in front, as after a drag
+    std::vector<uint8_t> px;
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            px.insert(px.end(),
+                      {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 6), 99, 255});
+    const auto crop = image::RgbaImage::make(64, 40, std::move(px));
+
+    ASSERT_TRUE(t3code::paste_into_t3(services, *crop));
+    ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(out); }, std::chrono::seconds{5}))
+        << file_bytes(out.string() + ".keys").size();
+    auto pasted = image::decode_image(file_bytes(out));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->image->width(), 64u);
+    EXPECT_EQ(pasted->image->height(), 40u);
+    EXPECT_TRUE(std::equal(pasted->image->pixels().begin(), pasted->image->pixels().end(),
+                           crop->pixels().begin(), crop->pixels().end()));
+    const auto keys = file_bytes(out.string() + ".keys");
+    const std::string key_text(keys.begin(), keys.end());
+    EXPECT_EQ(key_text.rfind("Control_L ", 0), 0u) << key_text;
+    EXPECT_NE(key_text.find("\nv 4"), std::string::npos) << key_text;  // ControlMask
+    EXPECT_TRUE(services.notes.empty());
 }
 
 }  // namespace
