@@ -218,8 +218,8 @@ TEST(PasteX11Gtk, PasteTargetReadsTheCroppedImage) {
     const auto ready = folder.path() / "ready", out = folder.path() / "pasted.png";
     TestWindows windows;
     const auto other = windows.create(40, 40, 200, 150, 0xaa6633, "Notizen", "kmnotes");
-    Child target({KM_SYSTEM_PYTHON, KM_SOURCE_DIR "/tests/fakes/paste_target.py", "T3 Code – projekt",
-                  ready.string(), out.string()});
+    Child target({KM_SYSTEM_PYTHON, KM_SOURCE_DIR "/tests/fakes/paste_target.py",
+                  "T3 Code – projekt", ready.string(), out.string()});
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }, std::chrono::seconds{10}));
 
     X11PasteServices services;
