@@ -14,6 +14,7 @@
 #include "actions/action.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
+#include "ocr/text_engine.hpp"
 #include "settings/store.hpp"
 #include "shots/shots.hpp"
 #include "updater/updates.hpp"
@@ -40,6 +41,8 @@ class Services {
     // Fire and forget; a failure is logged by the notifier.
     virtual void notify(std::string title, std::string body) = 0;
     virtual PointerPosition cursor_position() = 0;
+    // The text recognition engines, shared by every recognition. Any thread.
+    virtual ocr::TextEngine& text_engine() = 0;
 
     // Windows by label; errors are the shell's texts.
     virtual Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) = 0;

@@ -50,6 +50,7 @@ class AppServices final : public Services {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
+    ocr::TextEngine& text_engine() override { return actions::program_text_engine(); }
     PointerPosition cursor_position() override {
         const auto point = capture::cursor_position(actions::program_desktop());
         return {point.x, point.y};

@@ -16,6 +16,7 @@
 #include "commands/records.hpp"
 #include "commands/services.hpp"
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_text_engine.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 
@@ -44,6 +45,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         notifications.push_back({std::move(title), std::move(body)});
     }
     kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
+    kelpmoor_lib::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t shot_id,
                            const kelpmoor_lib::geometry::LogicalRect& rect) override {
@@ -181,6 +183,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     kelpmoor_lib::settings::Store store_;
     kelpmoor_lib::updater::Updates updates_;
     FakeClipboard clipboard_;
+    FakeTextEngine text_engine_;
 };
 
 }  // namespace kelpmoor_test
