@@ -212,11 +212,11 @@ interface StoredShot {
 
 const u32Max = 4294967295;
 
-function json(body: string): FakeReply {
+export function json(body: string): FakeReply {
   return { status: 200, contentType: "application/json", body };
 }
 
-function reject(text: string): FakeReply {
+export function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
@@ -258,8 +258,13 @@ export class FakeBackend {
     if (this.current === id) this.current = null;
   }
 
+  // A test's own answers, asked before anything else (null: not answered here).
+  respond: ((request: FakeRequest) => FakeReply | null) | null = null;
+
   handle(request: FakeRequest): FakeReply {
     this.requests.push(request);
+    const own = this.respond?.(request) ?? null;
+    if (own !== null) return own;
     if (request.command.startsWith("plugin:")) return json("null");
     if (this.options.model !== false) {
       const modelled = this.model(request);
