@@ -86,6 +86,8 @@ describe("theme", () => {
   });
 
   it("loads the Latin face under the policy, and it has the arrows", async () => {
+    // The settings view needs the whole record, not the editor's partial answer.
+    fake.answerWith = null;
     const { page, errors } = await openView(browser, built, fake, "settings");
     const faces = await page.evaluate(async () => {
       const loaded = await document.fonts.load('13px "Inter Variable"', "Grüße → ↩ „…“ €");
