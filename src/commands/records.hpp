@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/overlay_display.hpp"
 #include "geometry/logical.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
@@ -28,7 +29,7 @@ inline constexpr wire::Record<Rect> kRect{"Rect", kRectFields, wire::Missing::Re
                                           "4 elements in sequence"};
 using RectCodec = wire::RecordCodec<kRect>;
 
-enum class OverlayMode : uint8_t { Area, Window, Ocr, Record, T3 };
+using OverlayMode = actions::OverlayMode;
 inline constexpr std::string_view kOverlayModeNames[] = {"area", "window", "ocr", "record", "t3"};
 inline constexpr wire::Enum<OverlayMode> kOverlayModes{kOverlayModeNames};
 

@@ -1,6 +1,8 @@
-import { assertNever } from "../../entry/assert";
-import { updateMark } from "../model/marks";
-import type { EditorDocument, Mark, ToolStyle } from "../model/types";
+// Operations on a document's mark list, each giving a new document (or the same one when
+// nothing changed).
+import { assertNever } from "../../base/assert";
+import { updateMark } from "./marks";
+import type { EditorDocument, Mark, ToolStyle } from "./types";
 
 // The document with the mark of that id replaced; the same document when nothing changed.
 export function replaceMark(

@@ -1,20 +1,15 @@
 import { defaultStyle, newDocument } from "../model/marks";
+import type { UndoHistory } from "../history/undo";
 import type { EditorDocument, Rect, ToolId, ToolStyle } from "../model/types";
 
-export const historyLimit = 100;
-
-export interface EditorState {
-  // As shown now; during a drag, the latest preview.
-  readonly doc: EditorDocument;
+// The editor's state for one shot: the undoable document (during a drag, the latest preview
+// is `doc`), the running drag, the chosen tool and style, what is selected and edited.
+export interface EditorState extends UndoHistory {
   // The document as it stood when the running drag began; null outside a drag.
   readonly dragBase: EditorDocument | null;
   // Counts previews since beginDrag: any preview, whatever its content, makes the drag a step.
   readonly dragPreviews: number;
   readonly editingId: string | null;
-  // Redo snapshots; the first is restored first.
-  readonly future: readonly EditorDocument[];
-  // Undo snapshots, oldest first.
-  readonly past: readonly EditorDocument[];
   readonly selectedId: string | null;
   // The marquee in image pixels of the whole image, not clipped to the crop.
   readonly selection: Rect | null;

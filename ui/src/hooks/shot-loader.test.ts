@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fitScale, ShotLoader } from "./shot-loader";
-import type { ShotInfo } from "./types";
+import type { ShotInfo } from "../ipc/types";
 
 const info = (id: number): ShotInfo => ({ id, width: 4, height: 2, scale: 1 });
 

@@ -1,8 +1,8 @@
 import type { RefObject } from "preact";
 import { useEffect, useState } from "preact/hooks";
-import { fetchCurrentShot, fetchShotPng, getSettings, onShotReady } from "./commands";
+import { fetchCurrentShot, fetchShotPng, getSettings, onShotReady } from "../ipc/commands";
 import { ShotLoader, type LoadedShot } from "./shot-loader";
-import type { Settings, ShotInfo } from "./types";
+import type { Settings, ShotInfo } from "../ipc/types";
 
 // The shot's PNG behind an object URL, decoded before it is handed back so no view draws a
 // half-loaded image. The caller owns the URL from then on.
@@ -13,7 +13,7 @@ export async function loadShotImage(info: ShotInfo): Promise<LoadedShot> {
     const image = new Image();
     image.src = url;
     await image.decode();
-    return { image, info };
+    return { image, blob, info };
   } catch (error) {
     URL.revokeObjectURL(url);
     throw error;
@@ -78,7 +78,7 @@ export interface ElementSize {
   height: number;
 }
 
-export function useElementSize(ref: RefObject<Element>): ElementSize {
+export function useElementSize(ref: RefObject<Element | null>): ElementSize {
   const [size, setSize] = useState<ElementSize>({ width: 0, height: 0 });
   useEffect(() => {
     const element = ref.current;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { newDocument } from "../model/marks";
+import { newDocument, nextCounterValue } from "../model/marks";
 import type { CounterMark, EditorDocument, Mark, Rect, TextMark } from "../model/types";
 import { editorReducer } from "./reducer";
 import { initialEditorState, type EditorAction, type EditorState } from "./state";
@@ -186,11 +186,8 @@ describe("crop", () => {
 });
 
 describe("counters", () => {
-  const place = (state: EditorState, id: string): EditorState => {
-    const value =
-      Math.max(0, ...state.doc.marks.map((m) => (m.kind === "counter" ? m.value : 0))) + 1;
-    return commitMark(state, counter(id, value));
-  };
+  const place = (state: EditorState, id: string): EditorState =>
+    commitMark(state, counter(id, nextCounterValue(state.doc)));
   const values = (state: EditorState): number[] =>
     state.doc.marks.map((m) => (m.kind === "counter" ? m.value : 0));
   it("never renumbers and reuses only the largest number", () => {

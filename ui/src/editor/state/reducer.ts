@@ -1,21 +1,16 @@
-import { assertNever } from "../../entry/assert";
+import { assertNever } from "../../base/assert";
 import { integerRect, intersectRect } from "../geometry/rect";
-import { moveMark } from "../geometry/marks";
 import { duplicateId, updateMark, withMarkId } from "../model/marks";
-import type { EditorDocument } from "../model/types";
-import { applyStyleToMark, dropEmptyTexts, findMark, removeMark, replaceMark } from "./document";
-import { historyLimit, type EditorAction, type EditorState } from "./state";
-
-// Records one step: the current document becomes the newest undo snapshot, redo is emptied.
-export function pushHistory(state: EditorState, doc: EditorDocument): EditorState {
-  const past = [...state.past, state.doc];
-  return {
-    ...state,
-    doc,
-    past: past.length > historyLimit ? past.slice(past.length - historyLimit) : past,
-    future: [],
-  };
-}
+import { recordStep, stepBack, stepForward } from "../history/undo";
+import {
+  applyStyleToMark,
+  dropEmptyTexts,
+  findMark,
+  removeMark,
+  replaceMark,
+} from "../model/document";
+import { moveMark } from "../model/geometry";
+import type { EditorAction, EditorState } from "./state";
 
 // Blanks, no-break space and every other Zs separator, the ASCII controls, U+2028/9 and U+FEFF.
 const trailingSpace = /[\p{Zs}\t\n\v\f\r\u2028\u2029\ufeff]+$/u;
@@ -36,10 +31,10 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return { ...state, style };
       const doc = replaceMark(state.doc, selected.id, (m) => applyStyleToMark(m, action.style));
-      return { ...pushHistory(state, doc), style };
+      return { ...recordStep(state, doc), style };
     }
     case "commit": {
-      const next = pushHistory(state, action.doc);
+      const next = recordStep(state, action.doc);
       return "selectedId" in action && action.selectedId !== undefined
         ? { ...next, selectedId: action.selectedId }
         : next;
@@ -52,32 +47,16 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       if (state.dragBase === null || state.dragPreviews === 0) {
         return { ...state, dragBase: null, dragPreviews: 0 };
       }
-      const recorded = pushHistory({ ...state, doc: state.dragBase }, state.doc);
+      const recorded = recordStep({ ...state, doc: state.dragBase }, state.doc);
       return { ...recorded, dragBase: null, dragPreviews: 0 };
     }
     case "undo": {
-      const doc = state.past[state.past.length - 1];
-      if (doc === undefined) return state;
-      return {
-        ...state,
-        doc,
-        past: state.past.slice(0, -1),
-        future: [state.doc, ...state.future],
-        selectedId: null,
-        editingId: null,
-      };
+      const back = stepBack(state);
+      return back === null ? state : { ...back, selectedId: null, editingId: null };
     }
     case "redo": {
-      const doc = state.future[0];
-      if (doc === undefined) return state;
-      return {
-        ...state,
-        doc,
-        past: [...state.past, state.doc],
-        future: state.future.slice(1),
-        selectedId: null,
-        editingId: null,
-      };
+      const forward = stepForward(state);
+      return forward === null ? state : { ...forward, selectedId: null, editingId: null };
     }
     case "select":
       return { ...state, selectedId: action.id, selection: null };
@@ -92,10 +71,10 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       // current one (and possibly outside the image); it crops nothing.
       if (overlap.width <= 0 || overlap.height <= 0 || crop.width < 1 || crop.height < 1)
         return cleared;
-      return pushHistory(cleared, { ...state.doc, crop });
+      return recordStep(cleared, { ...state.doc, crop });
     }
     case "resetCrop":
-      return pushHistory(state, {
+      return recordStep(state, {
         ...state.doc,
         crop: { x: 0, y: 0, width: state.doc.width, height: state.doc.height },
       });
@@ -103,7 +82,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
       return {
-        ...pushHistory(state, removeMark(state.doc, selected.id)),
+        ...recordStep(state, removeMark(state.doc, selected.id)),
         selectedId: null,
         editingId: null,
       };
@@ -114,12 +93,12 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const id = duplicateId(state.doc, selected.id, state.past.length);
       const copy = withMarkId(moveMark(selected, action.offset, action.offset), id);
       const doc = { ...state.doc, marks: [...state.doc.marks, copy] };
-      return { ...pushHistory(state, doc), selectedId: id };
+      return { ...recordStep(state, doc), selectedId: id };
     }
     case "nudge": {
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
-      return pushHistory(
+      return recordStep(
         state,
         replaceMark(state.doc, selected.id, (m) => moveMark(m, action.dx, action.dy)),
       );

@@ -1,8 +1,11 @@
 // What `useShot` does, without Preact, so its ordering rules are tested in plain Node.
-import type { ShotInfo } from "./types";
+import type { ShotInfo } from "../ipc/types";
 
 export interface LoadedShot {
   image: HTMLImageElement;
+  // The PNG bytes behind the image's object URL: the page's policy refuses fetch(blob:…), so
+  // whoever needs the bytes again (the pinned image's copy) takes them from here.
+  blob: Blob;
   info: ShotInfo;
 }
 

@@ -1,8 +1,9 @@
-import { assertNever } from "../../entry/assert";
-import { updateMark } from "../model/marks";
-import type { Mark, Point, Rect } from "../model/types";
-import { pointsBounds, polylineHit, segmentDistance, translatePoint } from "./point";
-import { insetRect, pointInRect, rectFromPoints } from "./rect";
+// Geometry of marks: bounds, hit test, handles, resizing and moving.
+import { assertNever } from "../../base/assert";
+import { pointsBounds, polylineHit, segmentDistance, translatePoint } from "../geometry/point";
+import { insetRect, pointInRect, rectFromPoints } from "../geometry/rect";
+import { updateMark } from "./marks";
+import type { Mark, Point, Rect } from "./types";
 
 export type SegmentHandle = "start" | "end";
 export type RectHandle = "nw" | "n" | "ne" | "e" | "se" | "s" | "sw" | "w";
@@ -13,7 +14,7 @@ export interface Handle {
   readonly point: Point;
 }
 
-// The box the renderer last drew a text mark in, if it has drawn it.
+// The box a text mark is drawn in (undefined: not known, the mark counts as its origin).
 export type TextBoxLookup = (mark: Mark) => Rect | undefined;
 
 export function counterRadius(size: number, scale: number): number {
