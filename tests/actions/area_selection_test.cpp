@@ -11,7 +11,7 @@ using namespace kelpmoor_lib;
 using actions::OverlayMode;
 using actions::Recognition;
 using actions::RecognitionKind;
-using geometry::LogicalRect;
+using Rect = geometry::LogicalRect;
 
 // Pixel (x, y) carries x in red and y in green, so a crop tells where it came from.
 image::SharedImage coordinate_image(uint32_t w, uint32_t h) {
@@ -39,7 +39,7 @@ class FakeArea final : public actions::AreaServices {
     image::SharedImage crop;
     std::optional<actions::LastArea> last;
     uint32_t record_display = 0;
-    LogicalRect record_frame, record_rect;
+    Rect record_frame, record_rect;
 
     std::optional<std::pair<image::SharedImage, double>> frozen_image(uint32_t) override {
         if (shot_gone) return std::nullopt;
@@ -49,8 +49,7 @@ class FakeArea final : public actions::AreaServices {
         calls.push_back("last");
         last = area;
     }
-    actions::CaptureResult finish_area(const image::SharedImage& c, double,
-                                       const LogicalRect&) override {
+    actions::CaptureResult finish_area(const image::SharedImage& c, double, const Rect&) override {
         calls.push_back("finish");
         crop = c;
         return {};
@@ -66,8 +65,8 @@ class FakeArea final : public actions::AreaServices {
         crop = c;
         return std::unexpected(std::string("Das Einfügen in T3 Code ist noch nicht verfügbar"));
     }
-    actions::CaptureResult prepare_recording(uint32_t display, const LogicalRect& frame,
-                                             const LogicalRect& rect) override {
+    actions::CaptureResult prepare_recording(uint32_t display, const Rect& frame,
+                                             const Rect& rect) override {
         calls.push_back("record");
         record_display = display;
         record_frame = frame;
@@ -82,7 +81,7 @@ class FakeArea final : public actions::AreaServices {
 const actions::OverlayDisplay kEntry{"overlay-7", {1920, 0, 200, 100}, 1.0, 7, 3};
 
 TEST(AreaSelection, EachModeReachesItsEntryPointWithTheCrop) {
-    const LogicalRect rect{10, 20, 30, 40};
+    const Rect rect{10, 20, 30, 40};
     struct Case {
         OverlayMode mode;
         std::vector<std::string> calls;
@@ -114,7 +113,7 @@ TEST(AreaSelection, EachModeReachesItsEntryPointWithTheCrop) {
 
 TEST(AreaSelection, RecordGetsTheDisplayAndTheUnclippedRect) {
     FakeArea fake;
-    const LogicalRect rect{-5, 10, 50, 20};
+    const Rect rect{-5, 10, 50, 20};
     ASSERT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Record, kEntry, rect));
     EXPECT_EQ(fake.calls, std::vector<std::string>{"record"});
     EXPECT_EQ(fake.record_display, 7u);
@@ -124,7 +123,7 @@ TEST(AreaSelection, RecordGetsTheDisplayAndTheUnclippedRect) {
 
 TEST(AreaSelection, ARegionBesideTheDisplayKeepsItsVisiblePartAtItsPlace) {
     struct Case {
-        LogicalRect rect;
+        Rect rect;
         double scale;
         uint32_t x, w;  // first pixel's x and the crop's width
     };
