@@ -15,12 +15,8 @@ std::expected<void, std::string> paste_into_t3(const shell::App&, const image::S
 
 // TODO(recording issue): prepare the recording of the region.
 std::expected<void, std::string> prepare_recording(const shell::App&, uint32_t,
-<<<<<<< HEAD
                                                    const geometry::LogicalRect&,
                                                    const geometry::LogicalRect&) {
-=======
-                                                   const geometry::LogicalRect&, const geometry::LogicalRect&) {
->>>>>>> main
     return std::unexpected(
         std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
 }
