@@ -1,10 +1,12 @@
 #include "lib/run.hpp"
 
 #include "actions/session.hpp"
+#include "actions/workers.hpp"
 #include "lib/command_services.hpp"
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
+#include "lib/quit.hpp"
 #include "lib/setup.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
@@ -44,7 +46,11 @@ int run(int argc, char** argv, RunHooks hooks) {
         return {};
     });
 
-    builder.manage<shots::Shots>().manage<actions::Session>().manage<updater::Updates>();
+    builder.manage<shots::Shots>()
+        .manage<actions::Session>()
+        .manage<actions::Workers>()
+        .manage<QuitState>()
+        .manage<updater::Updates>();
 
     builder.on_menu_event(menu::handle_menu_event);
     builder
