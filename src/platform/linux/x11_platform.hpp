@@ -11,7 +11,7 @@
 #include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -31,7 +31,7 @@ class X11Platform {
 
     Displays& displays();
     Pointer& pointer();
-    Windows& windows();
+    WindowStack& window_stack();
     Stills& stills();
     Input& input();
 

@@ -1,8 +1,8 @@
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 
 #include <algorithm>
 
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 
 namespace kelpmoor_lib::capture {
 
@@ -21,13 +21,14 @@ std::optional<WindowInfo> window_info(const platform::TopLevel& window,
     const platform::PhysicalRect& f = *window.frame;
     if (f.width < kMinWindowSide || f.height < kMinWindowSide) return std::nullopt;
     const double scale = scale_near(displays, f);
-    return WindowInfo{window.app, window.title,
-                      Rect{f.x / scale, f.y / scale, f.width / scale, f.height / scale}, window.pid,
-                      window.id};
+    return WindowInfo{
+        window.app, window.title,
+        geometry::LogicalRect{f.x / scale, f.y / scale, f.width / scale, f.height / scale},
+        window.pid, window.id};
 }
 
 std::expected<std::vector<WindowInfo>, CaptureError> list_windows(const Desktop& desktop) {
-    auto windows = desktop.windows.list_windows();
+    auto windows = desktop.window_stack.list_windows();
     if (!windows) return std::unexpected(CaptureError::system(windows.error()));
     const auto displays = displays_or_none(desktop);
 
@@ -47,10 +48,10 @@ std::expected<std::vector<WindowInfo>, CaptureError> list_windows(const Desktop&
 }
 
 std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop) {
-    auto windows = desktop.windows.list_windows();
+    auto windows = desktop.window_stack.list_windows();
     if (!windows) return std::unexpected(CaptureError::system(windows.error()));
     // A focus that cannot be read counts as no focused window.
-    const auto active = desktop.windows.active_window();
+    const auto active = desktop.window_stack.active_window();
     if (active && *active) {
         const auto it = std::find_if(windows->begin(), windows->end(),
                                      [&](const platform::TopLevel& w) { return w.id == **active; });
@@ -68,7 +69,7 @@ std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop) {
 
 std::expected<WindowStill, CaptureError> capture_window(const Desktop& desktop, uint32_t window_id,
                                                         bool /*include_pointer*/) {
-    auto windows = desktop.windows.list_windows();
+    auto windows = desktop.window_stack.list_windows();
     if (!windows) return std::unexpected(CaptureError::system(windows.error()));
     const auto it = std::find_if(windows->begin(), windows->end(),
                                  [&](const platform::TopLevel& w) { return w.id == window_id; });

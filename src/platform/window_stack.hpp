@@ -1,5 +1,6 @@
 #pragma once
-// The top-level windows of the desktop as the system lists them.
+// The window manager's stacking list: the top-level windows of the desktop as the system
+// lists them.
 
 #include <cstdint>
 #include <expected>
@@ -24,9 +25,9 @@ struct TopLevel {
     std::string title;  // valid UTF-8; empty when unknown
 };
 
-class Windows {
+class WindowStack {
   public:
-    virtual ~Windows() = default;
+    virtual ~WindowStack() = default;
     // Windows that can be shown and captured (desktop and panel windows are left out;
     // minimised ones are listed and flagged), in the system's order. Any thread; blocks.
     virtual std::expected<std::vector<TopLevel>, std::string> list_windows() = 0;

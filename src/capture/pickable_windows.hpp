@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_error.hpp"
 #include "capture/desktop.hpp"
-#include "capture/errors.hpp"
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::capture {
 
@@ -22,9 +22,9 @@ namespace kelpmoor_lib::capture {
 inline constexpr uint32_t kMinWindowSide = 40;
 
 struct WindowInfo {
-    std::string app;    // empty when unknown
-    std::string title;  // empty when unknown
-    Rect frame;         // logical
+    std::string app;              // empty when unknown
+    std::string title;            // empty when unknown
+    geometry::LogicalRect frame;  // logical
     uint32_t pid = 0;
     uint32_t id = 0;
 

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "platform/linux/x11_connection.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
-class X11Windows final : public Windows {
+class X11WindowStack final : public WindowStack {
   public:
-    explicit X11Windows(std::shared_ptr<X11Connection> connection)
+    explicit X11WindowStack(std::shared_ptr<X11Connection> connection)
         : connection_(std::move(connection)) {}
 
     std::expected<std::vector<TopLevel>, std::string> list_windows() override;

@@ -1,4 +1,4 @@
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@ namespace kelpmoor_test {
 namespace {
 
 using namespace kelpmoor_lib::capture;
+using kelpmoor_lib::geometry::LogicalPoint;
+using kelpmoor_lib::geometry::LogicalRect;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The still rule (monitor_frame) and the rectangle rule (monitor_rect) differ below 1.
@@ -34,8 +36,8 @@ TEST(ScaleRules, FrameAndRectDivisors) {
         const auto d = display(7, {2560, 300, 1920, 1200}, c.scale, true);
         auto frame = monitor_frame(d);
         ASSERT_TRUE(frame.has_value());
-        EXPECT_EQ(*frame, (Rect{2560 / c.frame_divisor, 300 / c.frame_divisor,
-                                1920 / c.frame_divisor, 1200 / c.frame_divisor}));
+        EXPECT_EQ(*frame, (LogicalRect{2560 / c.frame_divisor, 300 / c.frame_divisor,
+                                       1920 / c.frame_divisor, 1200 / c.frame_divisor}));
         auto rect = monitor_rect(d);
         ASSERT_EQ(rect.has_value(), c.rect_divisor.has_value());
         if (rect) {
@@ -73,10 +75,10 @@ TEST(MonitorRectAt, EdgesPrimaryAndFallback) {
     const auto left = display(1, {0, 0, 1920, 1080}, 1.0, true);
     const auto right = display(2, {1920, 0, 1920, 1080}, 1.0, false);
     struct Case {
-        Point p;
-        Rect want;
+        LogicalPoint p;
+        LogicalRect want;
     };
-    const Rect l{0, 0, 1920, 1080}, r{1920, 0, 1920, 1080};
+    const LogicalRect l{0, 0, 1920, 1080}, r{1920, 0, 1920, 1080};
     const Case cases[] = {
         {{0, 0}, l},       {{1919.5, 1079.9}, l},
         {{1920, 0}, r},     // the left edge belongs to the display
@@ -96,7 +98,7 @@ TEST(MonitorRectAt, EdgesPrimaryAndFallback) {
     f.set_displays({display(1, {0, 0, 1920, 1080}, std::nullopt, true)});
     EXPECT_EQ(monitor_rect_at(f.desktop(), {10, 10}), kFallbackRect);
     f.set_displays({});
-    EXPECT_EQ(monitor_rect_at(f.desktop(), {10, 10}), (Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(monitor_rect_at(f.desktop(), {10, 10}), (LogicalRect{0, 0, 1280, 800}));
     f.displays.result = std::unexpected(std::string("kaputt"));
     EXPECT_EQ(monitor_rect_at(f.desktop(), {10, 10}), kFallbackRect);
 }
@@ -107,7 +109,7 @@ TEST(CursorPosition, LogicalOnItsDisplayAndZeroWhenUnreadable) {
                     display(3, {3000, 0, 100, 100}, 0.0)});
     struct Case {
         platform::PhysicalPoint p;
-        Point want;
+        LogicalPoint want;
     };
     const Case cases[] = {
         {{500, 500}, {500, 500}},
@@ -120,7 +122,7 @@ TEST(CursorPosition, LogicalOnItsDisplayAndZeroWhenUnreadable) {
         EXPECT_EQ(cursor_position(f.desktop()), c.want);
     }
     f.pointer.result = std::unexpected(std::string("kein Zeiger"));
-    EXPECT_EQ(cursor_position(f.desktop()), (Point{0, 0}));
+    EXPECT_EQ(cursor_position(f.desktop()), (LogicalPoint{0, 0}));
 }
 
 TEST(PrimaryMonitor, FirstFlaggedSkippingUnreadableFlags) {
@@ -148,7 +150,7 @@ TEST(MonitorUnderCursor, IdAndFrameOfTheDisplayFound) {
     auto m = monitor_under_cursor(f.desktop());
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->display_id, 11u);
-    EXPECT_EQ(m->frame, (Rect{1280, 0, 2000, 2000.0 / 1.5}));
+    EXPECT_EQ(m->frame, (LogicalRect{1280, 0, 2000, 2000.0 / 1.5}));
     f.pointer.result = platform::PhysicalPoint{-5, -5};
     EXPECT_EQ(monitor_under_cursor(f.desktop())->display_id, 10u);
 }

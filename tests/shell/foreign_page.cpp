@@ -1,4 +1,4 @@
-#include "shell/testing.hpp"
+#include "shell/foreign_page.hpp"
 
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"

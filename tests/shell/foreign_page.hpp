@@ -1,5 +1,6 @@
 #pragma once
-// Hooks for the shell's own tests: they put a foreign page into one of our windows.
+// Hooks for the shell's own tests, built into them only: they put a foreign page into one of
+// our windows.
 
 #include <string>
 

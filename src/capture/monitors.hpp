@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "capture/capture_error.hpp"
 #include "capture/desktop.hpp"
-#include "capture/errors.hpp"
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "platform/displays.hpp"
 
 namespace kelpmoor_lib::capture {
@@ -27,19 +27,19 @@ struct MonitorRect {
 
 struct DisplayUnderCursor {
     uint32_t display_id = 0;
-    Rect frame;
+    geometry::LogicalRect frame;
 };
 
 // Answer of monitor_rect_at when no display can be found at all.
-inline constexpr Rect kFallbackRect{0, 0, 1280, 800};
+inline constexpr geometry::LogicalRect kFallbackRect{0, 0, 1280, 800};
 
 // The display's logical frame (still rule); System error when its geometry cannot be read.
-std::expected<Rect, CaptureError> monitor_frame(const platform::Display& display);
+std::expected<geometry::LogicalRect, CaptureError> monitor_frame(const platform::Display& display);
 // Rectangle-rule rectangle with the primary flag; none when scale or geometry is unreadable.
 std::optional<MonitorRect> monitor_rect(const platform::Display& display);
 // The rectangle of the display that holds the logical point (left/top edges inside, right/
 // bottom outside), else the primary display's, else kFallbackRect. Never fails.
-Rect monitor_rect_at(const Desktop& desktop, Point point);
+geometry::LogicalRect monitor_rect_at(const Desktop& desktop, geometry::LogicalPoint point);
 
 // The first display flagged primary; NoDisplay when none, System when the list fails.
 std::expected<platform::Display, CaptureError> primary_monitor(const Desktop& desktop);
@@ -53,7 +53,7 @@ std::expected<DisplayUnderCursor, CaptureError> monitor_under_cursor(const Deskt
 std::expected<platform::PhysicalPoint, std::string> physical_cursor_position(
     const Desktop& desktop);
 // The pointer in logical units of the display it is on (1.0 on none); (0, 0) when unreadable.
-Point cursor_position(const Desktop& desktop);
+geometry::LogicalPoint cursor_position(const Desktop& desktop);
 
 // Display whose physical rectangle holds the point; none when it lies on no display.
 std::optional<platform::Display> display_at(std::span<const platform::Display> displays,

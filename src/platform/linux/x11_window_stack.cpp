@@ -1,4 +1,4 @@
-#include "platform/linux/x11_windows.hpp"
+#include "platform/linux/x11_window_stack.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -95,7 +95,7 @@ std::string application_name(std::string_view wm_class, uint32_t pid) {
     return repair_utf8(name);
 }
 
-std::expected<std::vector<TopLevel>, std::string> X11Windows::list_windows() {
+std::expected<std::vector<TopLevel>, std::string> X11WindowStack::list_windows() {
     auto guard = connection_->acquire();
     if (!guard) return std::unexpected(guard.error());
     X11Link& link = **guard;
@@ -130,7 +130,7 @@ std::expected<std::vector<TopLevel>, std::string> X11Windows::list_windows() {
     return windows;
 }
 
-std::expected<std::optional<uint32_t>, std::string> X11Windows::active_window() {
+std::expected<std::optional<uint32_t>, std::string> X11WindowStack::active_window() {
     auto guard = connection_->acquire();
     if (!guard) return std::unexpected(guard.error());
     X11Link& link = **guard;

@@ -1,4 +1,4 @@
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@ namespace kelpmoor_test {
 namespace {
 
 using namespace kelpmoor_lib::capture;
+using kelpmoor_lib::geometry::LogicalPoint;
+using kelpmoor_lib::geometry::LogicalRect;
 
 std::vector<uint32_t> ids(const std::vector<WindowInfo>& list) {
     std::vector<uint32_t> out;
@@ -67,12 +69,12 @@ TEST_F(PickableWindows, FramesUseTheScaleOfTheNearestDisplay) {
     });
     auto list = list_windows(f.desktop());
     ASSERT_EQ(list->size(), 3u);
-    EXPECT_EQ((*list)[0].frame, (Rect{450, 0, 150, 50}));
-    EXPECT_EQ((*list)[1].frame, (Rect{800, 0, 300, 100}));
-    EXPECT_EQ((*list)[2].frame, (Rect{1250, 0, 50, 50}));
+    EXPECT_EQ((*list)[0].frame, (LogicalRect{450, 0, 150, 50}));
+    EXPECT_EQ((*list)[1].frame, (LogicalRect{800, 0, 300, 100}));
+    EXPECT_EQ((*list)[2].frame, (LogicalRect{1250, 0, 50, 50}));
     // Without readable displays every divisor is 1.
     f.displays.result = std::unexpected(std::string("x"));
-    EXPECT_EQ(list_windows(f.desktop())->front().frame, (Rect{900, 0, 300, 100}));
+    EXPECT_EQ(list_windows(f.desktop())->front().frame, (LogicalRect{900, 0, 300, 100}));
 }
 
 TEST_F(PickableWindows, ActiveIsTheFocusedForeignWindowElseTheTopmost) {

@@ -1,4 +1,4 @@
-#include "actions/test_action.hpp"
+#include "e2e/probe/test_action.hpp"
 
 #include <fmt/format.h>
 
@@ -17,8 +17,12 @@
 #include "actions/runner.hpp"
 #include "clipboard/clipboard.hpp"
 
-namespace kelpmoor_lib::actions {
+namespace kelpmoor_test {
 namespace {
+
+namespace clipboard = kelpmoor_lib::clipboard;
+using kelpmoor_lib::actions::dispatch_action;
+using kelpmoor_lib::actions::parse_action;
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,7 +82,7 @@ constexpr auto kPause = std::chrono::milliseconds(300);
 
 }  // namespace
 
-void run_test_action_from_environment(const shell::App& app) {
+void run_test_action_from_environment(const kelpmoor_lib::shell::App& app) {
     const char* id = std::getenv(kTestActionVariable);
     if (!id || !*id) return;
     const auto action = parse_action(id);
@@ -110,4 +114,4 @@ void run_test_action_from_environment(const shell::App& app) {
     }).detach();
 }
 
-}  // namespace kelpmoor_lib::actions
+}  // namespace kelpmoor_test

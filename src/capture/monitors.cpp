@@ -1,4 +1,4 @@
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,7 @@ namespace kelpmoor_lib::capture {
 
 namespace {
 
-Rect divided(const platform::PhysicalRect& r, double divisor) {
+geometry::LogicalRect divided(const platform::PhysicalRect& r, double divisor) {
     return {r.x / divisor, r.y / divisor, r.width / divisor, r.height / divisor};
 }
 
@@ -20,24 +20,26 @@ bool holds(const platform::PhysicalRect& r, platform::PhysicalPoint p) {
 
 }  // namespace
 
-std::expected<Rect, CaptureError> monitor_frame(const platform::Display& display) {
+std::expected<geometry::LogicalRect, CaptureError> monitor_frame(const platform::Display& display) {
     if (!display.rect) return std::unexpected(CaptureError::system(display.rect.error()));
     return divided(*display.rect, still_scale(display.scale));
 }
 
 std::optional<MonitorRect> monitor_rect(const platform::Display& display) {
     if (!display.scale || !display.rect) return std::nullopt;
-    const Rect r = divided(*display.rect, rect_scale(*display.scale));
+    const geometry::LogicalRect r = divided(*display.rect, rect_scale(*display.scale));
     return MonitorRect{r.x, r.y, r.width, r.height, display.primary.value_or(false)};
 }
 
-Rect monitor_rect_at(const Desktop& desktop, Point p) {
+geometry::LogicalRect monitor_rect_at(const Desktop& desktop, geometry::LogicalPoint p) {
     std::vector<MonitorRect> rects;
     if (auto displays = desktop.displays.list_displays()) {
         for (const platform::Display& d : *displays)
             if (auto r = monitor_rect(d)) rects.push_back(*r);
     }
-    const auto to_rect = [](const MonitorRect& m) { return Rect{m.x, m.y, m.width, m.height}; };
+    const auto to_rect = [](const MonitorRect& m) {
+        return geometry::LogicalRect{m.x, m.y, m.width, m.height};
+    };
     for (const MonitorRect& m : rects)
         if (m.x <= p.x && p.x < m.x + m.width && m.y <= p.y && p.y < m.y + m.height)
             return to_rect(m);
@@ -85,7 +87,7 @@ std::expected<platform::PhysicalPoint, std::string> physical_cursor_position(
     return desktop.pointer.pointer_position();
 }
 
-Point cursor_position(const Desktop& desktop) {
+geometry::LogicalPoint cursor_position(const Desktop& desktop) {
     auto point = physical_cursor_position(desktop);
     if (!point) return {0.0, 0.0};
     double scale = 1.0;
