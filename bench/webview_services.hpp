@@ -44,6 +44,7 @@ class WebviewServices final : public km::commands::Services {
     std::vector<std::string> register_hotkeys(const km::settings::Hotkeys&) override { return {}; }
     void suspend_hotkeys() override {}
     Result refresh_tray_menu(const km::settings::Hotkeys&) override { return absent(); }
+    void choose_folder(std::string, FolderDone done) override { done(std::nullopt); }
     bool autostart_enabled() override { return false; }
     Result set_autostart(bool) override { return absent(); }
     void restart() override {}

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,11 @@ class Services {
     virtual void suspend_hotkeys() = 0;
     // Rebuilds the tray menu so that it shows these accelerators; errors are the shell's.
     virtual Result refresh_tray_menu(const settings::Hotkeys& hotkeys) = 0;
+
+    // Shows a folder picker and hands the chosen folder (none: cancelled, or no local folder)
+    // to `done` when it closes; returns at once, no thread waits for the user.
+    using FolderDone = std::move_only_function<void(std::optional<std::filesystem::path>)>;
+    virtual void choose_folder(std::string title, FolderDone done) = 0;
 
     virtual bool autostart_enabled() = 0;
     virtual Result set_autostart(bool on) = 0;
