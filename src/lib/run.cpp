@@ -12,6 +12,7 @@
 #include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "notify/system_notifier.hpp"
+#include "ocr/thread_limit.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
@@ -33,6 +34,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
+    // Before anything else: the start may be repeated with the variable set.
+    ocr::ensure_omp_thread_limit(argv);
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 
