@@ -91,7 +91,10 @@ Outcome do_copy_text(Call& c) {
     KM_TRY(text, json_arg<wire::TextCodec>(c.payload(), c.name, "text"));
     return copy_text(*c.services, std::move(*text));
 }
-Outcome do_recognize_text(Call& c) { return recognize_text(*c.services, c.request); }
+Outcome do_recognize_text(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return recognize_text(*c.services, **store, c.request);
+}
 Outcome do_run_action(Call& c) {
     KM_TRY(id, json_arg<wire::TextCodec>(c.payload(), c.name, "id"));
     return run_action(*c.services, *id);

@@ -16,6 +16,7 @@
 #include "commands/records.hpp"
 #include "commands/services.hpp"
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_text_engine.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 
@@ -23,7 +24,7 @@ namespace kelpmoor_test {
 
 struct OpenedWindow {
     std::string label;
-    kelpmoor_lib::windows::LogicalRect rect;
+    kelpmoor_lib::geometry::LogicalRect rect;
 };
 struct EmittedEvent {
     std::string label, name, payload;
@@ -44,9 +45,10 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         notifications.push_back({std::move(title), std::move(body)});
     }
     kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
+    kelpmoor_lib::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t shot_id,
-                           const kelpmoor_lib::windows::LogicalRect& rect) override {
+                           const kelpmoor_lib::geometry::LogicalRect& rect) override {
         if (window_error) return std::unexpected(*window_error);
         opened.push_back({"pin-" + std::to_string(shot_id), rect});
         existing.insert("pin-" + std::to_string(shot_id));
@@ -181,6 +183,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     kelpmoor_lib::settings::Store store_;
     kelpmoor_lib::updater::Updates updates_;
     FakeClipboard clipboard_;
+    FakeTextEngine text_engine_;
 };
 
 }  // namespace kelpmoor_test
