@@ -1,7 +1,9 @@
 #include "lib/handlers.hpp"
 
+#include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
+#include "settings/store.hpp"
 #include "windows/pin_label.hpp"
 
 namespace kelpmoor_lib {
@@ -18,6 +20,14 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
                 event.prevent_close();
                 if (auto hidden = window.hide(); !hidden)
                     KM_LOG_ERROR("kelpmoor_lib", "{}", hidden.error());
+            }
+            break;
+        case shell::WindowEvent::Kind::PageRestarted:
+            // Only the settings page suspends hotkeys; reloaded, it cannot resume them.
+            if (event.label == "settings") {
+                const auto& app = window.app();
+                app.state<HotkeyService>().resume_if_suspended(
+                    app.state<settings::Store>().get().hotkeys);
             }
             break;
         case shell::WindowEvent::Kind::Destroyed:

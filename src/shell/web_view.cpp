@@ -58,6 +58,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         KM_LOG_WARN(kTarget, "web process of {} ended ({}), reloading", entry->label,
                     static_cast<int>(reason));
         webkit_web_view_reload(view);
+        Core& core = *entry->core;
+        if (core.window_handler) {
+            const std::string label = entry->label;  // the handler may destroy the window
+            WindowEvent event{WindowEvent::Kind::PageRestarted, label};
+            core.window_handler(Window(&core, label), event);
+        }
     });
 }
 

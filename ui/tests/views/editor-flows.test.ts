@@ -52,7 +52,7 @@ beforeEach(() => {
     pin_image: () => json("null"),
     run_action: () => json("null"),
   };
-  fake.respond = (call) => answers[call.command]?.(call) ?? null;
+  fake.answerWith = (call) => answers[call.command]?.(call) ?? null;
 });
 
 const calls = (command: string) => fake.requests.filter((call) => call.command === command);

@@ -19,7 +19,7 @@ afterAll(async () => {
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
-  fake.respond = (call) =>
+  fake.answerWith = (call) =>
     call.command === "get_settings" ? json(JSON.stringify({ colorFormat: "hex" })) : null;
 });
 
