@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { contractFile, FakeBackend, json, loadContract } from "../fake-backend";
+import { contractFile, FakeBackend, loadContract } from "../fake-backend";
 import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
 
 let built: BuiltPage;
@@ -19,8 +19,6 @@ afterAll(async () => {
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
-  fake.answerWith = (call) =>
-    call.command === "get_settings" ? json(JSON.stringify({ colorFormat: "hex" })) : null;
 });
 
 const shown = (page: Page) =>
