@@ -1,11 +1,14 @@
 #include "actions/delivery.hpp"
 
 #include <filesystem>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "actions/export_ops.hpp"
 #include "actions/program_desktop.hpp"
 #include "capture/monitors.hpp"
+#include "clipboard/clipboard.hpp"
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
@@ -31,6 +34,36 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
     auto path = files::save_image_file(files::save_folder(settings.saveFolder), png, "png");
     if (!path) return std::unexpected(SaveError::io(path.error()));
     return std::move(*path);
+}
+
+// Encodes the PNG while the clipboard is being taken for it on a thread of its own, so the
+// program owns the clipboard once the still exists instead of after the encoding (at 4K most
+// of the time from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without
+// that thread, encodes first and sets the clipboard after. A failed write is logged.
+std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
+    clipboard::Clipboard& clipboard, const image::SharedImage& image) {
+    const uint32_t width = image->width(), height = image->height();
+    // Declared first, destroyed last: an unfulfilled promise below wakes the offer before
+    // this waits for it to end.
+    std::future<clipboard::Result> offered;
+    std::promise<clipboard::PngBytes> made;
+    try {
+        offered = std::async(std::launch::async,
+                             [&clipboard, pending = made.get_future().share(), width, height] {
+                                 return clipboard.offer_png(pending, width, height);
+                             });
+    } catch (const std::system_error&) {
+        // No thread: the plain order below.
+    }
+    auto png = image::encode_png(*image);
+    if (!offered.valid()) {
+        if (png) clipboard::log_clipboard_error(clipboard.set_png(*png, width, height));
+        return png;
+    }
+    made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
+    const auto result = offered.get();
+    if (png) clipboard::log_clipboard_error(result);
+    return png;
 }
 
 class AppServices final : public DeliveryServices {
@@ -76,12 +109,8 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
     const bool save = settings.afterCapture.save && !existing;
     const bool show = settings.afterCapture.show || existing;
 
-    auto png = image::encode_png(*image);
+    auto png = copy ? encode_while_offered(services.clipboard(), image) : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
-
-    if (copy)
-        clipboard::log_clipboard_error(
-            services.clipboard().set_png(*png, image->width(), image->height()));
 
     if (save) {
         auto saved = save_step(image, scale, settings, *png);
