@@ -36,33 +36,35 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
     return std::move(*path);
 }
 
-// Encodes the PNG while the clipboard is being taken for it on a thread of its own, so the
-// program owns the clipboard once the still exists instead of after the encoding (at 4K most
-// of the time from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without
-// that thread, encodes first and sets the clipboard after. A failed write is logged.
+// Takes the clipboard for the PNG while a thread of its own encodes it, so the program owns
+// the clipboard once the still exists instead of after the encoding (at 4K most of the time
+// from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without that
+// thread, encodes first and sets the clipboard after. A failed write is logged.
 std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     clipboard::Clipboard& clipboard, const image::SharedImage& image) {
     const uint32_t width = image->width(), height = image->height();
-    // Declared first, destroyed last: an unfulfilled promise below wakes the offer before
-    // this waits for it to end.
-    std::future<clipboard::Result> offered;
+    using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
+    // Outlives the encoding thread, which fulfils it whatever happens.
     std::promise<clipboard::PngBytes> made;
+    std::future<Encoded> encoding;
     try {
-        offered = std::async(std::launch::async,
-                             [&clipboard, pending = made.get_future().share(), width, height] {
-                                 return clipboard.offer_png(pending, width, height);
-                             });
+        encoding = std::async(std::launch::async, [&made, &image] {
+            Encoded png = image::encode_png(*image);
+            try {
+                made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
+            } catch (...) {
+                made.set_exception(std::current_exception());
+            }
+            return png;
+        });
     } catch (const std::system_error&) {
-        // No thread: the plain order below.
-    }
-    auto png = image::encode_png(*image);
-    if (!offered.valid()) {
+        auto png = image::encode_png(*image);
         if (png) clipboard::log_clipboard_error(clipboard.set_png(*png, width, height));
         return png;
     }
-    made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
-    const auto result = offered.get();
-    if (png) clipboard::log_clipboard_error(result);
+    const auto offered = clipboard.offer_png(made.get_future().share(), width, height);
+    auto png = encoding.get();
+    if (png) clipboard::log_clipboard_error(offered);
     return png;
 }
 
