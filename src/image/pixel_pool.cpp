@@ -22,7 +22,7 @@ void give_back(std::vector<uint8_t> pixels) noexcept {
     if (pixels.capacity() < kPooledMinBytes) return;
     auto& p = pool();
     std::lock_guard lock(p.mutex);
-    if (p.idle.size() >= kPooledIdle) return;  // freed on the way out, outside nothing important
+    if (p.idle.size() >= kPooledIdle) return;  // the pool is full: the buffer is freed
     try {
         p.idle.push_back(std::move(pixels));
     } catch (...) {
