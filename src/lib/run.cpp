@@ -14,6 +14,7 @@
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
+#include "updater/http_client.hpp"
 #include "updater/updates.hpp"
 
 namespace kelpmoor_lib {
@@ -32,6 +33,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    // libcurl's global set-up is not thread-safe: here, before any thread exists.
+    updater::init_http();
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 
