@@ -2,6 +2,7 @@ import type { ComponentType } from "preact";
 import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
+import { PinView } from "../views/pin/pin-view";
 import { Placeholder } from "../views/placeholder/placeholder";
 
 // Views not built yet show a placeholder carrying their own name.
@@ -10,7 +11,7 @@ function viewFor(id: ViewId): ComponentType {
     case "overlay":
       return () => <Placeholder name="OverlayView" />;
     case "pin":
-      return () => <Placeholder name="PinView" />;
+      return PinView;
     case "permission":
       return () => <Placeholder name="PermissionView" />;
     case "recording-bar":
