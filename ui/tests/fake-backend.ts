@@ -33,6 +33,7 @@ export interface ContractGiven {
   dropped?: number[];
   current?: number;
   cursor?: { x: number; y: number };
+  update?: string;
 }
 
 export interface ContractCase {
