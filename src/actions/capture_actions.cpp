@@ -110,7 +110,8 @@ std::string recognition_excerpt(std::string_view text) {
 }
 
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
     if (!(rect.width >= 1.0) || !(rect.height >= 1.0)) return {};
     auto frozen = services.frozen_image(entry.shot_id);
     if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
@@ -151,7 +152,8 @@ CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
 }
 
 CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
     AppAreaServices services(app);
     return deliver_area_selection(services, mode, entry, rect);
 }
