@@ -6,6 +6,7 @@
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
 #include "lib/setup.hpp"
+#include "lib/update_checker.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
@@ -34,6 +35,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 int run(int argc, char** argv, RunHooks hooks) {
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
     updater::init_http();
+    set_update_overrides(
+        {std::move(hooks.update_facility), hooks.update_first_delay, hooks.update_period});
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -17,18 +16,10 @@
 namespace kelpmoor_lib {
 namespace {
 
-#ifdef TOVRIN_TEST_HOOKS
-std::optional<std::string> hook(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
+UpdateOverrides& overrides() {
+    static auto* o = new UpdateOverrides();  // never destroyed: the process ends by _exit
+    return *o;
 }
-std::optional<std::chrono::seconds> seconds_hook(const char* name) {
-    auto value = hook(name);
-    if (!value) return std::nullopt;
-    return std::chrono::seconds(std::strtoll(value->c_str(), nullptr, 10));
-}
-#endif
 
 struct Delays {
     std::chrono::seconds first = updater::kFirstDelay;
@@ -36,15 +27,13 @@ struct Delays {
 };
 
 Delays delays() {
-    Delays d;
-#ifdef TOVRIN_TEST_HOOKS
-    if (auto first = seconds_hook("TOVRIN_TEST_UPDATE_FIRST_DELAY")) d.first = *first;
-    if (auto period = seconds_hook("TOVRIN_TEST_UPDATE_PERIOD")) d.period = *period;
-#endif
-    return d;
+    return {overrides().first_delay.value_or(updater::kFirstDelay),
+            overrides().period.value_or(updater::kPeriod)};
 }
 
 }  // namespace
+
+void set_update_overrides(UpdateOverrides o) { overrides() = std::move(o); }
 
 updater::FacilityOptions facility_options(const shell::App& app) {
     const auto& config = app.config();
@@ -57,15 +46,7 @@ updater::FacilityOptions facility_options(const shell::App& app) {
     o.app_name = config.product_name;
     o.launch_args = app.arguments();
     o.executable = app.executable();
-#ifdef TOVRIN_TEST_HOOKS
-    if (auto endpoint = hook("TOVRIN_TEST_UPDATE_ENDPOINT")) o.endpoints = {*endpoint};
-    if (auto key = hook("TOVRIN_TEST_UPDATE_PUBKEY")) o.pubkey = *key;
-    if (auto ca = hook("TOVRIN_TEST_UPDATE_CA")) o.ca_file = *ca;
-    if (auto version = hook("TOVRIN_TEST_UPDATE_CURRENT_VERSION")) o.current_version = *version;
-    if (auto stall = seconds_hook("TOVRIN_TEST_UPDATE_STALL")) o.limits.stall = *stall;
-    if (auto total = seconds_hook("TOVRIN_TEST_UPDATE_MANIFEST_TOTAL"))
-        o.limits.manifest_total = *total;
-#endif
+    if (overrides().facility) overrides().facility(o);
     return o;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The updater in the running program: its configuration, and the background check's thread.
 
+#include <chrono>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/app.hpp"
@@ -9,9 +12,14 @@
 
 namespace kelpmoor_lib {
 
+// What a test program replaces (RunHooks); the shipped program sets none. Before setup.
+struct UpdateOverrides {
+    std::function<void(updater::FacilityOptions&)> facility;
+    std::optional<std::chrono::seconds> first_delay, period;
+};
+void set_update_overrides(UpdateOverrides overrides);
+
 // The build configuration's updater settings, the version and the executable saved at start.
-// Test builds (TOVRIN_TEST_HOOKS) let TOVRIN_TEST_UPDATE_* variables replace the endpoint, the
-// key, the CA file and the limits.
 updater::FacilityOptions facility_options(const shell::App& app);
 
 // Starts the detached update-check thread; fails when the system cannot start a thread.
