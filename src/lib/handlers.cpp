@@ -1,6 +1,7 @@
 #include "lib/handlers.hpp"
 
 #include "lib/hotkey_service.hpp"
+#include "lib/quit.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "settings/store.hpp"
@@ -8,8 +9,17 @@
 
 namespace kelpmoor_lib {
 
-void handle_run_event(const shell::App&, const shell::RunEvent& event) {
-    if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
+void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
+    switch (event.kind) {
+        case shell::RunEvent::Kind::ExitRequested:
+            if (!event.code) {
+                event.prevent_exit();
+                return;
+            }
+            return handle_exit_request(app, event);
+        case shell::RunEvent::Kind::Exit:
+            return finish_after_loop(app);
+    }
 }
 
 void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {

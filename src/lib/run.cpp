@@ -1,16 +1,19 @@
 #include "lib/run.hpp"
 
 #include "actions/session.hpp"
+#include "actions/workers.hpp"
 #include "lib/command_services.hpp"
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
+#include "lib/quit.hpp"
 #include "lib/setup.hpp"
 #include "lib/update_checker.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "notify/system_notifier.hpp"
+#include "ocr/thread_limit.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
@@ -33,6 +36,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
+    // Before anything else: the start may be repeated with the variable set.
+    ocr::ensure_omp_thread_limit(argv);
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
     updater::init_http();
     set_update_overrides(
@@ -50,7 +55,11 @@ int run(int argc, char** argv, RunHooks hooks) {
         return {};
     });
 
-    builder.manage<shots::Shots>().manage<actions::Session>().manage<updater::Updates>();
+    builder.manage<shots::Shots>()
+        .manage<actions::Session>()
+        .manage<actions::Workers>()
+        .manage<QuitState>()
+        .manage<updater::Updates>();
 
     builder.on_menu_event(menu::handle_menu_event);
     builder
