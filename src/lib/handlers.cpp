@@ -2,12 +2,16 @@
 
 #include "lib/state.hpp"
 #include "logging/log.hpp"
+#include "recording/program_recording.hpp"
 #include "windows/pin_label.hpp"
 
 namespace kelpmoor_lib {
 
-void handle_run_event(const shell::App&, const shell::RunEvent& event) {
+void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
     if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
+    // Tray quit, SIGTERM and SIGINT all end here: a running recording is finished first, so
+    // its file is complete.
+    if (event.kind == shell::RunEvent::Kind::Exit) recording::finalise_recording_for_quit(app);
 }
 
 void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {

@@ -325,6 +325,8 @@ export class FakeBackend {
         return json('"granted"');
       case "open_screen_access_settings":
         return json("null");
+      case "run_action":
+        return typeof record["id"] === "string" ? json("null") : null;
       default:
         return null;
     }

@@ -3,6 +3,8 @@ import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
 import { Placeholder } from "../views/placeholder/placeholder";
+import { RecordingBar } from "../views/recording/recording-bar";
+import { RecordingFrame } from "../views/recording/recording-frame";
 
 // Views not built yet show a placeholder carrying their own name.
 function viewFor(id: ViewId): ComponentType {
@@ -14,9 +16,9 @@ function viewFor(id: ViewId): ComponentType {
     case "permission":
       return () => <Placeholder name="PermissionView" />;
     case "recording-bar":
-      return () => <Placeholder name="RecordingBar" />;
+      return RecordingBar;
     case "recording-frame":
-      return () => <Placeholder name="RecordingFrame" />;
+      return RecordingFrame;
     case "settings":
       return () => <Placeholder name="SettingsView" />;
     case "thumbnail":
