@@ -54,8 +54,6 @@ class ThreadSession final : public CaptureSession {
     std::shared_ptr<FrameHandler> handler_;
 };
 
-using Started = std::expected<std::shared_ptr<FrameHandler>, std::string>;
-
 Status capture_loop(Shared& shared, Grabber& grabber, FrameHandler& handler,
                     std::chrono::nanoseconds period) {
     auto next = Clock::now();
@@ -102,38 +100,38 @@ Clock::time_point next_tick(Clock::time_point next, Clock::time_point now,
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
     GrabberFactory make_grabber, HandlerFactory make_handler, std::chrono::nanoseconds period) {
     auto shared = std::make_shared<Shared>();
-    std::promise<Started> started;
-    auto started_future = started.get_future();
+    std::promise<Status> grabber_ready;
+    auto grabber_future = grabber_ready.get_future();
+    // The handler (with its encoder) is made here while the capture thread connects and warms
+    // up: both take a while, and the start is reported only once both are done. None: abort.
+    std::promise<std::shared_ptr<FrameHandler>> handler_given;
+    auto handler_future = handler_given.get_future();
     std::promise<Status> result;
     auto result_future = result.get_future();
 
     std::thread thread;
     try {
         thread = std::thread([shared, period, make_grabber = std::move(make_grabber),
-                              make_handler = std::move(make_handler), started = std::move(started),
+                              grabber_ready = std::move(grabber_ready),
+                              handler_future = std::move(handler_future),
                               result = std::move(result)]() mutable {
             bool reported = false;
             try {
                 auto grabber = make_grabber();
-                if (!grabber) {
-                    reported = true;
-                    started.set_value(std::unexpected(grabber.error()));
-                    return result.set_value({});
-                }
-                auto handler = make_handler();
-                if (!handler) {
-                    reported = true;
-                    started.set_value(std::unexpected("New handler error: " + handler.error()));
-                    return result.set_value({});
-                }
                 reported = true;
-                started.set_value(*handler);
-                result.set_value(capture_loop(*shared, **grabber, **handler, period));
+                if (!grabber) {
+                    grabber_ready.set_value(std::unexpected(grabber.error()));
+                    return result.set_value({});
+                }
+                grabber_ready.set_value({});
+                std::shared_ptr<FrameHandler> handler = handler_future.get();
+                if (!handler) return result.set_value({});
+                result.set_value(capture_loop(*shared, **grabber, *handler, period));
             } catch (...) {
                 // An exception must not leave the thread; it reads as a failed thread.
                 const std::string text = "Failed to join thread";
                 try {
-                    if (!reported) started.set_value(std::unexpected(text));
+                    if (!reported) grabber_ready.set_value(std::unexpected(text));
                     result.set_value(std::unexpected(text));
                 } catch (const std::future_error&) {
                 }
@@ -143,11 +141,15 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread
         return std::unexpected(std::string(e.what()));
     }
 
-    auto handler = started_future.get();
-    if (!handler) {
+    auto handler = make_handler();
+    Status grabbed = grabber_future.get();
+    if (!grabbed || !handler) {
+        handler_given.set_value(nullptr);
         thread.join();
-        return std::unexpected(handler.error());
+        if (!grabbed) return std::unexpected(grabbed.error());
+        return std::unexpected("New handler error: " + handler.error());
     }
+    handler_given.set_value(*handler);
     return std::make_unique<ThreadSession>(std::move(shared), std::move(thread),
                                            std::move(result_future), std::move(*handler));
 }

@@ -29,9 +29,9 @@ using GrabberFactory = std::function<std::expected<std::unique_ptr<Grabber>, std
 
 inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 30};
 
-// Starts the capture thread and waits until it runs (or failed). The handler is made after
-// the grabber is warm; its failure is "New handler error: {}". A handler error halts the
-// capture and becomes "Frame handler error: {}" at the stop.
+// Starts the capture thread and waits until it runs (or failed). The handler is made on the
+// calling thread while the grabber warms up; its failure is "New handler error: {}". A
+// handler error halts the capture and becomes "Frame handler error: {}" at the stop.
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
     GrabberFactory make_grabber, HandlerFactory make_handler,
     std::chrono::nanoseconds period = kFramePeriod);

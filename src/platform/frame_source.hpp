@@ -36,8 +36,8 @@ class FrameHandler {
     virtual std::expected<void, std::string> handle_frame(const FrameView& frame) = 0;
 };
 
-// Made on the capture thread once the capture is ready and before the start is reported; an
-// error there fails the start with "New handler error: {}".
+// Made once while the capture thread gets ready, before the start is reported; an error there
+// fails the start with "New handler error: {}".
 using HandlerFactory = std::function<std::expected<std::shared_ptr<FrameHandler>, std::string>()>;
 
 // A running capture. Destroying it without stop() halts and joins the thread too.

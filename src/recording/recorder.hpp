@@ -62,7 +62,7 @@ class Recorder {
         : displays_(displays), source_(source), timeouts_(timeouts) {}
 
     // Starts recording area (logical, relative to the display) of the display into the sink
-    // make_sink gives (called once, on the capture thread). Blocks up to the start timeout.
+    // make_sink gives (called once, during the start). Blocks up to the start timeout.
     // After a failed or late start, file is removed when it is still ours.
     std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(uint32_t display_id,
                                                                         const capture::Rect& area,
