@@ -31,8 +31,9 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
             }
             break;
         case shell::WindowEvent::Kind::Destroyed:
-            if (auto id = windows::parse_pin_label(event.label))
-                shots_state(window.app()).remove_unless_current(*id);
+            if (auto id = windows::parse_pin_label(event.label);
+                id && shots_state(window.app()).remove_unless_current(*id))
+                KM_LOG_INFO("kelpmoor_lib", "{} closed, shot {} released", event.label, *id);
             break;
     }
 }

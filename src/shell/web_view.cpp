@@ -115,6 +115,7 @@ WebKitWebView* create_web_view(Core& core, WindowEntry& entry) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &entry);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
+    accept_file_drops(entry, view);
     return view;
 }
 

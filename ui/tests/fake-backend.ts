@@ -311,11 +311,11 @@ interface StoredShot {
 
 const u32Max = 4294967295;
 
-function json(body: string): FakeReply {
+export function json(body: string): FakeReply {
   return { status: 200, contentType: "application/json", body };
 }
 
-function reject(text: string): FakeReply {
+export function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
@@ -423,12 +423,17 @@ export class FakeBackend {
     if (this.current === id) this.current = null;
   }
 
+  // A test's own answers, asked before anything else (null: not answered here).
+  answerWith: ((request: FakeRequest) => FakeReply | null) | null = null;
+
   handle(request: FakeRequest): FakeReply {
     this.requests.push(request);
     return this.answer(request);
   }
 
   private answer(request: FakeRequest): FakeReply {
+    const own = this.answerWith?.(request) ?? null;
+    if (own !== null) return own;
     if (request.command.startsWith("plugin:")) return json("null");
     if (this.options.model !== false) {
       const modelled = this.model(request);
