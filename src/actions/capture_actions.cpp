@@ -13,13 +13,14 @@
 #include "actions/region.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
+#include "shots/shots.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -63,7 +64,99 @@ CaptureResult deliver_existing(const shell::App& app, std::span<const uint8_t> b
     return finish_capture(app, decoded->image, 1.0, CaptureKind::Existing, {});
 }
 
+class AppAreaServices final : public AreaServices {
+  public:
+    explicit AppAreaServices(const shell::App& app) : app_(app) {}
+
+    std::optional<std::pair<image::SharedImage, double>> frozen_image(uint32_t shot_id) override {
+        return app_.state<shots::Shots>().image(shot_id);
+    }
+    void set_last_area(const LastArea& area) override { app_.state<Session>().set_last_area(area); }
+    CaptureResult finish_area(const image::SharedImage& crop, double scale,
+                              const geometry::LogicalRect& display_frame) override {
+        return finish_capture(app_, crop, scale, CaptureKind::Area, display_frame);
+    }
+    std::expected<Recognition, std::string> recognize_and_copy(
+        const image::SharedImage& crop) override {
+        return actions::recognize_and_copy(app_, crop);
+    }
+    CaptureResult paste_into_t3(const image::SharedImage& crop) override {
+        return actions::paste_into_t3(app_, crop);
+    }
+    CaptureResult prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
+                                    const geometry::LogicalRect& rect) override {
+        return actions::prepare_recording(app_, display_id, frame, rect);
+    }
+    void notify(std::string title, std::string body) override {
+        notify::show_notification(std::move(title), std::move(body));
+    }
+
+  private:
+    shell::App app_;
+};
+
 }  // namespace
+
+std::string recognition_excerpt(std::string_view text) {
+    constexpr std::size_t kLimit = 120;
+    std::size_t scalars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A scalar value starts at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (scalars == kLimit) return std::string(text.substr(0, i)) + "…";
+        ++scalars;
+    }
+    return std::string(text);
+}
+
+CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
+    if (!(rect.width >= 1.0) || !(rect.height >= 1.0)) return {};
+    auto frozen = services.frozen_image(entry.shot_id);
+    if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
+    const auto& [image, scale] = *frozen;
+    // Only what lies on the display becomes pixels: a region from x = -50 keeps its visible
+    // part at its true width instead of being shifted to the edge.
+    const auto region = clip_to_display(rect, entry.frame.width, entry.frame.height);
+    auto cropped = image::crop_image(image, to_pixel_rect(region, scale));
+    if (!cropped) return std::unexpected(std::string(image::display_text(cropped.error())));
+    switch (mode) {
+        case OverlayMode::Area:
+        case OverlayMode::Window:
+            services.set_last_area({entry.display_id, rect});
+            return services.finish_area(*cropped, scale, entry.frame);
+        case OverlayMode::Ocr: {
+            auto found = services.recognize_and_copy(*cropped);
+            if (!found) return std::unexpected(std::move(found.error()));
+            switch (found->found) {
+                case RecognitionKind::Text:
+                    services.notify("Text kopiert", recognition_excerpt(found->text));
+                    break;
+                case RecognitionKind::Code:
+                    services.notify("QR-Code kopiert", recognition_excerpt(found->text));
+                    break;
+                case RecognitionKind::Nothing:
+                    services.notify("Kein Text erkannt",
+                                    "Im gewählten Bereich wurde kein Text gefunden.");
+                    break;
+            }
+            return {};
+        }
+        case OverlayMode::Record:
+            return services.prepare_recording(entry.display_id, entry.frame, rect);
+        case OverlayMode::T3:
+            return services.paste_into_t3(*cropped);
+    }
+    return {};
+}
+
+CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
+    AppAreaServices services(app);
+    return deliver_area_selection(services, mode, entry, rect);
+}
 
 CaptureResult capture_fullscreen(const shell::App& app) {
     const bool pointer = cursor_setting(app) != CursorCapture::Exclude;

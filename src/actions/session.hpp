@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "recording/slot.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -17,7 +17,7 @@ enum class RecordingState { Idle, Prepared, Running };
 // display's logical overlay coordinates.
 struct LastArea {
     uint32_t display_id = 0;
-    capture::Rect rect;
+    geometry::LogicalRect rect;
 
     bool operator==(const LastArea&) const = default;
 };
@@ -52,7 +52,6 @@ class Session {
   private:
     // TODO(selection session): the pending selection joins here with the overlay-based
     // actions.
-    mutable std::mutex pending_mutex_;
     mutable std::mutex last_region_mutex_;
     std::optional<LastArea> last_area_;
     recording::RecordingSlot recording_slot_;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/rect.hpp"
+#include "actions/overlay_display.hpp"
+#include "geometry/logical.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
 #include "wire/record.hpp"
@@ -20,7 +21,7 @@ namespace kelpmoor_lib::commands {
 using shots::shot_info_json;
 using shots::ShotInfoCodec;
 
-using Rect = capture::Rect;
+using Rect = geometry::LogicalRect;
 inline constexpr wire::Field<Rect> kRectFields[] = {
     wire::field<&Rect::x>("x"), wire::field<&Rect::y>("y"), wire::field<&Rect::width>("width"),
     wire::field<&Rect::height>("height")};
@@ -28,7 +29,7 @@ inline constexpr wire::Record<Rect> kRect{"Rect", kRectFields, wire::Missing::Re
                                           "4 elements in sequence"};
 using RectCodec = wire::RecordCodec<kRect>;
 
-enum class OverlayMode : uint8_t { Area, Window, Ocr, Record, T3 };
+using OverlayMode = actions::OverlayMode;
 inline constexpr std::string_view kOverlayModeNames[] = {"area", "window", "ocr", "record", "t3"};
 inline constexpr wire::Enum<OverlayMode> kOverlayModes{kOverlayModeNames};
 

@@ -9,13 +9,14 @@
 #include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
 #include "capture/desktop.hpp"
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 #include "commands/dispatch.hpp"
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
+#include "shell/file_dialog.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/worker_pool.hpp"
 #include "tray/tray.hpp"
@@ -49,12 +50,13 @@ class AppServices final : public Services {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
+    ocr::TextEngine& text_engine() override { return actions::program_text_engine(); }
     PointerPosition cursor_position() override {
         const auto point = capture::cursor_position(actions::program_desktop());
         return {point.x, point.y};
     }
 
-    Result open_pin_window(uint32_t shot_id, const windows::LogicalRect& rect) override {
+    Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) override {
         return windows::open_pin_window(app_, shot_id, rect);
     }
     Result open_editor_window(bool always_on_top) override {
@@ -98,6 +100,10 @@ class AppServices final : public Services {
     void suspend_hotkeys() override { app_.state<HotkeyService>().suspend(); }
     Result refresh_tray_menu(const settings::Hotkeys& hotkeys) override {
         return tray::refresh_tray_menu(app_, hotkeys);
+    }
+
+    void choose_folder(std::string title, FolderDone done) override {
+        shell::choose_folder(std::move(title), std::move(done));
     }
 
     bool autostart_enabled() override { return autostart().autostart_enabled(); }

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/displays.hpp"
+#include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -30,8 +31,9 @@ class X11Platform {
 
     Displays& displays();
     Pointer& pointer();
-    Windows& windows();
+    WindowStack& window_stack();
     Stills& stills();
+    Input& input();
 
     // Prepares the grab buffers of every display (worth ~30 ms at 1080p on the first capture).
     std::expected<void, std::string> warm_up();

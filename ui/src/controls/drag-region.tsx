@@ -4,7 +4,7 @@
 // toggles maximisation.
 import type { ComponentChildren, TargetedMouseEvent, TargetedPointerEvent } from "preact";
 import { useRef } from "preact/hooks";
-import { fireAndForget } from "../entry/fire";
+import { fireAndForget } from "../base/fire";
 import { startDragging, toggleMaximize } from "../ipc/shell";
 
 export const dragThreshold = 3;

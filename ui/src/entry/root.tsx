@@ -2,7 +2,11 @@ import type { ComponentType } from "preact";
 import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
+import { PinView } from "../views/pin/pin-view";
 import { Placeholder } from "../views/placeholder/placeholder";
+import { PermissionView } from "../views/permission/permission-view";
+import { SettingsView } from "../views/settings/settings-view";
+import { WelcomeView } from "../views/welcome/welcome-view";
 import { RecordingBar } from "../views/recording/recording-bar";
 import { RecordingFrame } from "../views/recording/recording-frame";
 
@@ -12,19 +16,19 @@ function viewFor(id: ViewId): ComponentType {
     case "overlay":
       return () => <Placeholder name="OverlayView" />;
     case "pin":
-      return () => <Placeholder name="PinView" />;
+      return PinView;
     case "permission":
-      return () => <Placeholder name="PermissionView" />;
+      return PermissionView;
     case "recording-bar":
       return RecordingBar;
     case "recording-frame":
       return RecordingFrame;
     case "settings":
-      return () => <Placeholder name="SettingsView" />;
+      return SettingsView;
     case "thumbnail":
       return () => <Placeholder name="ThumbnailView" />;
     case "welcome":
-      return () => <Placeholder name="WelcomeView" />;
+      return WelcomeView;
     case "editor":
       return EditorRoot;
     default:

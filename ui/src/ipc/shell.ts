@@ -1,5 +1,6 @@
 // The shell's own facilities that views call directly: the current window's size, move and
 // maximise, and the save-file dialog. Like the program's bindings, none of them catches.
+import { listen } from "./events";
 import { invoke } from "./transport";
 
 export function setWindowSize(width: number, height: number): Promise<void> {
@@ -28,4 +29,19 @@ export interface SaveDialogOptions {
 // The chosen path, or null when the user cancelled.
 export function saveDialog(options: SaveDialogOptions): Promise<string | null> {
   return invoke<string | null>("plugin:dialog|save", { options });
+}
+
+// Files dropped on this window's web view; the shell sends the event to the dropped-on page only.
+export interface FileDropEvent {
+  type: "drop";
+  paths: string[];
+}
+
+export function onFileDrop(callback: (event: FileDropEvent) => void): Promise<() => void> {
+  return listen<FileDropEvent>("file-drop", callback);
+}
+
+// A native menu item's editor action id.
+export function onMenu(callback: (id: string) => void): Promise<() => void> {
+  return listen<string>("menu", callback);
 }

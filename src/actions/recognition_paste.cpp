@@ -1,0 +1,100 @@
+// The bodies of the region's recognition and paste modes, over the program's engines, input,
+// clipboard and notifications.
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "actions/area_entry_points.hpp"
+#include "actions/program_desktop.hpp"
+#include "capture/windows.hpp"
+#include "clipboard/clipboard.hpp"
+#include "notify/system_notifier.hpp"
+#include "ocr/recognize.hpp"
+#include "settings/store.hpp"
+#include "shell/display_sync.hpp"
+#include "shell/main_thread.hpp"
+#include "t3code/paste.hpp"
+
+namespace kelpmoor_lib::actions {
+namespace {
+
+RecognitionKind kind_of(ocr::Found found) {
+    switch (found) {
+        case ocr::Found::Text:
+            return RecognitionKind::Text;
+        case ocr::Found::Code:
+            return RecognitionKind::Code;
+        case ocr::Found::Nothing:
+            break;
+    }
+    return RecognitionKind::Nothing;
+}
+
+// Whether the overlays' windows are gone from the server, asked on the main loop.
+bool overlays_closed_on_main(const shell::App& app) {
+    for (const auto& label : app.window_labels())
+        if (label.starts_with("overlay-")) return false;
+    shell::sync_display();  // their destruction and keyboard grab reach the server first
+    return true;
+}
+
+class ProgramPaste final : public t3code::PasteServices {
+  public:
+    explicit ProgramPaste(const shell::App& app)
+        : app_(app), clipboard_(clipboard::system_clipboard()), desktop_(program_desktop()) {}
+
+    clipboard::Clipboard& clipboard() override { return *clipboard_; }
+    std::string t3_window_setting() override {
+        return app_.state<settings::Store>().get().t3Window;
+    }
+    std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
+        return capture::list_windows(desktop_);
+    }
+    std::expected<std::optional<uint32_t>, std::string> foreground() override {
+        return desktop_.windows.active_window();
+    }
+    platform::Input& input() override { return program_input(); }
+    void notify(std::string title, std::string body) override {
+        notify::show_notification(std::move(title), std::move(body));
+    }
+    bool overlays_gone(std::chrono::milliseconds timeout) override {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        do {
+            auto answer = std::make_shared<std::promise<bool>>();
+            auto closed = answer->get_future();
+            const shell::App app = app_;
+            if (!shell::post_to_main(
+                    [app, answer] { answer->set_value(overlays_closed_on_main(app)); }))
+                return false;
+            if (closed.wait_until(until) != std::future_status::ready) return false;
+            if (closed.get()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+  private:
+    shell::App app_;
+    std::shared_ptr<clipboard::Clipboard> clipboard_;
+    capture::Desktop desktop_;
+};
+
+}  // namespace
+
+std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app,
+                                                           const image::SharedImage& crop) {
+    const bool remove_line_breaks = app.state<settings::Store>().get().ocrRemoveLineBreaks;
+    auto clipboard = clipboard::system_clipboard();
+    auto found =
+        ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard);
+    if (!found) return std::unexpected(capture::display_text(found.error()));
+    return Recognition{kind_of(found->found), std::move(found->text)};
+}
+
+std::expected<void, std::string> paste_into_t3(const shell::App& app,
+                                               const image::SharedImage& crop) {
+    ProgramPaste services(app);
+    return t3code::paste_into_t3(services, *crop);
+}
+
+}  // namespace kelpmoor_lib::actions
