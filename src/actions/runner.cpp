@@ -7,7 +7,7 @@
 #include "actions/program_desktop.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
-#include "recording/program_recording.hpp"
+#include "recording/control.hpp"
 #include "settings/store.hpp"
 #include "windows/windows.hpp"
 
@@ -65,12 +65,12 @@ void dispatch_action(const shell::App& app, Action action) {
         case Action::CaptureActiveWindow:
             return spawn_action_worker(app, capture_active_window);
         case Action::RecordArea:
-            return recording::program_recording(app).toggle_recording(false);
+            return app.state<recording::RecordingControl>().toggle_recording(false);
         case Action::RecordFullscreen:
-            return recording::program_recording(app).toggle_recording(true);
+            return app.state<recording::RecordingControl>().toggle_recording(true);
         case Action::RecordCancel:
             return spawn_action_worker(app, [](const shell::App& a) {
-                return recording::program_recording(a).cancel_recording();
+                return a.state<recording::RecordingControl>().cancel_recording();
             });
         case Action::LoadClipboard:
             return spawn_action_worker(app, load_clipboard_image);

@@ -1,9 +1,9 @@
 #include "lib/handlers.hpp"
 
 #include "lib/hotkey_service.hpp"
+#include "lib/recording_service.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
-#include "recording/program_recording.hpp"
 #include "settings/store.hpp"
 #include "windows/pin_label.hpp"
 
@@ -13,7 +13,7 @@ void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
     if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
     // Tray quit, SIGTERM and SIGINT all end here: a running recording is finished first, so
     // its file is complete.
-    if (event.kind == shell::RunEvent::Kind::Exit) recording::finalise_recording_for_quit(app);
+    if (event.kind == shell::RunEvent::Kind::Exit) finalise_recording_for_quit(app);
 }
 
 void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {

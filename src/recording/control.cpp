@@ -53,12 +53,12 @@ void RecordingControl::toggle_recording(bool fullscreen) {
 Result RecordingControl::prepare_fullscreen_recording() {
     auto display = ports_.monitor_under_cursor();
     if (!display) return std::unexpected(capture::display_text(display.error()));
-    const capture::Rect& f = display->frame;
+    const geometry::LogicalRect& f = display->frame;
     return prepare_recording(display->display_id, f, {0, 0, f.width, f.height});
 }
 
-Result RecordingControl::prepare_recording(uint32_t display_id, const capture::Rect& frame,
-                                           const capture::Rect& area) {
+Result RecordingControl::prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
+                                           const geometry::LogicalRect& area) {
     std::optional<Running> dropped;
     const bool changed = slot_.with([&](SlotValue& v) {
         if (holds<Starting>(v)) return false;
@@ -69,7 +69,7 @@ Result RecordingControl::prepare_recording(uint32_t display_id, const capture::R
     // Dropping the running value only signals its recorder, which keeps its file.
     dropped.reset();
     if (!changed) return {};
-    const capture::Rect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
+    const geometry::LogicalRect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
     if (auto opened = ports_.open_windows(region, frame); !opened) return opened;
     return ports_.refresh_tray();
 }

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "capture/displays.hpp"
-#include "capture/errors.hpp"
-#include "capture/rect.hpp"
+#include "capture/capture_error.hpp"
+#include "capture/monitors.hpp"
 #include "files/save_file.hpp"
+#include "geometry/logical.hpp"
 #include "recording/recorder.hpp"
 #include "recording/slot.hpp"
 
@@ -30,14 +30,15 @@ class RecordingPorts {
     virtual Result start_selection() = 0;  // the overlays in mode record
     virtual std::expected<capture::DisplayUnderCursor, capture::CaptureError>
     monitor_under_cursor() = 0;
-    virtual Result open_windows(const capture::Rect& region, const capture::Rect& display) = 0;
+    virtual Result open_windows(const geometry::LogicalRect& region,
+                                const geometry::LogicalRect& display) = 0;
     virtual void close_windows() = 0;
     virtual Result refresh_tray() = 0;  // with a fresh copy of the hotkeys
     virtual void show_time(std::optional<uint64_t> elapsed_seconds) = 0;
     virtual Result emit_started() = 0;
     virtual std::filesystem::path save_folder() = 0;
     virtual std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(
-        uint32_t display_id, const capture::Rect& area, files::ReservedFile file) = 0;
+        uint32_t display_id, const geometry::LogicalRect& area, files::ReservedFile file) = 0;
     virtual std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle) = 0;
     virtual void notify(std::string title, std::string body) = 0;
     virtual void reveal(const std::filesystem::path& path) = 0;
@@ -50,8 +51,8 @@ class RecordingControl {
 
     // Caller's thread: reads the slot and starts one worker that acts by its state.
     void toggle_recording(bool fullscreen);
-    Result prepare_recording(uint32_t display_id, const capture::Rect& frame,
-                             const capture::Rect& area);
+    Result prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
+                             const geometry::LogicalRect& area);
     Result prepare_fullscreen_recording();
     Result start_recording();
     Result stop_recording();

@@ -79,8 +79,8 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, platfor
 
 }  // namespace
 
-platform::PixelRect pixel_rect(const capture::Rect& area, double scale, uint32_t display_width,
-                               uint32_t display_height) {
+platform::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
+                               uint32_t display_width, uint32_t display_height) {
     const uint32_t px = to_pixels(area.x, scale);
     const uint32_t py = to_pixels(area.y, scale);
     const uint32_t pw = to_pixels(area.width, scale);
@@ -112,10 +112,9 @@ void RecorderHandle::signal_stop() noexcept {
     stop_.reset();
 }
 
-std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(uint32_t display_id,
-                                                                     const capture::Rect& area,
-                                                                     SinkFactory make_sink,
-                                                                     RecordingFile file) {
+std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
+    uint32_t display_id, const geometry::LogicalRect& area, SinkFactory make_sink,
+    RecordingFile file) {
     auto fail_start = [&](CaptureError error) {
         remove_own_file(file);
         return std::unexpected(std::move(error));

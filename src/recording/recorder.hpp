@@ -9,9 +9,9 @@
 #include <future>
 #include <memory>
 
-#include "capture/errors.hpp"
-#include "capture/rect.hpp"
+#include "capture/capture_error.hpp"
 #include "files/save_file.hpp"
+#include "geometry/logical.hpp"
 #include "platform/displays.hpp"
 #include "platform/frame_source.hpp"
 #include "recording/frame_handler.hpp"
@@ -20,8 +20,8 @@ namespace kelpmoor_lib::recording {
 
 // round(value × scale) per edge (halves away from zero, clamped to u32, NaN 0); the origin kept
 // 2 pixels inside the display, width and height even, at least 2 and inside the display.
-platform::PixelRect pixel_rect(const capture::Rect& area, double scale, uint32_t display_width,
-                               uint32_t display_height);
+platform::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
+                               uint32_t display_width, uint32_t display_height);
 
 // The file a recording writes, as reserved: removed again after a failed or late start, but
 // only while the path still names that very file.
@@ -64,10 +64,9 @@ class Recorder {
     // Starts recording area (logical, relative to the display) of the display into the sink
     // make_sink gives (called once, during the start). Blocks up to the start timeout.
     // After a failed or late start, file is removed when it is still ours.
-    std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(uint32_t display_id,
-                                                                        const capture::Rect& area,
-                                                                        SinkFactory make_sink,
-                                                                        RecordingFile file);
+    std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(
+        uint32_t display_id, const geometry::LogicalRect& area, SinkFactory make_sink,
+        RecordingFile file);
     // Stops and waits up to the finish timeout for the final result.
     std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle);
 

@@ -10,14 +10,14 @@
 #include <mutex>
 #include <variant>
 
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "recording/recorder.hpp"
 
 namespace kelpmoor_lib::recording {
 
 struct Idle {};
 struct Prepared {
-    capture::Rect area;  // logical, relative to the display's top-left corner
+    geometry::LogicalRect area;  // logical, relative to the display's top-left corner
     uint32_t display_id = 0;
 };
 // Read as prepared by the tray; presses, cancels and prepares meanwhile do nothing.

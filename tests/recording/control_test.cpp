@@ -49,7 +49,8 @@ class FakePorts final : public RecordingPorts {
         override {
         return capture::DisplayUnderCursor{3, {0, 0, 640, 480}};
     }
-    Result open_windows(const capture::Rect& region, const capture::Rect&) override {
+    Result open_windows(const geometry::LogicalRect& region,
+                        const geometry::LogicalRect&) override {
         ++windows_open;
         last_region = region;
         return {};
@@ -69,7 +70,7 @@ class FakePorts final : public RecordingPorts {
     }
     std::filesystem::path save_folder() override { return folder_; }
     std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(
-        uint32_t display_id, const capture::Rect& area, files::ReservedFile file) override {
+        uint32_t display_id, const geometry::LogicalRect& area, files::ReservedFile file) override {
         ++spawns;
         if (hold_start) hold_start->wait();
         if (sink_error)
@@ -105,7 +106,7 @@ class FakePorts final : public RecordingPorts {
     std::vector<std::optional<uint64_t>> times;
     std::atomic<int> selections{0}, windows_open{0}, windows_closed{0}, tray_refreshes{0},
         started_events{0}, spawns{0}, finishes{0};
-    capture::Rect last_region;
+    geometry::LogicalRect last_region;
     std::thread ticker;
 };
 
@@ -135,14 +136,14 @@ TEST_F(ControlTest, PressesWalkIdlePreparedRunningIdleAndReportTheFileByName) {
     control.toggle_recording(true);  // idle, full screen: prepared at once
     EXPECT_EQ(slot.state(), SlotState::Prepared);
     EXPECT_EQ(ports.windows_open, 1);
-    EXPECT_EQ(ports.last_region, (capture::Rect{0, 0, 640, 480}));
+    EXPECT_EQ(ports.last_region, (geometry::LogicalRect{0, 0, 640, 480}));
 
     EXPECT_TRUE(control.cancel_recording());
     EXPECT_EQ(slot.state(), SlotState::Idle);
     EXPECT_EQ(ports.windows_closed, 1);
 
     ASSERT_TRUE(control.prepare_recording(3, {100, 0, 640, 480}, {10, 20, 64, 48}));
-    EXPECT_EQ(ports.last_region, (capture::Rect{110, 20, 64, 48}));
+    EXPECT_EQ(ports.last_region, (geometry::LogicalRect{110, 20, 64, 48}));
     control.toggle_recording(true);  // prepared: starts the region, not the whole display
     ASSERT_EQ(slot.state(), SlotState::Running) << ports.errors.front();
     EXPECT_EQ(ports.source_.last_rect(), (platform::PixelRect{10, 20, 64, 48}));

@@ -26,7 +26,7 @@ using platform::PixelRect;
 
 TEST(PixelRect, RoundsClampsAndKeepsEvenSizesInsideTheDisplay) {
     struct Case {
-        capture::Rect area;
+        geometry::LogicalRect area;
         double scale;
         uint32_t w, h;
         PixelRect want;

@@ -1,5 +1,6 @@
-#include "recording/program_recording.hpp"
+#include "lib/recording_service.hpp"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,15 +18,20 @@
 #include "tray/tray.hpp"
 #include "windows/windows.hpp"
 
-namespace kelpmoor_lib::recording {
+namespace kelpmoor_lib {
 namespace {
+
+using recording::Recorder;
+using recording::RecorderHandle;
+using recording::RecordingControl;
+using recording::Result;
 
 constexpr const char* kTarget = "kelpmoor_lib::recording";
 
 std::mutex selection_mutex;
 std::function<Result(const shell::App&)> record_selection;
 
-class AppPorts final : public RecordingPorts {
+class AppPorts final : public recording::RecordingPorts {
   public:
     explicit AppPorts(const shell::App& app)
         : app_(app), recorder_(actions::program_desktop().displays, source_) {}
@@ -48,7 +54,8 @@ class AppPorts final : public RecordingPorts {
         override {
         return capture::monitor_under_cursor(actions::program_desktop());
     }
-    Result open_windows(const capture::Rect& region, const capture::Rect& display) override {
+    Result open_windows(const geometry::LogicalRect& region,
+                        const geometry::LogicalRect& display) override {
         return windows::open_recording_windows(app_, region, display);
     }
     void close_windows() override { windows::close_recording_windows(app_); }
@@ -66,11 +73,12 @@ class AppPorts final : public RecordingPorts {
         return files::save_folder(app_.state<settings::Store>().get().saveFolder);
     }
     std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(
-        uint32_t display_id, const capture::Rect& area, files::ReservedFile file) override {
-        RecordingFile own{file.path, file.identity};
+        uint32_t display_id, const geometry::LogicalRect& area, files::ReservedFile file) override {
+        recording::RecordingFile own{file.path, file.identity};
         auto fd = std::make_shared<files::UniqueFd>(std::move(file.fd));
         return recorder_.spawn_recorder(
-            display_id, area, [fd] { return make_h264_sink(std::move(*fd)); }, std::move(own));
+            display_id, area, [fd] { return recording::make_h264_sink(std::move(*fd)); },
+            std::move(own));
     }
     std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle) override {
         return recorder_.finish_recorder(std::move(handle));
@@ -78,7 +86,7 @@ class AppPorts final : public RecordingPorts {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
-    void reveal(const std::filesystem::path& path) override { files::reveal_in_explorer(path); }
+    void reveal(const std::filesystem::path& path) override { files::reveal_in_file_manager(path); }
     void start_ticker(std::function<void()> body) override {
         try {
             std::thread(std::move(body)).detach();
@@ -93,19 +101,15 @@ class AppPorts final : public RecordingPorts {
     Recorder recorder_;
 };
 
-struct ProgramRecording {
-    explicit ProgramRecording(const shell::App& app)
-        : ports(app), control(app.state<actions::Session>().recording_slot(), ports) {}
-    AppPorts ports;
-    RecordingControl control;
-};
+std::atomic<RecordingControl*> installed{nullptr};
 
 }  // namespace
 
-RecordingControl& program_recording(const shell::App& app) {
-    // Workers hold on to it until the process ends; it is never destroyed.
-    static ProgramRecording* recording = new ProgramRecording(app);
-    return recording->control;
+void install_recording(const shell::App& app) {
+    auto& ports = app.manage<AppPorts>(app);
+    auto& control =
+        app.manage<RecordingControl>(app.state<actions::Session>().recording_slot(), ports);
+    installed = &control;
 }
 
 void set_record_selection(std::function<Result(const shell::App&)> start_selection) {
@@ -113,8 +117,10 @@ void set_record_selection(std::function<Result(const shell::App&)> start_selecti
     record_selection = std::move(start_selection);
 }
 
-void finalise_recording_for_quit(const shell::App& app) {
-    auto finished = program_recording(app).finalise_for_quit(std::chrono::seconds(11));
+void finalise_recording_for_quit(const shell::App&) {
+    RecordingControl* control = installed.load();
+    if (!control) return;
+    auto finished = control->finalise_for_quit(std::chrono::seconds(11));
     if (!finished) return;
     if (finished->error)
         KM_LOG_ERROR(kTarget, "Aufnahme beim Beenden nicht abgeschlossen: {} ({})",
@@ -123,4 +129,4 @@ void finalise_recording_for_quit(const shell::App& app) {
         KM_LOG_INFO(kTarget, "Aufnahme beim Beenden gesichert: {}", finished->path.string());
 }
 
-}  // namespace kelpmoor_lib::recording
+}  // namespace kelpmoor_lib
