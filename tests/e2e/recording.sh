@@ -97,4 +97,21 @@ probe "$second" >"$E2E_HOME/probe2.txt" || e2e_fail "the recording ended by SIGT
 awk -v d="$(field duration "$E2E_HOME/probe2.txt")" 'BEGIN { exit !(d > 1.5 && d < 3.5) }' ||
   e2e_fail "after SIGTERM: $(cat "$E2E_HOME/probe2.txt")"
 grep -qF "Aufnahme beim Beenden gesichert: $second" "$E2E_LOG" || e2e_fail "the quit did not log the file"
+
+# After SIGKILL the file still decodes up to its last one-second fragment.
+e2e_start "$program"
+for _ in $(seq 30); do
+  xdotool key ctrl+shift+5
+  for _ in $(seq 10); do [ -n "$(bar_open)" ] && break 2; sleep 0.1; done
+done
+xdotool key ctrl+shift+5
+for _ in $(seq 100); do [ "$(videos_written)" -ge 3 ] && break; sleep 0.05; done
+sleep 3
+kill -KILL "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
+E2E_PID=
+third=$(find "$videos" -name 'Tovrin *.mp4' -newer "$second")
+killed=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$third" 2>/dev/null || true)
+[ "${killed:-0}" -ge 15 ] 2>/dev/null || e2e_fail "after SIGKILL the file decodes $killed frames"
 echo "recording: ok"
