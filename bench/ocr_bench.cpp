@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
@@ -172,11 +172,11 @@ class BenchPaste final : public t3code::PasteServices {
     clipboard::Clipboard& clipboard() override { return clip; }
     std::string t3_window_setting() override { return "T3 Code"; }
     std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
-        return capture::list_windows({x11.displays(), x11.pointer(), x11.windows(), x11.stills(),
-                                      static_cast<uint32_t>(getpid())});
+        return capture::list_windows({x11.displays(), x11.pointer(), x11.window_stack(),
+                                      x11.stills(), static_cast<uint32_t>(getpid())});
     }
     std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return x11.windows().active_window();
+        return x11.window_stack().active_window();
     }
     platform::Input& input() override { return keys_timed; }
     void notify(std::string, std::string) override {}

@@ -6,7 +6,7 @@
 
 #include "actions/area_entry_points.hpp"
 #include "actions/program_desktop.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "notify/system_notifier.hpp"
 #include "ocr/recognize.hpp"
@@ -51,7 +51,7 @@ class ProgramPaste final : public t3code::PasteServices {
         return capture::list_windows(desktop_);
     }
     std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return desktop_.windows.active_window();
+        return desktop_.window_stack.active_window();
     }
     platform::Input& input() override { return program_input(); }
     void notify(std::string title, std::string body) override {
@@ -87,7 +87,7 @@ std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app
     auto clipboard = clipboard::system_clipboard();
     auto found =
         ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard);
-    if (!found) return std::unexpected(capture::display_text(found.error()));
+    if (!found) return std::unexpected(ocr::display_text(found.error()));
     return Recognition{kind_of(found->found), std::move(found->text)};
 }
 

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/errors.hpp"
 #include "ocr/grey.hpp"
+#include "ocr/ocr_error.hpp"
 
 namespace kelpmoor_lib::ocr {
-
-using capture::OcrError;
 
 using BandLines = std::vector<std::vector<std::string>>;
 

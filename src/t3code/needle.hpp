@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 
 namespace kelpmoor_lib::t3code {
 

@@ -41,19 +41,19 @@ void log_platform_failure(const std::expected<void, std::string>& result) {
 
 }  // namespace
 
-std::expected<void, capture::FocusError> focus_and_paste(PasteServices& services, uint32_t window,
-                                                         const FocusTiming& timing) {
+std::expected<void, FocusError> focus_and_paste(PasteServices& services, uint32_t window,
+                                                const FocusTiming& timing) {
     auto& input = services.input();
     log_platform_failure(input.activate(window));
     if (!wait_for_front(services, window, timing.first_wait, timing.poll)) {
         // A lone Alt would open menu bars here; a direct focus request is the second attempt.
         log_platform_failure(input.raise_and_focus(window));
         if (!wait_for_front(services, window, timing.second_wait, timing.poll))
-            return std::unexpected(capture::FocusError{});
+            return std::unexpected(FocusError{});
     }
     std::this_thread::sleep_for(timing.settle);
     // Another window may have taken the front during the pause; the keys would go there.
-    if (!in_front(services, window)) return std::unexpected(capture::FocusError{});
+    if (!in_front(services, window)) return std::unexpected(FocusError{});
     const auto sent = input.send_keys(kPaste);
     if (sent < kPaste.size())
         KM_LOG_WARN(kPlatformTarget, "Tastatureingabe nur teilweise gesendet ({} von {})", sent,
@@ -83,7 +83,7 @@ std::expected<void, std::string> paste_into_t3(PasteServices& services,
     if (!services.overlays_gone(kOverlayWait))
         KM_LOG_WARN(kPlatformTarget, "Auswahlfenster nicht rechtzeitig geschlossen");
     if (auto pasted = focus_and_paste(services, (*windows)[*target].id, timing); !pasted) {
-        const auto text = capture::display_text(pasted.error());
+        const auto text = display_text(pasted.error());
         KM_LOG_WARN(kTarget, "{}", text);
         services.notify("Nicht in T3 Code eingefügt",
                         text + ". Das Bild liegt in der Zwischenablage.");

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "capture/errors.hpp"
-#include "capture/windows.hpp"
+#include "capture/capture_error.hpp"
+#include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/input.hpp"
+#include "t3code/focus_error.hpp"
 
 namespace kelpmoor_lib::t3code {
 
@@ -48,8 +49,8 @@ struct FocusTiming {
 // Activates the window, waits for it to become the foreground (a second, stronger attempt
 // after the first wait), pauses, checks once more that it is still in front, and types
 // Ctrl+V. FocusError when it never came to the front or lost it before the keys.
-std::expected<void, capture::FocusError> focus_and_paste(PasteServices& services, uint32_t window,
-                                                         const FocusTiming& timing = {});
+std::expected<void, FocusError> focus_and_paste(PasteServices& services, uint32_t window,
+                                                const FocusTiming& timing = {});
 
 // PNG onto the clipboard, then the window named by the setting gets Ctrl+V. Not finding the
 // window or not getting it to the front is told by a notification and still succeeds. Errors

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb_keysyms.h>
 
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
@@ -109,7 +109,7 @@ class X11PasteServices final : public t3code::PasteServices {
         return capture::list_windows(desktop());
     }
     std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return platform.windows().active_window();
+        return platform.window_stack().active_window();
     }
     platform::Input& input() override { return platform.input(); }
     void notify(std::string title, std::string body) override {
@@ -118,7 +118,7 @@ class X11PasteServices final : public t3code::PasteServices {
     bool overlays_gone(std::chrono::milliseconds) override { return true; }
 
     capture::Desktop desktop() {
-        return {platform.displays(), platform.pointer(), platform.windows(), platform.stills(),
+        return {platform.displays(), platform.pointer(), platform.window_stack(), platform.stills(),
                 static_cast<uint32_t>(getpid())};
     }
 
@@ -190,7 +190,7 @@ TEST_F(PasteX11, TargetBecomesActiveAndGetsControlV) {
     EXPECT_EQ(got[4].keycode, control);
     EXPECT_TRUE(events_of(other).empty());
     EXPECT_TRUE(services.notes.empty());
-    auto active = services.platform.windows().active_window();
+    auto active = services.platform.window_stack().active_window();
     ASSERT_TRUE(active && *active);
     EXPECT_EQ(**active, target);
 }
