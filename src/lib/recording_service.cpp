@@ -13,6 +13,7 @@
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "platform/linux/x11_frame_source.hpp"
+#include "recording/control.hpp"
 #include "recording/h264_sink.hpp"
 #include "settings/store.hpp"
 #include "tray/tray.hpp"

@@ -228,7 +228,14 @@ class H264Sink final : public VideoSink {
             if (packet_->duration <= 0) packet_->duration = frame_ticks;
             av_packet_rescale_ts(packet_.get(), kTimeBase, stream_->time_base);
             packet_->stream_index = stream_->index;
+            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
             if (int w = av_interleaved_write_frame(format_, packet_.get()); w < 0) return failed(w);
+            // A key frame closed the previous fragment: it goes to the file now, so a killed
+            // program loses at most the fragment being written.
+            if (key) {
+                avio_flush(io_);
+                if (io_->error < 0) return failed(io_->error);
+            }
         }
     }
 
