@@ -1,10 +1,12 @@
 #include "actions/runner.hpp"
 
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
+#include "actions/workers.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "recording/control.hpp"
@@ -35,18 +37,17 @@ void report_action_result(const ActionResult& result) {
 
 void spawn_action_worker(const shell::App& app,
                          std::function<ActionResult(const shell::App&)> work) {
-    try {
-        std::thread([app, work = std::move(work)] {
-            try {
-                report_action_result(work(app));
-            } catch (const std::exception& e) {
-                report_action_result(std::unexpected(std::string(e.what())));
-            }
-        }).detach();
-    } catch (const std::system_error& e) {
-        // The action cannot run without its thread; say so like any failed action.
-        report_action_result(std::unexpected(std::string(e.what())));
-    }
+    const auto started = app.state<Workers>().start([app, work = std::move(work)] {
+        try {
+            report_action_result(work(app));
+        } catch (const std::exception& e) {
+            report_action_result(std::unexpected(std::string(e.what())));
+        }
+    });
+    // While quitting a press starts nothing. Without its thread the action cannot run: say so
+    // like any failed action.
+    if (started == Workers::Start::NoThread)
+        report_action_result(std::unexpected(std::generic_category().message(EAGAIN)));
 }
 
 void dispatch_action(const shell::App& app, Action action) {

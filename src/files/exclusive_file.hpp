@@ -48,4 +48,10 @@ struct CreatedFile {
 IoResult<CreatedFile> create_unique_file(const std::filesystem::path& folder,
                                          std::string_view name);
 
+// Moves the file from to the first free one of folder/name, "… 2.ext", … without ever
+// replacing what is there (from must lie in folder's file system); the name it got.
+IoResult<std::filesystem::path> move_to_unique_name(const std::filesystem::path& from,
+                                                    const std::filesystem::path& folder,
+                                                    std::string_view name);
+
 }  // namespace kelpmoor_lib::files

@@ -64,13 +64,17 @@ IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8
 IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8_t> bytes,
                                    std::string_view ext, const std::tm& local) {
     if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
-    auto file = create_unique_file(folder, timestamped_name(local, ext));
-    if (!file) return std::unexpected(file.error());
-    if (auto r = fill(*file, bytes, false); !r) {
-        remove_quietly(file->path);  // ours, and incomplete
+    // Written under a temporary name and moved to its own only when complete: a program cut
+    // in the middle never leaves a truncated image under a real name.
+    auto tmp = create_temp_beside(folder);
+    if (!tmp) return std::unexpected(tmp.error());
+    if (auto r = fill(*tmp, bytes, false); !r) {
+        remove_quietly(tmp->path);  // ours, and incomplete
         return std::unexpected(r.error());
     }
-    return std::move(file->path);
+    auto path = move_to_unique_name(tmp->path, folder, timestamped_name(local, ext));
+    if (!path) remove_quietly(tmp->path);
+    return path;
 }
 
 IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> bytes) {

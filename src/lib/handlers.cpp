@@ -1,7 +1,11 @@
 #include "lib/handlers.hpp"
 
 #include "lib/hotkey_service.hpp"
+<<<<<<< HEAD
 #include "lib/recording_service.hpp"
+=======
+#include "lib/quit.hpp"
+>>>>>>> main
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "settings/store.hpp"
@@ -10,10 +14,23 @@
 namespace kelpmoor_lib {
 
 void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
+<<<<<<< HEAD
     if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
     // Tray quit, SIGTERM and SIGINT all end here: a running recording is finished first, so
     // its file is complete.
     if (event.kind == shell::RunEvent::Kind::Exit) finalise_recording_for_quit(app);
+=======
+    switch (event.kind) {
+        case shell::RunEvent::Kind::ExitRequested:
+            if (!event.code) {
+                event.prevent_exit();
+                return;
+            }
+            return handle_exit_request(app, event);
+        case shell::RunEvent::Kind::Exit:
+            return finish_after_loop(app);
+    }
+>>>>>>> main
 }
 
 void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {

@@ -8,7 +8,7 @@
 namespace kelpmoor_lib {
 
 // An exit request without a code (the last window went) is prevented: the program stays in
-// the tray. Requests with a code (restart, quit) go through.
+// the tray. Requests with a code (restart, quit) take the quit path (lib/quit.hpp).
 void handle_run_event(const shell::App& app, const shell::RunEvent& event);
 
 // Closing editor, settings or permission hides them instead; destroying pin-<n> drops shot n

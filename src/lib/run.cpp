@@ -1,15 +1,18 @@
 #include "lib/run.hpp"
 
 #include "actions/session.hpp"
+#include "actions/workers.hpp"
 #include "lib/command_services.hpp"
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
+#include "lib/quit.hpp"
 #include "lib/setup.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "notify/system_notifier.hpp"
+#include "ocr/thread_limit.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
@@ -31,6 +34,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
+    // Before anything else: the start may be repeated with the variable set.
+    ocr::ensure_omp_thread_limit(argv);
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 
@@ -44,7 +49,11 @@ int run(int argc, char** argv, RunHooks hooks) {
         return {};
     });
 
-    builder.manage<shots::Shots>().manage<actions::Session>().manage<updater::Updates>();
+    builder.manage<shots::Shots>()
+        .manage<actions::Session>()
+        .manage<actions::Workers>()
+        .manage<QuitState>()
+        .manage<updater::Updates>();
 
     builder.on_menu_event(menu::handle_menu_event);
     builder

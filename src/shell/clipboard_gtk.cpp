@@ -265,6 +265,8 @@ std::optional<std::vector<uint8_t>> SystemClipboard::read_png() {
     return as_png(std::move(*received));
 }
 
+void store_clipboard_for_manager() { gtk_clipboard_store(system_selection()); }
+
 void install_gtk_clipboard() {
     clipboard::install_system_clipboard(std::make_shared<SystemClipboard>());
 }

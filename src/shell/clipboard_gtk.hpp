@@ -37,4 +37,9 @@ class SystemClipboard final : public clipboard::Clipboard {
 // Makes a SystemClipboard the program's system clipboard. After GTK is initialised.
 void install_gtk_clipboard();
 
+// Hands what the program put on the clipboard to a running clipboard manager, so a copy
+// outlives the program; returns at once without one. GTK bounds the wait for the manager
+// (10 s). Main thread, after the main loop ended (GTK waits in a loop of its own).
+void store_clipboard_for_manager();
+
 }  // namespace kelpmoor_lib::shell

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "actions/session.hpp"
+#include "actions/workers.hpp"
 #include "commands/dispatch.hpp"
 #include "config/build_config.hpp"
 #include "image/decode.hpp"
@@ -128,6 +129,7 @@ void copy_shot_and_check(const shell::App& app) {
     shell::Builder builder;
     builder.manage<km::shots::Shots>()
         .manage<km::actions::Session>()
+        .manage<km::actions::Workers>()
         .manage<km::updater::Updates>()
         .manage<km::settings::Store>(dir / "settings.json", std::nullopt);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# SIGTERM during a burst of 20 full-screen saves: the program waits for the running saves
+# (bounded), exits 0, and the save folder holds only complete images, no temporary file.
+source "$(dirname "$0")/lib.sh"
+program=$1
+e2e_private_home
+shots=$E2E_HOME/shots
+mkdir -p "$shots"
+cat >"$E2E_SETTINGS" <<JSON
+{"welcomeShown": true, "saveFolder": "$shots",
+ "afterCapture": {"show": false, "copy": false, "save": true},
+ "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}}
+JSON
+
+e2e_start "$program"
+# Pressed until the hotkeys are registered: the first file says so.
+for _ in $(seq 40); do
+  xdotool key ctrl+shift+1
+  sleep 0.25
+  [ -n "$(find "$shots" -name 'Tovrin *.png')" ] && break
+done
+[ -n "$(find "$shots" -name 'Tovrin *.png')" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the capture hotkey wrote nothing"; }
+sleep 1
+before=$(find "$shots" -name 'Tovrin *.png' | wc -l)
+
+xdotool key --delay 15 --repeat 20 ctrl+shift+1
+e2e_stop
+
+mapfile -t files < <(find "$shots" -mindepth 1 -maxdepth 1)
+after=$(find "$shots" -name 'Tovrin *.png' | wc -l)
+[ "$after" -gt "$before" ] || e2e_fail "the burst wrote no file before the quit"
+for f in "${files[@]}"; do
+  case $(basename "$f") in
+    Tovrin\ *.png) ;;
+    *) e2e_fail "a file that is no capture was left: $(basename "$f")" ;;
+  esac
+  convert -regard-warnings "$f" null: 2>/dev/null || e2e_fail "$(basename "$f") is not a complete image"
+done
+echo "quit_during_saves: $((after - before)) of 20 saves written, all complete"
