@@ -1,11 +1,7 @@
 #include "lib/handlers.hpp"
 
 #include "lib/hotkey_service.hpp"
-<<<<<<< HEAD
-#include "lib/recording_service.hpp"
-=======
 #include "lib/quit.hpp"
->>>>>>> main
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "settings/store.hpp"
@@ -14,12 +10,6 @@
 namespace kelpmoor_lib {
 
 void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
-<<<<<<< HEAD
-    if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.code) event.prevent_exit();
-    // Tray quit, SIGTERM and SIGINT all end here: a running recording is finished first, so
-    // its file is complete.
-    if (event.kind == shell::RunEvent::Kind::Exit) finalise_recording_for_quit(app);
-=======
     switch (event.kind) {
         case shell::RunEvent::Kind::ExitRequested:
             if (!event.code) {
@@ -30,7 +20,6 @@ void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
         case shell::RunEvent::Kind::Exit:
             return finish_after_loop(app);
     }
->>>>>>> main
 }
 
 void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {
