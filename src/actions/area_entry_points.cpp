@@ -1,13 +1,14 @@
 #include "actions/area_entry_points.hpp"
 
+#include "recording/control.hpp"
+
 namespace kelpmoor_lib::actions {
 
-// TODO(recording issue): prepare the recording of the region.
-std::expected<void, std::string> prepare_recording(const shell::App&, uint32_t,
-                                                   const geometry::LogicalRect&,
-                                                   const geometry::LogicalRect&) {
-    return std::unexpected(
-        std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
+std::expected<void, std::string> prepare_recording(const shell::App& app, uint32_t display_id,
+                                                   const geometry::LogicalRect& display_frame,
+                                                   const geometry::LogicalRect& rect) {
+    return app.state<recording::RecordingControl>().prepare_recording(display_id, display_frame,
+                                                                      rect);
 }
 
 }  // namespace kelpmoor_lib::actions

@@ -9,6 +9,7 @@
 #include "actions/workers.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
+#include "recording/control.hpp"
 #include "settings/store.hpp"
 #include "windows/windows.hpp"
 
@@ -17,14 +18,9 @@ namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
-// TODO(selection session and recording issues): the overlay-based actions and the recording
-// toggle replace these.
+// TODO(selection session issue): the overlay-based actions replace this.
 ActionResult selection_not_yet(const shell::App&) {
     return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
-}
-ActionResult recording_not_yet(const shell::App&) {
-    return std::unexpected(
-        std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {
@@ -70,9 +66,13 @@ void dispatch_action(const shell::App& app, Action action) {
         case Action::CaptureActiveWindow:
             return spawn_action_worker(app, capture_active_window);
         case Action::RecordArea:
+            return app.state<recording::RecordingControl>().toggle_recording(false);
         case Action::RecordFullscreen:
+            return app.state<recording::RecordingControl>().toggle_recording(true);
         case Action::RecordCancel:
-            return spawn_action_worker(app, recording_not_yet);
+            return spawn_action_worker(app, [](const shell::App& a) {
+                return a.state<recording::RecordingControl>().cancel_recording();
+            });
         case Action::LoadClipboard:
             return spawn_action_worker(app, load_clipboard_image);
         case Action::OpenFile:

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "geometry/logical.hpp"
+#include "recording/slot.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -23,10 +24,20 @@ struct LastArea {
 
 class Session {
   public:
+    // A recorder being started reads as prepared.
     RecordingState recording_state() const {
-        std::lock_guard lock(recording_mutex_);
-        return recording_state_;
+        switch (recording_slot_.state()) {
+            case recording::SlotState::Idle:
+                return RecordingState::Idle;
+            case recording::SlotState::Prepared:
+            case recording::SlotState::Starting:
+                return RecordingState::Prepared;
+            case recording::SlotState::Running:
+                return RecordingState::Running;
+        }
+        return RecordingState::Idle;
     }
+    recording::RecordingSlot& recording_slot() { return recording_slot_; }
 
     // None until a region was delivered; replaced by every later one, never cleared.
     std::optional<LastArea> last_area() const {
@@ -40,11 +51,10 @@ class Session {
 
   private:
     // TODO(selection session): the pending selection joins here with the overlay-based
-    // actions; the recording slot's contents with recording control.
+    // actions.
     mutable std::mutex last_region_mutex_;
-    mutable std::mutex recording_mutex_;
     std::optional<LastArea> last_area_;
-    RecordingState recording_state_ = RecordingState::Idle;
+    recording::RecordingSlot recording_slot_;
 };
 
 }  // namespace kelpmoor_lib::actions

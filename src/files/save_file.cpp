@@ -102,24 +102,29 @@ IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> by
     return {};
 }
 
-IoResult<fs::path> recording_file_path(const fs::path& folder) {
+IoResult<ReservedFile> recording_file_path(const fs::path& folder) {
     return recording_file_path(folder, local_now());
 }
 
-IoResult<fs::path> recording_file_path(const fs::path& folder, const std::tm& local) {
+IoResult<ReservedFile> recording_file_path(const fs::path& folder, const std::tm& local) {
     if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
     auto file = create_unique_file(folder, timestamped_name(local, "mp4"));
     if (!file) return std::unexpected(file.error());
-    if (auto r = file->fd.close(); !r) {
+    struct stat st {};
+    if (::fstat(file->fd.get(), &st) != 0) {
+        const int err = errno;
         remove_quietly(file->path);
-        return std::unexpected(r.error());
+        return std::unexpected(errno_code(err));
     }
-    return std::move(file->path);
+    return ReservedFile{std::move(file->path),
+                        std::move(file->fd),
+                        {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}};
 }
 
-void discard_reserved_file(const fs::path& path) {
+void remove_reserved_file(const fs::path& path, const FileIdentity& identity) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    if (::lstat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == identity.device &&
+        static_cast<uint64_t>(st.st_ino) == identity.inode)
         remove_quietly(path);
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "files/exclusive_file.hpp"
 #include "files/io_result.hpp"
 
 namespace kelpmoor_lib::files {
@@ -29,13 +30,26 @@ IoResult<std::filesystem::path> save_image_file(const std::filesystem::path& fol
 // folder is not created. On failure the temp file is removed. Any thread.
 IoResult<void> save_image_as(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
-// Creates folder (with parents) and reserves a new, empty "Tovrin {date} um {time}.mp4" in it,
-// so two recordings never share a file. The recorder opens the answered path for writing.
-IoResult<std::filesystem::path> recording_file_path(const std::filesystem::path& folder);
-IoResult<std::filesystem::path> recording_file_path(const std::filesystem::path& folder,
-                                                    const std::tm& local);
+// Which file a path named when it was made, so that only that file is ever removed again.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
 
-// Removes a reserved recording file that was never written (still empty); anything else stays.
-void discard_reserved_file(const std::filesystem::path& path);
+struct ReservedFile {
+    std::filesystem::path path;
+    UniqueFd fd;  // open for writing: the recorder writes through it, never reopening the path
+    FileIdentity identity;
+};
+
+// Creates folder (with parents) and reserves a new, empty "Tovrin {date} um {time}.mp4" in it
+// exclusively, so two recordings never share a file.
+IoResult<ReservedFile> recording_file_path(const std::filesystem::path& folder);
+IoResult<ReservedFile> recording_file_path(const std::filesystem::path& folder,
+                                           const std::tm& local);
+
+// Removes path while it still names the file of identity, whatever was written into it; a file
+// another writer put there since stays.
+void remove_reserved_file(const std::filesystem::path& path, const FileIdentity& identity);
 
 }  // namespace kelpmoor_lib::files

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "actions/workers.hpp"
+#include "lib/recording_service.hpp"
 #include "logging/log.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shell/main_thread.hpp"
@@ -21,14 +22,15 @@ void let_exit(const shell::App& app, int code) {
 // The quit steps, in order. A new step goes here; each is bounded and leaves the main loop
 // running (workers may still need it).
 void run_quit_steps(const shell::App& app, int code) {
-    // 1. TODO(recording issue): finalise a running recording first, so the MP4 stays playable.
-
-    // 2. Running capture workers finish their saves (bounded); no new one starts. The wait
-    //    runs on a thread of its own: a worker may be waiting for the main loop.
+    // Both waits run on a thread of their own: a worker may be waiting for the main loop.
     auto& workers = app.state<actions::Workers>();
     workers.close();
     try {
         std::thread([app, code, &workers] {
+            // 1. A running recording is finished first (a start in flight is awaited), so the
+            //    MP4 is complete; bounded by the recorder's own limits.
+            finalise_recording_for_quit(app);
+            // 2. Running capture workers finish their saves (bounded); no new one starts.
             if (!workers.wait_idle(kWorkerWait))
                 KM_LOG_WARN(kTarget, "Beenden mit {} laufenden Aufnahmen", workers.running());
             if (!shell::post_to_main([app, code] { let_exit(app, code); })) let_exit(app, code);

@@ -6,6 +6,7 @@
 #include "actions/program_desktop.hpp"
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
+#include "lib/recording_service.hpp"
 #include "lib/state.hpp"
 #include "lib/update_checker.hpp"
 #include "logging/log.hpp"
@@ -49,6 +50,7 @@ std::expected<void, std::string> setup_app(
     // Nothing else runs before setup ends, so registering the store at once is the same as
     // registering it after the first-start save.
     auto& store = app.manage<settings::Store>(*paths);
+    install_recording(app);
     auto settings = store.get();
     if (migrated && settings.launchAtLogin) carry_over_autostart();
     const auto hotkeys = settings.hotkeys;

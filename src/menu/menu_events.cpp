@@ -39,11 +39,8 @@ class AppTarget final : public MenuTarget {
         return {};
     }
     void dispatch(actions::Action action) override { actions::dispatch_action(app_, action); }
-    void quit() override {
-        // TODO(recording issue): finalise a running recording before the loop ends, so the
-        // file stays playable.
-        app_.exit(0);
-    }
+    // The run handler's exit step finishes a running recording.
+    void quit() override { app_.exit(0); }
 
   private:
     const shell::App& app_;

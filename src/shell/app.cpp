@@ -195,6 +195,21 @@ Result Window::set_ignore_cursor_events(bool ignore) const {
     });
 }
 
+Result Window::set_bounding_shape(ShapeRect outer, std::vector<ShapeRect> holes) const {
+    return on_window<void>(
+        core_, label_, [outer, holes = std::move(holes)](detail::WindowEntry& e) -> Result {
+            const cairo_rectangle_int_t o{outer.x, outer.y, outer.width, outer.height};
+            cairo_region_t* region = cairo_region_create_rectangle(&o);
+            for (const ShapeRect& h : holes) {
+                const cairo_rectangle_int_t r{h.x, h.y, h.width, h.height};
+                cairo_region_subtract_rectangle(region, &r);
+            }
+            gtk_widget_shape_combine_region(e.window, region);
+            cairo_region_destroy(region);
+            return {};
+        });
+}
+
 std::expected<bool, std::string> Window::is_visible() const {
     return on_window<bool>(core_, label_, [](detail::WindowEntry& e) {
         // A window asked to show while its page still loads counts as visible.

@@ -53,6 +53,24 @@ shell::WindowOptions floating(std::string label, std::string title) {
 
 std::pair<int, int> whole(double x, double y) { return {scaled_pixels(x, 1), scaled_pixels(y, 1)}; }
 
+// The recording frame shows only its outer ring of kRingWidth, and never over the recorded
+// rectangle: a side clipped at the display's edge drops out.
+constexpr int kRingWidth = 2;
+
+shell::ShapeRect ring_outer(const LogicalRect& frame) {
+    auto [w, h] = whole(frame.width, frame.height);
+    return {0, 0, w, h};
+}
+
+std::vector<shell::ShapeRect> ring_holes(const LogicalRect& region, const LogicalRect& frame) {
+    auto [w, h] = whole(frame.width, frame.height);
+    auto [fx, fy] = whole(frame.x, frame.y);
+    auto [rx, ry] = whole(region.x, region.y);
+    auto [rw, rh] = whole(region.width, region.height);
+    return {{kRingWidth, kRingWidth, w - 2 * kRingWidth, h - 2 * kRingWidth},
+            {rx - fx, ry - fy, rw, rh}};
+}
+
 }  // namespace
 
 std::expected<shell::Window, std::string> open_editor_window(const shell::App& app,
@@ -174,6 +192,10 @@ Result open_recording_windows(const shell::App& app, const LogicalRect& region,
     auto frame = app.create_window(frame_options);
     if (!frame) return std::unexpected(frame.error());
     if (auto through = frame->set_ignore_cursor_events(true); !through) return through;
+    if (auto shaped =
+            frame->set_bounding_shape(ring_outer(frame_rect), ring_holes(region, frame_rect));
+        !shaped)
+        return shaped;
 
     const LogicalRect bar_rect = recording_bar(region, display);
     auto bar_options = floating("recording-bar", "Bildschirmaufnahme");
@@ -182,8 +204,8 @@ Result open_recording_windows(const shell::App& app, const LogicalRect& region,
     auto bar = app.create_window(bar_options);
     if (!bar) return std::unexpected(bar.error());
 
-    // X11 cannot keep a window out of other clients' screen grabs: one record per window.
-    // TODO(recording issue): shape the frame to its ring so it never covers the region.
+    // X11 cannot keep a window out of other clients' screen grabs: one record per window. The
+    // frame's shape keeps it off the recorded pixels; the bar lies beside them where it can.
     constexpr const char* kNoExclusion = "X11 has no way to exclude a window from screen capture";
     KM_LOG_WARN(kTarget, "Fenster nicht von der Aufnahme ausgenommen: {}", kNoExclusion);
     KM_LOG_WARN(kTarget, "Fenster nicht von der Aufnahme ausgenommen: {}", kNoExclusion);

@@ -137,23 +137,27 @@ TEST(SaveImageAs, FailuresReportTheOsErrorAndRemoveTheTempFile) {
     EXPECT_FALSE(fs::exists(dir / "fehlt"));
 }
 
-TEST(RecordingFilePath, ReservesADistinctEmptyFilePerRecording) {
+TEST(RecordingFilePath, ReservesADistinctFileAndRemovesOnlyThatOne) {
     TempFolder dir;
     fs::path folder = dir / "videos";
     auto first = recording_file_path(folder, nine_oh_five());
     auto second = recording_file_path(folder, nine_oh_five());
     ASSERT_TRUE(first) << first.error().message();
     ASSERT_TRUE(second);
-    EXPECT_EQ(*first, folder / (kStem + ".mp4"));
-    EXPECT_EQ(*second, folder / (kStem + " 2.mp4"));
-    EXPECT_TRUE(fs::is_regular_file(*first));
-    EXPECT_EQ(fs::file_size(*second), 0u);
+    EXPECT_EQ(first->path, folder / (kStem + ".mp4"));
+    EXPECT_EQ(second->path, folder / (kStem + " 2.mp4"));
+    EXPECT_EQ(fs::file_size(second->path), 0u);
 
-    write_text(*first, "frames");
-    discard_reserved_file(*first);
-    discard_reserved_file(*second);
-    EXPECT_EQ(read_text(*first), "frames");
-    EXPECT_FALSE(fs::exists(*second));
+    // The descriptor writes the reserved file itself; its content does not protect it.
+    ASSERT_TRUE(write_all(first->fd.get(), bytes_of("ftyp-header")));
+    remove_reserved_file(first->path, first->identity);
+    EXPECT_FALSE(fs::exists(first->path));
+
+    // A file put at the path by someone else after ours went is kept.
+    fs::remove(second->path);
+    write_text(second->path, "fremd");
+    remove_reserved_file(second->path, second->identity);
+    EXPECT_EQ(read_text(second->path), "fremd");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class ShmSegment {
 
     xcb_shm_seg_t id() const { return seg_; }
     const uint8_t* data() const { return data_; }
+    uint8_t* data() { return data_; }  // the grab's pixels, ours to draw on between grabs
     std::size_t size() const { return size_; }
 
   private:

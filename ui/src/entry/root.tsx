@@ -7,6 +7,8 @@ import { Placeholder } from "../views/placeholder/placeholder";
 import { PermissionView } from "../views/permission/permission-view";
 import { SettingsView } from "../views/settings/settings-view";
 import { WelcomeView } from "../views/welcome/welcome-view";
+import { RecordingBar } from "../views/recording/recording-bar";
+import { RecordingFrame } from "../views/recording/recording-frame";
 
 // Views not built yet show a placeholder carrying their own name.
 function viewFor(id: ViewId): ComponentType {
@@ -18,9 +20,9 @@ function viewFor(id: ViewId): ComponentType {
     case "permission":
       return PermissionView;
     case "recording-bar":
-      return () => <Placeholder name="RecordingBar" />;
+      return RecordingBar;
     case "recording-frame":
-      return () => <Placeholder name="RecordingFrame" />;
+      return RecordingFrame;
     case "settings":
       return SettingsView;
     case "thumbnail":

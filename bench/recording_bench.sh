@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Recording at a display size: our engine (build/bench/recording_bench) against
+# `ffmpeg -f x11grab` with the same rate, preset and pixel format, 3 rounds each, alternating,
+# while an animator scrolls screen-like content on other cores. Prints per run frames, fps, the
+# largest gap between frame times (in frame intervals), CPU seconds and max RSS, then the
+# medians and the ratio of CPU medians.
+#   bench/recording_bench.sh [WxH] [seconds] [cores]    default 1920x1080 10 0,1
+# Runs its own X session (tools/xsession.sh); the machine's load goes into the figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${1:-1920x1080}
+seconds=${2:-10}
+cores=${3:-0,1}
+
+if [ -z "${RECORDING_BENCH_INNER:-}" ]; then
+  exec env RECORDING_BENCH_INNER=1 tools/xsession.sh --size "$size" -- "$0" "$size" "$seconds" "$cores"
+fi
+
+w=${size%x*}
+h=${size#*x}
+screen=/work/shared/fixtures/screens/ui1080.png
+[ "$w" -gt 1920 ] && screen=/work/shared/fixtures/screens/ui4k.png
+rate=$(awk -v w="$w" -v h="$h" 'BEGIN { r = w * h * 30 * 0.15; if (r < 1e6) r = 1e6; printf "%d", r }')
+preset=$(awk -v w="$w" -v h="$h" 'BEGIN { print (w * h <= 1920 * 1200) ? "veryfast" : "superfast" }')
+all=$(nproc)
+others=$(python3 -c "import sys; c=set(int(x) for x in sys.argv[1].replace('-', ',').split(',')); print(','.join(str(i) for i in range($all) if i not in c) or '0')" "$cores")
+tmp=$(mktemp -d)
+trap 'kill "$animator" 2>/dev/null; rm -rf "$tmp"' EXIT
+
+taskset -c "$others" ffplay -loglevel error -an -noborder -left 0 -top 0 -f lavfi \
+  -i "movie=$screen:loop=0,setpts=N/30/TB,scroll=vertical=0.004" &
+animator=$!
+sleep 2
+
+# frames fps gap(in intervals) of a file
+probe() {
+  ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$1" | sort -n |
+    awk 'NR > 1 { g = $1 - last; if (g > gap) gap = g } { if (NR == 1) first = $1; last = $1; n++ }
+         END { d = last - first + 1 / 30; printf "%d %.2f %.2f", n, n / d, gap * 30 }'
+}
+# cpu_s max_rss_mb of a command
+measure() {
+  /usr/bin/time -f "%U %S %M" -o "$tmp/time" "$@" >/dev/null 2>"$tmp/err" || { cat "$tmp/err"; exit 1; }
+  awk '{ printf "%.2f %.1f", $1 + $2, $3 / 1024 }' "$tmp/time"
+}
+
+echo "size $size, ${seconds} s, cores $cores, preset $preset, rate $rate, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf "%-7s %6s %6s %6s %7s %8s\n" run frames fps gap cpu_s rss_mb
+for round in 1 2 3; do
+  for who in ours ffmpeg; do
+    out=$tmp/$who-$round.mp4
+    if [ "$who" = ours ]; then
+      figures=$(measure taskset -c "$cores" build/bench/recording_bench "$w" "$h" "$seconds" "$out")
+    else
+      figures=$(measure taskset -c "$cores" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" \
+        -i "$DISPLAY" -t "$seconds" -pix_fmt yuv420p -b:v "$rate" -c:v libx264 -preset "$preset" "$out")
+    fi
+    read -r frames fps gap <<<"$(probe "$out")"
+    read -r cpu rss <<<"$figures"
+    printf "%-7s %6d %6.2f %6.2f %7.2f %8.1f\n" "$who" "$frames" "$fps" "$gap" "$cpu" "$rss" | tee -a "$tmp/rows"
+  done
+done
+med() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$tmp/rows" | sort -n | sed -n 2p; }
+echo "median fps: ours $(med ours 3), ffmpeg $(med ffmpeg 3); median largest gap: ours $(med ours 4), ffmpeg $(med ffmpeg 4)"
+echo "median RSS MB: ours $(med ours 6), ffmpeg $(med ffmpeg 6)"
+echo "median CPU s: ours $(med ours 5), ffmpeg $(med ffmpeg 5), ratio $(awk -v a="$(med ours 5)" -v b="$(med ffmpeg 5)" 'BEGIN { printf "%.2f", a / b }')"

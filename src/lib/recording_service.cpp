@@ -1,0 +1,133 @@
+#include "lib/recording_service.hpp"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "actions/program_desktop.hpp"
+#include "actions/runner.hpp"
+#include "actions/session.hpp"
+#include "files/reveal.hpp"
+#include "files/save_folder.hpp"
+#include "logging/log.hpp"
+#include "notify/system_notifier.hpp"
+#include "platform/linux/x11_frame_source.hpp"
+#include "recording/control.hpp"
+#include "recording/h264_sink.hpp"
+#include "settings/store.hpp"
+#include "tray/tray.hpp"
+#include "windows/windows.hpp"
+
+namespace kelpmoor_lib {
+namespace {
+
+using recording::Recorder;
+using recording::RecorderHandle;
+using recording::RecordingControl;
+using recording::Result;
+
+constexpr const char* kTarget = "kelpmoor_lib::recording";
+
+std::mutex selection_mutex;
+std::function<Result(const shell::App&)> record_selection;
+
+class AppPorts final : public recording::RecordingPorts {
+  public:
+    explicit AppPorts(const shell::App& app)
+        : app_(app), recorder_(actions::program_desktop().displays, source_) {}
+
+    void spawn_worker(std::function<Result()> work) override {
+        actions::spawn_action_worker(
+            app_, [work = std::move(work)](const shell::App&) { return work(); });
+    }
+    Result start_selection() override {
+        std::function<Result(const shell::App&)> start;
+        {
+            std::lock_guard lock(selection_mutex);
+            start = record_selection;
+        }
+        if (!start)
+            return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
+        return start(app_);
+    }
+    std::expected<capture::DisplayUnderCursor, capture::CaptureError> monitor_under_cursor()
+        override {
+        return capture::monitor_under_cursor(actions::program_desktop());
+    }
+    Result open_windows(const geometry::LogicalRect& region,
+                        const geometry::LogicalRect& display) override {
+        return windows::open_recording_windows(app_, region, display);
+    }
+    void close_windows() override { windows::close_recording_windows(app_); }
+    Result refresh_tray() override {
+        return tray::refresh_tray_menu(app_, app_.state<settings::Store>().get().hotkeys);
+    }
+    void show_time(std::optional<uint64_t> seconds) override {
+        tray::show_recording_time(app_, seconds);
+    }
+    Result emit_started() override {
+        app_.emit("recording-started", "null");
+        return {};
+    }
+    std::filesystem::path save_folder() override {
+        return files::save_folder(app_.state<settings::Store>().get().saveFolder);
+    }
+    std::expected<RecorderHandle, capture::CaptureError> spawn_recorder(
+        uint32_t display_id, const geometry::LogicalRect& area, files::ReservedFile file) override {
+        recording::RecordingFile own{file.path, file.identity};
+        auto fd = std::make_shared<files::UniqueFd>(std::move(file.fd));
+        return recorder_.spawn_recorder(
+            display_id, area, [fd] { return recording::make_h264_sink(std::move(*fd)); },
+            std::move(own));
+    }
+    std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle) override {
+        return recorder_.finish_recorder(std::move(handle));
+    }
+    void notify(std::string title, std::string body) override {
+        notify::show_notification(std::move(title), std::move(body));
+    }
+    void reveal(const std::filesystem::path& path) override { files::reveal_in_file_manager(path); }
+    void start_ticker(std::function<void()> body) override {
+        try {
+            std::thread(std::move(body)).detach();
+        } catch (const std::system_error& e) {
+            KM_LOG_ERROR(kTarget, "{}", e.what());
+        }
+    }
+
+  private:
+    shell::App app_;
+    platform::x11::X11FrameSource source_;
+    Recorder recorder_;
+};
+
+std::atomic<RecordingControl*> installed{nullptr};
+
+}  // namespace
+
+void install_recording(const shell::App& app) {
+    auto& ports = app.manage<AppPorts>(app);
+    auto& control =
+        app.manage<RecordingControl>(app.state<actions::Session>().recording_slot(), ports);
+    installed = &control;
+}
+
+void set_record_selection(std::function<Result(const shell::App&)> start_selection) {
+    std::lock_guard lock(selection_mutex);
+    record_selection = std::move(start_selection);
+}
+
+void finalise_recording_for_quit(const shell::App&) {
+    RecordingControl* control = installed.load();
+    if (!control) return;
+    auto finished = control->finalise_for_quit(std::chrono::seconds(11));
+    if (!finished) return;
+    if (finished->error)
+        KM_LOG_ERROR(kTarget, "Aufnahme beim Beenden nicht abgeschlossen: {} ({})",
+                     finished->path.string(), *finished->error);
+    else
+        KM_LOG_INFO(kTarget, "Aufnahme beim Beenden gesichert: {}", finished->path.string());
+}
+
+}  // namespace kelpmoor_lib

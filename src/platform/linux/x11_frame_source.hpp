@@ -1,0 +1,16 @@
+#pragma once
+// Recording frames on X11: a capture thread with its own XCB connection grabs the rectangle
+// into one shared-memory segment, warmed before the start is reported, and draws the pointer
+// from XFixes into it.
+
+#include "platform/frame_source.hpp"
+
+namespace kelpmoor_lib::platform::x11 {
+
+class X11FrameSource final : public FrameSource {
+  public:
+    std::expected<std::unique_ptr<CaptureSession>, std::string> start(
+        uint32_t display_id, PixelRect rect, HandlerFactory make_handler) override;
+};
+
+}  // namespace kelpmoor_lib::platform::x11

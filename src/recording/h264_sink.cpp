@@ -1,0 +1,299 @@
+#include "recording/h264_sink.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "logging/log.hpp"
+
+namespace kelpmoor_lib::recording {
+namespace {
+
+constexpr AVRational kTimeBase{1, 90000};
+
+std::string av_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+Status failed(int code) { return std::unexpected(av_text(code)); }
+
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+int write_fd(void* opaque, uint8_t* buf, int size) {
+    if (auto written =
+            files::write_all(*static_cast<int*>(opaque), {buf, static_cast<std::size_t>(size)});
+        !written)
+        return AVERROR(written.error().value());
+    return size;
+}
+
+int64_t seek_fd(void* opaque, int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, here, SEEK_SET);
+        return end < 0 ? AVERROR(errno) : end;
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+// The cores this process may run on (taskset and cgroups narrow them), at most 4.
+int pick_threads(int wanted) {
+    if (wanted > 0) return wanted;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof set, &set) == 0
+                           ? CPU_COUNT(&set)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(usable, 1, 4);
+}
+
+class H264Sink final : public VideoSink {
+  public:
+    H264Sink(files::UniqueFd fd, H264Options options)
+        : fd_(std::move(fd)), fd_value_(fd_.get()), threads_(pick_threads(options.threads)) {}
+    ~H264Sink() override { release(); }
+
+    Status begin(uint32_t width, uint32_t height, uint32_t fps) override {
+        route_libav_log();
+        width_ = width;
+        height_ = height;
+        fps_ = std::max<uint32_t>(fps, 1);
+        if (int r = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr); r < 0)
+            return failed(r);
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (!codec) return failed(AVERROR_ENCODER_NOT_FOUND);
+        codec_.reset(avcodec_alloc_context3(codec));
+        if (!codec_) return failed(AVERROR(ENOMEM));
+        AVCodecContext* c = codec_.get();
+        c->width = static_cast<int>(width);
+        c->height = static_cast<int>(height);
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = kTimeBase;
+        c->framerate = {static_cast<int>(fps_), 1};
+        c->bit_rate = bit_rate(width, height, fps);
+        c->gop_size = static_cast<int>(fps_);  // a key frame, and so a fragment, every second
+        c->max_b_frames = 0;
+        c->thread_count = threads_;
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* codec_options = nullptr;
+        av_dict_set(&codec_options, "preset", h264_preset(width, height), 0);
+        const int opened = avcodec_open2(c, codec, &codec_options);
+        av_dict_free(&codec_options);
+        if (opened < 0) return failed(opened);
+
+        stream_ = avformat_new_stream(format_, nullptr);
+        if (!stream_) return failed(AVERROR(ENOMEM));
+        stream_->time_base = kTimeBase;
+        if (int r = avcodec_parameters_from_context(stream_->codecpar, c); r < 0) return failed(r);
+
+        constexpr int kIoBuffer = 1 << 16;
+        auto* io_buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+        if (!io_buffer) return failed(AVERROR(ENOMEM));
+        io_ = avio_alloc_context(io_buffer, kIoBuffer, 1, &fd_value_, nullptr, write_fd, seek_fd);
+        if (!io_) {
+            av_free(io_buffer);
+            return failed(AVERROR(ENOMEM));
+        }
+        format_->pb = io_;
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+        AVDictionary* mux_options = nullptr;
+        av_dict_set(&mux_options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        const int header = avformat_write_header(format_, &mux_options);
+        av_dict_free(&mux_options);
+        if (header < 0) return failed(header);
+
+        if (auto made = make_converter(); !made) return made;
+        frame_.reset(av_frame_alloc());
+        packet_.reset(av_packet_alloc());
+        if (!frame_ || !packet_) return failed(AVERROR(ENOMEM));
+        frame_->format = AV_PIX_FMT_YUV420P;
+        frame_->width = c->width;
+        frame_->height = c->height;
+        if (int r = av_frame_get_buffer(frame_.get(), 0); r < 0) return failed(r);
+        return {};
+    }
+
+    Status write(const VideoFrame& frame, int64_t sample_time) override {
+        if (int r = av_frame_make_writable(frame_.get()); r < 0) return failed(r);
+        // The rows arrive bottom first: start at the last row and step backwards.
+        const int stride = static_cast<int>(width_) * 4;
+        const uint8_t* last_row = frame.bytes.data() + std::size_t{height_ - 1} * width_ * 4;
+        if (auto converted = convert(last_row, -stride); !converted) return converted;
+        int64_t pts = av_rescale_q(sample_time, {1, 10'000'000}, kTimeBase);
+        if (pts <= last_pts_) pts = last_pts_ + 1;
+        last_pts_ = pts;
+        frame_->pts = pts;
+        return encode(frame_.get());
+    }
+
+    Status finalize() override {
+        Status drained = encode(nullptr);
+        Status trailer = {};
+        if (format_ && drained) {
+            if (int r = av_write_trailer(format_); r < 0) trailer = failed(r);
+        }
+        if (io_) avio_flush(io_);
+        Status io = io_ && io_->error < 0 ? failed(io_->error) : Status{};
+        release();
+        Status closed = {};
+        if (auto c = fd_.close(); !c) closed = std::unexpected(c.error().message());
+        for (Status* s : {&drained, &trailer, &io, &closed})
+            if (!*s) return *s;
+        return {};
+    }
+
+  private:
+    Status make_converter() {
+        SwsContext* s = sws_alloc_context();
+        if (!s) return failed(AVERROR(ENOMEM));
+        sws_.reset(s);
+        av_opt_set_int(s, "srcw", width_, 0);
+        av_opt_set_int(s, "srch", height_, 0);
+        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
+        av_opt_set_int(s, "dstw", width_, 0);
+        av_opt_set_int(s, "dsth", height_, 0);
+        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
+        // Only the frame-wise call honours threads (4K: 21.3 → 8.5 ms with 4).
+        av_opt_set_int(s, "threads", threads_, 0);
+        if (int r = sws_init_context(s, nullptr, nullptr); r < 0) return failed(r);
+        source_.reset(av_frame_alloc());
+        if (!source_) return failed(AVERROR(ENOMEM));
+        return {};
+    }
+
+    Status convert(const uint8_t* first_row, int stride) {
+        AVFrame* src = source_.get();
+        av_frame_unref(src);
+        src->format = AV_PIX_FMT_BGR0;
+        src->width = static_cast<int>(width_);
+        src->height = static_cast<int>(height_);
+        // A reference to the frame's own bytes, so swscale takes them without a copy.
+        const std::size_t bytes = std::size_t{width_} * height_ * 4;
+        const uint8_t* lowest =
+            stride < 0 ? first_row + static_cast<std::ptrdiff_t>(height_ - 1) * stride : first_row;
+        src->buf[0] = av_buffer_create(
+            const_cast<uint8_t*>(lowest), bytes, [](void*, uint8_t*) {}, nullptr,
+            AV_BUFFER_FLAG_READONLY);
+        if (!src->buf[0]) return failed(AVERROR(ENOMEM));
+        src->data[0] = const_cast<uint8_t*>(first_row);
+        src->linesize[0] = stride;
+        const int r = sws_scale_frame(sws_.get(), frame_.get(), src);
+        av_frame_unref(src);
+        if (r < 0) return failed(r);
+        return {};
+    }
+
+    Status encode(AVFrame* frame) {
+        if (!codec_) return {};
+        if (int r = avcodec_send_frame(codec_.get(), frame); r < 0 && r != AVERROR_EOF)
+            return failed(r);
+        const int64_t frame_ticks = av_rescale_q(1, {1, static_cast<int>(fps_)}, kTimeBase);
+        for (;;) {
+            const int r = avcodec_receive_packet(codec_.get(), packet_.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
+            if (r < 0) return failed(r);
+            // libx264's wrapper leaves the last packet without a duration, which cuts one
+            // frame interval off the file.
+            if (packet_->duration <= 0) packet_->duration = frame_ticks;
+            av_packet_rescale_ts(packet_.get(), kTimeBase, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+            if (int w = av_interleaved_write_frame(format_, packet_.get()); w < 0) return failed(w);
+            // A key frame closed the previous fragment: it goes to the file now, so a killed
+            // program loses at most the fragment being written.
+            if (key) {
+                avio_flush(io_);
+                if (io_->error < 0) return failed(io_->error);
+            }
+        }
+    }
+
+    void release() {
+        if (format_) {
+            avformat_free_context(format_);
+            format_ = nullptr;
+        }
+        if (io_) {
+            av_freep(&io_->buffer);
+            avio_context_free(&io_);
+        }
+        codec_.reset();
+        sws_.reset();
+        frame_.reset();
+        source_.reset();
+        packet_.reset();
+    }
+
+    files::UniqueFd fd_;
+    int fd_value_;
+    int threads_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t fps_ = 1;
+    int64_t last_pts_ = -1;
+    AVFormatContext* format_ = nullptr;
+    AVIOContext* io_ = nullptr;
+    AVStream* stream_ = nullptr;
+    std::unique_ptr<AVCodecContext, CodecFree> codec_;
+    std::unique_ptr<SwsContext, SwsFree> sws_;
+    std::unique_ptr<AVFrame, FrameFree> frame_;
+    std::unique_ptr<AVFrame, FrameFree> source_;
+    std::unique_ptr<AVPacket, PacketFree> packet_;
+};
+
+void log_callback(void*, int level, const char* format, va_list args) {
+    if (level > AV_LOG_INFO) return;
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string_view text(line);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty()) logging::get("kelpmoor_lib::recording")->debug("{}", text);
+}
+
+}  // namespace
+
+const char* h264_preset(uint32_t width, uint32_t height) {
+    return uint64_t{width} * height <= 1920ull * 1200 ? "veryfast" : "superfast";
+}
+
+void route_libav_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(log_callback); });
+}
+
+std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, H264Options options) {
+    return std::make_unique<H264Sink>(std::move(fd), options);
+}
+
+}  // namespace kelpmoor_lib::recording

@@ -1,0 +1,28 @@
+#pragma once
+// H.264 in fragmented MP4 (about one-second fragments, so a cut file still plays up to its last
+// fragment), written through an already open file descriptor: the file the program reserved is
+// the file it writes, and nothing opens the path again.
+
+#include <memory>
+
+#include "files/exclusive_file.hpp"
+#include "recording/encoder.hpp"
+
+namespace kelpmoor_lib::recording {
+
+struct H264Options {
+    // Worker threads of x264 and of the colour conversion; 0 picks by the machine (at most 4:
+    // x264's memory grows with its threads).
+    int threads = 0;
+};
+
+// Takes the descriptor; it is closed when the sink is finalised or dropped.
+std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, H264Options options = {});
+
+// The x264 preset for a frame size: veryfast up to about 1080p, superfast above.
+const char* h264_preset(uint32_t width, uint32_t height);
+
+// Routes libav's log into the program's log at debug level (never to stderr). Once.
+void route_libav_log();
+
+}  // namespace kelpmoor_lib::recording

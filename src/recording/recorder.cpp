@@ -1,0 +1,171 @@
+#include "recording/recorder.hpp"
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace kelpmoor_lib::recording {
+
+struct StopChannel {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;       // a stop message, or the handle is gone
+    bool abandoned = false;  // the start was given up: the file is not the caller's
+};
+
+namespace {
+
+using capture::CaptureError;
+
+void remove_own_file(const RecordingFile& file) {
+    files::remove_reserved_file(file.path, file.identity);
+}
+
+uint32_t to_pixels(double value, double scale) {
+    const double p = std::round(value * scale);  // halves away from zero
+    if (std::isnan(p) || p <= 0) return 0;
+    if (p >= 4294967295.0) return 4294967295u;
+    return static_cast<uint32_t>(p);
+}
+
+uint32_t even_extent(uint32_t wanted, uint32_t room) {
+    const uint32_t e = std::min(wanted, room) & ~1u;
+    return e < 3 ? 2 : e;
+}
+
+void recorder_thread(platform::FrameSource& source, uint32_t display_id, platform::PixelRect rect,
+                     SinkFactory make_sink, RecordingFile file,
+                     std::shared_ptr<std::promise<Status>> started,
+                     std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
+    auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
+    auto session = source.start(
+        display_id, rect,
+        [&make_sink, rect,
+         handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
+            auto made = create_recording_handler(make_sink, rect);
+            if (!made) return std::unexpected(made.error());
+            *handler = *made;
+            return std::shared_ptr<platform::FrameHandler>(*made);
+        });
+    if (!session) {
+        started->set_value(std::unexpected(session.error()));
+        std::lock_guard lock(stop->mutex);
+        if (stop->abandoned) remove_own_file(file);
+        return;
+    }
+    started->set_value({});
+
+    bool abandoned;
+    {
+        std::unique_lock lock(stop->mutex);
+        stop->wake.wait(lock, [&] { return stop->stop; });
+        abandoned = stop->abandoned;
+    }
+
+    Status outcome;
+    if (auto stopped = (*session)->stop(); !stopped) {
+        // The encoder is dropped with the handler and finalises the file on its own.
+        outcome = std::unexpected("Windows capture error: " + stopped.error());
+    } else if (auto encoder = (*handler)->take_encoder()) {
+        outcome = finish_encoder(std::move(*encoder));
+    }
+    session->reset();
+    handler->reset();
+    if (abandoned) remove_own_file(file);
+    result.set_value(std::move(outcome));
+}
+
+}  // namespace
+
+platform::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
+                               uint32_t display_width, uint32_t display_height) {
+    const uint32_t px = to_pixels(area.x, scale);
+    const uint32_t py = to_pixels(area.y, scale);
+    const uint32_t pw = to_pixels(area.width, scale);
+    const uint32_t ph = to_pixels(area.height, scale);
+    const uint32_t x = std::min(px, display_width < 2 ? 0 : display_width - 2);
+    const uint32_t y = std::min(py, display_height < 2 ? 0 : display_height - 2);
+    return {x, y, even_extent(pw, display_width - std::min(x, display_width)),
+            even_extent(ph, display_height - std::min(y, display_height))};
+}
+
+RecorderHandle& RecorderHandle::operator=(RecorderHandle&& other) noexcept {
+    if (this != &other) {
+        signal_stop();
+        stop_ = std::move(other.stop_);
+        result_ = std::move(other.result_);
+    }
+    return *this;
+}
+
+RecorderHandle::~RecorderHandle() { signal_stop(); }
+
+void RecorderHandle::signal_stop() noexcept {
+    if (!stop_) return;
+    {
+        std::lock_guard lock(stop_->mutex);
+        stop_->stop = true;
+    }
+    stop_->wake.notify_all();
+    stop_.reset();
+}
+
+std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
+    uint32_t display_id, const geometry::LogicalRect& area, SinkFactory make_sink,
+    RecordingFile file) {
+    auto fail_start = [&](CaptureError error) {
+        remove_own_file(file);
+        return std::unexpected(std::move(error));
+    };
+    auto displays = displays_.list_displays();
+    if (!displays) return fail_start(CaptureError::system(displays.error()));
+    const platform::Display* display = nullptr;
+    for (const auto& d : *displays)
+        if (d.id == display_id) display = &d;
+    if (!display) return fail_start(CaptureError::no_display());
+    const double scale = display->scale && *display->scale > 0 ? *display->scale : 1.0;
+    if (!display->rect) return fail_start(CaptureError::system(display->rect.error()));
+    const platform::PixelRect rect =
+        pixel_rect(area, scale, display->rect->width, display->rect->height);
+
+    auto started = std::make_shared<std::promise<Status>>();
+    auto started_future = started->get_future();
+    auto stop = std::make_shared<StopChannel>();
+    std::promise<Status> result;
+    auto result_future = result.get_future();
+    try {
+        std::thread(recorder_thread, std::ref(source_), display_id, rect, std::move(make_sink),
+                    file, started, stop, std::move(result))
+            .detach();
+    } catch (const std::system_error& e) {
+        return fail_start(CaptureError::system(e.what()));
+    }
+
+    RecorderHandle handle(stop, std::move(result_future));
+    if (started_future.wait_for(timeouts_.start) != std::future_status::ready) {
+        // A late start finds itself abandoned, stops at once and removes its own file.
+        std::lock_guard lock(stop->mutex);
+        stop->abandoned = true;
+        return std::unexpected(CaptureError::timeout());
+    }
+    Status begun = started_future.get();
+    if (!begun) {
+        remove_own_file(file);
+        return std::unexpected(CaptureError::system(begun.error()));
+    }
+    return handle;
+}
+
+std::expected<void, CaptureError> Recorder::finish_recorder(RecorderHandle handle) {
+    auto result = std::move(handle.result_);
+    handle.signal_stop();
+    if (!result.valid() || result.wait_for(timeouts_.finish) != std::future_status::ready)
+        return std::unexpected(CaptureError::timeout());
+    Status outcome = result.get();
+    if (!outcome) return std::unexpected(CaptureError::system(outcome.error()));
+    return {};
+}
+
+}  // namespace kelpmoor_lib::recording

@@ -1,0 +1,316 @@
+// The recording engine on fakes: rectangle rules, bit rate, the encoder's queue, the frame
+// handler's one copy and the error chain of a broken encoder.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "fakes/temp_folder.hpp"
+#include "platform/capture_thread.hpp"
+#include "platform/cursor_blend.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_frame_source.hpp"
+#include "recording/encoder.hpp"
+#include "recording/frame_handler.hpp"
+#include "recording/recorder.hpp"
+
+namespace kelpmoor_lib::recording {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PixelRect;
+
+TEST(PixelRect, RoundsClampsAndKeepsEvenSizesInsideTheDisplay) {
+    struct Case {
+        geometry::LogicalRect area;
+        double scale;
+        uint32_t w, h;
+        PixelRect want;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {{0, 0, 1280, 720}, 1.5, 1920, 1080, {0, 0, 1920, 1080}},
+        {{100.3, 50.5, 333.3, 201}, 1.0, 1920, 1080, {100, 51, 332, 200}},
+        {{10, 10, 1, 0}, 1.0, 1920, 1080, {10, 10, 2, 2}},
+        {{5000, -20, 300, 300}, 1.0, 1920, 1080, {1918, 0, 2, 300}},
+        {{nan, 0, 1e12, 1e12}, 1.0, 1920, 1080, {0, 0, 1920, 1080}},
+        {{0, 0, 641, 481}, 2.0, 1280, 960, {0, 0, 1280, 960}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixel_rect(c.area, c.scale, c.w, c.h), c.want)
+            << c.area.x << "," << c.area.y << " " << c.area.width << "x" << c.area.height;
+    }
+}
+
+TEST(BitRate, FollowsTheFrameSizeWithinItsBounds) {
+    EXPECT_EQ(bit_rate(1920, 1080, 30), 9'331'200u);
+    EXPECT_EQ(bit_rate(320, 240, 30), 1'000'000u);
+    EXPECT_EQ(bit_rate(1920, 1080, 0), 1'000'000u);
+    EXPECT_EQ(bit_rate(65535, 65535, 30), 4'294'967'295u);
+    EXPECT_EQ(frame_duration(30), 333'333u);
+    EXPECT_EQ(frame_duration(0), 10'000'000u);
+}
+
+TEST(FrameSchedule, LateTicksAreSkippedNotCaughtUp) {
+    using C = std::chrono::steady_clock;
+    const C::time_point t0{};
+    const auto p = platform::kFramePeriod;
+    EXPECT_EQ(platform::next_tick(t0 + p, t0 + p / 2, p), t0 + p);  // on time
+    EXPECT_EQ(platform::next_tick(t0 + p, t0 + p, p), t0 + p);
+    EXPECT_EQ(platform::next_tick(t0 + p, t0 + p * 3 + 1ns, p), t0 + p * 4);  // late: skip 3
+}
+
+// A sink that keeps what it was given and can be slowed or broken.
+struct SinkLog {
+    std::mutex mutex;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int64_t> times;
+    bool finalized = false;
+    std::atomic<int> gate_open{1 << 30};  // writes allowed before blocking
+};
+
+class ScriptedSink final : public VideoSink {
+  public:
+    ScriptedSink(std::shared_ptr<SinkLog> log, std::optional<std::string> begin_error = {},
+                 int fail_at = -1)
+        : log_(std::move(log)), begin_error_(std::move(begin_error)), fail_at_(fail_at) {}
+    Status begin(uint32_t, uint32_t, uint32_t) override {
+        if (begin_error_) return std::unexpected(*begin_error_);
+        return {};
+    }
+    Status write(const VideoFrame& frame, int64_t sample_time) override {
+        while (log_->gate_open.load() <= 0) std::this_thread::sleep_for(1ms);
+        log_->gate_open.fetch_sub(1);
+        std::lock_guard lock(log_->mutex);
+        if (static_cast<int>(log_->frames.size()) == fail_at_)
+            return std::unexpected(std::string("No space left on device"));
+        log_->frames.emplace_back(frame.bytes.data(), frame.bytes.data() + frame.bytes.size());
+        log_->times.push_back(sample_time);
+        return {};
+    }
+    Status finalize() override {
+        std::lock_guard lock(log_->mutex);
+        log_->finalized = true;
+        return {};
+    }
+
+  private:
+    std::shared_ptr<SinkLog> log_;
+    std::optional<std::string> begin_error_;
+    int fail_at_;
+};
+
+VideoFrame frame_at(BufferPool& pool, int64_t time) { return {pool.take(), time}; }
+
+TEST(Encoder, HoldsEightFramesThenBlocksAndWritesAllBeforeFinalising) {
+    auto log = std::make_shared<SinkLog>();
+    log->gate_open = 0;  // the sink is stuck
+    auto encoder = start_encoder(std::make_unique<ScriptedSink>(log), 2, 2, 30);
+    ASSERT_TRUE(encoder);
+    auto pool = BufferPool::create(16, 0);
+
+    // One frame is taken by the stuck writer, eight wait; the tenth send blocks.
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(send_frame(*encoder, frame_at(*pool, 1000 + i * 333'333)));
+            ++sent;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (sent < 9 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);  // give a wrong (unbounded) queue the chance to show
+    EXPECT_EQ(sent.load(), 9);
+    EXPECT_LE(pool->buffers_made(), 10u);
+
+    log->gate_open = 1 << 30;
+    sender.join();
+    ASSERT_TRUE(finish_encoder(std::move(*encoder)));
+    std::lock_guard lock(log->mutex);
+    ASSERT_EQ(log->times.size(), 10u);
+    EXPECT_EQ(log->times.front(), 0);  // counted from the first frame
+    EXPECT_EQ(log->times[3], 999'999);
+    EXPECT_TRUE(log->finalized);
+}
+
+TEST(Encoder, EqualClockReadingsStillGiveIncreasingSampleTimes) {
+    auto log = std::make_shared<SinkLog>();
+    auto encoder = start_encoder(std::make_unique<ScriptedSink>(log), 2, 2, 30);
+    ASSERT_TRUE(encoder);
+    auto pool = BufferPool::create(16, 0);
+    for (int64_t t : {500, 500, 400, 900}) ASSERT_TRUE(send_frame(*encoder, frame_at(*pool, t)));
+    ASSERT_TRUE(finish_encoder(std::move(*encoder)));
+    EXPECT_EQ(log->times, (std::vector<int64_t>{0, 1, 2, 400}));
+}
+
+TEST(Encoder, StartAndWriteFailuresKeepTheirTexts) {
+    auto log = std::make_shared<SinkLog>();
+    auto refused =
+        start_encoder(std::make_unique<ScriptedSink>(log, "Permission denied"), 2, 2, 30);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Permission denied");
+
+    // A failed write ends the thread: the finish answers the write's text, unfinalised.
+    auto broken = start_encoder(std::make_unique<ScriptedSink>(log, std::nullopt, 0), 2, 2, 30);
+    ASSERT_TRUE(broken);
+    auto pool = BufferPool::create(16, 0);
+    ASSERT_TRUE(send_frame(*broken, frame_at(*pool, 0)));
+    auto result = finish_encoder(std::move(*broken));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "No space left on device");
+    EXPECT_FALSE(log->finalized);
+}
+
+TEST(FrameHandler, CopiesTheRectangleBottomRowFirstFromPaddedAndPackedRows) {
+    const PixelRect rect{0, 0, 4, 3};
+    for (std::size_t padding : {std::size_t{0}, std::size_t{12}}) {
+        auto log = std::make_shared<SinkLog>();
+        platform::fake::FakeFrameSource source({.row_padding = padding, .max_frames = 2});
+        auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
+        auto session = source.start(
+            1, rect, [&]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
+                auto made = create_recording_handler(
+                    [&] { return std::make_unique<ScriptedSink>(log); }, rect);
+                if (!made) return std::unexpected(made.error());
+                *handler = *made;
+                return *made;
+            });
+        ASSERT_TRUE(session);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (source.frames_delivered() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE((*session)->stop());
+        auto encoder = (*handler)->take_encoder();
+        ASSERT_TRUE(encoder);
+        ASSERT_TRUE(finish_encoder(std::move(*encoder)));
+
+        ASSERT_EQ(log->frames.size(), 2u) << "padding " << padding;
+        const auto& bytes = log->frames[1];
+        ASSERT_EQ(bytes.size(), 4u * 3 * 4);
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t x = 0; x < 4; ++x) {
+                const auto want = platform::fake::fake_pixel(1, x, 2 - r);
+                EXPECT_EQ(bytes[(r * 4 + x) * 4 + 0], want[0]);
+                EXPECT_EQ(bytes[(r * 4 + x) * 4 + 1], want[1]) << "row " << r;
+                EXPECT_EQ(bytes[(r * 4 + x) * 4 + 2], want[2]);
+            }
+    }
+}
+
+// The recorder over the fake source with a scripted sink.
+struct RecorderFixture : ::testing::Test {
+    platform::fake::FakeDisplays desktop;
+    kelpmoor_test::TempFolder dir;
+
+    void SetUp() override {
+        desktop.result = std::vector<platform::Display>{
+            platform::Display{.id = 7,
+                              .name = "L",
+                              .rect = platform::PhysicalRect{0, 0, 64, 48},
+                              .primary = true,
+                              .scale = 1.0}};
+    }
+    RecordingFile reserve() {
+        auto file = files::recording_file_path(dir.path());
+        EXPECT_TRUE(file);
+        return {file->path, file->identity};
+    }
+};
+
+TEST_F(RecorderFixture, BrokenEncoderSurfacesAtTheStopThroughTheWholeChain) {
+    auto log = std::make_shared<SinkLog>();
+    platform::fake::FakeFrameSource source;
+    Recorder recorder(desktop, source);
+    auto handle = recorder.spawn_recorder(
+        7, {0, 0, 16, 16}, [&] { return std::make_unique<ScriptedSink>(log, std::nullopt, 2); },
+        reserve());
+    ASSERT_TRUE(handle);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // The handler's error ends the capture on its own; the stop collects it.
+    while (source.captures_ended() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    auto result = recorder.finish_recorder(std::move(*handle));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(capture::display_text(result.error()),
+              "Bildschirmaufnahme: Windows capture error: Frame handler error: Encoder beendet");
+}
+
+TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
+    struct Case {
+        uint32_t display;
+        std::optional<std::string> source_error;
+        std::optional<std::string> sink_error;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {9, {}, {}, "Kein Bildschirm gefunden"},
+        {7,
+         "Failed to convert item to `GraphicsCaptureItem`",
+         {},
+         "Bildschirmaufnahme: Failed to convert item to `GraphicsCaptureItem`"},
+        {7, {}, "Permission denied", "Bildschirmaufnahme: New handler error: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        platform::fake::FakeFrameSource source({.start_error = c.source_error});
+        Recorder recorder(desktop, source);
+        auto log = std::make_shared<SinkLog>();
+        RecordingFile file = reserve();
+        auto handle = recorder.spawn_recorder(
+            c.display, {0, 0, 16, 16},
+            [&] { return std::make_unique<ScriptedSink>(log, c.sink_error); }, file);
+        ASSERT_FALSE(handle);
+        EXPECT_EQ(capture::display_text(handle.error()), c.text);
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
+    }
+}
+
+TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {
+    auto log = std::make_shared<SinkLog>();
+    platform::fake::FakeFrameSource source;
+    Recorder recorder(desktop, source);
+    {
+        auto handle = recorder.spawn_recorder(
+            7, {0, 0, 8, 8}, [&] { return std::make_unique<ScriptedSink>(log); }, reserve());
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(source.last_rect(), (PixelRect{0, 0, 8, 8}));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard lock(log->mutex);
+            if (log->finalized) break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+TEST(CursorBlend, PremultipliedPointerIsClippedAtEveryEdge) {
+    // A 3 × 3 opaque white pointer with a half-transparent black centre.
+    std::vector<uint32_t> cursor(9, 0xffffffff);
+    cursor[4] = 0x80000000;
+    const platform::CursorImage image{cursor.data(), 3, 3};
+    struct Case {
+        int64_t left, top;
+        int white;  // pixels of the 4 × 4 frame that turn white
+    };
+    for (const Case& c : std::vector<Case>{
+             {-1, -1, 3}, {2, 2, 3}, {-2, 0, 3}, {3, 3, 1}, {4, 0, 0}, {0, -3, 0}, {0, 0, 8}}) {
+        std::vector<uint8_t> frame(4 * 4 * 4, 100);
+        platform::draw_cursor(frame.data(), 16, 4, 4, image, c.left, c.top);
+        int white = 0;
+        for (std::size_t i = 0; i < 16; ++i) white += frame[i * 4] == 255;
+        EXPECT_EQ(white, c.white) << c.left << "," << c.top;
+    }
+    std::vector<uint8_t> frame(4 * 4 * 4, 100);
+    platform::draw_cursor(frame.data(), 16, 4, 4, image, 0, 0);
+    EXPECT_EQ(frame[(1 * 4 + 1) * 4], 50);  // 0 + 100 × (1 − 128/255)
+}
+
+}  // namespace
+}  // namespace kelpmoor_lib::recording
