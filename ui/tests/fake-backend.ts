@@ -536,8 +536,6 @@ export class FakeBackend {
           return reject("Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
         // A successful install never answers; the held call stands for it.
         return this.installRejection === null ? json("null") : reject(this.installRejection);
-      case "run_action":
-        return typeof record["id"] === "string" ? json("null") : null;
       default:
         return null;
     }
