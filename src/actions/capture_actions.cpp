@@ -175,7 +175,8 @@ CaptureResult capture_active_window(const shell::App& app) {
 }
 
 CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The overlays must be off the screen before the window's pixels are read.
+    windows::await_overlays_gone(app);
     const bool pointer = cursor_setting(app) == CursorCapture::Include;
     const auto desktop = program_desktop();
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "actions/capture_actions.hpp"
+#include "actions/selection.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
@@ -14,14 +15,14 @@ namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
-// TODO(selection session and recording issues): the overlay-based actions and the recording
-// toggle replace these.
-ActionResult selection_not_yet(const shell::App&) {
-    return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
-}
+// TODO(recording issue): the recording toggle replaces this.
 ActionResult recording_not_yet(const shell::App&) {
     return std::unexpected(
         std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
+}
+
+auto selection_in(OverlayMode mode) {
+    return [mode](const shell::App& app) { return start_selection(app, mode); };
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {
@@ -57,10 +58,13 @@ void dispatch_action(const shell::App& app, Action action) {
         case Action::CaptureFullscreen:
             return spawn_action_worker(app, capture_fullscreen);
         case Action::CaptureArea:
+            return spawn_action_worker(app, selection_in(OverlayMode::Area));
         case Action::CaptureAreaT3:
+            return spawn_action_worker(app, selection_in(OverlayMode::T3));
         case Action::CaptureAnyWindow:
+            return spawn_action_worker(app, selection_in(OverlayMode::Window));
         case Action::RecognizeText:
-            return spawn_action_worker(app, selection_not_yet);
+            return spawn_action_worker(app, selection_in(OverlayMode::Ocr));
         case Action::CaptureRepeatArea:
             return spawn_action_worker(app, capture_repeat_area);
         case Action::CaptureActiveWindow:

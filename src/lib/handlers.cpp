@@ -1,5 +1,6 @@
 #include "lib/handlers.hpp"
 
+#include "actions/selection.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "windows/pin_label.hpp"
@@ -23,6 +24,8 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
         case shell::WindowEvent::Kind::Destroyed:
             if (auto id = windows::parse_pin_label(event.label))
                 shots_state(window.app()).remove_unless_current(*id);
+            if (event.label.starts_with("overlay-"))
+                actions::overlay_destroyed(window.app(), event.label);
             break;
     }
 }

@@ -56,7 +56,17 @@ const config::BuildConfig& App::config() const { return core_->config; }
 
 std::expected<Window, std::string> App::create_window(const WindowOptions& options) const {
     auto* core = core_;
-    auto created = run_on_main([&]() { return detail::create_window(*core, options); });
+    // The frozen image is converted here, on the calling worker, not on the main loop.
+    std::unique_ptr<Backdrop> backdrop;
+    if (options.backdrop) {
+        const double scale =
+            options.size && options.size->first > 0
+                ? static_cast<double>(options.backdrop->width()) / options.size->first
+                : 1.0;
+        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale);
+    }
+    auto created =
+        run_on_main([&]() { return detail::create_window(*core, options, std::move(backdrop)); });
     if (!created) return std::unexpected(created.error());
     if (!*created) return std::unexpected(created->error());
     return Window(core_, options.label);
@@ -89,6 +99,12 @@ void App::emit(std::string_view event, std::string payload_json) const {
 void App::emit_to(std::string_view, std::string_view event, std::string payload_json) const {
     // Pages subscribe for any target, so an addressed event reaches every listening page.
     emit(event, std::move(payload_json));
+}
+
+void App::sync_display() const {
+    (void)run_on_main([] {
+        if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    });
 }
 
 void App::exit(int code) const {

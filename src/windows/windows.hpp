@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/rgba_image.hpp"
 #include "shell/app.hpp"
 #include "windows/geometry.hpp"
 
@@ -20,10 +21,14 @@ std::expected<shell::Window, std::string> open_editor_window(const shell::App& a
 Result open_welcome_window(const shell::App& app);
 // With a tab and an open window, the window gets "settings-tab" instead of a new address.
 Result open_settings_window(const shell::App& app, std::optional<std::string_view> tab);
-// Created hidden; its page shows it when ready.
+// Created hidden; its page shows it when ready. A backdrop (the display's frozen image, device
+// pixels) is painted natively beneath the page.
 Result open_overlay_window(const shell::App& app, uint32_t display_id, const LogicalRect& frame,
-                           double scale);
+                           double scale, image::SharedImage backdrop = nullptr);
 void close_overlays(const shell::App& app);
+// Waits until no overlay window is left and the X server has taken them off the screen, at
+// most 300 ms (a warning then). Worker threads only.
+void await_overlays_gone(const shell::App& app);
 bool overlay_visible(const shell::App& app);
 Result open_thumbnail_window(const shell::App& app, const LogicalRect& anchor, double aspect);
 Result open_recording_windows(const shell::App& app, const LogicalRect& region,

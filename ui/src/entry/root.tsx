@@ -2,13 +2,14 @@ import type { ComponentType } from "preact";
 import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
+import { OverlayView } from "../views/overlay/overlay-view";
 import { Placeholder } from "../views/placeholder/placeholder";
 
 // Views not built yet show a placeholder carrying their own name.
 function viewFor(id: ViewId): ComponentType {
   switch (id) {
     case "overlay":
-      return () => <Placeholder name="OverlayView" />;
+      return OverlayView;
     case "pin":
       return () => <Placeholder name="PinView" />;
     case "permission":
