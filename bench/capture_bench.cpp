@@ -44,7 +44,7 @@ void BM_CaptureMonitorUnderCursor(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("needs DISPLAY (tools/xsession.sh)");
     platform::x11::X11Platform x11;
     if (!x11.warm_up()) return state.SkipWithError("warm-up failed");
-    capture::Desktop desktop{x11.displays(), x11.pointer(), x11.windows(), x11.stills(),
+    capture::Desktop desktop{x11.displays(), x11.pointer(), x11.window_stack(), x11.stills(),
                              static_cast<uint32_t>(getpid())};
     std::string label;
     for (auto _ : state) {

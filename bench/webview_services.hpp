@@ -30,7 +30,7 @@ class WebviewServices final : public km::commands::Services {
     void notify(std::string, std::string) override {}
     km::commands::PointerPosition cursor_position() override { return {}; }
 
-    Result open_pin_window(uint32_t, const km::windows::LogicalRect&) override { return absent(); }
+    Result open_pin_window(uint32_t, const km::geometry::LogicalRect&) override { return absent(); }
     Result open_editor_window(bool) override { return absent(); }
     bool window_exists(std::string_view) override { return false; }
     Result hide_window(std::string_view) override { return absent(); }

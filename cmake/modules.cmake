@@ -12,8 +12,17 @@ endfunction()
 # One static library per source folder, named km_<name>, with src/ on the include path so
 # headers are included as "module/file.hpp". PKG names pkg-config modules linked privately.
 # GTK relaxes the warnings that GLib's and GTK's macros (C casts, GNU extensions) trip.
+# A module without SOURCES is headers only (an interface library with its DEPS).
 function(km_module name)
   cmake_parse_arguments(ARG "GTK" "" "SOURCES;DEPS;PKG;PUBLIC_PKG" ${ARGN})
+  if(NOT ARG_SOURCES)
+    add_library(km_${name} INTERFACE)
+    target_include_directories(km_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    if(ARG_DEPS)
+      target_link_libraries(km_${name} INTERFACE ${ARG_DEPS})
+    endif()
+    return()
+  endif()
   add_library(km_${name} STATIC ${ARG_SOURCES})
   target_include_directories(km_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   if(ARG_DEPS)

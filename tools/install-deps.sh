@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is missing: Debian packages from
 # tools/packages.txt, then the page's npm packages from the lock file. Quick when all is there.
+# --program: only what building the program needs (the packages above the "# tests" line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-mapfile -t wanted < <(grep -v '^\s*#' tools/packages.txt | grep -v '^\s*$')
+last='$'
+[ "${1:-}" = --program ] && last='/^# tests/'
+mapfile -t wanted < <(sed -n "1,${last}p" tools/packages.txt | grep -v '^\s*#' | grep -v '^\s*$')
 missing=()
 for pkg in "${wanted[@]}"; do
   # nodejs/npm may come from elsewhere; a working node 18+ and npm are enough.

@@ -15,7 +15,7 @@ std::expected<void, std::string> paste_into_t3(const shell::App&, const image::S
 
 // TODO(recording issue): prepare the recording of the region.
 std::expected<void, std::string> prepare_recording(const shell::App&, uint32_t,
-                                                   const capture::Rect&, const capture::Rect&) {
+                                                   const geometry::LogicalRect&, const geometry::LogicalRect&) {
     return std::unexpected(
         std::string("Die Bildschirmaufnahme als Video ist noch nicht verfügbar"));
 }

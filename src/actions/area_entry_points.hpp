@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "shell/app.hpp"
 
@@ -35,7 +35,7 @@ std::expected<void, std::string> paste_into_t3(const shell::App& app,
 // Opens the recording frame and bar around rect (logical, in that display's overlay
 // coordinates) on the display with this id and logical desktop frame; a second press starts.
 std::expected<void, std::string> prepare_recording(const shell::App& app, uint32_t display_id,
-                                                   const capture::Rect& display_frame,
-                                                   const capture::Rect& rect);
+                                                   const geometry::LogicalRect& display_frame,
+                                                   const geometry::LogicalRect& rect);
 
 }  // namespace kelpmoor_lib::actions

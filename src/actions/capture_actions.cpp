@@ -13,7 +13,7 @@
 #include "actions/region.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
@@ -73,7 +73,7 @@ class AppAreaServices final : public AreaServices {
     }
     void set_last_area(const LastArea& area) override { app_.state<Session>().set_last_area(area); }
     CaptureResult finish_area(const image::SharedImage& crop, double scale,
-                              const capture::Rect& display_frame) override {
+                              const geometry::LogicalRect& display_frame) override {
         return finish_capture(app_, crop, scale, CaptureKind::Area, display_frame);
     }
     std::expected<Recognition, std::string> recognize_and_copy(
@@ -83,8 +83,8 @@ class AppAreaServices final : public AreaServices {
     CaptureResult paste_into_t3(const image::SharedImage& crop) override {
         return actions::paste_into_t3(app_, crop);
     }
-    CaptureResult prepare_recording(uint32_t display_id, const capture::Rect& frame,
-                                    const capture::Rect& rect) override {
+    CaptureResult prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
+                                    const geometry::LogicalRect& rect) override {
         return actions::prepare_recording(app_, display_id, frame, rect);
     }
     void notify(std::string title, std::string body) override {
@@ -110,7 +110,7 @@ std::string recognition_excerpt(std::string_view text) {
 }
 
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
-                                     const OverlayDisplay& entry, const capture::Rect& rect) {
+                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
     if (!(rect.width >= 1.0) || !(rect.height >= 1.0)) return {};
     auto frozen = services.frozen_image(entry.shot_id);
     if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
@@ -151,7 +151,7 @@ CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
 }
 
 CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
-                                     const OverlayDisplay& entry, const capture::Rect& rect) {
+                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
     AppAreaServices services(app);
     return deliver_area_selection(services, mode, entry, rect);
 }

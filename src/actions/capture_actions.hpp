@@ -13,7 +13,7 @@
 #include "actions/area_entry_points.hpp"
 #include "actions/overlay_display.hpp"
 #include "actions/session.hpp"
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "shell/app.hpp"
 
@@ -39,21 +39,21 @@ class AreaServices {
     virtual void set_last_area(const LastArea& area) = 0;
     // The capture delivery of an area (clipboard, file, preview, editor).
     virtual CaptureResult finish_area(const image::SharedImage& crop, double scale,
-                                      const capture::Rect& display_frame) = 0;
+                                      const geometry::LogicalRect& display_frame) = 0;
     virtual std::expected<Recognition, std::string> recognize_and_copy(
         const image::SharedImage& crop) = 0;
     virtual CaptureResult paste_into_t3(const image::SharedImage& crop) = 0;
-    virtual CaptureResult prepare_recording(uint32_t display_id, const capture::Rect& frame,
-                                            const capture::Rect& rect) = 0;
+    virtual CaptureResult prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
+                                            const geometry::LogicalRect& rect) = 0;
     virtual void notify(std::string title, std::string body) = 0;
 };
 
 // A region dragged in the overlay of entry, in that overlay's logical coordinates: cut from
 // the frozen image and handed on by mode. Regions under one logical pixel do nothing.
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
-                                     const OverlayDisplay& entry, const capture::Rect& rect);
+                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect);
 CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
-                                     const OverlayDisplay& entry, const capture::Rect& rect);
+                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect);
 
 // The notification body of a recognised text: its first 120 Unicode scalar values, and "…"
 // when there were more.

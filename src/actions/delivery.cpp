@@ -5,7 +5,7 @@
 
 #include "actions/export_ops.hpp"
 #include "actions/program_desktop.hpp"
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
@@ -17,8 +17,6 @@
 
 namespace kelpmoor_lib::actions {
 namespace {
-
-using capture::SaveError;
 
 // The save step. When the file would hold exactly the shot's PNG (PNG chosen, no downscale)
 // the bytes already made are written; otherwise the save makes its own.
@@ -46,11 +44,11 @@ class AppServices final : public DeliveryServices {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
-    capture::Rect pointer_display() override {
+    geometry::LogicalRect pointer_display() override {
         const auto desktop = program_desktop();
         return capture::monitor_rect_at(desktop, capture::cursor_position(desktop));
     }
-    std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
+    std::expected<void, std::string> open_thumbnail(const geometry::LogicalRect& anchor,
                                                     double aspect) override {
         return windows::open_thumbnail_window(app_, anchor, aspect);
     }
@@ -71,7 +69,7 @@ class AppServices final : public DeliveryServices {
 }  // namespace
 
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
-                              double scale, CaptureKind kind, const capture::Rect& anchor) {
+                              double scale, CaptureKind kind, const geometry::LogicalRect& anchor) {
     const auto settings = services.settings();
     const bool existing = kind == CaptureKind::Existing;
     const bool copy = settings.afterCapture.copy && !existing;
@@ -87,7 +85,7 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
 
     if (save) {
         auto saved = save_step(image, scale, settings, *png);
-        if (!saved) return std::unexpected(capture::display_text(saved.error()));
+        if (!saved) return std::unexpected(display_text(saved.error()));
         if (!show) services.notify("Gespeichert", saved->string());
     }
 
@@ -96,7 +94,8 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
 
     if (show) {
         if (kind == CaptureKind::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
-            const capture::Rect place = anchor.width > 0 ? anchor : services.pointer_display();
+            const geometry::LogicalRect place =
+                anchor.width > 0 ? anchor : services.pointer_display();
             const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
             if (auto opened = services.open_thumbnail(place, image->width() / height); !opened)
                 return std::unexpected(std::move(opened.error()));
@@ -113,7 +112,7 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
 }
 
 DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
-                              CaptureKind kind, const capture::Rect& anchor) {
+                              CaptureKind kind, const geometry::LogicalRect& anchor) {
     AppServices services(app);
     return finish_capture(services, image, scale, kind, anchor);
 }

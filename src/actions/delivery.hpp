@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "capture/rect.hpp"
 #include "clipboard/clipboard.hpp"
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "settings/settings.hpp"
 #include "shell/app.hpp"
@@ -34,9 +34,9 @@ class DeliveryServices {
     virtual void notify(std::string title, std::string body) = 0;
     // The logical rectangle of the display under the pointer (the primary one, else a
     // fallback rectangle). Never fails.
-    virtual capture::Rect pointer_display() = 0;
+    virtual geometry::LogicalRect pointer_display() = 0;
     // Errors are the shell's texts.
-    virtual std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
+    virtual std::expected<void, std::string> open_thumbnail(const geometry::LogicalRect& anchor,
                                                             double aspect) = 0;
     virtual std::expected<void, std::string> open_editor(bool always_on_top) = 0;
     virtual void emit_to(std::string_view label, std::string_view event, std::string payload) = 0;
@@ -46,8 +46,8 @@ class DeliveryServices {
 // of an area capture belongs (the display's frame; width 0: the display under the pointer).
 // Worker threads (it saves files and waits for windows).
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
-                              double scale, CaptureKind kind, const capture::Rect& anchor);
+                              double scale, CaptureKind kind, const geometry::LogicalRect& anchor);
 DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
-                              CaptureKind kind, const capture::Rect& anchor);
+                              CaptureKind kind, const geometry::LogicalRect& anchor);
 
 }  // namespace kelpmoor_lib::actions

@@ -9,14 +9,12 @@
 #include <optional>
 #include <utility>
 
-#include "capture/errors.hpp"
+#include "actions/save_error.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
 #include "settings/settings.hpp"
 
 namespace kelpmoor_lib::actions {
-
-using capture::SaveError;
 
 // PNG of every pixel onto the clipboard. Fails only when encoding fails (Image); a failed
 // clipboard write is logged, not returned.

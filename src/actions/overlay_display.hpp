@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/rect.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
+#include "geometry/logical.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -15,7 +15,7 @@ enum class OverlayMode : uint8_t { Area, Window, Ocr, Record, T3 };
 
 struct OverlayDisplay {
     std::string label;    // "overlay-" + display id; never sent to the page
-    capture::Rect frame;  // logical, on the desktop
+    geometry::LogicalRect frame;  // logical, on the desktop
     double scale = 1.0;   // device pixels per logical pixel
     uint32_t display_id = 0;
     uint32_t shot_id = 0;  // the frozen image in the shot store
@@ -27,7 +27,7 @@ struct OverlayDisplay {
 struct Selection {
     enum class Kind : uint8_t { Area, Window, Cancel };
     Kind kind = Kind::Cancel;
-    capture::Rect rect;  // Area: logical, in that overlay's coordinates
+    geometry::LogicalRect rect;  // Area: logical, in that overlay's coordinates
     uint32_t id = 0;     // Window
 };
 

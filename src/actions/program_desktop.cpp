@@ -24,7 +24,7 @@ platform::x11::X11Platform& platform() {
 
 capture::Desktop program_desktop() {
     auto& p = platform();
-    return capture::Desktop{p.displays(), p.pointer(), p.windows(), p.stills(),
+    return capture::Desktop{p.displays(), p.pointer(), p.window_stack(), p.stills(),
                             static_cast<uint32_t>(getpid())};
 }
 

@@ -25,13 +25,14 @@ std::pair<double, double> clip_span(double start, double length, double size) {
 
 }  // namespace
 
-capture::Rect clip_to_display(const capture::Rect& rect, double width, double height) {
+geometry::LogicalRect clip_to_display(const geometry::LogicalRect& rect, double width,
+                                      double height) {
     const auto [x, w] = clip_span(rect.x, rect.width, width);
     const auto [y, h] = clip_span(rect.y, rect.height, height);
     return {x, y, w, h};
 }
 
-image::PixelRect to_pixel_rect(const capture::Rect& rect, double scale) {
+image::PixelRect to_pixel_rect(const geometry::LogicalRect& rect, double scale) {
     return {to_u32(rect.x * scale), to_u32(rect.y * scale), to_u32(rect.width * scale),
             to_u32(rect.height * scale)};
 }

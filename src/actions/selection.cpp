@@ -37,7 +37,7 @@ bool selection_young(const PendingSelection& pending, std::chrono::steady_clock:
 }
 
 std::vector<capture::WindowInfo> windows_on_display(const std::vector<capture::WindowInfo>& all,
-                                                    const capture::Rect& frame) {
+                                                    const geometry::LogicalRect& frame) {
     std::vector<capture::WindowInfo> kept;
     for (const auto& w : all) {
         const auto& f = w.frame;
@@ -134,7 +134,7 @@ SelectionResult overlay_ready_for_window(SelectionServices& services, std::strin
     if (!shown) return std::unexpected(std::move(shown.error()));
     if (!*shown) return {};
     services.session().set_overlay_shown(label, true);
-    const capture::Point p = services.cursor_position();
+    const geometry::LogicalPoint p = services.cursor_position();
     const bool inside = services.session().with_pending([&](auto& pending) {
         if (!pending) return false;
         const OverlayDisplay* entry = entry_for(*pending, label);

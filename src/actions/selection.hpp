@@ -16,8 +16,8 @@
 #include "actions/overlay_display.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
-#include "capture/rect.hpp"
-#include "capture/windows.hpp"
+#include "geometry/logical.hpp"
+#include "capture/pickable_windows.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -48,7 +48,7 @@ class SelectionServices {
     // Main loop. show: false when no such window exists.
     virtual std::expected<bool, std::string> show_overlay(std::string_view label) = 0;
     virtual SelectionResult focus_overlay(std::string_view label) = 0;
-    virtual capture::Point cursor_position() = 0;  // logical; (0, 0) when unreadable
+    virtual geometry::LogicalPoint cursor_position() = 0;  // logical; (0, 0) when unreadable
     virtual void notify(std::string title, std::string body) = 0;
     // A thread that sleeps 5.5 s and then runs check. Both run their function with services
     // valid on that thread.
@@ -56,7 +56,7 @@ class SelectionServices {
     // A detached worker running work and reporting its error.
     virtual void start_delivery(std::function<SelectionResult(SelectionServices&)> work) = 0;
     virtual CaptureResult deliver_area(OverlayMode mode, const OverlayDisplay& entry,
-                                       const capture::Rect& rect) = 0;
+                                       const geometry::LogicalRect& rect) = 0;
     virtual CaptureResult capture_window(uint32_t window_id) = 0;
 };
 
@@ -68,7 +68,7 @@ bool selection_young(const PendingSelection& pending, std::chrono::steady_clock:
 
 // Windows overlapping the display with positive area, moved into its coordinates.
 std::vector<capture::WindowInfo> windows_on_display(const std::vector<capture::WindowInfo>& all,
-                                                    const capture::Rect& frame);
+                                                    const geometry::LogicalRect& frame);
 
 // Action worker. A press while a selection is young or shown does nothing.
 SelectionResult start_selection(SelectionServices& services, OverlayMode mode);

@@ -8,7 +8,7 @@
 #include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
 #include "actions/selection.hpp"
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
@@ -86,7 +86,7 @@ class AppSelectionServices final : public SelectionServices {
         if (!window) return {};
         return window->focus();
     }
-    capture::Point cursor_position() override {
+    geometry::LogicalPoint cursor_position() override {
         return capture::cursor_position(program_desktop());
     }
     void notify(std::string title, std::string body) override {
@@ -110,7 +110,7 @@ class AppSelectionServices final : public SelectionServices {
         });
     }
     CaptureResult deliver_area(OverlayMode mode, const OverlayDisplay& entry,
-                               const capture::Rect& rect) override {
+                               const geometry::LogicalRect& rect) override {
         return deliver_area_selection(app_, mode, entry, rect);
     }
     CaptureResult capture_window(uint32_t window_id) override {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "actions/overlay_display.hpp"
-#include "capture/rect.hpp"
-#include "capture/windows.hpp"
+#include "capture/pickable_windows.hpp"
+#include "geometry/logical.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -25,7 +25,7 @@ enum class RecordingState { Idle, Prepared, Running };
 // display's logical overlay coordinates.
 struct LastArea {
     uint32_t display_id = 0;
-    capture::Rect rect;
+    geometry::LogicalRect rect;
 
     bool operator==(const LastArea&) const = default;
 };

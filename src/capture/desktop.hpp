@@ -7,14 +7,14 @@
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::capture {
 
 struct Desktop {
     platform::Displays& displays;
     platform::Pointer& pointer;
-    platform::Windows& windows;
+    platform::WindowStack& window_stack;
     platform::Stills& stills;
     uint32_t own_pid;  // windows of this process are never offered for capture
 };

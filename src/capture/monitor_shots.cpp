@@ -1,6 +1,6 @@
 #include "capture/monitor_shots.hpp"
 
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 #include "capture/scale.hpp"
 
 namespace kelpmoor_lib::capture {

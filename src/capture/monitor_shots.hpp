@@ -6,18 +6,18 @@
 #include <expected>
 #include <vector>
 
+#include "capture/capture_error.hpp"
 #include "capture/desktop.hpp"
-#include "capture/errors.hpp"
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
 
 namespace kelpmoor_lib::capture {
 
 struct MonitorShot {
-    image::SharedImage image;  // the whole display, physical pixels
-    Rect frame;                // logical (monitor_frame)
-    double scale = 1.0;        // still rule
+    image::SharedImage image;     // the whole display, physical pixels
+    geometry::LogicalRect frame;  // logical (monitor_frame)
+    double scale = 1.0;           // still rule
     uint32_t display_id = 0;
 };
 

@@ -3,14 +3,14 @@
 namespace kelpmoor_lib::commands {
 
 std::string recognition_error_text(std::string message) {
-    return display_text(capture::OcrError{std::move(message)});
+    return display_text(ocr::OcrError{std::move(message)});
 }
 
 std::string image_error_text(image::ImageError error) {
     return std::string(image::display_text(error));
 }
 
-std::string export_error_text(const capture::SaveError& error) { return display_text(error); }
+std::string export_error_text(const actions::SaveError& error) { return display_text(error); }
 
 std::string json_error_text(std::string reader_message) { return reader_message; }
 

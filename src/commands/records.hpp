@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actions/overlay_display.hpp"
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
 #include "wire/record.hpp"
@@ -21,7 +21,7 @@ namespace kelpmoor_lib::commands {
 using shots::shot_info_json;
 using shots::ShotInfoCodec;
 
-using Rect = capture::Rect;
+using Rect = geometry::LogicalRect;
 inline constexpr wire::Field<Rect> kRectFields[] = {
     wire::field<&Rect::x>("x"), wire::field<&Rect::y>("y"), wire::field<&Rect::width>("width"),
     wire::field<&Rect::height>("height")};

@@ -43,7 +43,7 @@ class Services {
     virtual PointerPosition cursor_position() = 0;
 
     // Windows by label; errors are the shell's texts.
-    virtual Result open_pin_window(uint32_t shot_id, const windows::LogicalRect& rect) = 0;
+    virtual Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) = 0;
     virtual Result open_editor_window(bool always_on_top) = 0;
     virtual bool window_exists(std::string_view label) = 0;
     virtual Result hide_window(std::string_view label) = 0;

@@ -84,8 +84,8 @@ Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request
         const double width = static_cast<double>(info.width) / read.scale;
         const double height = static_cast<double>(info.height) / read.scale;
         const auto pointer = services.cursor_position();
-        const windows::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width,
-                                        height};
+        const geometry::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width,
+                                         height};
         // The shell creates the window on the main loop, whichever thread asks.
         if (auto opened = services.open_pin_window(info.id, rect); !opened) {
             // Only a destroyed pin window would ever drop this shot: without one it would stay.

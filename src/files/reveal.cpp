@@ -64,9 +64,11 @@ std::expected<void, std::string> open_with_default_app(const std::string& uri) {
     return std::unexpected(std::string(err ? err->message : "unknown error"));
 }
 
-void reveal_in_explorer(const fs::path& path) { reveal_in_explorer(path, open_with_default_app); }
+void reveal_in_file_manager(const fs::path& path) {
+    reveal_in_file_manager(path, open_with_default_app);
+}
 
-void reveal_in_explorer(const fs::path& path, const FolderOpener& open_folder) {
+void reveal_in_file_manager(const fs::path& path, const FolderOpener& open_folder) {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
     if (ec) absolute = path;

@@ -19,7 +19,7 @@ std::expected<void, std::string> open_with_default_app(const std::string& uri);
 // (org.freedesktop.FileManager1.ShowItems); when none answers, opens the containing folder
 // with open_folder. Failure is only logged (warn, "Explorer nicht gestartet: {}"). Blocks for
 // at most the bus call's timeout; call it from a worker thread.
-void reveal_in_explorer(const std::filesystem::path& path);
-void reveal_in_explorer(const std::filesystem::path& path, const FolderOpener& open_folder);
+void reveal_in_file_manager(const std::filesystem::path& path);
+void reveal_in_file_manager(const std::filesystem::path& path, const FolderOpener& open_folder);
 
 }  // namespace kelpmoor_lib::files

@@ -10,7 +10,7 @@
 #include "actions/runner.hpp"
 #include "actions/selection.hpp"
 #include "capture/desktop.hpp"
-#include "capture/displays.hpp"
+#include "capture/monitors.hpp"
 #include "commands/dispatch.hpp"
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
@@ -65,7 +65,7 @@ class AppServices final : public Services {
         actions::finish_selection(app_, label, selection);
     }
 
-    Result open_pin_window(uint32_t shot_id, const windows::LogicalRect& rect) override {
+    Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) override {
         return windows::open_pin_window(app_, shot_id, rect);
     }
     Result open_editor_window(bool always_on_top) override {

@@ -5,7 +5,6 @@
 #include "lib/context.hpp"
 #include "lib/handlers.hpp"
 #include "lib/paths.hpp"
-#include "lib/pending_files.hpp"
 #include "lib/setup.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
@@ -31,7 +30,7 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, RunHooks hooks) {
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 
@@ -45,13 +44,15 @@ int run(int argc, char** argv) {
         return {};
     });
 
-    builder.manage<shots::Shots>()
-        .manage<actions::Session>()
-        .manage<PendingFiles>()
-        .manage<updater::Updates>();
+    builder.manage<shots::Shots>().manage<actions::Session>().manage<updater::Updates>();
 
     builder.on_menu_event(menu::handle_menu_event);
-    builder.setup([startup_file](const shell::App& app) { return setup_app(app, startup_file); })
+    builder
+        .setup([startup_file, after = std::move(hooks.after_setup)](const shell::App& app) {
+            auto done = setup_app(app, startup_file);
+            if (done && after) after(app);
+            return done;
+        })
         .on_window_event(handle_window_event)
         .on_command([](const shell::App& app, shell::Request request, shell::Responder responder) {
             handle_invoke(app, std::move(request), std::move(responder));

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <functional>
+
+#include "shell/app.hpp"
+
 namespace kelpmoor_lib {
+
+// What a test program built on run() adds to the running program; the shipped program adds
+// nothing.
+struct RunHooks {
+    // Main thread, once, at the end of setup.
+    std::function<void(const shell::App&)> after_setup;
+};
 
 // Builds the application and runs its main loop. Returns 1 when the application could not be
 // built; otherwise the process ends with the loop's exit code when the loop ends. Main
 // thread, once.
-int run(int argc, char** argv);
+int run(int argc, char** argv, RunHooks hooks = {});
 
 }  // namespace kelpmoor_lib

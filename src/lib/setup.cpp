@@ -4,7 +4,6 @@
 
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
-#include "actions/test_action.hpp"
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
@@ -72,8 +71,6 @@ std::expected<void, std::string> setup_app(
 
     actions::warm_up_program_desktop();
     if (startup_file && names_existing_file(*startup_file)) open_startup_file(app, *startup_file);
-    for (const auto& path : pending_files_state(app).take_all()) open_startup_file(app, path);
-    actions::run_test_action_from_environment(app);
     return {};
 }
 

@@ -2,7 +2,6 @@
 // Typed lookups of the managed records that run() registers.
 
 #include "actions/session.hpp"
-#include "lib/pending_files.hpp"
 #include "shell/app.hpp"
 #include "shots/shots.hpp"
 #include "updater/updates.hpp"
@@ -12,9 +11,6 @@ namespace kelpmoor_lib {
 inline shots::Shots& shots_state(const shell::App& app) { return app.state<shots::Shots>(); }
 inline actions::Session& session_state(const shell::App& app) {
     return app.state<actions::Session>();
-}
-inline PendingFiles& pending_files_state(const shell::App& app) {
-    return app.state<PendingFiles>();
 }
 inline updater::Updates& updates_state(const shell::App& app) {
     return app.state<updater::Updates>();

@@ -1,11 +1,11 @@
 #pragma once
 // Placement arithmetic of the program's windows, kept pure so it is tested without a display.
 
-#include "capture/rect.hpp"
+#include "geometry/logical.hpp"
 
 namespace kelpmoor_lib::windows {
 
-using LogicalRect = capture::Rect;
+using geometry::LogicalRect;
 
 struct PixelPoint {
     int x = 0, y = 0;

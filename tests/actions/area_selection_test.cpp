@@ -11,7 +11,7 @@ using namespace kelpmoor_lib;
 using actions::OverlayMode;
 using actions::Recognition;
 using actions::RecognitionKind;
-using capture::Rect;
+using Rect = geometry::LogicalRect;
 
 // Pixel (x, y) carries x in red and y in green, so a crop tells where it came from.
 image::SharedImage coordinate_image(uint32_t w, uint32_t h) {

@@ -25,7 +25,7 @@ class FakeServices final : public actions::DeliveryServices {
     kelpmoor_test::FakeClipboard board;
     std::vector<std::string> log;
     std::vector<std::string> payloads;
-    std::optional<capture::Rect> thumbnail_anchor;
+    std::optional<geometry::LogicalRect> thumbnail_anchor;
     double thumbnail_aspect = 0;
     std::optional<std::string> window_error;
 
@@ -38,8 +38,8 @@ class FakeServices final : public actions::DeliveryServices {
     void notify(std::string title, std::string body) override {
         log.push_back("notify " + title + ": " + body);
     }
-    capture::Rect pointer_display() override { return {1920, 0, 1280, 1024}; }
-    std::expected<void, std::string> open_thumbnail(const capture::Rect& anchor,
+    geometry::LogicalRect pointer_display() override { return {1920, 0, 1280, 1024}; }
+    std::expected<void, std::string> open_thumbnail(const geometry::LogicalRect& anchor,
                                                     double aspect) override {
         log.push_back("thumbnail");
         thumbnail_anchor = anchor;
@@ -283,7 +283,7 @@ TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
     ASSERT_TRUE(
         actions::finish_capture(s, flat_image(300, 200), 1.5, CaptureKind::Area, {0, 0, 0, 500}));
     ASSERT_TRUE(s.thumbnail_anchor);
-    EXPECT_EQ(*s.thumbnail_anchor, (capture::Rect{1920, 0, 1280, 1024}));
+    EXPECT_EQ(*s.thumbnail_anchor, (geometry::LogicalRect{1920, 0, 1280, 1024}));
     EXPECT_DOUBLE_EQ(s.thumbnail_aspect, 1.5);
     ASSERT_EQ(s.payloads.size(), 1u);
     EXPECT_EQ(s.payloads[0], R"({"id":1,"width":300,"height":200,"scale":1.5})");
@@ -293,7 +293,7 @@ TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
     t.current.areaOpens = settings::AreaOpens::Thumbnail;
     ASSERT_TRUE(
         actions::finish_capture(t, flat_image(2, 2), 1.0, CaptureKind::Area, {100, 50, 800, 600}));
-    EXPECT_EQ(*t.thumbnail_anchor, (capture::Rect{100, 50, 800, 600}));
+    EXPECT_EQ(*t.thumbnail_anchor, (geometry::LogicalRect{100, 50, 800, 600}));
     FakeServices u;
     u.current.alwaysOnTop = true;
     ASSERT_TRUE(actions::finish_capture(u, flat_image(2, 2), 1.0, CaptureKind::Window, {}));

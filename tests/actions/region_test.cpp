@@ -9,13 +9,13 @@ namespace {
 
 using kelpmoor_lib::actions::clip_to_display;
 using kelpmoor_lib::actions::to_pixel_rect;
-using kelpmoor_lib::capture::Rect;
+using kelpmoor_lib::geometry::LogicalRect;
 using kelpmoor_lib::image::PixelRect;
 
 TEST(Region, LogicalToPixels) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        Rect rect;
+        LogicalRect rect;
         double scale;
         PixelRect want;
     };
@@ -32,8 +32,8 @@ TEST(Region, LogicalToPixels) {
 
 TEST(Region, ClippedToTheDisplay) {
     struct Case {
-        Rect rect;
-        Rect want;
+        LogicalRect rect;
+        LogicalRect want;
     };
     // A display of 1280 x 800 logical pixels.
     const Case cases[] = {

@@ -15,7 +15,7 @@ using namespace kelpmoor_lib;
 using namespace std::chrono_literals;
 using actions::OverlayMode;
 using actions::Selection;
-using capture::Rect;
+using Rect = geometry::LogicalRect;
 using capture::WindowInfo;
 using Clock = std::chrono::steady_clock;
 
@@ -39,7 +39,7 @@ class FakeSelection final : public actions::SelectionServices {
     std::vector<std::function<void(SelectionServices&)>> watchdogs;
     std::vector<std::function<actions::SelectionResult(SelectionServices&)>> deliveries;
     std::vector<std::pair<std::string, std::string>> notes;
-    capture::Point pointer{100, 100};
+    geometry::LogicalPoint pointer{100, 100};
     uint32_t next_shot = 40;
     bool visible_overlays = false;  // as the shown flags would say, when set
 
@@ -82,7 +82,7 @@ class FakeSelection final : public actions::SelectionServices {
         log.push_back("focus " + std::string(label));
         return {};
     }
-    capture::Point cursor_position() override { return pointer; }
+    geometry::LogicalPoint cursor_position() override { return pointer; }
     void notify(std::string title, std::string body) override {
         notes.emplace_back(std::move(title), std::move(body));
     }
@@ -277,7 +277,7 @@ TEST(Selection, AFailedStartLeavesNothingBehind) {
 
 TEST(Selection, ReadyShowsEveryOverlayAndFocusesTheOneUnderThePointer) {
     struct Case {
-        capture::Point pointer;
+        geometry::LogicalPoint pointer;
         bool focus_left;
     };
     const Case cases[] = {

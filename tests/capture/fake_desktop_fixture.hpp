@@ -38,7 +38,7 @@ inline platform::TopLevel window(uint32_t id, platform::PhysicalRect frame, uint
 struct FakeDesktop {
     platform::fake::FakeDisplays displays;
     platform::fake::FakePointer pointer;
-    platform::fake::FakeWindows windows;
+    platform::fake::FakeWindowStack windows;
     platform::fake::FakeStills stills;
 
     kelpmoor_lib::capture::Desktop desktop() {

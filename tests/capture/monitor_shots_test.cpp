@@ -8,6 +8,8 @@ namespace kelpmoor_test {
 namespace {
 
 using namespace kelpmoor_lib::capture;
+using kelpmoor_lib::geometry::LogicalPoint;
+using kelpmoor_lib::geometry::LogicalRect;
 
 class MonitorShots : public ::testing::Test {
   protected:
@@ -26,7 +28,7 @@ TEST_F(MonitorShots, UnderCursorTakesThatDisplayElseThePrimary) {
     EXPECT_EQ(shot->image->width(), 300u);  // physical pixels
     EXPECT_EQ(shot->image->height(), 150u);
     EXPECT_EQ(shot->scale, 1.5);
-    EXPECT_EQ(shot->frame, (Rect{200 / 1.5, 0, 200, 100}));
+    EXPECT_EQ(shot->frame, (LogicalRect{200 / 1.5, 0, 200, 100}));
 
     f.pointer.result = platform::PhysicalPoint{500, 0};  // right edge of display 2: on none
     shot = capture_monitor_under_cursor(f.desktop(), false);

@@ -19,7 +19,6 @@
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "lib/command_services.hpp"
-#include "lib/pending_files.hpp"
 #include "settings/store.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
@@ -129,7 +128,6 @@ void copy_shot_and_check(const shell::App& app) {
     shell::Builder builder;
     builder.manage<km::shots::Shots>()
         .manage<km::actions::Session>()
-        .manage<km::PendingFiles>()
         .manage<km::updater::Updates>()
         .manage<km::settings::Store>(dir / "settings.json", std::nullopt);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {

@@ -22,7 +22,7 @@ namespace kelpmoor_test {
 
 struct OpenedWindow {
     std::string label;
-    kelpmoor_lib::windows::LogicalRect rect;
+    kelpmoor_lib::geometry::LogicalRect rect;
 };
 struct EmittedEvent {
     std::string label, name, payload;
@@ -45,7 +45,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
 
     Result open_pin_window(uint32_t shot_id,
-                           const kelpmoor_lib::windows::LogicalRect& rect) override {
+                           const kelpmoor_lib::geometry::LogicalRect& rect) override {
         if (window_error) return std::unexpected(*window_error);
         opened.push_back({"pin-" + std::to_string(shot_id), rect});
         existing.insert("pin-" + std::to_string(shot_id));

@@ -10,7 +10,7 @@
 #include "fakes/temp_folder.hpp"
 
 namespace {
-using kelpmoor_lib::files::reveal_in_explorer;
+using kelpmoor_lib::files::reveal_in_file_manager;
 namespace fs = std::filesystem;
 
 class RevealTest : public ::testing::Test {
@@ -48,7 +48,7 @@ TEST_F(RevealTest, AsksTheFileManagerToShowTheFile) {
         KM_PYTHON, {KM_SOURCE_DIR "/tests/files/file_manager1.py", record.string()}, record);
     ASSERT_TRUE(fake) << "fake file manager did not start";
 
-    reveal_in_explorer(video_, recording_opener({}));
+    reveal_in_file_manager(video_, recording_opener({}));
     fake->stop();
 
     std::ifstream in(record);
@@ -66,13 +66,13 @@ TEST_F(RevealTest, AsksTheFileManagerToShowTheFile) {
 }
 
 TEST_F(RevealTest, WithoutAFileManagerOnTheBusOpensTheFolder) {
-    reveal_in_explorer(video_, recording_opener({}));
+    reveal_in_file_manager(video_, recording_opener({}));
     EXPECT_EQ(opened_, std::vector<std::string>{"file://" + dir_.path().string()});
     EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(RevealTest, WhenNothingCanBeStartedOneWarningIsLogged) {
-    reveal_in_explorer(video_, recording_opener(std::unexpected("kein Programm")));
+    reveal_in_file_manager(video_, recording_opener(std::unexpected("kein Programm")));
     auto warns = warnings();
     ASSERT_EQ(warns.size(), 1u);
     EXPECT_EQ(warns[0].target, "kelpmoor_lib::files");

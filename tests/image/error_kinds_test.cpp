@@ -2,12 +2,19 @@
 
 #include <system_error>
 
-#include "capture/errors.hpp"
+#include "actions/save_error.hpp"
+#include "capture/capture_error.hpp"
 #include "image/image_error.hpp"
+#include "ocr/ocr_error.hpp"
+#include "t3code/focus_error.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib::capture;
+using kelpmoor_lib::actions::SaveError;
+using kelpmoor_lib::image::ImageError;
+using kelpmoor_lib::ocr::OcrError;
+using kelpmoor_lib::t3code::FocusError;
 
 TEST(ErrorKinds, DisplayAndDiagnosticTexts) {
     const struct {

@@ -16,9 +16,9 @@
 #include <iterator>
 #include <thread>
 
-#include "capture/displays.hpp"
 #include "capture/monitor_shots.hpp"
-#include "capture/windows.hpp"
+#include "capture/monitors.hpp"
+#include "capture/pickable_windows.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "test_windows.hpp"
 
@@ -85,7 +85,7 @@ class X11Desktop : public ::testing::Test {
         const auto ours = windows_->created();
         windows_->destroy_all();
         EXPECT_TRUE(eventually([&] {
-            auto listed = platform_.windows().list_windows();
+            auto listed = platform_.window_stack().list_windows();
             return listed && std::none_of(listed->begin(), listed->end(), [&](const auto& w) {
                        return std::find(ours.begin(), ours.end(), w.id) != ours.end();
                    });
@@ -93,8 +93,8 @@ class X11Desktop : public ::testing::Test {
     }
 
     capture::Desktop desktop() {
-        return {platform_.displays(), platform_.pointer(), platform_.windows(), platform_.stills(),
-                static_cast<uint32_t>(getpid())};
+        return {platform_.displays(), platform_.pointer(), platform_.window_stack(),
+                platform_.stills(), static_cast<uint32_t>(getpid())};
     }
     // A window the window manager has listed.
     xcb_window_t listed_window(int16_t x, int16_t y, uint16_t w, uint16_t h, uint32_t rgb,
@@ -125,16 +125,17 @@ TEST_F(X11Desktop, ListsBothMonitorsWithTheirAtomsAndFrames) {
     EXPECT_NE(left.id, 0u);
     EXPECT_EQ(left.name, "KmLeft");
     EXPECT_TRUE(left.primary.value_or(false));  // Xvfb flags none: the first one is primary
-    EXPECT_EQ(*capture::monitor_frame(left), (capture::Rect{0, 0, double(half_), double(height_)}));
+    EXPECT_EQ(*capture::monitor_frame(left),
+              (geometry::LogicalRect{0, 0, double(half_), double(height_)}));
     EXPECT_EQ(*capture::monitor_frame(right),
-              (capture::Rect{double(half_), 0, double(half_), double(height_)}));
+              (geometry::LogicalRect{double(half_), 0, double(half_), double(height_)}));
 
     // The shell's integer scale divides every frame.
     platform::x11::X11Platform scaled([] { return 2; });
     auto halved = scaled.displays().list_displays();
     ASSERT_TRUE(halved.has_value());
     EXPECT_EQ(*capture::monitor_frame((*halved)[1]),
-              (capture::Rect{half_ / 2.0, 0, half_ / 2.0, height_ / 2.0}));
+              (geometry::LogicalRect{half_ / 2.0, 0, half_ / 2.0, height_ / 2.0}));
 }
 
 TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
@@ -355,7 +356,7 @@ TEST_F(X11Desktop, AppFallsBackToTheProcessNameAndOwnWindowsAreLeftOut) {
     auto d = desktop();
     std::optional<platform::TopLevel> seen;
     ASSERT_TRUE(eventually([&] {
-        auto listed = platform_.windows().list_windows();
+        auto listed = platform_.window_stack().list_windows();
         if (!listed) return false;
         for (const auto& w : *listed)
             if (w.id == own) seen = w;

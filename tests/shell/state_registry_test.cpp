@@ -14,7 +14,7 @@ struct Shots {
 }  // namespace kelpmoor_lib::shots
 
 namespace kelpmoor_lib {
-struct PendingFiles {
+struct StartNotes {
     std::string note;
 };
 }  // namespace kelpmoor_lib
@@ -26,10 +26,10 @@ using kelpmoor_lib::shell::StateRegistry;
 TEST(StateRegistry, OneInstancePerType) {
     StateRegistry registry;
     auto& shots = registry.manage<kelpmoor_lib::shots::Shots>(5);
-    registry.manage<kelpmoor_lib::PendingFiles>("a");
+    registry.manage<kelpmoor_lib::StartNotes>("a");
     EXPECT_EQ(&registry.get<kelpmoor_lib::shots::Shots>(), &shots);
     EXPECT_EQ(registry.get<kelpmoor_lib::shots::Shots>().next, 5);
-    EXPECT_EQ(registry.get<kelpmoor_lib::PendingFiles>().note, "a");
+    EXPECT_EQ(registry.get<kelpmoor_lib::StartNotes>().note, "a");
 }
 
 TEST(StateRegistryDeathTest, MissingAndDuplicateTypesStopNamingTheTypePath) {
@@ -43,10 +43,10 @@ TEST(StateRegistryDeathTest, MissingAndDuplicateTypesStopNamingTheTypePath) {
     EXPECT_DEATH(
         {
             StateRegistry registry;
-            registry.manage<kelpmoor_lib::PendingFiles>();
-            registry.manage<kelpmoor_lib::PendingFiles>();
+            registry.manage<kelpmoor_lib::StartNotes>();
+            registry.manage<kelpmoor_lib::StartNotes>();
         },
-        "state managed twice: kelpmoor_lib::PendingFiles");
+        "state managed twice: kelpmoor_lib::StartNotes");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "logging/log.hpp"
 #include "shell/builder.hpp"
 #include "shell/command_table.hpp"
+#include "shell/foreign_page.hpp"
 #include "shell/main_thread.hpp"
-#include "shell/testing.hpp"
 #include "shell/worker_pool.hpp"
 #include "test_assets.hpp"
 

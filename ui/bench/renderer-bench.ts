@@ -171,12 +171,10 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
   const h = image.naturalHeight;
   const base = newDocument(w, h, scale);
   const surface = newCanvas(w, h);
-  const textBounds = new Map();
   const ui: RenderUi = { editingId: null, selectedId: "r1", selection: null };
   const input = (doc: EditorDocument, withUi = true): RenderInput => ({
     doc,
     image,
-    textBounds,
     viewScale: 1 / scale,
     ...(withUi ? { ui } : {}),
   });

@@ -80,7 +80,6 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
   if (ctx === null) throw new Error("no 2d context");
   const base = newDocument(w, h, scale);
   const marks = typicalMarks(w, h);
-  const textBounds = new Map<string, Rect>();
   const dragged = (i: number): EditorDocument => ({
     ...base,
     marks: marks.map((m) =>
@@ -92,7 +91,6 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
   const input = (i: number): RenderInput => ({
     doc: dragged(i),
     image,
-    textBounds,
     viewScale: 1 / scale,
     ui: { editingId: null, selectedId: "f0", selection: null },
   });

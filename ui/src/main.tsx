@@ -1,7 +1,6 @@
 import { render } from "preact";
 import "./styles/base.css";
 import { windowLabel } from "./entry/label";
-import { isMac } from "./entry/platform";
 import { Root } from "./entry/root";
 import { viewName } from "./entry/routing";
 import { installSystemKeyTracker } from "./entry/system-key";
@@ -9,7 +8,6 @@ import { installSystemKeyTracker } from "./entry/system-key";
 const label = windowLabel();
 // Set before the first render so the first frame already carries the view's page style.
 document.documentElement.dataset["view"] = viewName(label);
-document.documentElement.dataset["platform"] = isMac ? "mac" : "windows";
 
 installSystemKeyTracker(window);
 

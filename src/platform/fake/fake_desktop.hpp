@@ -8,7 +8,7 @@
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::fake {
 
@@ -26,7 +26,7 @@ class FakePointer final : public Pointer {
     std::expected<PhysicalPoint, std::string> result = PhysicalPoint{};
 };
 
-class FakeWindows final : public Windows {
+class FakeWindowStack final : public WindowStack {
   public:
     std::expected<std::vector<TopLevel>, std::string> list_windows() override { return list; }
     std::expected<std::optional<uint32_t>, std::string> active_window() override { return active; }

@@ -4,7 +4,7 @@
 #include "platform/linux/x11_displays.hpp"
 #include "platform/linux/x11_pointer.hpp"
 #include "platform/linux/x11_stills.hpp"
-#include "platform/linux/x11_windows.hpp"
+#include "platform/linux/x11_window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -13,13 +13,13 @@ struct X11Platform::Parts {
         : connection(std::make_shared<X11Connection>(options.use_shm)),
           displays(connection, std::move(scale_factor)),
           pointer(connection),
-          windows(connection),
+          window_stack(connection),
           stills(connection) {}
 
     std::shared_ptr<X11Connection> connection;
     X11Displays displays;
     X11Pointer pointer;
-    X11Windows windows;
+    X11WindowStack window_stack;
     X11Stills stills;
 };
 
@@ -29,7 +29,7 @@ X11Platform::~X11Platform() = default;
 
 Displays& X11Platform::displays() { return parts_->displays; }
 Pointer& X11Platform::pointer() { return parts_->pointer; }
-Windows& X11Platform::windows() { return parts_->windows; }
+WindowStack& X11Platform::window_stack() { return parts_->window_stack; }
 Stills& X11Platform::stills() { return parts_->stills; }
 std::expected<void, std::string> X11Platform::warm_up() { return parts_->stills.warm_up(); }
 

@@ -10,7 +10,7 @@
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
-#include "platform/windows.hpp"
+#include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -30,7 +30,7 @@ class X11Platform {
 
     Displays& displays();
     Pointer& pointer();
-    Windows& windows();
+    WindowStack& window_stack();
     Stills& stills();
 
     // Prepares the grab buffers of every display (worth ~30 ms at 1080p on the first capture).

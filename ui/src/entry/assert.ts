@@ -1,6 +1,2 @@
-// Guard at the end of every branch on a closed choice.
-export function assertNever(value: never): never {
-  throw new Error(
-    "Unerwarteter Fall: " + (value === undefined ? "undefined" : JSON.stringify(value)),
-  );
-}
+// Page-wide; lives in base/ so the editor's lower layers can use it without importing entry.
+export { assertNever } from "../base/assert";

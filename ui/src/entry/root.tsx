@@ -3,6 +3,7 @@ import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
 import { OverlayView } from "../views/overlay/overlay-view";
+import { PinView } from "../views/pin/pin-view";
 import { Placeholder } from "../views/placeholder/placeholder";
 
 // Views not built yet show a placeholder carrying their own name.
@@ -11,7 +12,7 @@ function viewFor(id: ViewId): ComponentType {
     case "overlay":
       return OverlayView;
     case "pin":
-      return () => <Placeholder name="PinView" />;
+      return PinView;
     case "permission":
       return () => <Placeholder name="PermissionView" />;
     case "recording-bar":

@@ -1,4 +1,4 @@
-import type { Point, Rect } from "../model/types";
+import type { Point, Rect } from "./types";
 
 export function translatePoint(p: Point, dx: number, dy: number): Point {
   return { x: p.x + dx, y: p.y + dy };

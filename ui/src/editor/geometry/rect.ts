@@ -1,4 +1,4 @@
-import type { Point, Rect } from "../model/types";
+import type { Point, Rect } from "./types";
 
 export function rectFromPoints(a: Point, b: Point): Rect {
   return {

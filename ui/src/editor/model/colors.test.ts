@@ -1,11 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  contrastColor,
-  formatColor,
-  nextColorFormat,
-  srgbToLinear,
-  type ColorFormat,
-} from "./colors";
+import { contrastColor, formatColor, nextColorFormat, type ColorFormat } from "./colors";
 import { highlighterPalette, markPalette } from "./marks";
 
 describe("formatColor", () => {
@@ -51,41 +45,31 @@ describe("nextColorFormat", () => {
 });
 
 describe("contrastColor", () => {
-  it.each([
-    ["#e5383b", 0.198, "#ffffff"],
-    ["#f77f00", 0.35, "#ffffff"],
-    ["#fcbf49", 0.584, "#111111"],
-    ["#2a9d8f", 0.266, "#ffffff"],
-    ["#3a86ff", 0.252, "#ffffff"],
-    ["#8338ec", 0.137, "#ffffff"],
-    ["#111111", 0.006, "#ffffff"],
-    ["#ffffff", 1.0, "#111111"],
-    ["#ffe74c", 0.789, "#111111"],
-    ["#a7f3a1", 0.749, "#111111"],
-    ["#9ad7ff", 0.627, "#111111"],
-    ["#ffb3d9", 0.585, "#111111"],
-  ])("%s (luminance %f) takes %s", (hex, luminance, contrast) => {
-    const n = parseInt(hex.slice(1), 16);
-    const y =
-      0.2126 * srgbToLinear(n >> 16) +
-      0.7152 * srgbToLinear((n >> 8) & 255) +
-      0.0722 * srgbToLinear(n & 255);
-    expect(y).toBeCloseTo(luminance, 3);
-    expect(contrastColor(hex)).toBe(contrast);
+  // Dark text wherever the colour's linear luminance is above 0.4.
+  const contrastTable: Record<string, string> = {
+    "#e5383b": "#ffffff",
+    "#f77f00": "#ffffff",
+    "#fcbf49": "#111111",
+    "#2a9d8f": "#ffffff",
+    "#3a86ff": "#ffffff",
+    "#8338ec": "#ffffff",
+    "#111111": "#ffffff",
+    "#ffffff": "#111111",
+    "#ffe74c": "#111111",
+    "#a7f3a1": "#111111",
+    "#9ad7ff": "#111111",
+    "#ffb3d9": "#111111",
+  };
+
+  it.each([...markPalette, ...highlighterPalette])("%s takes its contrast colour", (hex) => {
+    expect(contrastColor(hex)).toBe(contrastTable[hex]);
   });
 
-  it("has a row for every palette colour", () => {
-    const table = [
-      "#e5383b",
-      "#f77f00",
-      "#fcbf49",
-      "#2a9d8f",
-      "#3a86ff",
-      "#8338ec",
-      "#111111",
-      "#ffffff",
-    ];
-    expect(markPalette).toEqual(table);
-    expect(highlighterPalette).toEqual(["#ffe74c", "#a7f3a1", "#9ad7ff", "#ffb3d9"]);
+  it.each([
+    // Grey luminance 0.3968 and 0.4020.
+    ["#a9a9a9", "#ffffff"],
+    ["#aaaaaa", "#111111"],
+  ])("%s next to the threshold takes %s", (hex, contrast) => {
+    expect(contrastColor(hex)).toBe(contrast);
   });
 });

@@ -32,14 +32,13 @@ describe("newDocument", () => {
 });
 
 describe("newMarkId", () => {
-  it("writes the time and a page-wide counter in base 36", () => {
-    const time = parseInt("mj5s3jls", 36);
-    const a = newMarkId(time);
-    const b = newMarkId(time);
-    expect(a).toMatch(/^smj5s3jls[0-9a-z]+$/);
-    const counterA = parseInt(a.slice("smj5s3jls".length), 36);
-    expect(b).toBe("smj5s3jls" + (counterA + 1).toString(36));
-    expect(a).not.toBe(b);
+  it("never gives one id twice, also within one millisecond and for an earlier time", () => {
+    const ids = [
+      ...Array.from({ length: 500 }, () => newMarkId(1_700_000_000_000)),
+      ...Array.from({ length: 500 }, () => newMarkId(1_600_000_000_000)),
+      newMarkId(),
+    ];
+    expect(new Set(ids).size).toBe(ids.length);
   });
 });
 

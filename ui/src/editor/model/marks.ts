@@ -1,4 +1,4 @@
-import { assertNever } from "../../entry/assert";
+import { assertNever } from "../../base/assert";
 import type { EditorDocument, Mark, Point, ToolStyle } from "./types";
 
 export const defaultStyle: ToolStyle = {

@@ -1,18 +1,8 @@
 // The annotation model: image-pixel geometry, the ten mark kinds, the tool style.
 // Everything here is an immutable value; edits build new records (see marks.ts).
+import type { Point, Rect } from "../geometry/types";
 
-export interface Point {
-  readonly x: number;
-  readonly y: number;
-}
-
-// x, y is the top-left corner; a Rect held by a mark has width and height >= 0.
-export interface Rect {
-  readonly x: number;
-  readonly y: number;
-  readonly width: number;
-  readonly height: number;
-}
+export type { Point, Rect };
 
 export type ArrowStyle = "solid" | "open";
 export type FillMode = "outline" | "filled";

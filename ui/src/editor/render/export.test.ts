@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { newDocument } from "../model/marks";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createSurface, exportDocumentPng, recognitionRegion, regionPng } from "./export";
+import { createPixelSampler } from "./sampler";
 import { renderDocument } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 import { nodeHost, patternImage, pixels } from "./test-host";
@@ -73,21 +74,13 @@ describe("exportDocumentPng", () => {
     const exported = pixels(await decode(await exportDocumentPng(image.canvas, cropped, nodeHost)));
 
     const bare = createSurface(300, 200, nodeHost);
-    renderDocument(
-      bare,
-      { doc: cropped, image: image.canvas, textBounds: new Map(), viewScale: 1 },
-      nodeHost,
-    );
+    renderDocument(bare, { doc: cropped, image: image.canvas, viewScale: 1 }, nodeHost);
     expect(differingBytes(exported, pixels(bare))).toBe(0);
 
     // What the screen shows for the same state differs: handles, marquee and no text.
     const screen = createSurface(300, 200, nodeHost);
     const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
-    renderDocument(
-      screen,
-      { doc: cropped, image: image.canvas, textBounds: new Map(), ui, viewScale: 0.5 },
-      nodeHost,
-    );
+    renderDocument(screen, { doc: cropped, image: image.canvas, ui, viewScale: 0.5 }, nodeHost);
     expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
     const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
     const sameArea = pixels(bare, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
@@ -99,7 +92,6 @@ describe("exportDocumentPng", () => {
       {
         doc: { ...cropped, marks: [arrow, rect] },
         image: image.canvas,
-        textBounds: new Map(),
         viewScale: 1,
       },
       nodeHost,
@@ -149,5 +141,25 @@ describe("createSurface", () => {
       encodePng: () => Promise.resolve(new Uint8Array()),
     };
     expect(() => createSurface(10, 10, none)).toThrow("Zeichenfläche nicht verfügbar");
+  });
+});
+
+describe("createPixelSampler", () => {
+  it("reads the raw pixel at the floored point and nothing outside the image", () => {
+    const image = nodeHost.createSurface(3, 2);
+    if (image === null) throw new Error("no canvas");
+    image.fillStyle = "#102030";
+    image.fillRect(0, 0, 3, 2);
+    image.fillStyle = "#aabbcc";
+    image.fillRect(2, 1, 1, 1);
+    const sampler = createPixelSampler(image.canvas, 3, 2, nodeHost);
+    expect(sampler.at(2.5, 1.5)).toEqual({ r: 0xaa, g: 0xbb, b: 0xcc });
+    expect(sampler.at(0, 0)).toEqual({ r: 0x10, g: 0x20, b: 0x30 });
+    expect([sampler.at(-0.5, 0), sampler.at(3, 0), sampler.at(0, 2)]).toEqual([null, null, null]);
+    const empty = createPixelSampler(image.canvas, 3, 2, {
+      ...nodeHost,
+      createSurface: () => null,
+    });
+    expect(empty.at(1, 1)).toBeNull();
   });
 });

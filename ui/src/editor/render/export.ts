@@ -36,7 +36,7 @@ export async function exportDocumentPng(
   host: SurfaceHost = browserHost,
 ): Promise<Uint8Array> {
   const surface = createSurface(doc.crop.width, doc.crop.height, host);
-  renderDocument(surface, { doc, image, textBounds: new Map(), viewScale: 1 }, host);
+  renderDocument(surface, { doc, image, viewScale: 1 }, host);
   return encodePng(surface, host);
 }
 

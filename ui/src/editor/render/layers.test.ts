@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { moveMark, resizeMark } from "../geometry/marks";
+import { moveMark, resizeMark } from "../model/geometry";
 import { newDocument } from "../model/marks";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createLayerCache } from "./layers";
@@ -92,8 +92,6 @@ function counting(target: DrawingSurface): { surface: DrawingSurface; imageDraws
   return { surface: proxy, imageDraws: () => count };
 }
 
-// The editor keeps one text-box map per shot; the cache keys on it.
-const textBounds = new Map<string, Rect>();
 function differingBytes(a: DrawingSurface, b: DrawingSurface): number {
   const x = pixels(a);
   const y = pixels(b);
@@ -105,7 +103,6 @@ function differingBytes(a: DrawingSurface, b: DrawingSurface): number {
 const input = (doc: EditorDocument, ui: RenderUi): RenderInput => ({
   doc,
   image: image.canvas,
-  textBounds,
   ui,
   viewScale: 1,
 });

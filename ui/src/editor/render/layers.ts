@@ -33,7 +33,6 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       const { doc } = input;
       const nextFrameKey = [
         input.image,
-        input.textBounds,
         doc.width,
         doc.height,
         doc.scale,

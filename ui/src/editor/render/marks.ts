@@ -1,12 +1,12 @@
+import { textLayout, type MeasureLine } from "../geometry/text-box";
 import { contrastColor } from "../model/colors";
-import { counterRadius } from "../geometry/marks";
+import { counterRadius } from "../model/geometry";
 import type {
   ArrowMark,
   CounterMark,
   FreehandMark,
   LineMark,
   OvalMark,
-  Rect,
   RectMark,
   TextMark,
 } from "../model/types";
@@ -14,7 +14,6 @@ import type { DrawingSurface } from "./surface";
 
 export const markFontFamily =
   '-apple-system, BlinkMacSystemFont, "SF Pro Text", "Helvetica Neue", sans-serif';
-export const textLineHeight = 1.25;
 
 // Shadow values are in surface pixels; the canvas applies them untransformed, so a rotated
 // arrow's shadow still falls straight down.
@@ -157,29 +156,25 @@ export function drawCounter(surface: DrawingSurface, mark: CounterMark, s: numbe
   surface.restore();
 }
 
-export function textFont(mark: TextMark, s: number): string {
-  return `600 ${Math.round(mark.size * s)}px ${markFontFamily}`;
+export function textFont(fontPx: number): string {
+  return `600 ${fontPx}px ${markFontFamily}`;
 }
 
-// Lines split at line feeds, never wrapped; returns the box the text was laid out in.
-export function drawText(surface: DrawingSurface, mark: TextMark, s: number): Rect {
-  const p = Math.round(mark.size * s);
-  const pitch = textLineHeight * p;
-  const lines = mark.text.split("\n");
-  const contrast = contrastColor(mark.color);
+// Line widths measured on a surface in the mark font; the surface's font is left set.
+export function surfaceMeasure(surface: DrawingSurface): MeasureLine {
+  return (line, fontPx) => {
+    surface.font = textFont(fontPx);
+    return surface.measureText(line).width;
+  };
+}
+
+export function drawText(surface: DrawingSurface, mark: TextMark, s: number): void {
   surface.save();
-  surface.font = textFont(mark, s);
   surface.textAlign = "left";
   surface.textBaseline = "top";
-  let widest = 0.5 * p;
-  for (const line of lines) widest = Math.max(widest, surface.measureText(line).width);
-  const inset = mark.textStyle === "label" ? 0.35 * p : 0;
-  const box = {
-    x: mark.origin.x,
-    y: mark.origin.y,
-    width: widest + 2 * inset,
-    height: lines.length * pitch + 2 * inset,
-  };
+  const { box, lines, fontPx: p, pitch, inset } = textLayout(mark, s, surfaceMeasure(surface));
+  surface.font = textFont(p);
+  const contrast = contrastColor(mark.color);
   if (mark.textStyle === "label") {
     withMarkShadow(surface, s, () => {
       surface.beginPath();
@@ -198,5 +193,4 @@ export function drawText(surface: DrawingSurface, mark: TextMark, s: number): Re
   }
   lines.forEach((line, i) => surface.fillText(line, box.x + inset, box.y + inset + i * pitch));
   surface.restore();
-  return box;
 }

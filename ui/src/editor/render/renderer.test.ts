@@ -3,7 +3,8 @@ import { newDocument } from "../model/marks";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import { concealScratch, type DrawingSurface } from "./surface";
-import { nodeHost, patternImage, pixelAt, pixels } from "./test-host";
+import { textBoxLookup } from "./text-boxes";
+import { nodeHost, patternImage, pixelAt, pixels, samePixels } from "./test-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -19,14 +20,13 @@ const docOf = (marks: Mark[], base: EditorDocument = newDocument(200, 150, 1)): 
 
 function render(
   doc: EditorDocument,
-  options: { ui?: RenderUi; source?: DrawingSurface; textBounds?: Map<string, Rect> } = {},
+  options: { ui?: RenderUi; source?: DrawingSurface } = {},
 ): DrawingSurface {
   const surface = nodeHost.createSurface(doc.crop.width, doc.crop.height);
   if (surface === null) throw new Error("no canvas");
   const input: RenderInput = {
     doc,
     image: (options.source ?? image).canvas,
-    textBounds: options.textBounds ?? new Map(),
     viewScale: 1,
     ...(options.ui === undefined ? {} : { ui: options.ui }),
   };
@@ -64,7 +64,7 @@ describe("conceals", () => {
     const pixelate = conceal("p", box(20, 20, 100, 80), "pixelate");
     const both = render(docOf([pixelate, blur]));
     const alone = render(docOf([blur]));
-    expect(pixels(both, 60, 40, 100, 80)).toEqual(pixels(alone, 60, 40, 100, 80));
+    expect(samePixels(pixels(both, 60, 40, 100, 80), pixels(alone, 60, 40, 100, 80))).toBe(true);
     // Outside the blur, the pixelate still shows, so the two drawings do differ.
     expect(pixels(both, 20, 20, 40, 20)).not.toEqual(pixels(alone, 20, 20, 40, 20));
   });
@@ -99,7 +99,9 @@ describe("conceals", () => {
 
   it("draws an earlier arrow sharp on top of a later conceal", () => {
     const c = conceal("c", box(20, 20, 150, 80), "pixelate");
-    expect(pixels(render(docOf([arrow, c])))).toEqual(pixels(render(docOf([c, arrow]))));
+    expect(samePixels(pixels(render(docOf([arrow, c]))), pixels(render(docOf([c, arrow]))))).toBe(
+      true,
+    );
     expect(pixels(render(docOf([arrow, c])))).not.toEqual(pixels(render(docOf([c]))));
   });
 });
@@ -163,33 +165,32 @@ describe("highlights and spotlights", () => {
 describe("marks", () => {
   it("leaves out an arrow shorter than one pixel", () => {
     const tiny: Mark = { ...arrow, to: { x: 30.5, y: 60 } };
-    expect(pixels(render(docOf([tiny])))).toEqual(pixels(render(docOf([]))));
+    expect(samePixels(pixels(render(docOf([tiny]))), pixels(render(docOf([]))))).toBe(true);
   });
 
-  it("records a text's box: two lines for a trailing line feed, at least half the font size wide", () => {
-    const textBounds = new Map<string, Rect>();
-    const text: Mark = {
+  it("draws a text inside the box the hit test uses, also before any frame was drawn", () => {
+    const label: Mark = {
       id: "t",
       kind: "text",
       origin: { x: 10, y: 20 },
-      text: "i\n",
-      color: "#e5383b",
+      text: "Hallo\nzwei",
+      color: "#3a86ff",
       size: 20,
-      textStyle: "plain",
+      textStyle: "label",
     };
-    render(docOf([text], newDocument(200, 150, 1.5)), { textBounds });
-    const p = 30;
-    const bounds = textBounds.get("t");
-    expect(bounds).toMatchObject({ x: 10, y: 20, height: 2 * 1.25 * p });
-    expect(bounds?.width).toBeGreaterThanOrEqual(0.5 * p);
-    const label = { ...text, textStyle: "label" as const, text: "Hallo" };
-    render(docOf([label]), { textBounds });
-    const labelBox = textBounds.get("t");
-    expect(labelBox?.height).toBeCloseTo(1.25 * 20 + 2 * 7, 9);
+    const doc = docOf([label], newDocument(200, 150, 1.5));
+    const found = textBoxLookup(doc.scale, nodeHost)(label);
+    if (found === undefined) throw new Error("no box");
+    expect(found).toMatchObject({ x: 10, y: 20, height: 2 * 1.25 * 30 + 2 * 0.35 * 30 });
+    const surface = render(doc, { source: solidImage("#000000") });
+    // The label's fill reaches the box's inner corners and stops at its right edge.
+    const inside = pixelAt(surface, Math.floor(found.x + found.width - 3), Math.floor(found.y + 8));
+    expect(inside.slice(0, 3)).toEqual([0x3a, 0x86, 0xff]);
+    const beyond = pixelAt(surface, Math.ceil(found.x + found.width + 6), Math.floor(found.y + 8));
+    expect(beyond.slice(0, 3)).toEqual([0, 0, 0]);
   });
 
-  it("leaves out the text being edited and keeps its last box", () => {
-    const textBounds = new Map<string, Rect>([["t", box(1, 2, 3, 4)]]);
+  it("leaves out the text being edited", () => {
     const text: Mark = {
       id: "t",
       kind: "text",
@@ -200,9 +201,8 @@ describe("marks", () => {
       textStyle: "label",
     };
     const ui: RenderUi = { editingId: "t", selectedId: null, selection: null };
-    const surface = render(docOf([text]), { ui, textBounds });
-    expect(pixels(surface)).toEqual(pixels(render(docOf([]))));
-    expect(textBounds.get("t")).toEqual(box(1, 2, 3, 4));
+    const surface = render(docOf([text]), { ui });
+    expect(samePixels(pixels(surface), pixels(render(docOf([]))))).toBe(true);
   });
 
   it("puts the crop corner on the surface origin and cuts marks at its edge", () => {
@@ -218,7 +218,9 @@ describe("marks", () => {
     expect(surface.canvas.height).toBe(20);
     // Exact away from the arrow; the arrow's own edge coverage depends on how much of it the
     // surface clips, so it is checked for presence only.
-    expect(pixels(surface, 0, 0, 20, 5)).toEqual(pixels(render(whole), 100, 50, 20, 5));
+    expect(samePixels(pixels(surface, 0, 0, 20, 5), pixels(render(whole), 100, 50, 20, 5))).toBe(
+      true,
+    );
     const tip = pixelAt(surface, 45, 10);
     expect(tip[0]).toBeGreaterThan(180);
     expect(tip[1]).toBeLessThan(100);
@@ -244,11 +246,7 @@ describe("decorations", () => {
       const surface = nodeHost.createSurface(200, 150);
       if (surface === null) throw new Error("no canvas");
       const ui: RenderUi = { editingId: null, selectedId: "r", selection: null };
-      renderDocument(
-        surface,
-        { doc: docOf([rect]), image: image.canvas, textBounds: new Map(), ui, viewScale },
-        nodeHost,
-      );
+      renderDocument(surface, { doc: docOf([rect]), image: image.canvas, ui, viewScale }, nodeHost);
       const half = 4 / viewScale;
       // The handle's white middle and its outline, at the "se" corner.
       expect(pixelAt(surface, 100, 80)).toEqual([255, 255, 255, 255]);

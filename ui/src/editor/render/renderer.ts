@@ -1,9 +1,18 @@
-import { assertNever } from "../../entry/assert";
-import { markBounds, markHandles } from "../geometry/marks";
+import { assertNever } from "../../base/assert";
+import { textLayout } from "../geometry/text-box";
+import { markBounds, markHandles } from "../model/geometry";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
 import { browserHost } from "./host";
-import { drawArrow, drawCounter, drawFreehand, drawLine, drawShape, drawText } from "./marks";
+import {
+  drawArrow,
+  drawCounter,
+  drawFreehand,
+  drawLine,
+  drawShape,
+  drawText,
+  surfaceMeasure,
+} from "./marks";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 
 export const selectionColor = "#5f6f84";
@@ -17,8 +26,6 @@ export interface RenderUi {
 export interface RenderInput {
   readonly doc: EditorDocument;
   readonly image: SurfaceImage;
-  // Text-mark id to the box it was last drawn in; written by every drawing of a text mark.
-  readonly textBounds: Map<string, Rect>;
   // On screen only; absent for export.
   readonly ui?: RenderUi;
   // View pixels per image pixel; export passes 1.
@@ -33,12 +40,7 @@ export interface RenderPass {
   draw(surface: DrawingSurface): void;
 }
 
-export function renderMark(
-  surface: DrawingSurface,
-  mark: Mark,
-  s: number,
-  textBounds: Map<string, Rect>,
-): void {
+export function renderMark(surface: DrawingSurface, mark: Mark, s: number): void {
   switch (mark.kind) {
     case "arrow":
       return drawArrow(surface, mark, s);
@@ -52,8 +54,7 @@ export function renderMark(
     case "counter":
       return drawCounter(surface, mark, s);
     case "text":
-      textBounds.set(mark.id, drawText(surface, mark, s));
-      return;
+      return drawText(surface, mark, s);
     case "highlight":
     case "conceal":
     case "spotlight":
@@ -67,7 +68,7 @@ export function renderMark(
 // Conceals, highlights and spotlights in passes of their own, then every other mark in list
 // order; nothing of the last group is ever concealed, tinted or dimmed.
 export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost): RenderPass[] {
-  const { doc, image, textBounds, ui } = input;
+  const { doc, image, ui } = input;
   const passes: RenderPass[] = [
     { key: [image], draw: (surface) => surface.drawImage(image, 0, 0) },
   ];
@@ -89,7 +90,7 @@ export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost
     if (mark.id === editingId) continue;
     passes.push({
       key: [mark],
-      draw: (surface) => renderMark(surface, mark, doc.scale, textBounds),
+      draw: (surface) => renderMark(surface, mark, doc.scale),
     });
   }
   if (ui !== undefined) {
@@ -119,7 +120,7 @@ export function renderDocument(
 
 // Marquee, selection frame and handles, all sized in view pixels.
 export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui: RenderUi): void {
-  const { doc, textBounds } = input;
+  const { doc } = input;
   const u = 1 / input.viewScale;
   surface.save();
   surface.lineWidth = u;
@@ -139,7 +140,10 @@ export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui:
   const selected =
     ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
   if (selected !== undefined) {
-    const bounds = markBounds(selected, (m) => textBounds.get(m.id), doc.scale);
+    const measure = surfaceMeasure(surface);
+    const lookup = (m: Mark) =>
+      m.kind === "text" ? textLayout(m, doc.scale, measure).box : undefined;
+    const bounds = markBounds(selected, lookup, doc.scale);
     const handles = markHandles(selected);
     surface.strokeStyle = selectionColor;
     if (handles.length === 0 || selected.kind === "highlight") {

@@ -25,6 +25,13 @@ export function pixels(
   return ctx.getImageData(x, y, w, h).data;
 }
 
+// A plain loop: the matcher's deep equality takes seconds on a frame's worth of bytes.
+export function samePixels(a: Uint8ClampedArray, b: Uint8ClampedArray): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 export function pixelAt(surface: DrawingSurface, x: number, y: number): number[] {
   return Array.from(pixels(surface, x, y, 1, 1));
 }

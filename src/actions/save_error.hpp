@@ -1,0 +1,37 @@
+#pragma once
+// The failure of saving or copying a capture: the system's text of the failed call, or the
+// image failure that stopped the encoding. display_text() is what a user sees, diagnostic()
+// is for developers only.
+
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "image/image_error.hpp"
+
+namespace kelpmoor_lib::actions {
+
+struct SaveError {
+    struct Io {
+        std::string message;  // the operating system's text of the failed call
+    };
+    std::variant<Io, image::ImageError> kind;
+
+    static SaveError io(std::string message) { return {Io{std::move(message)}}; }
+    static SaveError io(const std::error_code& code) { return {Io{code.message()}}; }
+    static SaveError image(image::ImageError error) { return {error}; }
+};
+
+inline std::string display_text(const SaveError& error) {
+    if (const auto* io = std::get_if<SaveError::Io>(&error.kind))
+        return "Speichern fehlgeschlagen: " + io->message;
+    return std::string(image::display_text(std::get<image::ImageError>(error.kind)));
+}
+
+inline std::string diagnostic(const SaveError& error) {
+    if (const auto* io = std::get_if<SaveError::Io>(&error.kind)) return "Io(" + io->message + ")";
+    return "Image(" + std::string(image::diagnostic(std::get<image::ImageError>(error.kind))) + ")";
+}
+
+}  // namespace kelpmoor_lib::actions

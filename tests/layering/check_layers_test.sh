@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# tools/check-layers.py passes on the sources as they are, and on a copy with one breach of
+# each kind it fails naming the file and line.
+set -euo pipefail
+root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$root/tools/check-layers.py" "$root" >/dev/null || fail "the sources as they are do not pass"
+
+mkdir -p "$work/tools"
+cp -r "$root/src" "$work/src"
+cp "$root/tools/check-layers.py" "$work/tools/"
+check() { "$work/tools/check-layers.py" "$work" && fail "a breach passed: $1" || true; }
+
+printf '#include <gtk/gtk.h>\n' >>"$work/src/capture/monitors.cpp"
+line=$(wc -l <"$work/src/capture/monitors.cpp")
+out=$(check "GTK in capture")
+grep -qF "src/capture/monitors.cpp:$line: GTK and WebKit only in src/shell/" <<<"$out" ||
+  fail "GTK in capture not reported at its line: $out"
+cp "$root/src/capture/monitors.cpp" "$work/src/capture/monitors.cpp"
+
+printf '#include <xcb/xcb.h>\n' >>"$work/src/files/reveal.cpp"
+out=$(check "XCB in files")
+grep -qF "src/files/reveal.cpp:" <<<"$out" && grep -qF "XCB and Xlib only in src/platform/" <<<"$out" ||
+  fail "XCB in files not reported: $out"
+cp "$root/src/files/reveal.cpp" "$work/src/files/reveal.cpp"
+
+printf '#include "tray/tray.hpp"\n' >>"$work/src/image/crop.cpp"
+line=$(wc -l <"$work/src/image/crop.cpp")
+out=$(check "undeclared include")
+grep -qF "src/image/crop.cpp:$line: image includes tray/tray.hpp but does not declare km_tray" <<<"$out" ||
+  fail "undeclared include not reported at its line: $out"
+cp "$root/src/image/crop.cpp" "$work/src/image/crop.cpp"
+
+# A declared dependency back up the layers closes a cycle.
+sed -i 's/DEPS km_wire km_logging/DEPS km_wire km_logging km_lib/' "$work/src/settings/CMakeLists.txt"
+out=$(check "cycle")
+grep -qF "the modules' DEPS form a cycle" <<<"$out" || fail "cycle not reported: $out"
+echo "layering check: every breach reported"

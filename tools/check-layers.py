@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Checks the native sources' layering: every module (a folder of src/) includes only its own
+headers and those of the modules its CMakeLists.txt declares as DEPS, the modules' DEPS form
+no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/.
+Prints one "file:line: reason" per breach and exits 1 when there is any."""
+
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent)
+SRC = ROOT / "src"
+
+# Library headers that belong to one module only, by the include's first path element.
+CONFINED = [
+    (re.compile(r"^(gtk|gdk|webkit2|webkit|JavaScriptCore|jsc|libayatana-appindicator)/"),
+     "shell", "GTK and WebKit"),
+    (re.compile(r"^(xcb|X11)/"), "platform", "XCB and Xlib"),
+]
+KEYWORDS = {"SOURCES", "DEPS", "PKG", "PUBLIC_PKG", "GTK"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def cmake_calls(text, name):
+    """The argument lists of every call of the function name, comments removed."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for match in re.finditer(r"\b" + name + r"\s*\(", text):
+        depth, i = 1, match.end()
+        while depth and i < len(text):
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        yield text[match.end():i - 1].split()
+
+
+def read_modules():
+    """target name -> folder, folder -> declared module folders."""
+    owner, declared = {}, {}
+    for cmake in sorted(SRC.glob("*/CMakeLists.txt")):
+        folder = cmake.parent.name
+        declared.setdefault(folder, set())
+        for args in cmake_calls(cmake.read_text(), "km_module"):
+            owner["km_" + args[0]] = folder
+            section = None
+            for arg in args[1:]:
+                if arg in KEYWORDS:
+                    section = arg
+                elif section == "DEPS":
+                    declared[folder].add(arg)
+    deps = {}
+    for folder, targets in declared.items():
+        deps[folder] = {owner[t] for t in targets if t in owner} - {folder}
+    return deps
+
+
+def find_cycle(deps):
+    state, stack = {}, []
+
+    def visit(node):
+        state[node] = "open"
+        stack.append(node)
+        for nxt in sorted(deps.get(node, ())):
+            if state.get(nxt) == "open":
+                return stack[stack.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt)
+                if found:
+                    return found
+        stack.pop()
+        state[node] = "done"
+        return None
+
+    for node in sorted(deps):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def main():
+    deps = read_modules()
+    breaches = []
+    modules = {p.name for p in SRC.iterdir() if p.is_dir()}
+    for path in sorted(SRC.rglob("*")):
+        if path.suffix not in (".cpp", ".hpp", ".h") or path.parent == SRC:
+            continue
+        rel = path.relative_to(ROOT)
+        module = path.relative_to(SRC).parts[0]
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quote, name = match.groups()
+            first = name.split("/")[0]
+            if quote == '"' and "/" in name and first in modules:
+                if first != module and first not in deps.get(module, set()):
+                    breaches.append(f"{rel}:{number}: {module} includes {name} but does not "
+                                    f"declare km_{first} in its DEPS")
+                continue
+            for pattern, home, what in CONFINED:
+                if pattern.match(name) and module != home:
+                    breaches.append(f"{rel}:{number}: {what} only in src/{home}/: {name}")
+    cycle = find_cycle(deps)
+    if cycle:
+        breaches.append("src/: the modules' DEPS form a cycle: " + " -> ".join(cycle))
+    for breach in breaches:
+        print(breach)
+    if breaches:
+        print(f"layering: {len(breaches)} breach(es)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

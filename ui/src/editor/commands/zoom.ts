@@ -1,0 +1,25 @@
+// The editor's zoom: `fit` follows the stage, a number is fixed. Limits keep the view scale
+// away from 0, where the hit tolerance (view pixels / view scale) would be infinite.
+export type ZoomMode = "fit" | number;
+
+export const zoomStep = 1.25;
+export const minZoom = 0.05;
+export const maxZoom = 16;
+export const stageMargin = 64;
+
+export function clampZoom(zoom: number): number {
+  return Math.min(maxZoom, Math.max(minZoom, zoom));
+}
+
+export function resolveZoom(mode: ZoomMode, fit: number): number {
+  return mode === "fit" ? clampZoom(fit) : mode;
+}
+
+// A step always starts from the zoom in force, so the first step from fit leaves fit mode.
+export function zoomBy(mode: ZoomMode, fit: number, factor: number): number {
+  return clampZoom(resolveZoom(mode, fit) * factor);
+}
+
+export function wheelFactor(deltaY: number): number {
+  return Math.exp(-deltaY * 0.01);
+}

@@ -1,0 +1,185 @@
+import { describe, expect, it } from "vitest";
+import { fitScale, ShotLoader } from "./shot-loader";
+import type { ShotInfo } from "../ipc/types";
+
+const info = (id: number): ShotInfo => ({ id, width: 4, height: 2, scale: 1 });
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve: (value: T) => void;
+  reject: (error: unknown) => void;
+}
+
+function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// A loaded shot is a numbered URL, so releases can be counted per load.
+function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = {}) {
+  let urls = 0;
+  const live = new Set<string>();
+  const shown: (string | null)[] = [];
+  const logged: unknown[] = [];
+  const pending = new Map<number, Deferred<void>[]>();
+  let announce: ((info: ShotInfo) => void) | null = null;
+  let unsubscribed = 0;
+  const subscription = deferred<() => void>();
+  const loader = new ShotLoader<string>({
+    fetcher: async () => options.current ?? null,
+    subscribe:
+      options.withEvents === false
+        ? null
+        : (callback) => {
+            announce = callback;
+            return subscription.promise;
+          },
+    load: async (shot) => {
+      const gate = deferred<void>();
+      pending.set(shot.id, [...(pending.get(shot.id) ?? []), gate]);
+      await gate.promise;
+      const url = `blob:${shot.id}#${++urls}`;
+      live.add(url);
+      return url;
+    },
+    release: (url) => {
+      if (!live.delete(url)) throw new Error(`released twice: ${url}`);
+    },
+    show: (url) => shown.push(url),
+    log: (error) => logged.push(error),
+  });
+  const subscribed = () => subscription.resolve(() => unsubscribed++);
+  const finish = async (id: number, failure?: string) => {
+    const gate = pending.get(id)?.shift();
+    if (!gate) throw new Error(`no load of ${id} running`);
+    if (failure === undefined) gate.resolve();
+    else gate.reject(failure);
+    await settle();
+  };
+  return {
+    loader,
+    shown,
+    logged,
+    live,
+    subscribed,
+    finish,
+    announce: (shot: ShotInfo) => announce!(shot),
+    unsubscribed: () => unsubscribed,
+  };
+}
+
+describe("ShotLoader", () => {
+  it("shows nothing without a current shot, then the first announced shot", async () => {
+    const h = harness({ current: null });
+    const started = h.loader.start();
+    h.subscribed();
+    await started;
+    expect(h.shown).toEqual([]);
+    h.announce(info(5));
+    await h.finish(5);
+    expect(h.shown).toEqual(["blob:5#1"]);
+  });
+
+  it("asks for the current shot only once the subscription is in place", async () => {
+    const h = harness({ current: info(2) });
+    void h.loader.start();
+    await settle();
+    h.announce(info(3));
+    await h.finish(3);
+    expect(h.shown).toEqual(["blob:3#1"]);
+    h.subscribed();
+    await settle();
+    await h.finish(2);
+    // The fetch started after the announcement, so it is the later load and wins.
+    expect(h.shown).toEqual(["blob:3#1", "blob:2#2"]);
+    expect([...h.live]).toEqual(["blob:2#2"]);
+  });
+
+  it("keeps the previous image when a later load fails", async () => {
+    const h = harness({ current: info(1) });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    await h.finish(1);
+    h.announce(info(7));
+    await h.finish(7, "Bild 7 ist nicht mehr vorhanden");
+    expect(h.shown).toEqual(["blob:1#1"]);
+    expect(h.logged).toEqual(["Bild 7 ist nicht mehr vorhanden"]);
+    expect([...h.live]).toEqual(["blob:1#1"]);
+  });
+
+  it("replaces a shot announced twice with its equal and keeps exactly one URL", async () => {
+    const h = harness({ current: info(4) });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(4));
+    await h.finish(4);
+    await h.finish(4);
+    expect(h.shown).toEqual(["blob:4#1", "blob:4#2"]);
+    expect([...h.live]).toEqual(["blob:4#2"]);
+  });
+
+  it("ends on the shot announced last when loads finish out of order", async () => {
+    const h = harness();
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(1));
+    h.announce(info(2));
+    await h.finish(2);
+    await h.finish(1);
+    expect(h.shown).toEqual(["blob:2#1"]);
+    expect([...h.live]).toEqual(["blob:2#1"]);
+  });
+
+  it("releases a load that completes after unmount and everything shown", async () => {
+    const h = harness({ current: info(1) });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    await h.finish(1);
+    h.announce(info(2));
+    h.loader.stop();
+    await h.finish(2);
+    expect(h.shown).toEqual(["blob:1#1"]);
+    expect(h.live.size).toBe(0);
+    expect(h.unsubscribed()).toBe(1);
+  });
+
+  it("unsubscribes at once when unmounted before the subscription was in place", async () => {
+    const h = harness({ current: info(1) });
+    const started = h.loader.start();
+    h.loader.stop();
+    h.subscribed();
+    await started;
+    expect(h.unsubscribed()).toBe(1);
+    expect(h.shown).toEqual([]);
+  });
+
+  it("with its own fetcher shows what it hands back and subscribes to nothing", async () => {
+    const h = harness({ current: info(9), withEvents: false });
+    void h.loader.start();
+    await settle();
+    await h.finish(9);
+    expect(h.shown).toEqual(["blob:9#1"]);
+  });
+});
+
+describe("fitScale", () => {
+  it.each([
+    [{ width: 0, height: 100 }, { width: 10, height: 10 }, 1],
+    [{ width: 2000, height: 1000 }, { width: 1000, height: 1000 }, 0.5],
+    [{ width: 1000, height: 2000 }, { width: 1000, height: 500 }, 0.25],
+    [{ width: 10, height: 10 }, { width: 1000, height: 1000 }, 1],
+  ])("%o in %o is %d", (content, available, scale) => {
+    expect(fitScale(content, available)).toBe(scale);
+  });
+});

@@ -1,0 +1,90 @@
+// What `useShot` does, without Preact, so its ordering rules are tested in plain Node.
+import type { ShotInfo } from "../ipc/types";
+
+export interface LoadedShot {
+  image: HTMLImageElement;
+  // The PNG bytes behind the image's object URL: the page's policy refuses fetch(blob:…), so
+  // whoever needs the bytes again (the pinned image's copy) takes them from here.
+  blob: Blob;
+  info: ShotInfo;
+}
+
+export interface ShotLoaderDeps<S> {
+  // Hands back the shot to show first, or null.
+  fetcher: () => Promise<ShotInfo | null>;
+  // Subscribes to announced shots; null when the view shows only what the fetcher gives.
+  subscribe: ((callback: (info: ShotInfo) => void) => Promise<() => void>) | null;
+  // Loads and decodes one shot; on failure it has already released what it made.
+  load: (info: ShotInfo) => Promise<S>;
+  release: (shot: S) => void;
+  show: (shot: S | null) => void;
+  log: (error: unknown) => void;
+}
+
+export class ShotLoader<S> {
+  private mounted = true;
+  private unsubscribe: (() => void) | null = null;
+  private shown: S | null = null;
+  // Loads are numbered as they start; a load finishing after a later-started one has been
+  // shown is stale, so the view ends on the shot announced last.
+  private started = 0;
+  private shownTicket = 0;
+
+  constructor(private readonly deps: ShotLoaderDeps<S>) {}
+
+  // Subscribes first, then asks the fetcher, so a shot that becomes current in between is
+  // announced rather than lost.
+  async start(): Promise<void> {
+    try {
+      if (this.deps.subscribe) {
+        const unsubscribe = await this.deps.subscribe((info) => void this.loadShot(info));
+        if (!this.mounted) {
+          unsubscribe();
+          return;
+        }
+        this.unsubscribe = unsubscribe;
+      }
+      const info = await this.deps.fetcher();
+      if (info && this.mounted) await this.loadShot(info);
+    } catch (error) {
+      this.deps.log(error);
+    }
+  }
+
+  async loadShot(info: ShotInfo): Promise<void> {
+    const ticket = ++this.started;
+    let shot: S;
+    try {
+      shot = await this.deps.load(info);
+    } catch (error) {
+      this.deps.log(error);
+      return;
+    }
+    if (!this.mounted || ticket < this.shownTicket) {
+      this.deps.release(shot);
+      return;
+    }
+    const previous = this.shown;
+    this.shown = shot;
+    this.shownTicket = ticket;
+    if (previous !== null) this.deps.release(previous);
+    this.deps.show(shot);
+  }
+
+  stop(): void {
+    this.mounted = false;
+    this.unsubscribe?.();
+    this.unsubscribe = null;
+    if (this.shown !== null) this.deps.release(this.shown);
+    this.shown = null;
+  }
+}
+
+// 1 when the content has no area; otherwise the largest scale up to 1 at which it fits.
+export function fitScale(
+  content: { width: number; height: number },
+  available: { width: number; height: number },
+): number {
+  if (content.width <= 0 || content.height <= 0) return 1;
+  return Math.min(1, available.width / content.width, available.height / content.height);
+}

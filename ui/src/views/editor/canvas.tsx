@@ -1,0 +1,133 @@
+// The editor's drawing surface: shows the document through the renderer and turns pointer
+// input into the gestures of editor/tools.
+import type { TargetedPointerEvent } from "preact";
+import { useEffect, useMemo, useRef } from "preact/hooks";
+import type { RgbColor } from "../../editor/model/colors";
+import { newMarkId } from "../../editor/model/marks";
+import type { Point } from "../../editor/model/types";
+import { createFrameScheduler } from "../../editor/render/scheduler";
+import { createLayerCache } from "../../editor/render/layers";
+import type { PixelSampler } from "../../editor/render/sampler";
+import type { DrawingSurface } from "../../editor/render/surface";
+import { surfaceUnavailable } from "../../editor/render/export";
+import { textBoxLookup } from "../../editor/render/text-boxes";
+import type { EditorState } from "../../editor/state/state";
+import type { EditorStore } from "../../editor/state/store";
+import { createClickCounter } from "../../editor/tools/clicks";
+import { move, press, release, type DragOperation } from "../../editor/tools/gestures";
+
+const toolCursor = (tool: string): string =>
+  tool === "select" ? "default" : tool === "text" ? "text" : "crosshair";
+
+export interface AnnotationCanvasProps {
+  image: HTMLImageElement;
+  store: EditorStore;
+  state: EditorState;
+  viewScale: number;
+  pixels: PixelSampler | null;
+  onCursorColor: (color: RgbColor | null) => void;
+  // The open text box's text, for storing it before another text opens.
+  openText: () => string | null;
+  onNoSurface: (text: string) => void;
+}
+
+export function AnnotationCanvas(props: AnnotationCanvasProps) {
+  const { image, store, state, viewScale } = props;
+  const doc = state.doc;
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const drag = useRef<DragOperation | null>(null);
+  const clicks = useMemo(createClickCounter, []);
+  const layers = useMemo(() => createLayerCache(), []);
+
+  const scheduler = useMemo(
+    () =>
+      createFrameScheduler(() => {
+        const canvas = canvasRef.current;
+        if (canvas === null) return;
+        const surface = canvas.getContext("2d") as DrawingSurface | null;
+        if (surface === null) {
+          latest.current.onNoSurface(surfaceUnavailable);
+          return;
+        }
+        const now = latest.current.store.getState();
+        layers.render(
+          surface,
+          {
+            doc: now.doc,
+            image: latest.current.image,
+            ui: { editingId: now.editingId, selectedId: now.selectedId, selection: now.selection },
+            viewScale: latest.current.viewScale,
+          },
+          now.dragBase !== null,
+        );
+      }),
+    [],
+  );
+  useEffect(() => () => scheduler.cancel(), []);
+  useEffect(() => () => layers.clear(), []);
+  useEffect(() => {
+    scheduler.request();
+  }, [doc, image, state.editingId, state.selectedId, state.selection, viewScale]);
+
+  const toDocument = (event: { clientX: number; clientY: number }): Point => {
+    const canvas = canvasRef.current;
+    const crop = store.getState().doc.crop;
+    if (canvas === null) return { x: crop.x, y: crop.y };
+    const box = canvas.getBoundingClientRect();
+    return {
+      x: crop.x + ((event.clientX - box.left) * crop.width) / box.width,
+      y: crop.y + ((event.clientY - box.top) * crop.height) / box.height,
+    };
+  };
+
+  const onPointerDown = (event: TargetedPointerEvent<HTMLCanvasElement>) => {
+    // No focus move and no text selection: an open text box keeps the focus.
+    event.preventDefault();
+    if (event.button !== 0) return;
+    event.currentTarget.setPointerCapture(event.pointerId);
+    const count = clicks.press(event.pointerId, event.timeStamp, event.clientX, event.clientY);
+    const now = latest.current;
+    drag.current = press(store, {
+      point: toDocument(event),
+      button: event.button,
+      viewScale: now.viewScale,
+      multiClick: count >= 2,
+      textBoxes: textBoxLookup(store.getState().doc.scale),
+      newId: () => newMarkId(),
+      openText: () => now.openText() ?? "",
+    });
+  };
+
+  const onPointerMove = (event: TargetedPointerEvent<HTMLCanvasElement>) => {
+    const q = toDocument(event);
+    latest.current.onCursorColor(latest.current.pixels?.at(q.x, q.y) ?? null);
+    drag.current = move(store, drag.current, q, event.shiftKey);
+  };
+
+  const onPointerEnd = () => {
+    const finished = drag.current;
+    drag.current = null;
+    release(store, finished);
+  };
+
+  return (
+    <canvas
+      ref={canvasRef}
+      class="canvas"
+      width={Math.max(1, Math.round(doc.crop.width))}
+      height={Math.max(1, Math.round(doc.crop.height))}
+      style={{
+        width: `${doc.crop.width * viewScale}px`,
+        height: `${doc.crop.height * viewScale}px`,
+        cursor: toolCursor(state.tool),
+      }}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerEnd}
+      onPointerCancel={onPointerEnd}
+      onPointerLeave={() => latest.current.onCursorColor(null)}
+    />
+  );
+}

@@ -1,0 +1,120 @@
+// A pinned image: the shot filling its own small window, moved by dragging, with three zoom
+// levels, a translucent mode, a copy and a close in its own context menu.
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { fireAndForget } from "../../base/fire";
+import { useWindowDrag } from "../../controls";
+import { createClickCounter } from "../../editor/tools/clicks";
+import { useShot } from "../../hooks";
+import { blobBytes, closeWindow, exportImage, fetchPinShot } from "../../ipc";
+import { setWindowSize } from "../../ipc/shell";
+import "./pin.css";
+
+export const pinZooms = [0.5, 1, 2] as const;
+
+// Logical window size of an image pinned at `scale`, at a zoom level.
+export function pinWindowSize(
+  width: number,
+  height: number,
+  scale: number,
+  zoom: number,
+): { width: number; height: number } {
+  return { width: (width / scale) * zoom, height: (height / scale) * zoom };
+}
+
+const close = fireAndForget(closeWindow);
+
+export function PinView() {
+  const shot = useShot(fetchPinShot);
+  const [zoom, setZoom] = useState(1);
+  const [translucent, setTranslucent] = useState(false);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const drag = useWindowDrag(false);
+  const clicks = useMemo(createClickCounter, []);
+  const menuRef = useRef(menu);
+  menuRef.current = menu;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") close();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  if (shot === null) return null;
+  const { width, height, scale } = shot.info;
+
+  const chooseZoom = (level: number) => {
+    setZoom(level);
+    setMenu(null);
+    const size = pinWindowSize(width, height, scale, level);
+    fireAndForget(() => setWindowSize(size.width, size.height))();
+  };
+
+  const copy = () => {
+    setMenu(null);
+    fireAndForget(async () => exportImage(await blobBytes(shot.blob), scale, { kind: "copy" }))();
+  };
+
+  return (
+    <div class="pin" style={{ opacity: translucent ? 0.5 : 1 }}>
+      <button
+        type="button"
+        class="pin-surface"
+        title="Ziehen verschiebt, Rechtsklick zeigt Optionen, Doppelklick schließt"
+        onPointerDown={(event) => {
+          if (event.button !== 0) return;
+          setMenu(null);
+          // Counted here: the window move takes the pointer, so the platform's own double
+          // click may never arrive.
+          if (clicks.press(event.pointerId, event.timeStamp, event.clientX, event.clientY) >= 2) {
+            close();
+            return;
+          }
+          drag.onPointerDown(event);
+        }}
+        onPointerMove={drag.onPointerMove}
+        onPointerUp={drag.onPointerUp}
+        onPointerCancel={drag.onPointerCancel}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          setMenu({ x: event.clientX, y: event.clientY });
+        }}
+      >
+        <img src={shot.image.src} alt="Angepinntes Bild" draggable={false} />
+      </button>
+      {menu !== null && (
+        <div class="context-menu" role="menu" style={{ left: `${menu.x}px`, top: `${menu.y}px` }}>
+          {pinZooms.map((level) => (
+            <button
+              key={level}
+              type="button"
+              role="menuitem"
+              class={level === zoom ? "active" : undefined}
+              onClick={() => chooseZoom(level)}
+            >
+              {`${level * 100} %`}
+            </button>
+          ))}
+          <hr />
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setTranslucent(!translucent);
+              setMenu(null);
+            }}
+          >
+            {translucent ? "Deckend" : "Halbtransparent"}
+          </button>
+          <button type="button" role="menuitem" onClick={copy}>
+            Kopieren
+          </button>
+          <button type="button" role="menuitem" onClick={close}>
+            Schließen
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
