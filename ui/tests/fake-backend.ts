@@ -220,8 +220,35 @@ function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
+// A selection as the overlay page writes it; anything else is left to the fixtures.
+function pageSelection(value: unknown): boolean {
+  if (value === null || typeof value !== "object") return false;
+  const selection = value as Record<string, unknown>;
+  const keys = Object.keys(selection).join(",");
+  const rect = selection["rect"] as Record<string, unknown> | undefined;
+  switch (selection["kind"]) {
+    case "cancel":
+      return keys === "kind";
+    case "window":
+      return keys === "kind,id" && Number.isInteger(selection["id"]);
+    case "area":
+      return (
+        keys === "kind,rect" &&
+        rect !== null &&
+        typeof rect === "object" &&
+        Object.keys(rect).join(",") === "x,y,width,height" &&
+        Object.values(rect).every((v) => typeof v === "number")
+      );
+    default:
+      return false;
+  }
+}
+
 export class FakeBackend {
   readonly shots = new Map<number, StoredShot>();
+  // The capture overlay's session: what overlay_info answers, and the finishes it received.
+  overlay: unknown = null;
+  readonly overlayFinishes: unknown[] = [];
   current: number | null = null;
   nextId = 1;
   readonly requests: FakeRequest[] = [];
@@ -320,6 +347,15 @@ export class FakeBackend {
         const number = match ? Number(match[1]) : NaN;
         const shot = number <= u32Max ? this.shots.get(number) : undefined;
         return json(shot ? writeShotInfo(shot.info) : "null");
+      }
+      case "overlay_info":
+        return json(JSON.stringify(this.overlay));
+      case "overlay_ready":
+        return json("null");
+      case "overlay_finish": {
+        if (!pageSelection(record["selection"])) return null;
+        this.overlayFinishes.push(record["selection"]);
+        return json("null");
       }
       case "screen_access":
         return json('"granted"');
