@@ -90,6 +90,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     void overlay_finish(std::string_view label,
                         const kelpmoor_lib::actions::Selection& selection) override {
         overlay_calls.push_back("finish " + std::string(label));
+        finished_labels.emplace_back(label);
         finished.push_back(selection);
     }
 
@@ -149,6 +150,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     std::optional<std::string> overlay_error;
     std::vector<std::string> overlay_calls;
     std::vector<kelpmoor_lib::actions::Selection> finished;
+    std::vector<std::string> finished_labels;
     std::vector<OpenedWindow> opened;
     std::set<std::string> existing;
     std::vector<std::string> hidden, destroyed;

@@ -33,6 +33,7 @@ export interface ContractGiven {
   dropped?: number[];
   current?: number;
   cursor?: { x: number; y: number };
+  overlay?: unknown;
 }
 
 export interface ContractCase {
@@ -220,6 +221,36 @@ function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
+interface WireRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+interface OverlayInfo {
+  mode: string;
+  display: { displayId: number; shotId: number; frame: WireRect; scale: number };
+  windows: { id: number; frame: WireRect; app: string; title: string }[];
+}
+
+function writeRect(r: WireRect): string {
+  return `{"x":${writeF64(r.x)},"y":${writeF64(r.y)},"width":${writeF64(r.width)},"height":${writeF64(r.height)}}`;
+}
+
+// The native writer's text for an OverlayInfo.
+export function writeOverlayInfo(info: OverlayInfo): string {
+  const d = info.display;
+  const windows = info.windows.map(
+    (w) =>
+      `{"id":${w.id},"frame":${writeRect(w.frame)},"app":${JSON.stringify(w.app)},"title":${JSON.stringify(w.title)}}`,
+  );
+  return (
+    `{"mode":${JSON.stringify(info.mode)},"display":{"displayId":${d.displayId},"shotId":${d.shotId},` +
+    `"frame":${writeRect(d.frame)},"scale":${writeF64(d.scale)}},"windows":[${windows.join(",")}]}`
+  );
+}
+
 // A selection as the overlay page writes it; anything else is left to the fixtures.
 function pageSelection(value: unknown): boolean {
   if (value === null || typeof value !== "object") return false;
@@ -263,6 +294,7 @@ export class FakeBackend {
   setGiven(given: ContractGiven | undefined): void {
     this.shots.clear();
     this.current = given?.current ?? null;
+    this.overlay = given?.overlay ?? null;
     let highest = 0;
     for (const shot of given?.shots ?? []) {
       const png = contractFile(shot.png);
@@ -349,7 +381,7 @@ export class FakeBackend {
         return json(shot ? writeShotInfo(shot.info) : "null");
       }
       case "overlay_info":
-        return json(JSON.stringify(this.overlay));
+        return json(this.overlay === null ? "null" : writeOverlayInfo(this.overlay as OverlayInfo));
       case "overlay_ready":
         return json("null");
       case "overlay_finish": {

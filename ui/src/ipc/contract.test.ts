@@ -134,6 +134,9 @@ describe("the fake back end's model agrees with the contract", () => {
     expect([...commands].sort()).toEqual([
       "current_shot",
       "open_screen_access_settings",
+      "overlay_finish",
+      "overlay_info",
+      "overlay_ready",
       "pin_shot",
       "screen_access",
       "shot_info",
