@@ -10,6 +10,7 @@
 
 #include "clipboard/clipboard.hpp"
 #include "commands/services.hpp"
+#include "fakes/fake_text_engine.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace kelpmoor_bench {
@@ -29,6 +30,7 @@ class WebviewServices final : public km::commands::Services {
     km::clipboard::Clipboard& clipboard() override { return *clipboard_; }
     void notify(std::string, std::string) override {}
     km::commands::PointerPosition cursor_position() override { return {}; }
+    km::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t, const km::geometry::LogicalRect&) override { return absent(); }
     Result open_editor_window(bool) override { return absent(); }
@@ -47,6 +49,7 @@ class WebviewServices final : public km::commands::Services {
     std::vector<std::string> register_hotkeys(const km::settings::Hotkeys&) override { return {}; }
     void suspend_hotkeys() override {}
     Result refresh_tray_menu(const km::settings::Hotkeys&) override { return absent(); }
+    void choose_folder(std::string, FolderDone done) override { done(std::nullopt); }
     bool autostart_enabled() override { return false; }
     Result set_autostart(bool) override { return absent(); }
     void restart() override {}
@@ -60,6 +63,7 @@ class WebviewServices final : public km::commands::Services {
     km::settings::Store store_;
     km::updater::Updates updates_;
     std::shared_ptr<km::clipboard::Clipboard> clipboard_;
+    kelpmoor_test::FakeTextEngine text_engine_;
 };
 
 }  // namespace kelpmoor_bench

@@ -9,5 +9,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 30_000,
     hookTimeout: 120_000,
+    // Exports of a 1080p canvas take seconds on a loaded machine.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

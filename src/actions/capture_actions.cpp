@@ -17,6 +17,7 @@
 #include "clipboard/clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
+#include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
@@ -110,7 +111,8 @@ std::string recognition_excerpt(std::string_view text) {
 }
 
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
     if (!(rect.width >= 1.0) || !(rect.height >= 1.0)) return {};
     auto frozen = services.frozen_image(entry.shot_id);
     if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
@@ -151,7 +153,8 @@ CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
 }
 
 CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect) {
     AppAreaServices services(app);
     return deliver_area_selection(services, mode, entry, rect);
 }
@@ -176,7 +179,10 @@ CaptureResult capture_active_window(const shell::App& app) {
 
 CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id) {
     // The overlays must be off the screen before the window's pixels are read.
-    windows::await_overlays_gone(app);
+    constexpr std::chrono::milliseconds kOverlayWait{300};
+    if (!windows::await_overlays_gone(app, kOverlayWait))
+        KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
+                    kOverlayWait.count());
     const bool pointer = cursor_setting(app) == CursorCapture::Include;
     const auto desktop = program_desktop();
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());

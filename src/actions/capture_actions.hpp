@@ -51,9 +51,11 @@ class AreaServices {
 // A region dragged in the overlay of entry, in that overlay's logical coordinates: cut from
 // the frozen image and handed on by mode. Regions under one logical pixel do nothing.
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect);
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect);
 CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
-                                     const OverlayDisplay& entry, const geometry::LogicalRect& rect);
+                                     const OverlayDisplay& entry,
+                                     const geometry::LogicalRect& rect);
 
 // The notification body of a recognised text: its first 120 Unicode scalar values, and "…"
 // when there were more.

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "logging/log.hpp"
+#include "ocr/languages.hpp"
+#include "ocr/tesseract_pool.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "shell/scale_factor.hpp"
 
@@ -26,6 +28,13 @@ capture::Desktop program_desktop() {
     auto& p = platform();
     return capture::Desktop{p.displays(), p.pointer(), p.window_stack(), p.stills(),
                             static_cast<uint32_t>(getpid())};
+}
+
+platform::Input& program_input() { return platform().input(); }
+
+ocr::TextEngine& program_text_engine() {
+    static auto* engine = new ocr::TesseractPool(ocr::languages_from_locale);
+    return *engine;
 }
 
 void warm_up_program_desktop() {

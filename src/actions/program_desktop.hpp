@@ -5,11 +5,20 @@
 // the main loop are acceptable.
 
 #include "capture/desktop.hpp"
+#include "ocr/text_engine.hpp"
+#include "platform/input.hpp"
 
 namespace kelpmoor_lib::actions {
 
 // The desktop services with this process as "us". Any thread.
 capture::Desktop program_desktop();
+
+// Synthetic input on the same connection. Any thread.
+platform::Input& program_input();
+
+// The program's text recognition engines (a pool of Tesseract engines made on first use,
+// languages from the locale). Any thread.
+ocr::TextEngine& program_text_engine();
 
 // Connects and prepares the grab buffers on a thread of its own, so the first capture does
 // not pay for it; a failure is logged. Returns at once. Once at start, after GTK is up.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "actions/capture_actions.hpp"
+#include "actions/program_desktop.hpp"
 #include "actions/selection.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
@@ -54,6 +55,8 @@ void spawn_action_worker(const shell::App& app,
 }
 
 void dispatch_action(const shell::App& app, Action action) {
+    // The engines take 260-400 ms to load: an ocr selection's drag hides that.
+    if (action == Action::RecognizeText) program_text_engine().warm_up();
     switch (action) {
         case Action::CaptureFullscreen:
             return spawn_action_worker(app, capture_fullscreen);

@@ -92,7 +92,10 @@ Outcome do_copy_text(Call& c) {
     KM_TRY(text, json_arg<wire::TextCodec>(c.payload(), c.name, "text"));
     return copy_text(*c.services, std::move(*text));
 }
-Outcome do_recognize_text(Call& c) { return recognize_text(*c.services, c.request); }
+Outcome do_recognize_text(Call& c) {
+    KM_TRY(store, state(c.services->store(), "store", c.name));
+    return recognize_text(*c.services, **store, c.request);
+}
 Outcome do_run_action(Call& c) {
     KM_TRY(id, json_arg<wire::TextCodec>(c.payload(), c.name, "id"));
     return run_action(*c.services, *id);
@@ -138,7 +141,6 @@ Outcome do_resume_hotkeys(Call& c) {
     return resume_hotkeys(*c.services, **store);
 }
 Outcome do_suspend_hotkeys(Call& c) { return suspend_hotkeys(*c.services); }
-Outcome do_choose_save_folder(Call& c) { return rejected(not_available(c.name)); }
 Outcome do_screen_access(Call&) { return json_reply("\"granted\""); }
 Outcome do_open_screen_access_settings(Call&) { return null_reply(); }
 Outcome do_available_update(Call& c) {
@@ -148,19 +150,29 @@ Outcome do_available_update(Call& c) {
 Outcome do_check_for_update(Call& c) { return rejected(not_available(c.name)); }
 Outcome do_install_update(Call& c) { return rejected(not_available(c.name)); }
 
+void answer(const shell::Responder& responder, Outcome outcome);
+
+// Answered when the picker closes, from the main loop; no worker waits for the user.
+void do_choose_save_folder(Call& c) {
+    choose_save_folder(*c.services, [responder = std::move(c.responder)](Outcome outcome) {
+        answer(responder, std::move(outcome));
+    });
+}
+
 #undef KM_TRY
 #undef KM_TRY_PREPARED
 
 // How a command runs: read, run and answered inside dispatch; read inside dispatch and
-// finished by a worker (the image uploads, whose decoding would stall every window); or
-// wholly a task.
-enum class Run : uint8_t { Inline, Offloaded, Task };
+// finished by a worker (the image uploads, whose decoding would stall every window); wholly a
+// task; or started inside dispatch and answered later by what it started (Deferred).
+enum class Run : uint8_t { Inline, Offloaded, Task, Deferred };
 
 struct Entry {
     std::string_view name;
     Outcome (*body)(Call&);
     Run run = Run::Inline;
     Prepared (*prepare)(Call&) = nullptr;  // the Offloaded ones
+    void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
 constexpr std::array<Entry, 27> kTable{{
@@ -185,7 +197,7 @@ constexpr std::array<Entry, 27> kTable{{
     {"set_settings", do_set_settings, Run::Inline},
     {"resume_hotkeys", do_resume_hotkeys, Run::Inline},
     {"suspend_hotkeys", do_suspend_hotkeys, Run::Inline},
-    {"choose_save_folder", do_choose_save_folder, Run::Task},
+    {"choose_save_folder", nullptr, Run::Deferred, nullptr, do_choose_save_folder},
     {"screen_access", do_screen_access, Run::Task},
     {"open_screen_access_settings", do_open_screen_access_settings, Run::Inline},
     {"available_update", do_available_update, Run::Inline},
@@ -254,6 +266,9 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
         }
         case Run::Task:
             pool->spawn([entry, call = std::move(call)]() mutable { run(*entry, *call); });
+            break;
+        case Run::Deferred:
+            entry->start(*call);
             break;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "actions/overlay_display.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
+#include "ocr/text_engine.hpp"
 #include "settings/store.hpp"
 #include "shots/shots.hpp"
 #include "updater/updates.hpp"
@@ -41,6 +42,8 @@ class Services {
     // Fire and forget; a failure is logged by the notifier.
     virtual void notify(std::string title, std::string body) = 0;
     virtual PointerPosition cursor_position() = 0;
+    // The text recognition engines, shared by every recognition. Any thread.
+    virtual ocr::TextEngine& text_engine() = 0;
 
     // Windows by label; errors are the shell's texts.
     virtual Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) = 0;
@@ -68,6 +71,11 @@ class Services {
     virtual void suspend_hotkeys() = 0;
     // Rebuilds the tray menu so that it shows these accelerators; errors are the shell's.
     virtual Result refresh_tray_menu(const settings::Hotkeys& hotkeys) = 0;
+
+    // Shows a folder picker and hands the chosen folder (none: cancelled, or no local folder)
+    // to `done` when it closes; returns at once, no thread waits for the user.
+    using FolderDone = std::move_only_function<void(std::optional<std::filesystem::path>)>;
+    virtual void choose_folder(std::string title, FolderDone done) = 0;
 
     virtual bool autostart_enabled() = 0;
     virtual Result set_autostart(bool on) = 0;

@@ -8,7 +8,9 @@
 #include "commands/error_texts.hpp"
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
+#include "ocr/recognize.hpp"
 #include "windows/pin_label.hpp"
+#include "wire/writer.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -46,6 +48,18 @@ Outcome export_to(Services& services, const image::SharedImage& image, double sc
         }
     }
     return null_reply();
+}
+
+RecognitionKind wire_kind(ocr::Found found) {
+    switch (found) {
+        case ocr::Found::Text:
+            return RecognitionKind::Text;
+        case ocr::Found::Code:
+            return RecognitionKind::Code;
+        case ocr::Found::Nothing:
+            break;
+    }
+    return RecognitionKind::Nothing;
 }
 
 }  // namespace
@@ -137,12 +151,19 @@ Outcome copy_text(Services& services, std::string text) {
     return null_reply();
 }
 
-Outcome recognize_text(Services&, const shell::Request& request) {
+Outcome recognize_text(Services& services, settings::Store& store, const shell::Request& request) {
     auto read = read_image_request(request);  // the scale must be there; it is not used
     if (!read) return rejected(std::move(read.error()));
     auto decoded = image::decode_image(read->bytes);
     if (!decoded) return rejected(image_error_text(decoded.error()));
-    return rejected("Texterkennung ist noch nicht verfügbar");
+    const bool remove_line_breaks = store.get().ocrRemoveLineBreaks;
+    auto recognized = ocr::recognize_and_copy(*decoded->image, services.text_engine(),
+                                              remove_line_breaks, services.clipboard());
+    if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
+    const RecognitionResult result{wire_kind(recognized->found), std::move(recognized->text)};
+    auto json = wire::write<RecognitionResultCodec>(result, wire::Layout::Compact);
+    if (!json) return rejected(fmt::format("JSON error: {}", json.error()));
+    return json_reply(*json);
 }
 
 }  // namespace kelpmoor_lib::commands

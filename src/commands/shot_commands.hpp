@@ -32,7 +32,7 @@ Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
 Prepared export_image(Services& services, settings::Store& store, const shell::Request& request);
 Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths);
 Outcome copy_text(Services& services, std::string text);
-Outcome recognize_text(Services& services, const shell::Request& request);
+Outcome recognize_text(Services& services, settings::Store& store, const shell::Request& request);
 
 // A page-supplied scale is used for sizes and downscaling: it must be finite and above 0.
 bool usable_scale(double scale);

@@ -85,4 +85,14 @@ Outcome available_update(updater::Updates& updates) {
     return json_reply(*json);
 }
 
+void choose_save_folder(Services& services, std::move_only_function<void(Outcome)> answer) {
+    services.choose_folder(
+        "Ordner für Bildschirmfotos",
+        [answer = std::move(answer)](std::optional<std::filesystem::path> folder) mutable {
+            if (!folder) return answer(null_reply());
+            auto json = path_json(*folder);
+            answer(json ? json_reply(*json) : rejected(std::move(json.error())));
+        });
+}
+
 }  // namespace kelpmoor_lib::commands

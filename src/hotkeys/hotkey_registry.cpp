@@ -32,6 +32,7 @@ void HotkeyRegistry::release_all() {
 
 std::vector<std::string> HotkeyRegistry::register_hotkeys(std::span<const HotkeyBinding> bindings) {
     release_all();
+    suspended_ = false;
     std::vector<std::string> failures;
     for (const HotkeyBinding& binding : bindings) {
         if (!binding.accelerator) continue;
@@ -48,6 +49,9 @@ std::vector<std::string> HotkeyRegistry::register_hotkeys(std::span<const Hotkey
     return failures;
 }
 
-void HotkeyRegistry::unregister_hotkeys() { release_all(); }
+void HotkeyRegistry::unregister_hotkeys() {
+    release_all();
+    suspended_ = true;
+}
 
 }  // namespace kelpmoor_lib::hotkeys

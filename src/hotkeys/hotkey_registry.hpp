@@ -60,11 +60,16 @@ class HotkeyRegistry {
     // page records a combination). Main thread.
     void unregister_hotkeys();
 
+    // True from unregister_hotkeys until the next register_hotkeys: the program has no
+    // hotkeys while a page records one.
+    bool suspended() const { return suspended_; }
+
   private:
     void release_all();
 
     platform::KeyGrabber& grabber_;
     RunAction run_action_;
+    bool suspended_ = false;
 };
 
 }  // namespace kelpmoor_lib::hotkeys

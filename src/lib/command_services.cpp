@@ -17,6 +17,7 @@
 #include "lib/state.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
+#include "shell/file_dialog.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/worker_pool.hpp"
 #include "tray/tray.hpp"
@@ -50,6 +51,7 @@ class AppServices final : public Services {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
+    ocr::TextEngine& text_engine() override { return actions::program_text_engine(); }
     PointerPosition cursor_position() override {
         const auto point = capture::cursor_position(actions::program_desktop());
         return {point.x, point.y};
@@ -109,6 +111,10 @@ class AppServices final : public Services {
     void suspend_hotkeys() override { app_.state<HotkeyService>().suspend(); }
     Result refresh_tray_menu(const settings::Hotkeys& hotkeys) override {
         return tray::refresh_tray_menu(app_, hotkeys);
+    }
+
+    void choose_folder(std::string title, FolderDone done) override {
+        shell::choose_folder(std::move(title), std::move(done));
     }
 
     bool autostart_enabled() override { return autostart().autostart_enabled(); }

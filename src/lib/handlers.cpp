@@ -1,8 +1,10 @@
 #include "lib/handlers.hpp"
 
 #include "actions/selection.hpp"
+#include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
+#include "settings/store.hpp"
 #include "windows/pin_label.hpp"
 
 namespace kelpmoor_lib {
@@ -21,9 +23,18 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
                     KM_LOG_ERROR("kelpmoor_lib", "{}", hidden.error());
             }
             break;
+        case shell::WindowEvent::Kind::PageRestarted:
+            // Only the settings page suspends hotkeys; reloaded, it cannot resume them.
+            if (event.label == "settings") {
+                const auto& app = window.app();
+                app.state<HotkeyService>().resume_if_suspended(
+                    app.state<settings::Store>().get().hotkeys);
+            }
+            break;
         case shell::WindowEvent::Kind::Destroyed:
-            if (auto id = windows::parse_pin_label(event.label))
-                shots_state(window.app()).remove_unless_current(*id);
+            if (auto id = windows::parse_pin_label(event.label);
+                id && shots_state(window.app()).remove_unless_current(*id))
+                KM_LOG_INFO("kelpmoor_lib", "{} closed, shot {} released", event.label, *id);
             if (event.label.starts_with("overlay-"))
                 actions::overlay_destroyed(window.app(), event.label);
             break;

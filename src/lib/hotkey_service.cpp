@@ -1,6 +1,7 @@
 #include "lib/hotkey_service.hpp"
 
 #include "actions/runner.hpp"
+#include "logging/log.hpp"
 #include "platform/linux/key_grabber_x11.hpp"
 #include "shell/main_thread.hpp"
 
@@ -24,6 +25,13 @@ HotkeyService::HotkeyService(shell::App app) : app_(app) {
 std::vector<std::string> HotkeyService::register_hotkeys(const settings::Hotkeys& hotkeys) {
     if (!registry_) return {unavailable_};
     return registry_->register_hotkeys(hotkeys::bindings_of(hotkeys));
+}
+
+void HotkeyService::resume_if_suspended(const settings::Hotkeys& hotkeys) {
+    if (!registry_ || !registry_->suspended()) return;
+    KM_LOG_INFO("kelpmoor_lib::hotkeys", "Kürzel nach neu geladener Seite wieder gebunden");
+    for (const auto& failure : register_hotkeys(hotkeys))
+        KM_LOG_WARN("kelpmoor_lib::hotkeys", "Kürzel nicht verfügbar: {}", failure);
 }
 
 void HotkeyService::suspend() {

@@ -22,6 +22,9 @@ class HotkeyService {
     // Main thread.
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
     void suspend();
+    // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
+    // these again when they are suspended. Main thread.
+    void resume_if_suspended(const settings::Hotkeys& hotkeys);
 
   private:
     shell::App app_;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "shell/core.hpp"
+#include "shell/display_sync.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -102,9 +103,7 @@ void App::emit_to(std::string_view, std::string_view event, std::string payload_
 }
 
 void App::sync_display() const {
-    (void)run_on_main([] {
-        if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
-    });
+    (void)run_on_main([] { shell::sync_display(); });
 }
 
 void App::exit(int code) const {

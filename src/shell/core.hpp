@@ -134,5 +134,9 @@ bool view_shows_our_page(WebKitWebView* view);
 void register_schemes(Core& core);
 void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder);
 void emit_on_main(Core& core, const std::string& event, const std::string& payload);
+// The event to one view only (window-scoped shell events such as a file drop).
+void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload);
+void accept_file_drops(WindowEntry& entry, WebKitWebView* view);
+void show_save_dialog(WindowEntry& caller, const Request& request, Responder responder);
 
 }  // namespace kelpmoor_lib::shell::detail

@@ -52,6 +52,35 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     g_object_unref(dialog);
 }
 
+struct FolderPending {
+    std::move_only_function<void(FolderChoice)> done;
+};
+
+void on_folder_response(GtkNativeDialog* dialog, gint response, gpointer user) {
+    std::unique_ptr<FolderPending> pending(static_cast<FolderPending*>(user));
+    try {
+        FolderChoice folder;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            auto choice = chosen(GTK_FILE_CHOOSER(dialog));
+            if (choice)
+                folder = std::move(*choice);
+            else
+                KM_LOG_INFO(kTarget, "folder dialog: {}", choice.error());
+        }
+        pending->done(std::move(folder));
+    } catch (const std::exception& e) {
+        KM_LOG_WARN(kTarget, "folder dialog: {}", e.what());
+    }
+    g_object_unref(dialog);
+}
+
+void show_folder_dialog(const std::string& title, std::unique_ptr<FolderPending> pending) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_folder_response), pending.release());
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 void show_dialog(std::unique_ptr<Pending> pending) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         "Bild öffnen", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -82,6 +111,13 @@ std::string any_case_pattern(std::string_view extension) {
         pattern += ']';
     }
     return pattern;
+}
+
+void choose_folder(std::string title, std::move_only_function<void(FolderChoice)> done) {
+    auto pending = std::make_unique<FolderPending>(FolderPending{std::move(done)});
+    post_to_main([title = std::move(title), p = std::move(pending)]() mutable {
+        show_folder_dialog(title, std::move(p));
+    });
 }
 
 Choice choose_image_file() {

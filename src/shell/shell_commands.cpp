@@ -87,6 +87,8 @@ void handle_shell_command(Core& core, WindowEntry& caller, Request request, Resp
     } else if (name == "plugin:window|start_dragging") {
         start_dragging(caller);
         responder.resolve_json("null");
+    } else if (name == "plugin:dialog|save") {
+        show_save_dialog(caller, request, std::move(responder));
     } else if (name == "plugin:window|internal_toggle_maximize") {
         toggle_maximize(caller);
         responder.resolve_json("null");
@@ -95,24 +97,37 @@ void handle_shell_command(Core& core, WindowEntry& caller, Request request, Resp
     }
 }
 
-void emit_on_main(Core& core, const std::string& event, const std::string& payload) {
-    // GVariant strings must be UTF-8; a payload that is not cannot be JSON for the page.
-    if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr) ||
-        !g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
-        KM_LOG_ERROR(kTarget, "event {} dropped: not UTF-8", event);
-        return;
-    }
-    // Fixed script text; the name and the payload travel as arguments, never spliced in.
+namespace {
+
+// Fixed script text; the name and the payload travel as arguments, never spliced in.
+void call_event_script(WebKitWebView* view, const std::string& event, const std::string& payload) {
     static constexpr const char* kBody = "window.__ipc_event && window.__ipc_event(n, p)";
-    for (const auto& [view, entry] : core.views) {
-        GVariantBuilder args;
-        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&args, "{sv}", "n", g_variant_new_string(event.c_str()));
-        g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
-        webkit_web_view_call_async_javascript_function(view, kBody, -1,
-                                                       g_variant_builder_end(&args), nullptr,
-                                                       nullptr, nullptr, nullptr, nullptr);
-    }
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "n", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
+    webkit_web_view_call_async_javascript_function(view, kBody, -1, g_variant_builder_end(&args),
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// GVariant strings must be UTF-8; a payload that is not cannot be JSON for the page.
+bool utf8_event(const std::string& event, const std::string& payload) {
+    if (g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr) &&
+        g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr))
+        return true;
+    KM_LOG_ERROR(kTarget, "event {} dropped: not UTF-8", event);
+    return false;
+}
+
+}  // namespace
+
+void emit_on_main(Core& core, const std::string& event, const std::string& payload) {
+    if (!utf8_event(event, payload)) return;
+    for (const auto& [view, entry] : core.views) call_event_script(view, event, payload);
+}
+
+void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload) {
+    if (view && utf8_event(event, payload)) call_event_script(view, event, payload);
 }
 
 }  // namespace kelpmoor_lib::shell::detail

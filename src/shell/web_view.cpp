@@ -58,6 +58,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         KM_LOG_WARN(kTarget, "web process of {} ended ({}), reloading", entry->label,
                     static_cast<int>(reason));
         webkit_web_view_reload(view);
+        Core& core = *entry->core;
+        if (core.window_handler) {
+            const std::string label = entry->label;  // the handler may destroy the window
+            WindowEvent event{WindowEvent::Kind::PageRestarted, label};
+            core.window_handler(Window(&core, label), event);
+        }
     });
 }
 
@@ -109,6 +115,7 @@ WebKitWebView* create_web_view(Core& core, WindowEntry& entry) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &entry);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
+    accept_file_drops(entry, view);
     return view;
 }
 

@@ -79,7 +79,8 @@ class Window {
 };
 
 struct WindowEvent {
-    enum class Kind { CloseRequested, Destroyed };
+    // PageRestarted: the window's web process ended and its page loads afresh, losing its state.
+    enum class Kind { CloseRequested, Destroyed, PageRestarted };
     Kind kind;
     std::string label;
 

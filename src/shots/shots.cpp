@@ -46,16 +46,17 @@ std::optional<std::pair<image::SharedImage, double>> Shots::image(uint32_t id) c
     return std::nullopt;
 }
 
-void Shots::remove_unless_current(uint32_t id) {
+bool Shots::remove_unless_current(uint32_t id) {
     Shot dropped;
     {
         std::lock_guard lock(mutex_);
-        if (current_ && *current_ == id) return;
-        if (auto it = shots_.find(id); it != shots_.end()) {
-            dropped = std::move(it->second);
-            shots_.erase(it);
-        }
+        if (current_ && *current_ == id) return false;
+        auto it = shots_.find(id);
+        if (it == shots_.end()) return false;
+        dropped = std::move(it->second);
+        shots_.erase(it);
     }
+    return true;
 }
 
 std::optional<ShotInfo> Shots::current_info() const {

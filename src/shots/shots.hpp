@@ -48,7 +48,8 @@ class Shots {
     // The shared image and its scale; the reference outlives a later removal.
     std::optional<std::pair<image::SharedImage, double>> image(uint32_t id) const;
     // Drops id unless it is the current shot.
-    void remove_unless_current(uint32_t id);
+    // True when the shot was there and is now gone.
+    bool remove_unless_current(uint32_t id);
 
     // Info of the current shot; none when no id is current or its shot is gone.
     std::optional<ShotInfo> current_info() const;

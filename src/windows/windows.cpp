@@ -141,23 +141,19 @@ void close_overlays(const shell::App& app) {
     }
 }
 
-void await_overlays_gone(const shell::App& app) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kCap = std::chrono::milliseconds(300);
-    const auto deadline = Clock::now() + kCap;
+bool await_overlays_gone(const shell::App& app, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto any_left = [&] {
         for (const auto& label : app.window_labels())
             if (label.starts_with(kOverlayPrefix)) return true;
         return false;
     };
     while (any_left()) {
-        if (Clock::now() >= deadline) {
-            KM_LOG_WARN(kTarget, "Overlays nach {} ms noch offen", kCap.count());
-            return;
-        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     app.sync_display();
+    return true;
 }
 
 bool overlay_visible(const shell::App& app) {

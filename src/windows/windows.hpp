@@ -2,6 +2,7 @@
 // Opening, reusing, placing and closing the program's windows by label. Any thread: the shell
 // carries every window operation to the main loop. Openers return the shell's first error.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -27,8 +28,8 @@ Result open_overlay_window(const shell::App& app, uint32_t display_id, const Log
                            double scale, image::SharedImage backdrop = nullptr);
 void close_overlays(const shell::App& app);
 // Waits until no overlay window is left and the X server has taken them off the screen, at
-// most 300 ms (a warning then). Worker threads only.
-void await_overlays_gone(const shell::App& app);
+// most timeout; false when they were not gone by then. Worker threads only.
+bool await_overlays_gone(const shell::App& app, std::chrono::milliseconds timeout);
 bool overlay_visible(const shell::App& app);
 Result open_thumbnail_window(const shell::App& app, const LogicalRect& anchor, double aspect);
 Result open_recording_windows(const shell::App& app, const LogicalRect& region,

@@ -15,6 +15,7 @@
 #include "fake_services.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
+#include "settings/settings_json.hpp"
 #include "wire/value_source.hpp"
 
 namespace {
@@ -117,6 +118,33 @@ void set_up_shots(FakeServices& services, const json& given) {
                            given["cursor"].at("y").get<double>()};
 }
 
+// The stored settings, the start-at-login entry, the grabber's refusals and a settings file
+// that cannot be written. A partial record takes the defaults for what it leaves out.
+void set_up_settings(FakeServices& services, const json& given, const fs::path& dir) {
+    if (given.contains("settings")) {
+        auto settings = km::settings::settings_from_value(given["settings"]);
+        ASSERT_TRUE(settings.has_value()) << settings.error();
+        ASSERT_TRUE(services.store()->set(std::move(*settings)).has_value());
+    }
+    services.autostart = given.value("autostart", false);
+    const json refused = given.value("refused", json::object());
+    for (const auto& [accelerator, text] : refused.items())
+        services.refused[accelerator] = text.get<std::string>();
+    // A folder where the temporary file would go: the save fails with the system's text.
+    if (given.value("unwritable", false)) fs::create_directory(dir / "settings.json.tmp");
+}
+
+// The set hotkeys of a record as an object, absent ones left out.
+json set_hotkeys(const km::settings::Hotkeys& hotkeys) {
+    km::settings::Settings holder;
+    holder.hotkeys = hotkeys;
+    const json written = json::parse(*km::settings::settings_to_json(holder));
+    json out = json::object();
+    for (const auto& [key, value] : written.at("hotkeys").items())
+        if (!value.is_null()) out[key] = value;
+    return out;
+}
+
 km::shell::Request request_of(const json& r) {
     km::shell::Request request;
     request.command = r.at("command").get<std::string>();
@@ -203,6 +231,28 @@ void check_effects(FakeServices& services, const json& effects, const fs::path& 
             EXPECT_EQ(decoded->image->height(), want["height"].get<uint32_t>());
         }
     }
+    if (effects.contains("settings")) {
+        const auto stored = json::parse(*km::settings::settings_to_json(services.store()->get()));
+        for (const auto& [key, want] : effects["settings"].items()) {
+            if (want.is_object()) {
+                for (const auto& [inner, value] : want.items())
+                    EXPECT_EQ(stored.at(key).at(inner), value) << key << "." << inner;
+            } else {
+                EXPECT_EQ(stored.at(key), want) << key;
+            }
+        }
+    }
+    if (effects.contains("autostart")) {
+        EXPECT_EQ(services.autostart, effects["autostart"].get<bool>());
+    }
+    if (effects.contains("registered")) {
+        json got = json::array();
+        for (const auto& hotkeys : services.registered) got.push_back(set_hotkeys(hotkeys));
+        EXPECT_EQ(got, effects["registered"]);
+    }
+    if (effects.contains("trayRebuilt")) {
+        EXPECT_EQ(!services.tray_menus.empty(), effects["trayRebuilt"].get<bool>());
+    }
     if (effects.contains("overlayFinished")) {
         ASSERT_EQ(services.finished.size(), effects["overlayFinished"].size());
         for (std::size_t i = 0; i < services.finished.size(); ++i) {
@@ -235,7 +285,9 @@ void replay_case(const json& raw_case) {
     SCOPED_TRACE(c.at("name").get<std::string>());
 
     auto services = std::make_shared<FakeServices>(dir / "settings.json");
-    set_up_shots(*services, c.value("given", json::object()));
+    const json given = c.value("given", json::object());
+    set_up_shots(*services, given);
+    set_up_settings(*services, given, dir.path());
     if (::testing::Test::HasFatalFailure()) return;
 
     Caught caught;
@@ -244,6 +296,12 @@ void replay_case(const json& raw_case) {
     const bool known =
         km::commands::dispatch(services, std::move(request), caught.responder(command));
     services->run_tasks();
+    // The folder picker closes with the case's answer; absent means cancelled.
+    while (!services->pickers.empty()) {
+        const auto folder = given.value("folder", json());
+        services->answer_folder(
+            folder.is_null() ? std::nullopt : std::optional<fs::path>(folder.get<std::string>()));
+    }
 
     const auto& want = c.at("reply");
     ASSERT_TRUE(caught.answered());

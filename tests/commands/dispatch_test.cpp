@@ -333,6 +333,49 @@ TEST_F(Dispatch, RestartNeverAnswersAndSystemCommandsAnswerAtOnce) {
               "check_for_update ist noch nicht verfügbar");
 }
 
+TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {
+    auto first = call_json("choose_save_folder", "{}", "settings");
+    auto second = call_json("choose_save_folder", "{}", "settings");
+    EXPECT_FALSE(first.answered());
+    EXPECT_FALSE(second.answered());
+    EXPECT_TRUE(services->tasks.empty());  // nothing queued on the pool
+    EXPECT_EQ(services->picker_titles, (std::vector<std::string>(2, "Ordner für Bildschirmfotos")));
+
+    services->answer_folder(std::filesystem::path("/home/anna/a\xff"));
+    EXPECT_EQ(rejection(first), "JSON error: path contains invalid UTF-8 characters");
+    services->answer_folder(std::nullopt);
+    EXPECT_EQ(second.body(), "null");
+    // Choosing stores nothing: the page saves the folder with set_settings.
+    EXPECT_FALSE(services->store()->get().saveFolder.has_value());
+}
+
+TEST_F(Dispatch, AFailedStartAtLoginSwitchSavesNothing) {
+    services->autostart_error = "Autostart-Eintrag nicht geschrieben";
+    auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
+    sent["launchAtLogin"] = true;
+    sent["saveFormat"] = "png";
+    sent["hotkeys"]["area"] = "Control+Shift+9";
+    EXPECT_EQ(rejection(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump())),
+              "Autostart-Eintrag nicht geschrieben");
+    EXPECT_EQ(services->store()->get().saveFormat, km::settings::SaveFormat::Auto);
+    EXPECT_TRUE(services->registered.empty());
+    EXPECT_TRUE(services->tray_menus.empty());
+}
+
+TEST_F(Dispatch, AnEditorThatCannotStayOnTopKeepsTheSaveButNotTheNewHotkeys) {
+    services->existing.insert("editor");
+    services->on_top_error = "Fenster editor nicht gefunden";
+    auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
+    sent["alwaysOnTop"] = true;
+    sent["hotkeys"]["area"] = "Control+Shift+9";
+    EXPECT_EQ(rejection(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump())),
+              "Fenster editor nicht gefunden");
+    EXPECT_TRUE(services->store()->get().alwaysOnTop);
+    EXPECT_EQ(services->store()->get().hotkeys.area, "Control+Shift+9");
+    EXPECT_TRUE(services->registered.empty());
+    EXPECT_TRUE(services->tray_menus.empty());
+}
+
 TEST(PathReply, APathThatIsNotUtf8CannotBeWritten) {
     EXPECT_EQ(km::commands::path_json("/tmp/a\xff.png").error(),
               "JSON error: path contains invalid UTF-8 characters");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "commands/records.hpp"
 #include "commands/services.hpp"
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_text_engine.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 
@@ -43,6 +45,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         notifications.push_back({std::move(title), std::move(body)});
     }
     kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
+    kelpmoor_lib::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t shot_id,
                            const kelpmoor_lib::geometry::LogicalRect& rect) override {
@@ -71,6 +74,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         return {};
     }
     Result set_always_on_top(std::string_view, bool on) override {
+        if (on_top_error) return std::unexpected(*on_top_error);
         editor_on_top = on;
         return {};
     }
@@ -113,10 +117,22 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         emit_to("editor", "shot-ready", kelpmoor_lib::commands::shot_info_json(info));
         return {};
     }
+    // Answers hotkey_failures, then "{accelerator}: {text}" for each set accelerator that
+    // `refused` holds, in registration order.
     std::vector<std::string> register_hotkeys(
         const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
+        using H = kelpmoor_lib::settings::Hotkeys;
         registered.push_back(hotkeys);
-        return hotkey_failures;
+        auto failures = hotkey_failures;
+        for (auto field :
+             {&H::fullscreen, &H::area, &H::t3Area, &H::repeatArea, &H::anyWindow, &H::activeWindow,
+              &H::ocr, &H::record, &H::recordFullscreen, &H::showApp}) {
+            const auto& accelerator = hotkeys.*field;
+            if (!accelerator) continue;
+            if (auto it = refused.find(*accelerator); it != refused.end())
+                failures.push_back(*accelerator + ": " + it->second);
+        }
+        return failures;
     }
     void suspend_hotkeys() override { ++suspends; }
     Result refresh_tray_menu(const kelpmoor_lib::settings::Hotkeys& hotkeys) override {
@@ -125,8 +141,20 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         return {};
     }
 
+    // The picker stays open until the test answers it (answer_folder).
+    void choose_folder(std::string title, FolderDone done) override {
+        picker_titles.push_back(std::move(title));
+        pickers.push_back(std::move(done));
+    }
+    void answer_folder(std::optional<std::filesystem::path> folder) {
+        auto done = std::move(pickers.front());
+        pickers.pop_front();
+        done(std::move(folder));
+    }
+
     bool autostart_enabled() override { return autostart; }
     Result set_autostart(bool on) override {
+        if (autostart_error) return std::unexpected(*autostart_error);
         autostart = on;
         return {};
     }
@@ -146,6 +174,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
 
     kelpmoor_lib::commands::PointerPosition cursor{0, 0};
     std::optional<std::string> window_error;
+    std::optional<std::string> on_top_error;
     std::optional<kelpmoor_lib::actions::OverlayInfo> overlay;
     std::optional<std::string> overlay_error;
     std::vector<std::string> overlay_calls;
@@ -158,10 +187,14 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     std::vector<std::pair<std::string, std::string>> notifications;
     std::optional<bool> editor_on_top;
     bool autostart = false;
+    std::optional<std::string> autostart_error;
+    std::vector<std::string> picker_titles;
+    std::deque<FolderDone> pickers;
     int restarts = 0;
     std::vector<kelpmoor_lib::actions::Action> actions;
     std::vector<kelpmoor_lib::settings::Hotkeys> registered;
     std::vector<std::string> hotkey_failures;
+    std::map<std::string, std::string> refused;  // accelerator → the grabber's text
     int suspends = 0;
     std::vector<kelpmoor_lib::settings::Hotkeys> tray_menus;
     std::optional<std::string> tray_error;
@@ -172,6 +205,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     kelpmoor_lib::settings::Store store_;
     kelpmoor_lib::updater::Updates updates_;
     FakeClipboard clipboard_;
+    FakeTextEngine text_engine_;
 };
 
 }  // namespace kelpmoor_test

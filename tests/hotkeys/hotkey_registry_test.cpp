@@ -63,11 +63,14 @@ TEST_F(Registry, AnEmptyTextIsAFailureNotAnAbsentHotkey) {
 
 TEST_F(Registry, UnregisterSilencesUntilRegisteredAgain) {
     registry.register_hotkeys(default_bindings());
+    EXPECT_FALSE(registry.suspended());
     registry.unregister_hotkeys();
+    EXPECT_TRUE(registry.suspended());
     EXPECT_FALSE(grabber.press(chord("Control+Shift+2")));
     EXPECT_THAT(ran, IsEmpty());
 
     EXPECT_THAT(registry.register_hotkeys(default_bindings()), IsEmpty());
+    EXPECT_FALSE(registry.suspended());
     grabber.press(chord("Control+Shift+2"));
     EXPECT_THAT(ran, ElementsAre("capture-area"));
 }

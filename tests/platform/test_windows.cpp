@@ -44,7 +44,9 @@ xcb_window_t TestWindows::create(int16_t x, int16_t y, uint16_t width, uint16_t 
         std::lock_guard lock(mutex_);
         colours_[w] = rgb;
     }
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
+                                   XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w, screen_->root, x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
@@ -112,12 +114,41 @@ std::array<uint32_t, 4> TestWindows::frame_extents(xcb_window_t window) {
     return out;
 }
 
+std::vector<InputEvent> TestWindows::input_events() {
+    std::lock_guard lock(mutex_);
+    return input_;
+}
+
+bool TestWindows::wait_for_input(const std::function<bool(const std::vector<InputEvent>&)>& pred,
+                                 std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred(input_events())) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+}
+
 void TestWindows::run_events() {
     while (!stop_) {
         pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
         poll(&fd, 1, 5);
         while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-            if ((event->response_type & 0x7f) == XCB_EXPOSE) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                const auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+                std::lock_guard lock(mutex_);
+                input_.push_back(
+                    {type == XCB_KEY_PRESS ? InputEvent::KeyPress : InputEvent::KeyRelease,
+                     e->event, e->detail, e->state});
+            } else if (type == XCB_FOCUS_IN) {
+                const auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
+                if (e->mode == XCB_NOTIFY_MODE_NORMAL || e->mode == XCB_NOTIFY_MODE_WHILE_GRABBED) {
+                    std::lock_guard lock(mutex_);
+                    input_.push_back({InputEvent::FocusIn, e->event, 0, 0});
+                }
+            }
+            if (type == XCB_EXPOSE) {
                 const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
                 pending_.push_back({std::chrono::steady_clock::now() + repaint_delay_,
                                     e->window,

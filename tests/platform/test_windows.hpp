@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +17,14 @@
 #include <vector>
 
 namespace kelpmoor_test {
+
+// What a test window was told: it got the focus, or a key went down or up in it.
+struct InputEvent {
+    enum Kind { FocusIn, KeyPress, KeyRelease } kind;
+    xcb_window_t window;
+    uint8_t keycode = 0;
+    uint16_t state = 0;  // modifier mask at the time of a key event
+};
 
 class TestWindows {
   public:
@@ -38,6 +47,11 @@ class TestWindows {
     uint16_t screen_width() const { return screen_->width_in_pixels; }
     uint16_t screen_height() const { return screen_->height_in_pixels; }
     xcb_atom_t atom(const std::string& name, bool only_if_exists = false);
+    // Focus and key events of our windows, in the order they came.
+    std::vector<InputEvent> input_events();
+    // Waits until pred holds for the events so far, at most timeout; answers whether it did.
+    bool wait_for_input(const std::function<bool(const std::vector<InputEvent>&)>& pred,
+                        std::chrono::milliseconds timeout);
 
   private:
     void run_events();
@@ -47,6 +61,7 @@ class TestWindows {
     xcb_gcontext_t gc_ = 0;
     std::mutex mutex_;
     std::map<xcb_window_t, uint32_t> colours_;
+    std::vector<InputEvent> input_;
     struct Repaint {
         std::chrono::steady_clock::time_point due;
         xcb_window_t window;

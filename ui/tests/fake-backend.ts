@@ -33,6 +33,11 @@ export interface ContractGiven {
   dropped?: number[];
   current?: number;
   cursor?: { x: number; y: number };
+  settings?: Record<string, unknown>;
+  autostart?: boolean;
+  refused?: Record<string, string>;
+  unwritable?: boolean;
+  folder?: string | null;
   overlay?: unknown;
 }
 
@@ -206,6 +211,100 @@ export function pngSize(png: Uint8Array): { width: number; height: number } {
   return { width: view.getUint32(16), height: view.getUint32(20) };
 }
 
+// The settings record as the back end writes it: nineteen keys in this order, the nested
+// records in theirs. A record read from the page takes these for every key it leaves out.
+export const defaultSettings = {
+  hotkeys: {
+    fullscreen: "CmdOrCtrl+Shift+1",
+    area: "CmdOrCtrl+Shift+2",
+    t3Area: "Control+Alt+CmdOrCtrl+T",
+    repeatArea: null,
+    anyWindow: null,
+    activeWindow: null,
+    ocr: "Control+Alt+CmdOrCtrl+O",
+    record: "Control+Alt+CmdOrCtrl+R",
+    recordFullscreen: "Control+Alt+CmdOrCtrl+F",
+    showApp: null,
+  } as Record<string, string | null>,
+  saveFolder: null as string | null,
+  saveFormat: "auto",
+  downscaleOnSave: false,
+  afterCapture: { show: true, copy: false, save: false } as Record<string, boolean>,
+  areaOpens: "editor",
+  thumbnailClosing: "manual",
+  captureCursor: "auto",
+  ocrRemoveLineBreaks: false,
+  escCopies: true,
+  escSaves: false,
+  alwaysOnTop: false,
+  preferActualSize: true,
+  colorFormat: "hex",
+  launchAtLogin: false,
+  t3Window: "T3 Code",
+  welcomeShown: false,
+  autoUpdateCheck: true,
+  permissionEpoch: 0,
+};
+export type SettingsRecord = typeof defaultSettings;
+
+const settingsChoices: Record<string, readonly string[]> = {
+  saveFormat: ["png", "auto"],
+  areaOpens: ["editor", "thumbnail"],
+  thumbnailClosing: ["manual", "automatic"],
+  captureCursor: ["auto", "include", "exclude"],
+  colorFormat: ["hex", "rgb", "cssRgba", "oklch"],
+};
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+// Fills what a record leaves out from the defaults, at every level, in the written order. A
+// value of the wrong kind gives null: the fixtures hold those rejection texts.
+export function readSettings(value: unknown): SettingsRecord | null {
+  if (!isObject(value)) return null;
+  const out: Record<string, unknown> = {};
+  for (const [key, fallback] of Object.entries(defaultSettings)) {
+    const given = value[key];
+    if (given === undefined) {
+      out[key] = structuredClone(fallback);
+    } else if (key === "hotkeys" || key === "afterCapture") {
+      if (!isObject(given)) return null;
+      const inner: Record<string, unknown> = {};
+      for (const [name, innerFallback] of Object.entries(fallback as object)) {
+        const item = given[name];
+        const ok =
+          key === "hotkeys"
+            ? item === undefined || item === null || typeof item === "string"
+            : item === undefined || typeof item === "boolean";
+        if (!ok) return null;
+        inner[name] = item === undefined ? innerFallback : item;
+      }
+      out[key] = inner;
+    } else if (key in settingsChoices) {
+      if (!settingsChoices[key]!.includes(given as string)) return null;
+      out[key] = given;
+    } else if (key === "saveFolder") {
+      if (given !== null && typeof given !== "string") return null;
+      out[key] = given;
+    } else if (key === "permissionEpoch") {
+      if (typeof given !== "number" || !Number.isInteger(given) || given < 0) return null;
+      out[key] = given;
+    } else {
+      if (typeof given !== typeof fallback) return null;
+      out[key] = given;
+    }
+  }
+  return out as SettingsRecord;
+}
+
+// The set hotkeys of a record, absent ones left out.
+export function setHotkeys(record: SettingsRecord): Record<string, string> {
+  return Object.fromEntries(
+    Object.entries(record.hotkeys).filter((entry): entry is [string, string] => entry[1] !== null),
+  );
+}
+
 interface StoredShot {
   png: Uint8Array;
   info: ShotInfo;
@@ -213,11 +312,11 @@ interface StoredShot {
 
 const u32Max = 4294967295;
 
-function json(body: string): FakeReply {
+export function json(body: string): FakeReply {
   return { status: 200, contentType: "application/json", body };
 }
 
-function reject(text: string): FakeReply {
+export function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
@@ -285,6 +384,23 @@ export class FakeBackend {
   readonly requests: FakeRequest[] = [];
   private givenKey = canonical({});
 
+  // The settings model: the stored record, the start-at-login entry, the combinations another
+  // program holds (accelerator → the grabber's text), the folder picker's answer.
+  settings: SettingsRecord = readSettings({})!;
+  autostart = false;
+  refused: Record<string, string> = {};
+  unwritable = false;
+  folder: string | null = null;
+  // Every record set_settings received, in order; each registration's set hotkeys.
+  readonly saved: SettingsRecord[] = [];
+  readonly registered: Record<string, string>[] = [];
+  suspended = false;
+  // When set, set_settings rejects with this text (a failed save) and changes nothing.
+  settingsRejection: string | null = null;
+  // When set, run_action rejects with this text.
+  actionRejection: string | null = null;
+  private readonly held = new Map<string, Promise<void>>();
+
   constructor(
     private readonly cases: ContractCase[] = [],
     private readonly options: { model?: boolean; replay?: boolean } = {},
@@ -303,7 +419,56 @@ export class FakeBackend {
     }
     for (const id of given?.dropped ?? []) highest = Math.max(highest, id);
     this.nextId = highest + 1;
+    this.settings = readSettings(given?.settings ?? {})!;
+    this.autostart = given?.autostart ?? false;
+    this.refused = { ...given?.refused };
+    this.unwritable = given?.unwritable ?? false;
+    this.folder = given?.folder ?? null;
     this.givenKey = canonical(given ?? {});
+  }
+
+  // Holds every call of the command until the returned function is called; the held calls are
+  // then answered from the state of that moment (a picker closing with `folder`, say).
+  hold(command: string): () => void {
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    this.held.set(command, released);
+    return () => {
+      this.held.delete(command);
+      release();
+    };
+  }
+
+  // As handle, but a held command answers only when it is released.
+  async respond(request: FakeRequest): Promise<FakeReply> {
+    const held = this.held.get(request.command);
+    if (held) {
+      this.requests.push(request);
+      await held;
+      return this.answer(request);
+    }
+    return this.handle(request);
+  }
+
+  private registerHotkeys(record: SettingsRecord): FakeReply {
+    this.suspended = false;
+    this.registered.push(setHotkeys(record));
+    const failures = Object.values(setHotkeys(record))
+      .filter((accelerator) => accelerator in this.refused)
+      .map((accelerator) => `${accelerator}: ${this.refused[accelerator]}`);
+    return json(JSON.stringify(failures));
+  }
+
+  private setSettings(value: unknown): FakeReply | null {
+    const sent = readSettings(value);
+    if (sent === null || this.unwritable) return null;
+    this.saved.push(sent);
+    if (this.settingsRejection !== null) return reject(this.settingsRejection);
+    this.autostart = sent.launchAtLogin;
+    const old = this.settings;
+    this.settings = sent;
+    if (canonical(old.hotkeys) === canonical(sent.hotkeys)) return json("[]");
+    return this.registerHotkeys(sent);
   }
 
   addShot(png: Uint8Array, scale = 1): ShotInfo {
@@ -317,8 +482,17 @@ export class FakeBackend {
     if (this.current === id) this.current = null;
   }
 
+  // A test's own answers, asked before anything else (null: not answered here).
+  answerWith: ((request: FakeRequest) => FakeReply | null) | null = null;
+
   handle(request: FakeRequest): FakeReply {
     this.requests.push(request);
+    return this.answer(request);
+  }
+
+  private answer(request: FakeRequest): FakeReply {
+    const own = this.answerWith?.(request) ?? null;
+    if (own !== null) return own;
     if (request.command.startsWith("plugin:")) return json("null");
     if (this.options.model !== false) {
       const modelled = this.model(request);
@@ -380,6 +554,22 @@ export class FakeBackend {
         const shot = number <= u32Max ? this.shots.get(number) : undefined;
         return json(shot ? writeShotInfo(shot.info) : "null");
       }
+      case "get_settings":
+        return json(JSON.stringify({ ...this.settings, launchAtLogin: this.autostart }));
+      case "set_settings":
+        return this.setSettings(record["settings"]);
+      case "suspend_hotkeys":
+        this.suspended = true;
+        return json("null");
+      case "resume_hotkeys":
+        return this.registerHotkeys(this.settings);
+      case "choose_save_folder":
+        return json(JSON.stringify(this.folder));
+      case "run_action":
+        if (typeof record["id"] !== "string") return null;
+        return this.actionRejection === null ? json("null") : reject(this.actionRejection);
+      case "close_window":
+        return json("null");
       case "overlay_info":
         return json(this.overlay === null ? "null" : writeOverlayInfo(this.overlay as OverlayInfo));
       case "overlay_ready":

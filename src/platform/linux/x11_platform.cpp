@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11_connection.hpp"
 #include "platform/linux/x11_displays.hpp"
+#include "platform/linux/x11_input.hpp"
 #include "platform/linux/x11_pointer.hpp"
 #include "platform/linux/x11_stills.hpp"
 #include "platform/linux/x11_window_stack.hpp"
@@ -14,13 +15,15 @@ struct X11Platform::Parts {
           displays(connection, std::move(scale_factor)),
           pointer(connection),
           window_stack(connection),
-          stills(connection) {}
+          stills(connection),
+          input(connection) {}
 
     std::shared_ptr<X11Connection> connection;
     X11Displays displays;
     X11Pointer pointer;
     X11WindowStack window_stack;
     X11Stills stills;
+    X11Input input;
 };
 
 X11Platform::X11Platform(std::function<int()> scale_factor, X11Options options)
@@ -31,6 +34,7 @@ Displays& X11Platform::displays() { return parts_->displays; }
 Pointer& X11Platform::pointer() { return parts_->pointer; }
 WindowStack& X11Platform::window_stack() { return parts_->window_stack; }
 Stills& X11Platform::stills() { return parts_->stills; }
+Input& X11Platform::input() { return parts_->input; }
 std::expected<void, std::string> X11Platform::warm_up() { return parts_->stills.warm_up(); }
 
 }  // namespace kelpmoor_lib::platform::x11

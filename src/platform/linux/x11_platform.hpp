@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/displays.hpp"
+#include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
 #include "platform/window_stack.hpp"
@@ -32,6 +33,7 @@ class X11Platform {
     Pointer& pointer();
     WindowStack& window_stack();
     Stills& stills();
+    Input& input();
 
     // Prepares the grab buffers of every display (worth ~30 ms at 1080p on the first capture).
     std::expected<void, std::string> warm_up();

@@ -5,6 +5,9 @@ import { EditorRoot } from "../views/editor/editor-root";
 import { OverlayView } from "../views/overlay/overlay-view";
 import { PinView } from "../views/pin/pin-view";
 import { Placeholder } from "../views/placeholder/placeholder";
+import { PermissionView } from "../views/permission/permission-view";
+import { SettingsView } from "../views/settings/settings-view";
+import { WelcomeView } from "../views/welcome/welcome-view";
 
 // Views not built yet show a placeholder carrying their own name.
 function viewFor(id: ViewId): ComponentType {
@@ -14,17 +17,17 @@ function viewFor(id: ViewId): ComponentType {
     case "pin":
       return PinView;
     case "permission":
-      return () => <Placeholder name="PermissionView" />;
+      return PermissionView;
     case "recording-bar":
       return () => <Placeholder name="RecordingBar" />;
     case "recording-frame":
       return () => <Placeholder name="RecordingFrame" />;
     case "settings":
-      return () => <Placeholder name="SettingsView" />;
+      return SettingsView;
     case "thumbnail":
       return () => <Placeholder name="ThumbnailView" />;
     case "welcome":
-      return () => <Placeholder name="WelcomeView" />;
+      return WelcomeView;
     case "editor":
       return EditorRoot;
     default:

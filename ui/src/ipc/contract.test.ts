@@ -132,15 +132,20 @@ describe("the fake back end's model agrees with the contract", () => {
   it("covers the commands the views rely on", () => {
     const commands = new Set(modelled.map((entry) => entry.request.command));
     expect([...commands].sort()).toEqual([
+      "choose_save_folder",
       "current_shot",
+      "get_settings",
       "open_screen_access_settings",
       "overlay_finish",
       "overlay_info",
       "overlay_ready",
       "pin_shot",
+      "resume_hotkeys",
       "screen_access",
+      "set_settings",
       "shot_info",
       "shot_png",
+      "suspend_hotkeys",
     ]);
   });
 
@@ -170,6 +175,14 @@ const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
   copy_text: { keys: ["text"], call: (a) => bindings.copyText(a["text"] as string) },
   screen_access: { keys: [], call: () => bindings.queryScreenAccess() },
   open_screen_access_settings: { keys: [], call: () => bindings.openScreenAccessSettings() },
+  get_settings: { keys: [], call: () => bindings.getSettings() },
+  set_settings: {
+    keys: ["settings"],
+    call: (a) => bindings.setSettings(a["settings"] as never),
+  },
+  suspend_hotkeys: { keys: [], call: () => bindings.suspendHotkeys() },
+  resume_hotkeys: { keys: [], call: () => bindings.resumeHotkeys() },
+  choose_save_folder: { keys: [], call: () => bindings.chooseSaveFolder() },
   export_image: {
     keys: ["scale", "target"],
     raw: true,
@@ -192,6 +205,7 @@ const droppedReplies = new Set([
   "copy_text",
   "open_screen_access_settings",
   "pin_image",
+  "suspend_hotkeys",
 ]);
 
 // A case a binding can make: the payload kind it sends, exactly its keys, and for raw bodies a

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { contractFile, FakeBackend, loadContract } from "../fake-backend";
+import { contractFile, FakeBackend, json, loadContract } from "../fake-backend";
 import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
 
 let built: BuiltPage;
@@ -19,23 +19,26 @@ afterAll(async () => {
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
+  fake.answerWith = (call) =>
+    call.command === "get_settings" ? json(JSON.stringify({ colorFormat: "hex" })) : null;
 });
 
 const shown = (page: Page) =>
-  page.locator('[data-placeholder="EditorRoot"] img').evaluateAll((images) =>
-    images.map((node) => {
-      const image = node as HTMLImageElement;
-      return { id: image.dataset["shotId"], width: image.naturalWidth, src: image.src };
+  page.locator(".editor[data-shot-id]").evaluateAll((editors) =>
+    editors.map((node) => {
+      const editor = node as HTMLElement;
+      const canvas = editor.querySelector("canvas");
+      return { id: editor.dataset["shotId"], width: canvas?.width };
     }),
   );
 
 const pngCalls = () =>
   fake.requests.filter((call) => call.command === "shot_png").map((call) => call.payload);
 
-describe("editor placeholder", () => {
+describe("editor shot loading", () => {
   it("shows nothing without a current shot, then the shot that shot-ready announces", async () => {
     const { page, errors } = await openView(browser, built, fake, "editor");
-    await page.locator('[data-placeholder="EditorRoot"]').waitFor({ state: "attached" });
+    await page.getByText("Noch keine Aufnahme.").waitFor();
     await expect
       .poll(() => fake.requests.some((call) => call.command === "current_shot"))
       .toBe(true);
@@ -43,10 +46,9 @@ describe("editor placeholder", () => {
 
     const info = fake.addShot(contractFile("images/blue-200x100.png"), 2);
     await emit(page, "shot-ready", info);
-    await page.locator('img[data-shot-id="1"]').waitFor();
+    await page.locator('.editor[data-shot-id="1"] canvas').waitFor();
     const [image] = await shown(page);
     expect(image).toMatchObject({ id: "1", width: 200 });
-    expect(image?.src).toMatch(/^blob:/u);
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -55,7 +57,7 @@ describe("editor placeholder", () => {
     const first = fake.addShot(contractFile("images/red-4x2.png"), 1);
     fake.current = first.id;
     const { page, errors } = await openView(browser, built, fake, "editor");
-    await page.locator(`img[data-shot-id="${first.id}"]`).waitFor();
+    await page.locator(`.editor[data-shot-id="${first.id}"] canvas`).waitFor();
     const before = await shown(page);
 
     await emit(page, "shot-ready", { id: 9, width: 4, height: 2, scale: 1 });

@@ -77,7 +77,7 @@ async function serveIpc(route: Route, fake: FakeBackend, label: string): Promise
       : { kind: "bytes", bytes: body ? new Uint8Array(body) : new Uint8Array() },
     xParams: headers["x-params"] ?? null,
   };
-  const reply = fake.handle(call);
+  const reply = await fake.respond(call);
   await route.fulfill({
     status: reply.status,
     headers: { ...cors, "Content-Type": reply.contentType },
@@ -97,9 +97,16 @@ export async function openView(
   fake: FakeBackend,
   label: string,
   query = "",
+  options: {
+    size?: { width: number; height: number };
+    beforeLoad?: (page: Page) => Promise<void>;
+  } = {},
 ): Promise<OpenView> {
-  const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+  const context = await browser.newContext({
+    viewport: options.size ?? { width: 800, height: 500 },
+  });
   const page = await context.newPage();
+  await options.beforeLoad?.(page);
   const errors: string[] = [];
   page.on("console", (message) => {
     // Chromium reports every 400 reply as a failed resource; the page's own logging is what counts.

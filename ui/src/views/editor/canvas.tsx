@@ -86,7 +86,11 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     // No focus move and no text selection: an open text box keeps the focus.
     event.preventDefault();
     if (event.button !== 0) return;
-    event.currentTarget.setPointerCapture(event.pointerId);
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // A pointer the browser does not know (a synthetic event) cannot be captured.
+    }
     const count = clicks.press(event.pointerId, event.timeStamp, event.clientX, event.clientY);
     const now = latest.current;
     drag.current = press(store, {

@@ -238,7 +238,7 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
   const measured = stage.width > 0 && stage.height > 0;
 
   return (
-    <div class="editor">
+    <div class="editor" data-shot-id={shot.info.id}>
       <DragRegion as="header" class="toolbar">
         <div class="crumb">
           <span>Tovrin</span>

@@ -1,0 +1,275 @@
+// Text and QR recognition and the paste into "T3 Code"; prints figures, asserts nothing.
+//   build/bench/ocr_bench                               engines, text, QR
+//   tools/xsession.sh -- build/bench/ocr_bench paste    the paste until the keys are sent
+// The screens come from ../shared/fixtures/screens, or from $TOVRIN_SCREENS_DIR.
+// Start it without OMP_THREAD_LIMIT as a user would: it restarts itself with the limit.
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "capture/pickable_windows.hpp"
+#include "fakes/fake_clipboard.hpp"
+#include "image/crop.hpp"
+#include "image/decode.hpp"
+#include "ocr/grey.hpp"
+#include "ocr/ocr_fixtures.hpp"
+#include "ocr/qr.hpp"
+#include "ocr/recognize.hpp"
+#include "ocr/tesseract_pool.hpp"
+#include "ocr/thread_limit.hpp"
+#include "platform/linux/x11_platform.hpp"
+#include "t3code/paste.hpp"
+
+namespace {
+
+using namespace kelpmoor_lib;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto tv = [](timeval t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    return tv(usage.ru_utime) + tv(usage.ru_stime);
+}
+
+double rss_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Wall median and CPU/wall ratio of runs of fn.
+void report(const char* what, int runs, const std::function<void()>& fn) {
+    std::vector<double> walls;
+    double cpu = 0, wall = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double c0 = cpu_ms();
+        const auto t0 = Clock::now();
+        fn();
+        const double w = ms(Clock::now() - t0);
+        walls.push_back(w);
+        wall += w;
+        cpu += cpu_ms() - c0;
+    }
+    std::printf("%-52s median %8.1f ms  (min %.1f, max %.1f, %d runs, CPU/wall %.2f)\n", what,
+                median(walls), *std::min_element(walls.begin(), walls.end()),
+                *std::max_element(walls.begin(), walls.end()), runs, cpu / wall);
+}
+
+image::SharedImage load(const std::string& name) {
+    // A worktree beside the checkout names the folder with TOVRIN_SCREENS_DIR.
+    const char* dir = std::getenv("TOVRIN_SCREENS_DIR");
+    std::ifstream in(std::string(dir ? dir : KM_SHARED_SCREENS_DIR) + "/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = image::decode_image(bytes);
+    if (!decoded) {
+        std::fprintf(stderr, "cannot read %s\n", name.c_str());
+        std::exit(1);
+    }
+    return decoded->image;
+}
+
+std::string languages() { return "deu+eng"; }
+
+void engines() {
+    const auto one = kelpmoor_test::solid(40, 20, 0xffffff);
+    const auto text = *kelpmoor_test::render_text("Start", {26, false, 160, 60});
+    for (const std::size_t n : {1, 4}) {
+        const double rss0 = rss_mb(), c0 = cpu_ms();
+        const auto t0 = Clock::now();
+        {
+            ocr::TesseractPool pool(languages, n);
+            // n bands, so each engine is made: the call returns when the last is ready.
+            std::vector<ocr::GreyImage> bands(n, ocr::to_grey(*text));
+            (void)pool.recognize(bands);
+            const double wall = ms(Clock::now() - t0);
+            std::printf(
+                "engine start-up, %zu engine(s) at once: %.0f ms wall, CPU/wall %.2f, "
+                "RSS +%.0f MB (%.0f MB per engine)\n",
+                n, wall, (cpu_ms() - c0) / wall, rss_mb() - rss0,
+                (rss_mb() - rss0) / static_cast<double>(n));
+        }
+    }
+    (void)one;
+}
+
+void text() {
+    ocr::TesseractPool pool(languages);
+    const auto region = *kelpmoor_test::render_text(
+        "Einstellungen speichern\nGröße der Übersicht: 12 Maße\nStraße und Fußweg schließen\n"
+        "Save settings and close\nRecent files: 24 items",
+        {13, false, 600, 200});
+    kelpmoor_test::FakeClipboard clipboard;
+    (void)ocr::recognize_and_copy(*region, pool, false, clipboard);  // engines made
+    report("600x200 region, 13 px text", 9,
+           [&] { (void)ocr::recognize_and_copy(*region, pool, false, clipboard); });
+    const auto screen = load("ui1080.png");
+    for (const std::size_t n : {1, 2, 4}) {
+        ocr::TesseractPool sized(languages, n);
+        const auto t0 = Clock::now();
+        const double c0 = cpu_ms();
+        std::size_t lines = 0;
+        (void)ocr::recognize_and_copy(*screen, sized, false, clipboard);  // with start-up
+        const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
+        std::printf(
+            "1920x1080 text screen, %zu engine(s), first call with start-up: %.0f ms, "
+            "CPU/wall %.2f\n",
+            n, first, first_cpu / first);
+        report(("1920x1080 text screen, " + std::to_string(n) + " engine(s), warm").c_str(), 3,
+               [&] {
+                   auto r = ocr::recognize_image(*screen, sized);
+                   lines = r ? r->lines.size() : 0;
+               });
+        std::printf("    (%zu lines)\n", lines);
+    }
+}
+
+void qr() {
+    for (const char* name : {"ui1080.png", "ui4k.png"}) {
+        const auto screen = load(name);
+        const auto code = kelpmoor_test::render_qr("https://tovrin.example/qr", 4, false);
+        const auto dark_code = kelpmoor_test::render_qr("https://tovrin.example/qr", 4, true);
+        const auto with_code = kelpmoor_test::paste(screen, code, 200, 200);
+        const auto with_dark = kelpmoor_test::paste(screen, dark_code, 200, 200);
+        const auto grey = ocr::to_grey(*with_code), grey_dark = ocr::to_grey(*with_dark),
+                   grey_none = ocr::to_grey(*screen);
+        const std::string size =
+            std::to_string(screen->width()) + "x" + std::to_string(screen->height());
+        report(("QR " + size + ", dark on light").c_str(), 7,
+               [&] { (void)ocr::decode_qr_codes(grey); });
+        report(("QR " + size + ", light on dark (second pass)").c_str(), 7,
+               [&] { (void)ocr::decode_qr_codes(grey_dark); });
+        report(("QR " + size + ", no code (both passes)").c_str(), 7,
+               [&] { (void)ocr::decode_qr_codes(grey_none); });
+        report(("grey image " + size).c_str(), 7, [&] { (void)ocr::to_grey(*screen); });
+    }
+}
+
+class BenchPaste final : public t3code::PasteServices {
+  public:
+    clipboard::Clipboard& clipboard() override { return clip; }
+    std::string t3_window_setting() override { return "T3 Code"; }
+    std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
+        return capture::list_windows({x11.displays(), x11.pointer(), x11.window_stack(),
+                                      x11.stills(), static_cast<uint32_t>(getpid())});
+    }
+    std::expected<std::optional<uint32_t>, std::string> foreground() override {
+        return x11.window_stack().active_window();
+    }
+    platform::Input& input() override { return keys_timed; }
+    void notify(std::string, std::string) override {}
+    bool overlays_gone(std::chrono::milliseconds) override { return true; }
+
+    // Notes when the keys went out.
+    struct TimedInput final : platform::Input {
+        explicit TimedInput(platform::Input& i) : inner(&i) {}
+        platform::Input* inner;
+        Clock::time_point sent;
+        std::expected<void, std::string> activate(uint32_t w) override {
+            return inner->activate(w);
+        }
+        std::expected<void, std::string> raise_and_focus(uint32_t w) override {
+            return inner->raise_and_focus(w);
+        }
+        std::size_t send_keys(std::span<const platform::KeyStroke> keys) override {
+            const auto n = inner->send_keys(keys);
+            sent = Clock::now();
+            return n;
+        }
+    };
+
+    platform::x11::X11Platform x11;
+    kelpmoor_test::FakeClipboard clip;
+    TimedInput keys_timed{x11.input()};
+};
+
+// A window of our own titled like the target, another in front of it; each run activates the
+// other one first so the target has to be brought to the front.
+void paste() {
+    if (!std::getenv("DISPLAY")) {
+        std::printf("paste: needs DISPLAY (tools/xsession.sh)\n");
+        return;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto make = [&](const char* title, const char* cls) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 100, 100, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), nullptr);
+        auto* u = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "UTF8_STRING"), nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a->atom, u->atom, 8,
+                            static_cast<uint32_t>(std::strlen(title)), title);
+        const std::string wm_class = std::string(cls) + '\0' + cls + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(wm_class.size()), wm_class.data());
+        free(a);
+        free(u);
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        return w;
+    };
+    make("T3 Code – projekt", "t3bench");
+    const auto other = make("Notizen", "notes");
+    usleep(300'000);
+    BenchPaste services;
+    const auto crop = kelpmoor_test::solid(600, 400, 0x336699);
+    std::vector<double> total;
+    for (int i = 0; i < 7; ++i) {
+        (void)services.x11.input().activate(other);
+        usleep(200'000);
+        const auto t0 = Clock::now();
+        (void)t3code::paste_into_t3(services, *crop);
+        total.push_back(ms(services.keys_timed.sent - t0));
+    }
+    std::printf(
+        "paste_into_t3 until the keys are sent (600x400 crop, 150 ms of it the pause): "
+        "median %.1f ms (min %.1f, max %.1f, 7 runs)\n",
+        median(total), *std::min_element(total.begin(), total.end()),
+        *std::max_element(total.begin(), total.end()));
+    xcb_disconnect(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ocr::ensure_omp_thread_limit(argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
+    std::printf("OMP_THREAD_LIMIT=%s, %u cores, load %s", std::getenv("OMP_THREAD_LIMIT"),
+                std::thread::hardware_concurrency(), [] {
+                    static char buf[64] = "?\n";
+                    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+                        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+                        std::fclose(f);
+                    }
+                    return buf;
+                }());
+    const std::string part = argc > 1 ? argv[1] : "all";
+    if (part == "all" || part == "engines") engines();
+    if (part == "all" || part == "text") text();
+    if (part == "all" || part == "qr") qr();
+    if (part == "paste") paste();
+    return 0;
+}

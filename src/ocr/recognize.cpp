@@ -1,0 +1,93 @@
+#include "ocr/recognize.hpp"
+
+#include <climits>
+
+#include "image/resize.hpp"
+#include "ocr/bands.hpp"
+#include "ocr/join_lines.hpp"
+#include "ocr/qr.hpp"
+
+namespace kelpmoor_lib::ocr {
+namespace {
+
+// Below this mean luma the image is read inverted: as accurate, and about twice as fast.
+constexpr double kDarkMean = 110.0;
+// Lines lower than this are read from an image scaled ×2 ...
+constexpr uint32_t kSmallLine = 20;
+// ... as long as the scaled image stays within this many pixels.
+constexpr uint64_t kMaxScaledPixels = 4'000'000;
+constexpr uint32_t kBandPad = 8;
+
+// The grey image scaled ×2 with Lanczos3; none when the resampler refuses it.
+std::optional<GreyImage> doubled(const GreyImage& grey) {
+    std::vector<uint8_t> rgba(grey.pixels.size() * 4);
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = grey.pixels[i];
+        rgba[4 * i + 3] = 255;
+    }
+    auto scaled =
+        image::resize_image(image::RgbaImage::make(grey.width, grey.height, std::move(rgba)),
+                            uint64_t{grey.width} * 2, uint64_t{grey.height} * 2);
+    if (!scaled) return std::nullopt;
+    const auto px = (*scaled)->pixels();
+    GreyImage out{(*scaled)->width(), (*scaled)->height(), std::vector<uint8_t>(px.size() / 4)};
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = px[4 * i];
+    return out;
+}
+
+bool blank_after_trim(const std::string& line) { return trim_unicode_space(line).empty(); }
+
+}  // namespace
+
+std::expected<Recognition, OcrError> recognize_image(const image::RgbaImage& image,
+                                                     TextEngine& engine) {
+    if (image.width() > INT_MAX || image.height() > INT_MAX)
+        return std::unexpected(OcrError{"out of range integral type conversion attempted"});
+    GreyImage grey = to_grey(image);
+    Recognition result;
+    result.codes = decode_qr_codes(grey);
+    if (!result.codes.empty()) return result;
+
+    if (mean_luma(grey) < kDarkMean) grey = inverted(grey);
+    auto runs = content_rows(grey);
+    if (runs.empty()) return result;  // nothing but background: no engine needed
+
+    const uint64_t doubled_pixels = uint64_t{grey.width} * grey.height * 4;
+    if (typical_line_height(runs) < kSmallLine && doubled_pixels <= kMaxScaledPixels) {
+        if (auto big = doubled(grey)) {
+            grey = std::move(*big);
+            for (auto& run : runs) run = {run.top * 2, run.height * 2};
+        }
+    }
+    const auto spans = group_bands(runs, engine.parallelism(), grey.height, kBandPad);
+    std::vector<GreyImage> bands;
+    bands.reserve(spans.size());
+    for (const auto& span : spans) bands.push_back(rows(grey, span.top, span.height));
+
+    auto read = engine.recognize(bands);
+    if (!read) return std::unexpected(std::move(read.error()));
+    for (auto& band : *read)
+        for (auto& line : band)
+            if (!blank_after_trim(line)) result.lines.push_back(std::move(line));
+    return result;
+}
+
+std::expected<Recognized, OcrError> recognize_and_copy(const image::RgbaImage& image,
+                                                       TextEngine& engine, bool remove_line_breaks,
+                                                       clipboard::Clipboard& clipboard) {
+    auto recognition = recognize_image(image, engine);
+    if (!recognition) return std::unexpected(std::move(recognition.error()));
+    Recognized result;
+    if (!recognition->codes.empty()) {
+        result.found = Found::Code;
+        result.text = join_ocr_lines(recognition->codes, false);
+    } else {
+        result.found = Found::Text;
+        result.text = join_ocr_lines(recognition->lines, remove_line_breaks);
+    }
+    if (result.text.empty()) return Recognized{Found::Nothing, {}};
+    clipboard::log_clipboard_error(clipboard.set_text(result.text));
+    return result;
+}
+
+}  // namespace kelpmoor_lib::ocr

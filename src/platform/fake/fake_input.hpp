@@ -1,0 +1,59 @@
+#pragma once
+// Input that records what was asked of it and moves a fake foreground as scripted, so the
+// paste's focus logic runs without a display.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/input.hpp"
+
+namespace kelpmoor_lib::platform::fake {
+
+class FakeInput final : public Input {
+  public:
+    enum class Obeys { Activate, RaiseAndFocus, Never };
+
+    std::expected<void, std::string> activate(uint32_t window) override {
+        std::lock_guard lock(mutex_);
+        calls.push_back("activate " + std::to_string(window));
+        if (obeys == Obeys::Activate) foreground = window;
+        return {};
+    }
+    std::expected<void, std::string> raise_and_focus(uint32_t window) override {
+        std::lock_guard lock(mutex_);
+        calls.push_back("raise_and_focus " + std::to_string(window));
+        if (obeys != Obeys::Never) foreground = window;
+        return {};
+    }
+    std::size_t send_keys(std::span<const KeyStroke> keys) override {
+        std::lock_guard lock(mutex_);
+        calls.push_back("keys");
+        std::size_t sent = 0;
+        for (const auto& key : keys) {
+            if (unmapped && key.keysym == *unmapped) continue;
+            sent_keys.push_back(key);
+            ++sent;
+        }
+        return sent;
+    }
+    std::optional<uint32_t> current_foreground() {
+        std::lock_guard lock(mutex_);
+        if (on_foreground_read) on_foreground_read(foreground);
+        return foreground;
+    }
+
+    Obeys obeys = Obeys::Activate;
+    std::optional<uint32_t> foreground;
+    std::optional<uint32_t> unmapped;  // a keysym no key produces
+    // Called on every read of the foreground, e.g. to let another window take it.
+    std::function<void(std::optional<uint32_t>&)> on_foreground_read;
+    std::vector<std::string> calls;
+    std::vector<KeyStroke> sent_keys;
+
+  private:
+    std::mutex mutex_;
+};
+
+}  // namespace kelpmoor_lib::platform::fake

@@ -1,0 +1,181 @@
+// The rules around the engines: joining lines, picking languages, cutting bands, and the
+// pipeline's order (QR first, dark inverted, blank lines dropped) against a fake engine.
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_text_engine.hpp"
+#include "ocr/bands.hpp"
+#include "ocr/join_lines.hpp"
+#include "ocr/languages.hpp"
+#include "ocr/ocr_fixtures.hpp"
+#include "ocr/recognize.hpp"
+
+namespace {
+
+using namespace kelpmoor_lib::ocr;
+using kelpmoor_test::FakeClipboard;
+
+TEST(JoinOcrLines, CasesOfTheLineBreakSetting) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool remove;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"Zeilen-", "umbruch"}, true, "Zeilenumbruch"},
+        {{"Zeilen-", "umbruch"}, false, "Zeilen-\numbruch"},
+        {{"a", "   ", "b"}, true, "a  b"},
+        {{" eins ", "\tzwei\u00a0"}, true, "eins zwei"},
+        {{" eins ", "zwei "}, false, " eins \nzwei "},
+        {{"\u3000Größe\u2003", "Maß"}, true, "Größe Maß"},
+        {{"ends--", "x"}, true, "ends-x"},
+        {{}, true, ""},
+        {{}, false, ""},
+        {{"one"}, false, "one"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(join_ocr_lines(c.lines, c.remove), c.want) << c.want;
+}
+
+TEST(TesseractLanguages, LocaleNamesToInstalledCodes) {
+    const auto installed = [](std::string_view code) { return code == "deu" || code == "eng"; };
+    struct Case {
+        std::vector<std::string> names;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"de_DE.UTF-8", "de_DE", "de.UTF-8", "de", "C"}, "deu+eng"},
+        {{"C"}, "deu+eng"},
+        {{"POSIX"}, "deu+eng"},
+        {{}, "deu+eng"},
+        {{"en_US.UTF-8", "en_US", "en", "C"}, "eng"},
+        {{"fr_FR.UTF-8", "fr", "C"}, "deu+eng"},  // fra not installed
+        {{"fr_FR", "de_AT", "en_GB", "C"}, "deu+eng"},
+        {{"en_GB", "de_DE", "C"}, "eng+deu"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tesseract_languages(c.names, installed), c.want) << c.want;
+    const auto french = [](std::string_view code) { return code == "fra" || code == "eng"; };
+    EXPECT_EQ(tesseract_languages({"fr_CH.UTF-8@euro", "fr"}, french), "fra+eng");
+}
+
+GreyImage grey_of(uint32_t width, const std::vector<int>& row_values) {
+    GreyImage g{width, static_cast<uint32_t>(row_values.size()), {}};
+    for (const int v : row_values)
+        for (uint32_t x = 0; x < width; ++x)
+            g.pixels.push_back(v < 0 ? static_cast<uint8_t>(x % 2 ? 0 : 255)  // content
+                                     : static_cast<uint8_t>(v));
+    return g;
+}
+
+TEST(Bands, ContentRowsAndGroups) {
+    // rows: 2 plain, 3 content, 4 plain, 2 content, 1 plain (slightly noisy rows count plain)
+    const auto g = grey_of(8, {250, 255, -1, -1, -1, 250, 245, 255, 250, -1, -1, 255});
+    const auto runs = content_rows(g);
+    ASSERT_EQ(runs, (std::vector<RowSpan>{{2, 3}, {9, 2}}));
+    EXPECT_EQ(typical_line_height(runs), 3u);
+    // one band: both runs, padded to the image's edges
+    EXPECT_EQ(group_bands(runs, 1, 12, 8), (std::vector<RowSpan>{{0, 12}}));
+    // two bands cut in the gap's middle, never overlapping
+    EXPECT_EQ(group_bands(runs, 2, 12, 8), (std::vector<RowSpan>{{0, 7}, {7, 5}}));
+    EXPECT_EQ(group_bands(runs, 2, 12, 1), (std::vector<RowSpan>{{1, 5}, {8, 4}}));
+    // more engines than runs: one band per run
+    EXPECT_EQ(group_bands(runs, 4, 12, 0).size(), 2u);
+    EXPECT_TRUE(content_rows(grey_of(8, {255, 255, 255})).empty());
+    // Dots one row above their line stay with it; a gap of a line's height does not.
+    const std::vector<RowSpan> dotted{{0, 20}, {30, 3}, {34, 20}, {60, 20}};
+    EXPECT_EQ(join_close_runs(dotted), (std::vector<RowSpan>{{0, 20}, {30, 24}, {60, 20}}));
+    const auto cut = group_bands(dotted, 4, 90, 0);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[1], (RowSpan{30, 24}));
+}
+
+// Two engines; lines with blanks and empties among them.
+struct FakeEngine : kelpmoor_test::FakeTextEngine {
+    FakeEngine() {
+        engines = 2;
+        lines = {"Zeile", "  ", ""};
+        error.reset();
+    }
+};
+
+TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
+    FakeEngine engine;
+    auto page = kelpmoor_test::solid(400, 200, 0xffffff);
+    page = kelpmoor_test::paste(page, kelpmoor_test::render_qr("https://example.org/ä", 4, false),
+                                10, 10);
+    FakeClipboard clipboard;
+    auto result = recognize_and_copy(*page, engine, true, clipboard);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->found, Found::Code);
+    EXPECT_EQ(result->text, "https://example.org/ä");
+    EXPECT_EQ(engine.calls, 0);
+    EXPECT_EQ(std::get<std::string>(clipboard.contents()), "https://example.org/ä");
+}
+
+TEST(RecognizeImage, BlankImageNeedsNoEngineAndLeavesTheClipboard) {
+    for (const uint32_t rgb : {0xffffffu, 0x202020u}) {
+        FakeEngine engine;
+        FakeClipboard clipboard;
+        auto result =
+            recognize_and_copy(*kelpmoor_test::solid(300, 100, rgb), engine, false, clipboard);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->found, Found::Nothing);
+        EXPECT_EQ(result->text, "");
+        EXPECT_EQ(engine.calls, 0);
+        EXPECT_EQ(clipboard.writes(), 0);
+    }
+}
+
+TEST(RecognizeImage, DarkSmallTextIsInvertedDoubledAndBlankLinesDropped) {
+    FakeEngine engine;
+    auto text = kelpmoor_test::render_text("Hallo\nWelt", {13, true, 300, 80});
+    ASSERT_TRUE(text) << "pango-view missing";
+    FakeClipboard clipboard;
+    auto result = recognize_and_copy(**text, engine, false, clipboard);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->found, Found::Text);
+    ASSERT_EQ(engine.calls, 1);
+    ASSERT_FALSE(engine.seen.empty());
+    uint32_t rows = 0;
+    for (const auto& band : engine.seen) {
+        EXPECT_EQ(band.width, 600u);  // doubled
+        rows += band.height;
+        // inverted: the background the engine sees is light
+        EXPECT_GT(mean_luma(band), 150.0);
+    }
+    EXPECT_LE(rows, 160u);
+    // blank and empty lines are gone, the rest joined
+    std::string want;
+    for (std::size_t i = 0; i < engine.seen.size(); ++i)
+        want += (i ? "\n" : "") + std::string("Zeile");
+    EXPECT_EQ(result->text, want);
+}
+
+TEST(RecognizeImage, LargeTextIsNotScaledAndErrorsPassThrough) {
+    FakeEngine engine;
+    auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
+    ASSERT_TRUE(text);
+    FakeClipboard clipboard;
+    engine.error = OcrError{"kaputt"};
+    auto result = recognize_and_copy(**text, engine, false, clipboard);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "kaputt");
+    ASSERT_FALSE(engine.seen.empty());
+    EXPECT_EQ(engine.seen.front().width, 300u);
+    EXPECT_EQ(clipboard.writes(), 0);
+}
+
+TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
+    FakeEngine engine;
+    engine.lines = {" ", "\t", ""};
+    auto text = kelpmoor_test::render_text("x", {26, false, 100, 60});
+    ASSERT_TRUE(text);
+    FakeClipboard clipboard;
+    auto result = recognize_and_copy(**text, engine, true, clipboard);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->found, Found::Nothing);
+    EXPECT_EQ(clipboard.writes(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// The settings window: five tabs over one copy of the settings record. Every change sends the
+// whole record at once; the answer lists the hotkeys that could not be registered.
+import { useEffect, useRef, useState } from "preact/hooks";
+import type { ComponentChildren } from "preact";
+import { CheckOption, SettingsRow } from "../../controls";
+import { fireAndForget } from "../../entry/fire";
+import { isMac } from "../../entry/platform";
+import { firstSettingsTab, settingsTabs, validTab, type SettingsTab } from "../../entry/routing";
+import { chooseSaveFolder, getSettings, onSettingsTab, setSettings } from "../../ipc";
+import type { Hotkeys, Settings } from "../../ipc";
+import { HotkeyRecorder } from "../accelerators/hotkey-recorder";
+import { UpdaterPanel } from "../updater/updater-panel";
+import "./settings.css";
+
+const tabLabels: Readonly<Record<SettingsTab, string>> = {
+  general: "Allgemein",
+  hotkeys: "Tastenkürzel",
+  t3: "T3 Code",
+  updates: "Updates",
+  advanced: "Erweitert",
+};
+
+export const hotkeyRows: ReadonlyArray<readonly [keyof Hotkeys, string]> = [
+  ["fullscreen", "Vollbild aufnehmen"],
+  ["area", "Bereich aufnehmen"],
+  ["repeatArea", "Bereich wiederholen"],
+  ["anyWindow", "Fenster wählen"],
+  ["activeWindow", "Aktives Fenster"],
+  ["ocr", "Text / QR-Code erkennen"],
+  ["record", "Bildschirmaufnahme (Bereich)"],
+  ["recordFullscreen", "Bildschirmaufnahme (Vollbild)"],
+  ["showApp", "Editor zeigen"],
+];
+
+// Prefix of every hotkey that the back end could not register.
+const refusedPrefix = "Kürzel nicht verfügbar: ";
+
+type Patch = Partial<Settings>;
+type Update = (patch: Patch) => void;
+
+// A drop-down over a fixed set of values; an unknown choice falls back to the default.
+function Choice<T extends string>({
+  value,
+  options,
+  fallback,
+  onChange,
+}: {
+  value: T;
+  options: ReadonlyArray<readonly [T, string]>;
+  fallback: T;
+  onChange: (value: T) => void;
+}) {
+  return (
+    <select
+      value={value}
+      onChange={(event) => {
+        const chosen = event.currentTarget.value;
+        onChange(options.find(([known]) => known === chosen)?.[0] ?? fallback);
+      }}
+    >
+      {options.map(([option, label]) => (
+        <option key={option} value={option}>
+          {label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+function Note({ children }: { children: ComponentChildren }) {
+  return <p class="note">{children}</p>;
+}
+
+function GeneralTab({
+  settings,
+  update,
+  pickSaveFolder,
+}: {
+  settings: Settings;
+  update: Update;
+  pickSaveFolder: () => void;
+}) {
+  const folder = settings.saveFolder ?? "Schreibtisch";
+  const after = settings.afterCapture;
+  return (
+    <>
+      <SettingsRow label="Ordner für Bilder">
+        <button type="button" class="path" title={folder} onClick={pickSaveFolder}>
+          {folder}
+        </button>
+      </SettingsRow>
+      <SettingsRow label="Format">
+        <CheckOption
+          radioGroup="format"
+          checked={settings.saveFormat === "png"}
+          label="PNG"
+          onChange={(on) => on && update({ saveFormat: "png" })}
+        />
+        <CheckOption
+          radioGroup="format"
+          checked={settings.saveFormat === "auto"}
+          label="Automatisch (PNG oder JPEG)"
+          onChange={(on) => on && update({ saveFormat: "auto" })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Retina-Bilder">
+        <CheckOption
+          checked={settings.downscaleOnSave}
+          label="Beim Speichern auf 1× verkleinern"
+          onChange={(downscaleOnSave) => update({ downscaleOnSave })}
+        />
+      </SettingsRow>
+      <hr />
+      <SettingsRow label="Nach der Aufnahme">
+        <CheckOption
+          checked={after.show}
+          label="Zeigen"
+          onChange={(show) => update({ afterCapture: { ...after, show } })}
+        />
+        <CheckOption
+          checked={after.copy}
+          label="Kopieren"
+          onChange={(copy) => update({ afterCapture: { ...after, copy } })}
+        />
+        <CheckOption
+          checked={after.save}
+          label="Speichern"
+          onChange={(save) => update({ afterCapture: { ...after, save } })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Bereich öffnet">
+        <Choice
+          value={settings.areaOpens}
+          options={[
+            ["editor", "Editor"],
+            ["thumbnail", "Vorschau"],
+          ]}
+          fallback="editor"
+          onChange={(areaOpens) => update({ areaOpens })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Vorschau schließen">
+        <Choice
+          value={settings.thumbnailClosing}
+          options={[
+            ["manual", "Mit Schließen-Knopf"],
+            ["automatic", "Automatisch (Klick daneben)"],
+          ]}
+          fallback="manual"
+          onChange={(thumbnailClosing) => update({ thumbnailClosing })}
+        />
+      </SettingsRow>
+      <hr />
+      <SettingsRow label="Autostart">
+        <CheckOption
+          checked={settings.launchAtLogin}
+          label="Beim Anmelden starten"
+          onChange={(launchAtLogin) => update({ launchAtLogin })}
+        />
+      </SettingsRow>
+    </>
+  );
+}
+
+function HotkeysTab({
+  settings,
+  setHotkey,
+}: {
+  settings: Settings;
+  setHotkey: (key: keyof Hotkeys) => (value: string | null) => void;
+}) {
+  return (
+    <>
+      {hotkeyRows.map(([key, label]) => (
+        <SettingsRow key={key} label={label}>
+          <HotkeyRecorder value={settings.hotkeys[key]} onChange={setHotkey(key)} />
+        </SettingsRow>
+      ))}
+      <Note>
+        {isMac
+          ? "Um ⇧⌘3 / ⇧⌘4 zu verwenden, schalte die Bildschirmfoto-Kürzel unter Systemeinstellungen → Tastatur → Tastaturkurzbefehle → Bildschirmfotos aus."
+          : "Die Druck-Taste belegt oft die Arbeitsumgebung selbst. Soll Tovrin sie nutzen, gib sie in den Tastatureinstellungen der Arbeitsumgebung frei."}
+      </Note>
+    </>
+  );
+}
+
+function T3Tab({
+  settings,
+  update,
+  setHotkey,
+}: {
+  settings: Settings;
+  update: Update;
+  setHotkey: (key: keyof Hotkeys) => (value: string | null) => void;
+}) {
+  return (
+    <>
+      <SettingsRow label="Bereich einfügen">
+        <HotkeyRecorder value={settings.hotkeys.t3Area} onChange={setHotkey("t3Area")} />
+      </SettingsRow>
+      <SettingsRow label="Fenster erkennen an">
+        <input
+          type="text"
+          value={settings.t3Window}
+          aria-label="Name des T3-Code-Fensters"
+          placeholder="T3 Code"
+          onInput={(event) => update({ t3Window: event.currentTarget.value })}
+        />
+      </SettingsRow>
+      <Note>
+        Mit dem Kürzel wählst du einen Bildschirmbereich. Tovrin legt ihn in die Zwischenablage,
+        holt das offene T3-Code-Fenster nach vorn und fügt das Bild dort ein (
+        {isMac ? "⌘V" : "Strg+V"}). Es erscheint als Anhang im Eingabefeld; abgeschickt wird nichts.
+      </Note>
+      <Note>
+        Das Fenster wird am Namen der App oder des Fensters erkannt. „T3 Code“ passt auf die
+        Desktop-App und auf einen Browser-Tab, dessen Seitentitel so beginnt. Gibt es mehrere
+        Treffer, gilt das vorderste Fenster. Findet Tovrin keines, bleibt das Bild in der
+        Zwischenablage.
+      </Note>
+      <Note>
+        {isMac
+          ? "Beim ersten Mal fragt macOS nach der Freigabe unter Systemeinstellungen → Datenschutz & Sicherheit → Bedienungshilfen. Ohne sie kann Tovrin das Einfügen nicht auslösen."
+          : "Läuft T3 Code mit Administratorrechten, kann Tovrin dort nichts einfügen."}
+      </Note>
+    </>
+  );
+}
+
+function AdvancedTab({ settings, update }: { settings: Settings; update: Update }) {
+  return (
+    <>
+      <SettingsRow label="Mauszeiger">
+        <Choice
+          value={settings.captureCursor}
+          options={[
+            ["auto", "Nur bei Vollbild"],
+            ["include", "Immer aufnehmen"],
+            ["exclude", "Nie aufnehmen"],
+          ]}
+          fallback="auto"
+          onChange={(captureCursor) => update({ captureCursor })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Texterkennung">
+        <CheckOption
+          checked={settings.ocrRemoveLineBreaks}
+          label="Zeilenumbrüche entfernen"
+          onChange={(ocrRemoveLineBreaks) => update({ ocrRemoveLineBreaks })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Esc im Editor">
+        <CheckOption
+          checked={settings.escCopies}
+          label="Bild kopieren"
+          onChange={(escCopies) => update({ escCopies })}
+        />
+        <CheckOption
+          checked={settings.escSaves}
+          label="Bild speichern"
+          onChange={(escSaves) => update({ escSaves })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Editor">
+        <CheckOption
+          checked={settings.alwaysOnTop}
+          label="Immer im Vordergrund"
+          onChange={(alwaysOnTop) => update({ alwaysOnTop })}
+        />
+        <CheckOption
+          checked={settings.preferActualSize}
+          label="100 % bevorzugen, wenn das Bild passt"
+          onChange={(preferActualSize) => update({ preferActualSize })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Farbformat">
+        <Choice
+          value={settings.colorFormat}
+          options={[
+            ["hex", "HEX (#RRGGBB)"],
+            ["rgb", "RGB (r, g, b)"],
+            ["cssRgba", "CSS rgba()"],
+            ["oklch", "OKLCH"],
+          ]}
+          fallback="hex"
+          onChange={(colorFormat) => update({ colorFormat })}
+        />
+      </SettingsRow>
+    </>
+  );
+}
+
+export function SettingsView() {
+  const [tab, setTab] = useState<SettingsTab>(() => firstSettingsTab(window.location.search));
+  const [settings, setShown] = useState<Settings | null>(null);
+  const [problems, setProblems] = useState<string[]>([]);
+  // The copy of this moment: a folder answer that arrives late merges into it.
+  const copy = useRef<Settings | null>(null);
+
+  useEffect(() => {
+    fireAndForget(async () => {
+      const read = await getSettings();
+      copy.current = read;
+      setShown(read);
+    })();
+    let unlisten: (() => void) | null = null;
+    let gone = false;
+    onSettingsTab((asked) => setTab(validTab(asked) ?? "general")).then(
+      (stop) => (gone ? stop() : (unlisten = stop)),
+      (error: unknown) => console.error(error),
+    );
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+  }, []);
+
+  if (settings === null) return null;
+
+  const update: Update = (patch) => {
+    if (copy.current === null) return;
+    const next = { ...copy.current, ...patch };
+    copy.current = next;
+    setShown(next);
+    setSettings(next).then(
+      (refused) => setProblems(refused.map((text) => refusedPrefix + text)),
+      // A rejection is no hotkey problem: its text stands as the back end gave it.
+      (error: unknown) => setProblems([String(error)]),
+    );
+  };
+  const setHotkey = (key: keyof Hotkeys) => (value: string | null) => {
+    if (copy.current === null) return;
+    update({ hotkeys: { ...copy.current.hotkeys, [key]: value } });
+  };
+  const pickSaveFolder = fireAndForget(async () => {
+    const folder = await chooseSaveFolder();
+    if (folder !== null) update({ saveFolder: folder });
+  });
+
+  return (
+    <div class="settings">
+      <nav class="tabs">
+        {settingsTabs.map((id) => (
+          <button
+            key={id}
+            type="button"
+            aria-pressed={id === tab}
+            class={id === tab ? "active" : undefined}
+            onClick={() => setTab(id)}
+          >
+            {tabLabels[id]}
+          </button>
+        ))}
+      </nav>
+      <section class="panel">
+        <h1 class="panel-title">{tabLabels[tab]}</h1>
+        {tab === "general" && (
+          <GeneralTab settings={settings} update={update} pickSaveFolder={pickSaveFolder} />
+        )}
+        {tab === "hotkeys" && <HotkeysTab settings={settings} setHotkey={setHotkey} />}
+        {tab === "t3" && <T3Tab settings={settings} update={update} setHotkey={setHotkey} />}
+        {tab === "updates" && (
+          <UpdaterPanel
+            autoCheck={settings.autoUpdateCheck}
+            onChange={(autoUpdateCheck) => update({ autoUpdateCheck })}
+          />
+        )}
+        {tab === "advanced" && <AdvancedTab settings={settings} update={update} />}
+        {problems.length > 0 && (
+          <div class="problems">
+            {problems.map((text, index) => (
+              <p key={index}>{text}</p>
+            ))}
+          </div>
+        )}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,434 @@
+// The editor and the pinned image in headless Chromium against the fake back end: gestures,
+// keys, the export flows and the texts a user sees.
+import { createCanvas, loadImage } from "@napi-rs/canvas";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import {
+  FakeBackend,
+  json,
+  loadContract,
+  percentDecode,
+  pngSize,
+  reject,
+  type FakeReply,
+  type FakeRequest,
+} from "../fake-backend";
+import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+
+let built: BuiltPage;
+let browser: Browser;
+let fake: FakeBackend;
+let answers: Partial<Record<string, (call: FakeRequest) => FakeReply>>;
+let settings: Record<string, unknown>;
+
+function solidPng(width: number, height: number, color: string): Uint8Array {
+  const canvas = createCanvas(width, height);
+  const ctx = canvas.getContext("2d");
+  ctx.fillStyle = color;
+  ctx.fillRect(0, 0, width, height);
+  return new Uint8Array(canvas.toBuffer("image/png"));
+}
+
+const screen = solidPng(1920, 1080, "#336699");
+
+beforeAll(async () => {
+  built = buildPage();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  built?.remove();
+});
+
+beforeEach(() => {
+  fake = new FakeBackend(loadContract());
+  settings = { colorFormat: "hex", escCopies: false, escSaves: false };
+  answers = {
+    get_settings: () => json(JSON.stringify(settings)),
+    export_image: () => json("null"),
+    close_window: () => json("null"),
+    open_images: () => json("null"),
+    pin_image: () => json("null"),
+    run_action: () => json("null"),
+  };
+  fake.answerWith = (call) => answers[call.command]?.(call) ?? null;
+});
+
+const calls = (command: string) => fake.requests.filter((call) => call.command === command);
+const params = (call: FakeRequest) => JSON.parse(percentDecode(call.xParams ?? "")) as unknown;
+const args = (call: FakeRequest | undefined): unknown =>
+  JSON.parse(call?.payload.kind === "json" ? call.payload.text : "null");
+const sameBytes = (a: Uint8Array, b: Uint8Array) =>
+  a.length === b.length && a.every((byte, i) => byte === b[i]);
+const body = (call: FakeRequest | undefined): Uint8Array => {
+  if (call?.payload.kind !== "bytes") throw new Error("no raw body");
+  return call.payload.bytes;
+};
+
+async function openEditor(
+  png: Uint8Array = screen,
+  scale = 1,
+): Promise<{ page: Page; errors: string[] }> {
+  const info = fake.addShot(png, scale);
+  fake.current = info.id;
+  const view = await openView(browser, built, fake, "editor");
+  await view.page.locator(".canvas").waitFor();
+  return view;
+}
+
+// Client coordinates of a document point on the canvas. In the 800 px wide test window the
+// options panel floats over the left of the stage, so gestures stay right of x 900.
+async function at(page: Page, x: number, y: number): Promise<[number, number]> {
+  const box = await page.locator(".canvas").boundingBox();
+  const size = await page
+    .locator(".canvas")
+    .evaluate((c) => [(c as HTMLCanvasElement).width, (c as HTMLCanvasElement).height]);
+  if (box === null || size[0] === undefined || size[1] === undefined) throw new Error("no canvas");
+  return [box.x + (x * box.width) / size[0], box.y + (y * box.height) / size[1]];
+}
+
+async function dragOnCanvas(page: Page, from: [number, number], to: [number, number]) {
+  const start = await at(page, ...from);
+  const end = await at(page, ...to);
+  await page.mouse.move(...start);
+  await page.mouse.down();
+  await page.mouse.move((start[0] + end[0]) / 2, (start[1] + end[1]) / 2);
+  await page.mouse.move(...end);
+  await page.mouse.up();
+}
+
+async function drawRectangle(page: Page) {
+  await page.keyboard.press("r");
+  await dragOnCanvas(page, [1000, 300], [1700, 900]);
+  await expect.poll(() => page.locator(".count").textContent()).toBe("Markierungen 1");
+}
+
+describe("export flows", () => {
+  it("copies the annotated crop with Ctrl+Shift+C, then closes the window", async () => {
+    const { page, errors } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    const [copy] = calls("export_image");
+    expect(params(copy!)).toEqual({ scale: 1, target: { kind: "copy" } });
+    expect(pngSize(body(copy))).toEqual({ width: 1920, height: 1080 });
+    expect(fake.requests.indexOf(copy!)).toBeLessThan(
+      fake.requests.indexOf(calls("close_window")[0]!),
+    );
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("Escape with escCopies and escSaves copies, saves and closes, in that order, with one image", async () => {
+    settings = { ...settings, escCopies: true, escSaves: true };
+    answers.export_image = (call) =>
+      json(
+        (params(call) as { target: { kind: string } }).target.kind === "save"
+          ? '"/tmp/a.png"'
+          : "null",
+      );
+    const { page } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("Escape"); // deselects the new rectangle
+    await page.keyboard.press("Escape");
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    const sequence = fake.requests
+      .filter((call) => call.command === "export_image" || call.command === "close_window")
+      .map((call) =>
+        call.command === "close_window"
+          ? "close"
+          : (params(call) as { target: { kind: string } }).target.kind,
+      );
+    expect(sequence).toEqual(["copy", "save", "close"]);
+    const [copy, save] = calls("export_image");
+    expect(sameBytes(body(copy), body(save))).toBe(true);
+    await page.close();
+  });
+
+  it("a rejected copy shows its text and leaves the window open", async () => {
+    answers.export_image = () => reject("Die Zwischenablage ist nicht verfügbar");
+    const { page } = await openEditor();
+    await page.keyboard.press("Control+Shift+C");
+    await expect
+      .poll(() => page.locator(".toast").textContent())
+      .toBe("Die Zwischenablage ist nicht verfügbar");
+    expect(calls("close_window")).toEqual([]);
+    await page.close();
+  });
+
+  it.each([
+    [
+      "C:\\Bilder\\Tovrin 2026-12-16 um 10.00.00.png",
+      "Gespeichert: Tovrin 2026-12-16 um 10.00.00.png",
+    ],
+    ["/home/a/Bilder/Tovrin 1.png", "Gespeichert: Tovrin 1.png"],
+    ["Tovrin.png", "Gespeichert: Tovrin.png"],
+  ])("a save answered with %s toasts the name alone", async (path, toast) => {
+    answers.export_image = () => json(JSON.stringify(path));
+    const { page } = await openEditor();
+    await page.keyboard.press("Control+s");
+    await expect.poll(() => page.locator(".toast").textContent()).toBe(toast);
+    expect(params(calls("export_image")[0]!)).toEqual({ scale: 1, target: { kind: "save" } });
+    await page.close();
+  });
+
+  it("save-as exports to the chosen path; a cancelled dialog does nothing", async () => {
+    let chosen: string | null = "/tmp/Bild ä.jpg";
+    answers["plugin:dialog|save"] = () => json(JSON.stringify(chosen));
+    answers.export_image = (call) =>
+      json(JSON.stringify((params(call) as { target: { path: string } }).target.path));
+    const { page } = await openEditor();
+    await page.keyboard.press("Control+Shift+S");
+    await expect.poll(() => page.locator(".toast").textContent()).toBe("Gespeichert: Bild ä.jpg");
+    const [dialog] = calls("plugin:dialog|save");
+    expect(args(dialog)).toEqual({
+      options: {
+        defaultPath: "Tovrin.png",
+        filters: [{ name: "Bild", extensions: ["png", "jpg"] }],
+      },
+    });
+    expect(params(calls("export_image")[0]!)).toEqual({
+      scale: 1,
+      target: { kind: "saveAs", path: "/tmp/Bild ä.jpg" },
+    });
+    chosen = null;
+    await page.keyboard.press("Control+Shift+S");
+    await expect.poll(() => calls("plugin:dialog|save").length).toBe(2);
+    await page.waitForTimeout(50);
+    expect(calls("export_image")).toHaveLength(1);
+    await page.close();
+  });
+
+  it("recognises the marquee within the crop, without the marks", async () => {
+    answers.recognize_text = () => json('{"found":"text","text":"Hallo\\nWelt"}');
+    const { page } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("v");
+    await dragOnCanvas(page, [900, 150], [2100, 600]);
+    await page.keyboard.press("Control+Shift+T");
+    await expect.poll(() => page.locator(".toast").textContent()).toBe("Text kopiert: Hallo Welt");
+    const [call] = calls("recognize_text");
+    expect(params(call!)).toEqual({ scale: 1 });
+    const png = body(call);
+    const { width, height } = pngSize(png);
+    expect(Math.abs(width - 1020)).toBeLessThanOrEqual(2);
+    expect(Math.abs(height - 450)).toBeLessThanOrEqual(2);
+    const image = await loadImage(png);
+    const canvas = createCanvas(width, height);
+    canvas.getContext("2d").drawImage(image, 0, 0);
+    const data = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+    let foreign = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] !== 0x33 || data[i + 1] !== 0x66 || data[i + 2] !== 0x99) foreign += 1;
+    }
+    expect(foreign).toBe(0);
+    await page.close();
+  });
+});
+
+describe("editing", () => {
+  async function placeText(page: Page, text: string) {
+    await page.keyboard.press("t");
+    await page.mouse.click(...(await at(page, 1200, 400)));
+    await page.locator(".text-editor").waitFor();
+    await page.keyboard.type(text);
+    await page.keyboard.press("Escape");
+    await page.locator(".text-editor").waitFor({ state: "detached" });
+  }
+
+  it("opens a text with a double click whether the second press says detail 0 or 2", async () => {
+    const { page } = await openEditor();
+    await placeText(page, "Hallo");
+    await page.keyboard.press("v");
+    const point = await at(page, 1220, 420);
+    // Chromium's own double click: detail 0 on the second pointerdown.
+    await page.mouse.dblclick(...point);
+    await page.locator(".text-editor").waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".text-editor").waitFor({ state: "detached" });
+    await page.keyboard.press("Escape"); // deselect
+    // WebKitGTK's: detail 2.
+    await page.mouse.click(...point);
+    await page.evaluate(([x, y]) => {
+      const canvas = document.querySelector(".canvas")!;
+      const init = {
+        bubbles: true,
+        cancelable: true,
+        clientX: x,
+        clientY: y,
+        button: 0,
+        pointerId: 1,
+        isPrimary: true,
+        detail: 2,
+      };
+      canvas.dispatchEvent(new PointerEvent("pointerdown", init));
+      canvas.dispatchEvent(new PointerEvent("pointerup", init));
+    }, point);
+    await page.locator(".text-editor").waitFor();
+    await page.close();
+  });
+
+  it("Super reported as key Super without metaKey, then Enter, ends editing", async () => {
+    const { page } = await openEditor();
+    await page.keyboard.press("t");
+    await page.mouse.click(...(await at(page, 1200, 400)));
+    await page.locator(".text-editor").waitFor();
+    await page.keyboard.type("Zeile");
+    await page.locator(".text-editor").evaluate((box) => {
+      box.dispatchEvent(
+        new KeyboardEvent("keydown", {
+          key: "Super",
+          code: "OSLeft",
+          metaKey: false,
+          bubbles: true,
+        }),
+      );
+      box.dispatchEvent(
+        new KeyboardEvent("keydown", {
+          key: "Enter",
+          code: "Enter",
+          metaKey: false,
+          bubbles: true,
+          cancelable: true,
+        }),
+      );
+    });
+    await page.locator(".text-editor").waitFor({ state: "detached" });
+    expect(await page.locator(".count").textContent()).toBe("Markierungen 1");
+    await page.close();
+  });
+
+  it("hands three dropped paths to open_images", async () => {
+    const { page } = await openEditor();
+    await emit(page, "file-drop", { type: "drop", paths: ["/a/1.png", "/a/2.png", "/a/3.png"] });
+    await expect.poll(() => calls("open_images").length).toBe(1);
+    expect(args(calls("open_images")[0])).toEqual({
+      paths: ["/a/1.png", "/a/2.png", "/a/3.png"],
+    });
+    await page.close();
+  });
+});
+
+describe("texts", () => {
+  it("shows the editor's German texts", async () => {
+    const { page } = await openEditor(solidPng(2400, 1600, "#000000"), 2);
+    const titles = await page
+      .locator("[title]")
+      .evaluateAll((nodes) => nodes.map((node) => node.getAttribute("title")));
+    expect(titles).toEqual(
+      expect.arrayContaining([
+        "Widerrufen (Strg+Z)",
+        "Wiederholen (Strg+Umschalt+Z)",
+        "Anpinnen (Strg+P)",
+        "Text erkennen (Strg+Umschalt+T)",
+        "Sichern (Strg+S)",
+        "Kopieren (Strg+Umschalt+C, Esc)",
+        "Auswahl (V)",
+        "Pfeil (A)",
+        "Text (T)",
+        "Rechteck (R)",
+        "Oval (O)",
+        "Linie (L)",
+        "Freihand (D)",
+        "Textmarker (H)",
+        "Unkenntlich machen (B)",
+        "Spotlight (S)",
+        "Zähler (C)",
+        "Zuschneiden (↩)",
+        "Einstellungen (Strg+,)",
+        "Klicken wechselt das Format, Tab kopiert",
+        "Klicken wechselt zwischen Punkten und Pixeln",
+        "Klicken wechselt zwischen 100 % und Einpassen",
+      ]),
+    );
+    const labels = await page
+      .locator(".statusbar button")
+      .evaluateAll((nodes) => nodes.map((node) => node.getAttribute("aria-label")));
+    expect(labels[0]).toBe("Farbe —");
+    expect(labels[1]).toBe("Bildgröße 1200×800 pt");
+    expect(labels[2]).toMatch(/^Zoom \d+ %$/u);
+    expect(await page.locator(".count").textContent()).toBe("Markierungen 0");
+    expect(await page.locator(".options .hint").innerText()).toBe(
+      "Ziehen wählt einen Bereich.\n↩ schneidet zu, Tab kopiert die Farbe.",
+    );
+    expect(await page.locator(".toolbar .crumb").innerText()).toMatch(/^Tovrin\s*\/\s*Aufnahme$/u);
+    await page.close();
+  });
+
+  it("shows the empty state's texts", async () => {
+    const { page } = await openView(browser, built, fake, "editor");
+    await page.getByText("Noch keine Aufnahme.").waitFor();
+    expect(await page.locator(".empty-actions button").allTextContents()).toEqual([
+      "Bereich aufnehmen",
+      "Vollbild",
+      "Bild öffnen …",
+    ]);
+    await page.close();
+  });
+});
+
+describe("pinned image", () => {
+  const pinned = solidPng(1000, 600, "#ff0000");
+
+  async function openPin(): Promise<Page> {
+    const info = fake.addShot(pinned, 1.25);
+    const { page } = await openView(browser, built, fake, `pin-${info.id}`);
+    await page.locator(".pin-surface").waitFor();
+    return page;
+  }
+
+  it("sizes its window per zoom level, marks the level in force and copies the shot's bytes", async () => {
+    const page = await openPin();
+    const sizes: unknown[] = [];
+    for (const text of ["50 %", "100 %", "200 %"]) {
+      await page.locator(".pin-surface").click({ button: "right" });
+      if (text === "50 %")
+        expect(await page.locator(".context-menu .active").textContent()).toBe("100 %");
+      await page.getByRole("menuitem", { name: text }).click();
+      await expect.poll(() => calls("plugin:window|set_size").length).toBe(sizes.length + 1);
+      const last = calls("plugin:window|set_size").at(-1);
+      sizes.push(args(last));
+    }
+    expect(sizes).toEqual([
+      { width: 400, height: 240 },
+      { width: 800, height: 480 },
+      { width: 1600, height: 960 },
+    ]);
+    await page.locator(".pin-surface").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Kopieren" }).click();
+    await expect.poll(() => calls("export_image").length).toBe(1);
+    const [copy] = calls("export_image");
+    expect(params(copy!)).toEqual({ scale: 1.25, target: { kind: "copy" } });
+    expect(sameBytes(body(copy), pinned)).toBe(true);
+    await page.close();
+  });
+
+  it("moves the window only for a held primary press, and closes on a still double click", async () => {
+    const page = await openPin();
+    await page.mouse.move(50, 50);
+    await page.mouse.down({ button: "right" });
+    await page.mouse.move(70, 70);
+    await page.mouse.up({ button: "right" });
+    expect(calls("plugin:window|start_dragging")).toEqual([]);
+    fake.requests.length = 0;
+    await page.mouse.move(50, 50);
+    await page.mouse.down();
+    await page.mouse.move(51, 51);
+    await page.mouse.move(60, 60);
+    await page.mouse.up();
+    await expect.poll(() => calls("plugin:window|start_dragging").length).toBe(1);
+    expect(calls("close_window")).toEqual([]);
+    await page.mouse.dblclick(100, 100);
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    await page.close();
+  });
+
+  it("closes on Escape while its shot is still missing", async () => {
+    const { page } = await openView(browser, built, fake, "pin-77");
+    await expect.poll(() => calls("pin_shot").length).toBe(1);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    await page.close();
+  });
+});
