@@ -28,7 +28,7 @@ struct Selection {
     enum class Kind : uint8_t { Area, Window, Cancel };
     Kind kind = Kind::Cancel;
     geometry::LogicalRect rect;  // Area: logical, in that overlay's coordinates
-    uint32_t id = 0;     // Window
+    uint32_t id = 0;             // Window
 };
 
 // What one overlay shows: its mode, its display and the windows lying on it.

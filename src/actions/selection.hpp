@@ -16,8 +16,8 @@
 #include "actions/overlay_display.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
-#include "geometry/logical.hpp"
 #include "capture/pickable_windows.hpp"
+#include "geometry/logical.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
