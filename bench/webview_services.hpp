@@ -41,6 +41,11 @@ class WebviewServices final : public km::commands::Services {
     Result destroy_window_later(std::string_view) override { return absent(); }
     Result set_always_on_top(std::string_view, bool) override { return absent(); }
     void emit_to(std::string_view, std::string_view, std::string) override {}
+    std::optional<km::actions::OverlayInfo> overlay_info(std::string_view) override {
+        return std::nullopt;
+    }
+    Result overlay_ready(std::string_view) override { return {}; }
+    void overlay_finish(std::string_view, const km::actions::Selection&) override {}
     void dispatch_action(km::actions::Action) override {}
     Result open_image_file(const std::filesystem::path&) override { return absent(); }
     std::vector<std::string> register_hotkeys(const km::settings::Hotkeys& hotkeys) override {

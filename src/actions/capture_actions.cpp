@@ -17,6 +17,7 @@
 #include "clipboard/clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
+#include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
@@ -177,7 +178,11 @@ CaptureResult capture_active_window(const shell::App& app) {
 }
 
 CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The overlays must be off the screen before the window's pixels are read.
+    constexpr std::chrono::milliseconds kOverlayWait{300};
+    if (!windows::await_overlays_gone(app, kOverlayWait))
+        KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
+                    kOverlayWait.count());
     const bool pointer = cursor_setting(app) == CursorCapture::Include;
     const auto desktop = program_desktop();
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());

@@ -1,8 +1,6 @@
 // The bodies of the region's recognition and paste modes, over the program's engines, input,
 // clipboard and notifications.
-#include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "actions/area_entry_points.hpp"
 #include "actions/program_desktop.hpp"
@@ -12,6 +10,7 @@
 #include "ocr/recognize.hpp"
 #include "settings/store.hpp"
 #include "t3code/paste.hpp"
+#include "windows/windows.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {
@@ -50,15 +49,7 @@ class ProgramPaste final : public t3code::PasteServices {
     // The overlays are destroyed on the main loop when the selection finishes; their window
     // labels go with them.
     bool overlays_gone(std::chrono::milliseconds timeout) override {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const auto labels = app_.window_labels();
-            if (std::none_of(labels.begin(), labels.end(),
-                             [](const auto& label) { return label.starts_with("overlay-"); }))
-                return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds{5});
-        }
+        return windows::await_overlays_gone(app_, timeout);
     }
 
   private:

@@ -7,6 +7,7 @@
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
 #include "actions/workers.hpp"
+#include "actions/selection.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "recording/control.hpp"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
-// TODO(selection session issue): the overlay-based actions replace this.
-ActionResult selection_not_yet(const shell::App&) {
-    return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
+auto selection_in(OverlayMode mode) {
+    return [mode](const shell::App& app) { return start_selection(app, mode); };
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {
@@ -57,10 +57,13 @@ void dispatch_action(const shell::App& app, Action action) {
         case Action::CaptureFullscreen:
             return spawn_action_worker(app, capture_fullscreen);
         case Action::CaptureArea:
+            return spawn_action_worker(app, selection_in(OverlayMode::Area));
         case Action::CaptureAreaT3:
+            return spawn_action_worker(app, selection_in(OverlayMode::T3));
         case Action::CaptureAnyWindow:
+            return spawn_action_worker(app, selection_in(OverlayMode::Window));
         case Action::RecognizeText:
-            return spawn_action_worker(app, selection_not_yet);
+            return spawn_action_worker(app, selection_in(OverlayMode::Ocr));
         case Action::CaptureRepeatArea:
             return spawn_action_worker(app, capture_repeat_area);
         case Action::CaptureActiveWindow:

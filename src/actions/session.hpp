@@ -2,12 +2,21 @@
 // The capture session: the pending selection, the last region and the recording slot, each
 // behind its own mutex. Lock order: pending selection before the shot store.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "actions/overlay_display.hpp"
+#include "capture/pickable_windows.hpp"
 #include "geometry/logical.hpp"
 #include "recording/slot.hpp"
+#include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -22,8 +31,38 @@ struct LastArea {
     bool operator==(const LastArea&) const = default;
 };
 
+// The selection in progress while the overlays are up.
+struct PendingSelection {
+    std::chrono::steady_clock::time_point started;
+    OverlayMode mode = OverlayMode::Area;
+    std::vector<OverlayDisplay> displays;      // in capture order
+    std::vector<capture::WindowInfo> windows;  // mode window only, topmost first
+};
+
 class Session {
   public:
+    // Runs fn with the pending selection under its lock; fn must not wait for the main loop.
+    template <class F>
+    decltype(auto) with_pending(F&& fn) {
+        std::lock_guard lock(pending_mutex_);
+        shell::HeldLockMark mark;
+        return std::forward<F>(fn)(pending_);
+    }
+
+    // Which overlays are shown: set when an overlay reports ready, cleared when it is
+    // destroyed. Read under the pending lock without asking the main loop.
+    void set_overlay_shown(std::string_view label, bool shown) {
+        std::lock_guard lock(shown_mutex_);
+        if (shown)
+            shown_.emplace(label);
+        else
+            shown_.erase(std::string(label));
+    }
+    bool any_overlay_shown() const {
+        std::lock_guard lock(shown_mutex_);
+        return !shown_.empty();
+    }
+
     // A recorder being started reads as prepared.
     RecordingState recording_state() const {
         switch (recording_slot_.state()) {
@@ -50,8 +89,10 @@ class Session {
     }
 
   private:
-    // TODO(selection session): the pending selection joins here with the overlay-based
-    // actions.
+    mutable std::mutex pending_mutex_;
+    std::optional<PendingSelection> pending_;
+    mutable std::mutex shown_mutex_;  // a leaf: nothing is taken while it is held
+    std::set<std::string, std::less<>> shown_;
     mutable std::mutex last_region_mutex_;
     std::optional<LastArea> last_area_;
     recording::RecordingSlot recording_slot_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/args.hpp"
+#include "commands/overlay_commands.hpp"
 #include "commands/records.hpp"
 #include "commands/shot_commands.hpp"
 #include "commands/update_commands.hpp"
@@ -106,11 +107,11 @@ Outcome do_edit_current(Call& c) {
     return edit_current(*c.services, **store);
 }
 Outcome do_close_window(Call& c) { return close_window(*c.services, c.request.label); }
-Outcome do_overlay_info(Call& c) { return rejected(not_available(c.name)); }
-Outcome do_overlay_ready(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_overlay_info(Call& c) { return overlay_info(*c.services, c.request.label); }
+Outcome do_overlay_ready(Call& c) { return overlay_ready(*c.services, c.request.label); }
 Outcome do_overlay_finish(Call& c) {
     KM_TRY(selection, json_arg<SelectionCodec>(c.payload(), c.name, "selection"));
-    return rejected(not_available(c.name));
+    return overlay_finish(*c.services, c.request.label, *selection);
 }
 
 // restart_app never answers: its responder is parked so that it is not rejected as dropped

@@ -122,12 +122,7 @@ using PathsCodec = wire::ListCodec<wire::PathCodec>;
 
 // ---- read ----
 
-struct Selection {
-    enum class Kind : uint8_t { Area, Window, Cancel };
-    Kind kind = Kind::Cancel;
-    Rect rect;        // Area
-    uint32_t id = 0;  // Window
-};
+using Selection = actions::Selection;
 struct SelectionCodec {
     using Value = Selection;
     static wire::Result<void> read(wire::Source& s, Selection& out);

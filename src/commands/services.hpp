@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions/action.hpp"
+#include "actions/overlay_display.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
 #include "ocr/text_engine.hpp"
@@ -55,6 +56,12 @@ class Services {
     virtual Result destroy_window_later(std::string_view label) = 0;
     virtual Result set_always_on_top(std::string_view label, bool on) = 0;
     virtual void emit_to(std::string_view label, std::string_view event, std::string payload) = 0;
+
+    // The capture overlays, named by the calling window's label (the selection session).
+    // Main loop only.
+    virtual std::optional<actions::OverlayInfo> overlay_info(std::string_view label) = 0;
+    virtual Result overlay_ready(std::string_view label) = 0;
+    virtual void overlay_finish(std::string_view label, const actions::Selection& selection) = 0;
 
     // Runs one action as the tray and the hotkeys do; its outcome never comes back here.
     virtual void dispatch_action(actions::Action action) = 0;

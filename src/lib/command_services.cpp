@@ -8,6 +8,7 @@
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
+#include "actions/selection.hpp"
 #include "capture/desktop.hpp"
 #include "capture/monitors.hpp"
 #include "commands/dispatch.hpp"
@@ -55,6 +56,16 @@ class AppServices final : public Services {
     PointerPosition cursor_position() override {
         const auto point = capture::cursor_position(actions::program_desktop());
         return {point.x, point.y};
+    }
+
+    std::optional<actions::OverlayInfo> overlay_info(std::string_view label) override {
+        return actions::overlay_info_for_window(app_, label);
+    }
+    Result overlay_ready(std::string_view label) override {
+        return actions::overlay_ready_for_window(app_, label);
+    }
+    void overlay_finish(std::string_view label, const actions::Selection& selection) override {
+        actions::finish_selection(app_, label, selection);
     }
 
     Result open_pin_window(uint32_t shot_id, const geometry::LogicalRect& rect) override {

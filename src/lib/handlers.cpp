@@ -1,5 +1,6 @@
 #include "lib/handlers.hpp"
 
+#include "actions/selection.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/quit.hpp"
 #include "lib/state.hpp"
@@ -44,6 +45,8 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
             if (auto id = windows::parse_pin_label(event.label);
                 id && shots_state(window.app()).remove_unless_current(*id))
                 KM_LOG_INFO("kelpmoor_lib", "{} closed, shot {} released", event.label, *id);
+            if (event.label.starts_with("overlay-"))
+                actions::overlay_destroyed(window.app(), event.label);
             break;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
+#include "actions/selection.hpp"
 #include "actions/session.hpp"
 #include "files/reveal.hpp"
 #include "files/save_folder.hpp"
@@ -29,9 +30,6 @@ using recording::Result;
 
 constexpr const char* kTarget = "kelpmoor_lib::recording";
 
-std::mutex selection_mutex;
-std::function<Result(const shell::App&)> record_selection;
-
 class AppPorts final : public recording::RecordingPorts {
   public:
     explicit AppPorts(const shell::App& app)
@@ -42,14 +40,7 @@ class AppPorts final : public recording::RecordingPorts {
             app_, [work = std::move(work)](const shell::App&) { return work(); });
     }
     Result start_selection() override {
-        std::function<Result(const shell::App&)> start;
-        {
-            std::lock_guard lock(selection_mutex);
-            start = record_selection;
-        }
-        if (!start)
-            return std::unexpected(std::string("Die Bereichsauswahl ist noch nicht verfügbar"));
-        return start(app_);
+        return actions::start_selection(app_, actions::OverlayMode::Record);
     }
     std::expected<capture::DisplayUnderCursor, capture::CaptureError> monitor_under_cursor()
         override {
@@ -111,11 +102,6 @@ void install_recording(const shell::App& app) {
     auto& control =
         app.manage<RecordingControl>(app.state<actions::Session>().recording_slot(), ports);
     installed = &control;
-}
-
-void set_record_selection(std::function<Result(const shell::App&)> start_selection) {
-    std::lock_guard lock(selection_mutex);
-    record_selection = std::move(start_selection);
 }
 
 void finalise_recording_for_quit(const shell::App&) {

@@ -13,11 +13,6 @@ namespace kelpmoor_lib {
 // Registers recording::RecordingControl as managed state. Once, in the setup step.
 void install_recording(const shell::App& app);
 
-// Where record-area from idle goes: the overlays in mode record (their area calls
-// prepare_recording). Until one is set, that press fails with the selection's stub text.
-void set_record_selection(
-    std::function<std::expected<void, std::string>(const shell::App&)> start_selection);
-
 // The quit step: awaits a start in flight, finishes a running recording within the recorder's
 // bound and logs its path; no notification. Nothing before install_recording. Blocks.
 void finalise_recording_for_quit(const shell::App& app);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "shell/core.hpp"
+#include "shell/display_sync.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -59,7 +60,17 @@ const std::vector<std::string>& App::arguments() const { return core_->argv; }
 
 std::expected<Window, std::string> App::create_window(const WindowOptions& options) const {
     auto* core = core_;
-    auto created = run_on_main([&]() { return detail::create_window(*core, options); });
+    // The frozen image is converted here, on the calling worker, not on the main loop.
+    std::unique_ptr<Backdrop> backdrop;
+    if (options.backdrop) {
+        const double scale =
+            options.size && options.size->first > 0
+                ? static_cast<double>(options.backdrop->width()) / options.size->first
+                : 1.0;
+        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale);
+    }
+    auto created =
+        run_on_main([&]() { return detail::create_window(*core, options, std::move(backdrop)); });
     if (!created) return std::unexpected(created.error());
     if (!*created) return std::unexpected(created->error());
     return Window(core_, options.label);
@@ -92,6 +103,10 @@ void App::emit(std::string_view event, std::string payload_json) const {
 void App::emit_to(std::string_view, std::string_view event, std::string payload_json) const {
     // Pages subscribe for any target, so an addressed event reaches every listening page.
     emit(event, std::move(payload_json));
+}
+
+void App::sync_display() const {
+    (void)run_on_main([] { shell::sync_display(); });
 }
 
 void App::exit(int code) const {

@@ -48,6 +48,10 @@ class App {
     // Addressed to one window; like every event it reaches every listening page.
     void emit_to(std::string_view label, std::string_view event, std::string payload_json) const;
 
+    // Waits until the X server has handled every request the main loop made so far (windows
+    // destroyed are off the screen). Any thread but under no program lock.
+    void sync_display() const;
+
     // An exit request with a code (the run-event handler sees it). Any thread.
     void exit(int code) const;
     void restart() const { exit(kRestartCode); }

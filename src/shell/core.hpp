@@ -19,6 +19,7 @@
 #include "config/build_config.hpp"
 #include "logging/log.hpp"
 #include "shell/builder.hpp"
+#include "shell/overlay_paint.hpp"
 #include "shell/state_registry.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -40,6 +41,14 @@ struct WindowEntry {
     bool loaded = false;
     bool show_pending = false;
     bool focus_pending = false;
+    // Overlays: the frozen image painted beneath the page with the page's draw state, and the
+    // keyboard, which override-redirect windows only get through a grab.
+    bool popup = false;
+    std::unique_ptr<Backdrop> backdrop;
+    OverlayDrawState draw_state;
+    bool keyboard_grabbed = false;
+    guint grab_retry = 0;  // the source retrying the grab
+    int grab_attempts = 0;
 };
 
 struct Core {
@@ -107,7 +116,11 @@ template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Main thread: window and view plumbing (window_host.cpp, web_view.cpp).
-std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options);
+std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
+                                                       std::unique_ptr<Backdrop> backdrop = {});
+// Overlays: the page's new draw state, repainting what changed.
+void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state);
+void release_keyboard(WindowEntry& entry);
 WebKitWebView* create_web_view(Core& core, WindowEntry& entry);
 void destroy_window(Core& core, WindowEntry& entry);
 void request_close(Core& core, WindowEntry& entry);

@@ -49,6 +49,21 @@ void toggle_maximize(WindowEntry& caller) {
 
 void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder) {
     const std::string& name = request.command;
+    // The overlay's draw state is the shell's own business: only overlays may hand it over.
+    if (name == "plugin:overlay|draw") {
+        if (!caller.label.starts_with("overlay-")) {
+            responder.reject(fmt::format("Command {} not allowed by ACL", name));
+            return;
+        }
+        const auto state = parse_draw_state(request.body_text());
+        if (!state) {
+            responder.reject("plugin:overlay|draw needs a draw state");
+            return;
+        }
+        set_overlay_draw_state(caller, *state);
+        responder.resolve_json("null");
+        return;
+    }
     if (!config::command_allowed(core.config.capability, name, caller.label)) {
         responder.reject(fmt::format("Command {} not allowed by ACL", name));
         return;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/rgba_image.hpp"
+
 namespace kelpmoor_lib::shell {
 
 class App;
@@ -39,6 +41,9 @@ struct WindowOptions {
     bool click_through = false;  // an empty input shape: clicks reach the windows below
     bool sticky = false;         // on every workspace
     std::string query;           // "tab=updates" loads index.html?tab=updates
+    // Painted natively beneath the page (device pixels, one per window pixel), together with
+    // the draw state the page hands over; for overlays.
+    image::SharedImage backdrop;
 };
 
 using Result = std::expected<void, std::string>;

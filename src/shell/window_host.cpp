@@ -1,6 +1,9 @@
 // Native windows: creation with their attributes, close requests and destruction.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "shell/core.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -13,6 +16,59 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
+gboolean on_draw_below(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    guard("overlay paint", [&] { paint_overlay_below(cr, *entry->backdrop, entry->draw_state); });
+    return FALSE;  // the page follows
+}
+
+gboolean on_draw_above(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    guard("overlay paint", [&] { paint_overlay_above(cr, *entry->backdrop, entry->draw_state); });
+    return FALSE;
+}
+
+// The hotkey's passive grab holds the keyboard until its keys are released: retry every
+// 20 ms for up to a second.
+constexpr guint kGrabRetryMs = 20;
+constexpr int kGrabAttempts = 50;
+
+bool try_keyboard_grab(WindowEntry& entry) {
+    GdkWindow* gdk = gtk_widget_get_window(entry.window);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(entry.window));
+    if (!gdk || !seat || !gtk_widget_get_mapped(entry.window)) return false;
+    const GdkGrabStatus status = gdk_seat_grab(seat, gdk, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE,
+                                               nullptr, nullptr, nullptr, nullptr);
+    if (status != GDK_GRAB_SUCCESS) return false;
+    entry.keyboard_grabbed = true;
+    gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    return true;
+}
+
+gboolean on_grab_retry(gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    bool done = false;
+    guard("keyboard grab", [&] {
+        done = try_keyboard_grab(*entry);
+        if (!done && ++entry->grab_attempts >= kGrabAttempts) {
+            KM_LOG_WARN(kTarget, "keyboard grab for {} failed", entry->label);
+            done = true;
+        }
+    });
+    if (done) entry->grab_retry = 0;
+    return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void grab_keyboard(WindowEntry& entry) {
+    if (entry.keyboard_grabbed || entry.grab_retry) return;
+    entry.grab_attempts = 0;
+    if (try_keyboard_grab(entry)) return;
+    entry.grab_retry = g_timeout_add(kGrabRetryMs, on_grab_retry, &entry);
+}
+
+int floor_int(double v) { return static_cast<int>(std::floor(std::clamp(v, -1e7, 1e7))); }
+int ceil_int(double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7, 1e7))); }
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     guard("close request", [&] { request_close(*entry->core, *entry); });
@@ -24,6 +80,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
     guard("window destroyed", [&] {
         Core& core = *entry->core;
         const std::string label = entry->label;
+        release_keyboard(*entry);
         core.views.erase(entry->view);
         core.windows.erase(label);  // frees entry
         if (core.window_handler) {
@@ -47,7 +104,29 @@ void apply_functions(GtkWidget* window, const WindowOptions& options) {
 
 }  // namespace
 
-std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options) {
+void release_keyboard(WindowEntry& entry) {
+    if (entry.grab_retry) g_source_remove(entry.grab_retry);
+    entry.grab_retry = 0;
+    if (!entry.keyboard_grabbed) return;
+    entry.keyboard_grabbed = false;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(entry.window)))
+        gdk_seat_ungrab(seat);
+}
+
+void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
+    if (!entry.backdrop) return;
+    const auto damage = overlay_damage(entry.draw_state, state, entry.backdrop->logical_width(),
+                                       entry.backdrop->logical_height());
+    entry.draw_state = state;
+    for (const auto& box : damage) {
+        const int x = floor_int(box.x), y = floor_int(box.y);
+        gtk_widget_queue_draw_area(entry.window, x, y, ceil_int(box.x + box.width) - x,
+                                   ceil_int(box.y + box.height) - y);
+    }
+}
+
+std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
+                                                       std::unique_ptr<Backdrop> backdrop) {
     if (options.label.empty()) return std::unexpected(std::string("a window needs a label"));
     if (core.find(options.label))
         return std::unexpected(
@@ -57,7 +136,9 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     WindowEntry* entry = owned.get();
     entry->core = &core;
     entry->label = options.label;
-    entry->transparent = options.transparent;
+    entry->transparent = options.transparent || backdrop;
+    entry->popup = options.popup;
+    entry->backdrop = std::move(backdrop);
 
     GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     entry->window = window;
@@ -77,6 +158,12 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
             gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
+    } else if (entry->backdrop) {
+        // An opaque window: the shaded frozen image is there the moment it maps, whatever the
+        // page's first frame costs.
+        gtk_widget_set_app_paintable(window, TRUE);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_below), entry);
+        g_signal_connect_after(window, "draw", G_CALLBACK(on_draw_above), entry);
     }
 
     WebKitWebView* view = create_web_view(core, *entry);
@@ -134,6 +221,8 @@ void show_window(WindowEntry& entry, bool focus) {
     if (focus) {
         gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
         gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+        // No window manager gives an override-redirect window the focus.
+        if (entry.popup) grab_keyboard(entry);
     }
 }
 

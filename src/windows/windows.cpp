@@ -125,8 +125,13 @@ Result open_settings_window(const shell::App& app, std::optional<std::string_vie
 }
 
 Result open_overlay_window(const shell::App& app, uint32_t display_id, const LogicalRect& frame,
-                           double scale) {
+                           double scale, image::SharedImage backdrop) {
     auto o = floating(fmt::format("overlay-{}", display_id), "Auswahl");
+    if (backdrop) {
+        // Opaque: the frozen image shows through the transparent page.
+        o.transparent = false;
+        o.backdrop = std::move(backdrop);
+    }
     o.size = whole(frame.width, frame.height);
     o.position = whole(frame.x, frame.y);
     o.visible = false;
@@ -152,6 +157,21 @@ void close_overlays(const shell::App& app) {
         if (auto done = window->destroy(); !done)
             KM_LOG_WARN(kTarget, "Overlay {} ließ sich nicht schließen: {}", label, done.error());
     }
+}
+
+bool await_overlays_gone(const shell::App& app, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto any_left = [&] {
+        for (const auto& label : app.window_labels())
+            if (label.starts_with(kOverlayPrefix)) return true;
+        return false;
+    };
+    while (any_left()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    app.sync_display();
+    return true;
 }
 
 bool overlay_visible(const shell::App& app) {

@@ -90,6 +90,29 @@ void set_up_shots(FakeServices& services, const json& given) {
         ASSERT_EQ(info.id, id);
     }
     if (given.contains("current")) shots.set_current(given.at("current").get<uint32_t>());
+    if (given.contains("overlay") && !given["overlay"].is_null()) {
+        const auto& o = given["overlay"];
+        const auto rect = [](const json& r) {
+            return km::geometry::LogicalRect{r.at("x").get<double>(), r.at("y").get<double>(),
+                                             r.at("width").get<double>(),
+                                             r.at("height").get<double>()};
+        };
+        km::actions::OverlayInfo info;
+        const auto mode = o.at("mode").get<std::string>();
+        for (std::size_t i = 0; i < std::size(km::commands::kOverlayModeNames); ++i)
+            if (km::commands::kOverlayModeNames[i] == mode)
+                info.mode = static_cast<km::actions::OverlayMode>(i);
+        const auto& d = o.at("display");
+        info.display.display_id = d.at("displayId").get<uint32_t>();
+        info.display.shot_id = d.at("shotId").get<uint32_t>();
+        info.display.frame = rect(d.at("frame"));
+        info.display.scale = d.at("scale").get<double>();
+        for (const auto& w : o.at("windows"))
+            info.windows.push_back({w.at("app").get<std::string>(),
+                                    w.at("title").get<std::string>(), rect(w.at("frame")), 4242,
+                                    w.at("id").get<uint32_t>()});
+        services.overlay = info;
+    }
     if (given.contains("cursor"))
         services.cursor = {given["cursor"].at("x").get<double>(),
                            given["cursor"].at("y").get<double>()};
@@ -234,6 +257,17 @@ void check_effects(FakeServices& services, const json& effects, const fs::path& 
     }
     if (effects.contains("trayRebuilt")) {
         EXPECT_EQ(!services.tray_menus.empty(), effects["trayRebuilt"].get<bool>());
+    }
+    if (effects.contains("overlayFinished")) {
+        ASSERT_EQ(services.finished.size(), effects["overlayFinished"].size());
+        for (std::size_t i = 0; i < services.finished.size(); ++i) {
+            const auto& want = effects["overlayFinished"][i];
+            const auto written = km::wire::write<km::commands::SelectionCodec>(
+                services.finished[i], km::wire::Layout::Compact);
+            ASSERT_TRUE(written.has_value());
+            EXPECT_EQ(json::parse(*written), want.at("selection"));
+            EXPECT_EQ(services.finished_labels[i], want.at("label").get<std::string>());
+        }
     }
     if (effects.contains("events")) {
         ASSERT_EQ(services.events.size(), effects["events"].size());

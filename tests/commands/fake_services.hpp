@@ -81,6 +81,23 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     void emit_to(std::string_view label, std::string_view event, std::string payload) override {
         events.push_back({std::string(label), std::string(event), std::move(payload)});
     }
+    std::optional<kelpmoor_lib::actions::OverlayInfo> overlay_info(
+        std::string_view label) override {
+        overlay_calls.push_back("info " + std::string(label));
+        return overlay;
+    }
+    Result overlay_ready(std::string_view label) override {
+        overlay_calls.push_back("ready " + std::string(label));
+        if (overlay_error) return std::unexpected(*overlay_error);
+        return {};
+    }
+    void overlay_finish(std::string_view label,
+                        const kelpmoor_lib::actions::Selection& selection) override {
+        overlay_calls.push_back("finish " + std::string(label));
+        finished_labels.emplace_back(label);
+        finished.push_back(selection);
+    }
+
     void dispatch_action(kelpmoor_lib::actions::Action action) override {
         actions.push_back(action);
     }
@@ -166,6 +183,11 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     kelpmoor_lib::commands::PointerPosition cursor{0, 0};
     std::optional<std::string> window_error;
     std::optional<std::string> on_top_error;
+    std::optional<kelpmoor_lib::actions::OverlayInfo> overlay;
+    std::optional<std::string> overlay_error;
+    std::vector<std::string> overlay_calls;
+    std::vector<kelpmoor_lib::actions::Selection> finished;
+    std::vector<std::string> finished_labels;
     std::vector<OpenedWindow> opened;
     std::set<std::string> existing;
     std::vector<std::string> hidden, destroyed;

@@ -39,6 +39,7 @@ export interface ContractGiven {
   refused?: Record<string, string>;
   unwritable?: boolean;
   folder?: string | null;
+  overlay?: unknown;
 }
 
 export interface ContractCase {
@@ -320,8 +321,65 @@ export function reject(text: string): FakeReply {
   return { status: 400, contentType: "application/json", body: JSON.stringify(text) };
 }
 
+interface WireRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+interface OverlayInfo {
+  mode: string;
+  display: { displayId: number; shotId: number; frame: WireRect; scale: number };
+  windows: { id: number; frame: WireRect; app: string; title: string }[];
+}
+
+function writeRect(r: WireRect): string {
+  return `{"x":${writeF64(r.x)},"y":${writeF64(r.y)},"width":${writeF64(r.width)},"height":${writeF64(r.height)}}`;
+}
+
+// The native writer's text for an OverlayInfo.
+export function writeOverlayInfo(info: OverlayInfo): string {
+  const d = info.display;
+  const windows = info.windows.map(
+    (w) =>
+      `{"id":${w.id},"frame":${writeRect(w.frame)},"app":${JSON.stringify(w.app)},"title":${JSON.stringify(w.title)}}`,
+  );
+  return (
+    `{"mode":${JSON.stringify(info.mode)},"display":{"displayId":${d.displayId},"shotId":${d.shotId},` +
+    `"frame":${writeRect(d.frame)},"scale":${writeF64(d.scale)}},"windows":[${windows.join(",")}]}`
+  );
+}
+
+// A selection as the overlay page writes it; anything else is left to the fixtures.
+function pageSelection(value: unknown): boolean {
+  if (value === null || typeof value !== "object") return false;
+  const selection = value as Record<string, unknown>;
+  const keys = Object.keys(selection).join(",");
+  const rect = selection["rect"] as Record<string, unknown> | undefined;
+  switch (selection["kind"]) {
+    case "cancel":
+      return keys === "kind";
+    case "window":
+      return keys === "kind,id" && Number.isInteger(selection["id"]);
+    case "area":
+      return (
+        keys === "kind,rect" &&
+        rect !== null &&
+        typeof rect === "object" &&
+        Object.keys(rect).join(",") === "x,y,width,height" &&
+        Object.values(rect).every((v) => typeof v === "number")
+      );
+    default:
+      return false;
+  }
+}
+
 export class FakeBackend {
   readonly shots = new Map<number, StoredShot>();
+  // The capture overlay's session: what overlay_info answers, and the finishes it received.
+  overlay: unknown = null;
+  readonly overlayFinishes: unknown[] = [];
   current: number | null = null;
   nextId = 1;
   readonly requests: FakeRequest[] = [];
@@ -360,6 +418,7 @@ export class FakeBackend {
   setGiven(given: ContractGiven | undefined): void {
     this.shots.clear();
     this.current = given?.current ?? null;
+    this.overlay = given?.overlay ?? null;
     let highest = 0;
     for (const shot of given?.shots ?? []) {
       const png = contractFile(shot.png);
@@ -521,6 +580,15 @@ export class FakeBackend {
         return this.actionRejection === null ? json("null") : reject(this.actionRejection);
       case "close_window":
         return json("null");
+      case "overlay_info":
+        return json(this.overlay === null ? "null" : writeOverlayInfo(this.overlay as OverlayInfo));
+      case "overlay_ready":
+        return json("null");
+      case "overlay_finish": {
+        if (!pageSelection(record["selection"])) return null;
+        this.overlayFinishes.push(record["selection"]);
+        return json("null");
+      }
       case "screen_access":
         return json('"granted"');
       case "open_screen_access_settings":

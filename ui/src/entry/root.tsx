@@ -2,6 +2,7 @@ import type { ComponentType } from "preact";
 import { assertNever } from "./assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
+import { OverlayView } from "../views/overlay/overlay-view";
 import { PinView } from "../views/pin/pin-view";
 import { Placeholder } from "../views/placeholder/placeholder";
 import { PermissionView } from "../views/permission/permission-view";
@@ -14,7 +15,7 @@ import { RecordingFrame } from "../views/recording/recording-frame";
 function viewFor(id: ViewId): ComponentType {
   switch (id) {
     case "overlay":
-      return () => <Placeholder name="OverlayView" />;
+      return OverlayView;
     case "pin":
       return PinView;
     case "permission":

@@ -6,6 +6,7 @@ import type {
   ActionId,
   DownloadProgress,
   ExportTarget,
+  OverlayDrawState,
   OverlayInfo,
   RecognitionResult,
   Selection,
@@ -72,6 +73,11 @@ export function overlayReady(): Promise<void> {
 
 export function finishOverlay(selection: Selection): Promise<void> {
   return dropped(invoke("overlay_finish", { selection }));
+}
+
+// The shell's own, for overlays only.
+export function sendOverlayDrawState(state: OverlayDrawState): Promise<void> {
+  return dropped(invoke("plugin:overlay|draw", state));
 }
 
 // `scale` first, `target` second: the order the back end's reader names faults in.

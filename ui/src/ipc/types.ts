@@ -37,6 +37,15 @@ export interface OverlayInfo {
   windows: WindowEntry[];
 }
 
+// What the native layer paints beneath and above an overlay's page.
+export interface OverlayDrawState {
+  highlight: Rect | null;
+  style: "area" | "window";
+  guides: boolean;
+  pointer: { x: number; y: number } | null;
+  loupe: boolean;
+}
+
 export type Selection =
   { kind: "area"; rect: Rect } | { kind: "window"; id: number } | { kind: "cancel" };
 

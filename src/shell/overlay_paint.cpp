@@ -1,0 +1,261 @@
+#include "shell/overlay_paint.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace kelpmoor_lib::shell {
+namespace {
+
+constexpr double kLoupeCanvas = 120;  // the magnified block
+constexpr double kLoupeBorder = 2;
+constexpr double kLoupeBox = kLoupeCanvas + 2 * kLoupeBorder;
+constexpr double kLoupeOffset = 24;
+constexpr double kLoupeLabelRoom = 24;
+constexpr int kBlock = 15;  // device pixels
+constexpr int kCell = 8;    // canvas pixels per device pixel
+
+void set_rgba(cairo_t* cr, unsigned rgb, double alpha) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                          (rgb & 0xff) / 255.0, alpha);
+}
+
+// Freed frame buffers, reused so the conversion writes into memory that is already mapped.
+class BufferPool {
+  public:
+    std::vector<unsigned char> take(std::size_t size) {
+        std::lock_guard lock(mutex_);
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->size() == size) {
+                auto buffer = std::move(*it);
+                free_.erase(it);
+                return buffer;
+            }
+        }
+        return std::vector<unsigned char>(size);
+    }
+    void give(std::vector<unsigned char> buffer) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() >= 4) free_.erase(free_.begin());
+        free_.push_back(std::move(buffer));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::vector<unsigned char>> free_;
+};
+
+BufferPool& pool() {
+    static auto* p = new BufferPool();  // never destroyed: workers may outlive static teardown
+    return *p;
+}
+
+std::optional<double> finite(const nlohmann::json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+OverlayBox line_box(double x, double y, double w, double h) { return {x, y, w, h}; }
+
+void add_state_boxes(std::vector<OverlayBox>& out, const OverlayDrawState& s, double width,
+                     double height) {
+    if (s.highlight) {
+        // The 2-px outline is stroked on the edge: one more pixel around is enough.
+        const auto& h = *s.highlight;
+        out.push_back({h.x - 3, h.y - 3, h.width + 6, h.height + 6});
+    }
+    if (s.pointer) {
+        const auto& p = *s.pointer;
+        if (s.guides) {
+            out.push_back(line_box(0, std::floor(p.y) - 1, width, 3));
+            out.push_back(line_box(std::floor(p.x) - 1, 0, 3, height));
+        }
+        if (s.loupe) {
+            const auto at = loupe_position(p, width, height);
+            out.push_back({at.x - 2, at.y - 2, kLoupeBox + 4, kLoupeBox + 4});
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
+    const auto v = nlohmann::json::parse(json, nullptr, false);
+    if (!v.is_object()) return std::nullopt;
+    OverlayDrawState s;
+    if (auto h = v.find("highlight"); h != v.end() && !h->is_null()) {
+        if (!h->is_object()) return std::nullopt;
+        auto x = finite(h->value("x", nlohmann::json())),
+             y = finite(h->value("y", nlohmann::json()));
+        auto w = finite(h->value("width", nlohmann::json()));
+        auto hh = finite(h->value("height", nlohmann::json()));
+        if (!x || !y || !w || !hh || *w < 0 || *hh < 0) return std::nullopt;
+        s.highlight = OverlayBox{*x, *y, *w, *hh};
+    }
+    if (auto p = v.find("pointer"); p != v.end() && !p->is_null()) {
+        if (!p->is_object()) return std::nullopt;
+        auto x = finite(p->value("x", nlohmann::json())),
+             y = finite(p->value("y", nlohmann::json()));
+        if (!x || !y) return std::nullopt;
+        s.pointer = OverlayPoint{*x, *y};
+    }
+    auto flag = [&](const char* key) {
+        auto it = v.find(key);
+        return it != v.end() && it->is_boolean() && it->get<bool>();
+    };
+    s.guides = flag("guides");
+    s.loupe = flag("loupe");
+    if (auto style = v.find("style"); style != v.end() && style->is_string())
+        s.window_style = style->get<std::string>() == "window";
+    return s;
+}
+
+Backdrop::Backdrop(const image::RgbaImage& image, double scale)
+    : scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
+    const int w = static_cast<int>(image.width());
+    const int h = static_cast<int>(image.height());
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    pixels_ = pool().take(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+    const auto src = image.pixels();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = src.data() + static_cast<std::size_t>(y) * image.stride();
+        auto* out = reinterpret_cast<uint32_t*>(
+            pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
+        for (int x = 0; x < w; ++x, in += 4) {
+            const uint32_t a = in[3];
+            auto pm = [a](uint32_t c) { return a == 255 ? c : (c * a + 127) / 255; };
+            out[x] = (a << 24) | (pm(in[0]) << 16) | (pm(in[1]) << 8) | pm(in[2]);
+        }
+    }
+    surface_ =
+        cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, w, h, stride);
+    cairo_surface_set_device_scale(surface_, scale_, scale_);
+}
+
+Backdrop::~Backdrop() {
+    cairo_surface_destroy(surface_);
+    pool().give(std::move(pixels_));
+}
+
+double Backdrop::logical_width() const { return cairo_image_surface_get_width(surface_) / scale_; }
+double Backdrop::logical_height() const {
+    return cairo_image_surface_get_height(surface_) / scale_;
+}
+
+OverlayPoint loupe_position(OverlayPoint p, double width, double height) {
+    double left = p.x + kLoupeOffset;
+    if (left + kLoupeCanvas > width) left = p.x - kLoupeOffset - kLoupeCanvas;
+    double top = p.y + kLoupeOffset;
+    if (top + kLoupeCanvas + kLoupeLabelRoom > height)
+        top = p.y - kLoupeOffset - kLoupeCanvas - kLoupeLabelRoom;
+    return {left, top};
+}
+
+void paint_overlay_below(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+    const double width = backdrop.logical_width();
+    const double height = backdrop.logical_height();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, backdrop.surface(), 0, 0);
+    // One device pixel of the image on each device pixel of the window.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+
+    // The shade: the whole surface, minus the highlight (even-odd).
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (state.highlight) {
+        const auto& h = *state.highlight;
+        cairo_rectangle(cr, h.x, h.y, h.width, h.height);
+    }
+    cairo_set_source_rgba(cr, 0x03 / 255.0, 0x04 / 255.0, 0x04 / 255.0, 0x85 / 255.0);
+    cairo_fill(cr);
+
+    if (state.highlight) {
+        const auto& h = *state.highlight;
+        cairo_rectangle(cr, h.x, h.y, h.width, h.height);
+        if (state.window_style) {
+            set_rgba(cr, 0xf7f8f8, 0x24 / 255.0);
+            cairo_fill_preserve(cr);
+            set_rgba(cr, 0xf7f8f8, 1);
+            cairo_set_line_width(cr, 2);
+        } else {
+            const double dashes[] = {4, 3};
+            cairo_set_dash(cr, dashes, 2, 0);
+            set_rgba(cr, 0xffffff, 1);
+            cairo_set_line_width(cr, 1);
+        }
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+
+    if (state.guides && state.pointer) {
+        set_rgba(cr, 0xffffff, 0x80 / 255.0);
+        cairo_rectangle(cr, 0, state.pointer->y, width, 1);
+        cairo_rectangle(cr, state.pointer->x, 0, 1, height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint p) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, kLoupeCanvas, kLoupeCanvas);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    const double scale = backdrop.scale();
+    const double cx = std::floor(p.x * scale);
+    const double cy = std::floor(p.y * scale);
+    // Device pixel (cx - 7, cy - 7) lands on the canvas's origin, each one 8 × 8.
+    cairo_save(cr);
+    cairo_scale(cr, kCell * scale, kCell * scale);
+    cairo_set_source_surface(cr, backdrop.surface(), -(cx - kBlock / 2) / scale,
+                             -(cy - kBlock / 2) / scale);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_rectangle(cr, 56.5, 56.5, 7, 7);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void paint_overlay_above(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+    if (!state.loupe || !state.pointer) return;
+    const auto at =
+        loupe_position(*state.pointer, backdrop.logical_width(), backdrop.logical_height());
+    const double cx = at.x + kLoupeBox / 2;
+    const double cy = at.y + kLoupeBox / 2;
+    cairo_save(cr);
+    // Outer ring 0 0 0 1px #0009, then the 2-px border in --snow.
+    cairo_arc(cr, cx, cy, kLoupeBox / 2 + 1, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0x99 / 255.0);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, cy, kLoupeBox / 2, 0, 2 * M_PI);
+    set_rgba(cr, 0xf7f8f8, 1);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, cy, kLoupeCanvas / 2, 0, 2 * M_PI);
+    cairo_clip(cr);
+    cairo_translate(cr, at.x + kLoupeBorder, at.y + kLoupeBorder);
+    paint_loupe_block(cr, backdrop, *state.pointer);
+    cairo_restore(cr);
+}
+
+std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
+                                       const OverlayDrawState& after, double width, double height) {
+    std::vector<OverlayBox> boxes;
+    if (before == after) return boxes;
+    add_state_boxes(boxes, before, width, height);
+    add_state_boxes(boxes, after, width, height);
+    return boxes;
+}
+
+}  // namespace kelpmoor_lib::shell

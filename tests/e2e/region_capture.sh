@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Region capture through the overlays on two monitors (3840x1080 split into two 1920x1080):
+# the hotkey opens one overlay per monitor, exactly on it; a drag copies that crop of the
+# screen; drags across a monitor's edge keep only what lies on the dragging overlay's monitor;
+# Escape and a right press cancel; a second press during a selection is ignored; the repeat
+# hotkey takes the same region again without an overlay.
+program=$1
+# Its own X session of the size it needs, whatever session the test command runs in.
+if [ "${E2E_REGION_SESSION:-}" != 1 ]; then
+  E2E_REGION_SESSION=1 exec "$(dirname "$0")/../../tools/xsession.sh" --size 3840x1080 -- \
+    "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+e2e_private_home
+
+xrandr --setmonitor L 1920/508x1080/286+0+0 screen >/dev/null
+xrandr --setmonitor R 1920/508x1080/286+1920+0 none >/dev/null
+[ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] || e2e_fail "two monitors not set up"
+
+# A patterned root: every crop position shows different pixels.
+convert -size 3840x1080 gradient:'#204080-#e0c040' -fill white -draw 'rectangle 100,100 700,400' \
+  -fill '#c02020' -draw 'circle 2300,300 2400,420' -fill '#20c020' \
+  -draw 'rectangle 1800,150 2050,260' -depth 8 "$E2E_HOME/screen.png" ||
+  e2e_fail "could not make the screen image"
+display -window root "$E2E_HOME/screen.png"
+
+notes=$E2E_HOME/notifications.jsonl
+e2e_fake "$notes" notification_daemon.py "$notes"
+cat >"$E2E_SETTINGS" <<EOF
+{
+  "afterCapture": {"show": false, "copy": true, "save": false},
+  "hotkeys": {"area": "CmdOrCtrl+Shift+2", "repeatArea": "CmdOrCtrl+Shift+3"},
+  "welcomeShown": true
+}
+EOF
+e2e_start "$program"
+
+overlays() { xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null || true; }
+wait_overlays() {  # <count>
+  for _ in $(seq 200); do [ "$(overlays | wc -l)" -eq "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x","y","w"x"h}'
+}
+clipboard_marker() { xclip -selection clipboard -t image/png -o 2>/dev/null | md5sum; }
+open_selection() {
+  # Pressed until the hotkeys are grabbed; a press while a selection is up is ignored.
+  for _ in $(seq 40); do
+    xdotool key ctrl+shift+2
+    wait_overlays 2 && return 0
+  done
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "Ctrl+Shift+2 opened no two overlays"
+}
+drag() {  # x0 y0 x1 y1
+  xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
+    sleep 0.05 mousemove "$3" "$4" sleep 0.1 mouseup 1
+}
+wait_clip_change() {  # <old marker>
+  for _ in $(seq 200); do
+    [ "$(clipboard_marker)" != "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+expect_crop() {  # <name> <geometry WxH+X+Y>
+  xclip -selection clipboard -t image/png -o >"$E2E_HOME/$1.png" ||
+    e2e_fail "$1: no image/png on the clipboard"
+  convert "$E2E_HOME/root.png" -crop "$2" +repage "$E2E_HOME/$1-want.png"
+  local size
+  size=$(identify -format '%wx%h' "$E2E_HOME/$1.png")
+  [ "$size" = "${2%%+*}" ] || e2e_fail "$1: $size instead of ${2%%+*}"
+  ae=$(compare -metric AE "$E2E_HOME/$1.png" "$E2E_HOME/$1-want.png" null: 2>&1)
+  [ "$ae" = "0" ] || e2e_fail "$1: $ae pixels differ from the screen"
+}
+import -window root "$E2E_HOME/root.png"
+
+# 1. The hotkey: two overlays, each exactly on its monitor.
+xdotool mousemove 2200 500
+open_selection
+got=$(for id in $(overlays); do geometry "$id"; done | sort | tr '\n' ' ')
+[ "$got" = "0,0,1920x1080 1920,0,1920x1080 " ] || e2e_fail "overlays at $got"
+echo "overlays: $got"
+
+# 2. A drag on the right monitor: its 400 x 300 crop.
+before=$(clipboard_marker)
+drag 2100 150 2500 450
+wait_clip_change "$before" || { cat "$E2E_HOME/out.txt"; e2e_fail "drag copied nothing"; }
+wait_overlays 0 || e2e_fail "overlays stayed after the drag"
+expect_crop right 400x300+2100+150
+echo "drag on the right monitor: ok"
+
+# 3. Drags across the monitors' edge keep the dragging overlay's part.
+xdotool mousemove 1800 100
+open_selection
+before=$(clipboard_marker)
+drag 1800 100 2100 300
+wait_clip_change "$before" || e2e_fail "edge drag from the left copied nothing"
+expect_crop left-edge 120x200+1800+100
+xdotool mousemove 2000 100
+open_selection
+before=$(clipboard_marker)
+drag 2000 100 1700 300
+wait_clip_change "$before" || e2e_fail "edge drag from the right copied nothing"
+expect_crop right-edge 80x200+1920+100
+wait_overlays 0 || e2e_fail "overlays stayed"
+echo "edge drags: ok"
+
+# 4. Hotkey held 0.5 s, then Escape; then a right press: gone, clipboard unchanged.
+before=$(clipboard_marker)
+xdotool mousemove 600 600 keydown ctrl+shift+2
+sleep 0.5
+xdotool keyup ctrl+shift+2
+wait_overlays 2 || e2e_fail "a held hotkey opened no overlays"
+sleep 0.3
+xdotool key Escape
+wait_overlays 0 || e2e_fail "Escape left the overlays open"
+open_selection
+xdotool mousemove 700 700 click 3
+wait_overlays 0 || e2e_fail "a right press left the overlays open"
+[ "$(clipboard_marker)" = "$before" ] || e2e_fail "a cancel changed the clipboard"
+echo "cancel: ok"
+
+# 5. A second press during a selection: still two overlays, one delivery.
+open_selection
+xdotool key ctrl+shift+2
+sleep 0.3
+[ "$(overlays | wc -l)" -eq 2 ] || e2e_fail "a second press changed the overlays"
+before=$(clipboard_marker)
+drag 300 300 500 400
+wait_clip_change "$before" || e2e_fail "a drag after a second press copied nothing"
+expect_crop second-press 200x100+300+300
+echo "second press: ok"
+
+# 6. Repeat after an area, root changed: same region, new pixels, no overlay.
+convert "$E2E_HOME/screen.png" -negate "$E2E_HOME/screen2.png"
+display -window root "$E2E_HOME/screen2.png"
+import -window root "$E2E_HOME/root.png"
+before=$(clipboard_marker)
+xdotool key ctrl+shift+3
+wait_clip_change "$before" || e2e_fail "repeat copied nothing"
+[ "$(overlays | wc -l)" -eq 0 ] || e2e_fail "repeat opened overlays"
+expect_crop repeat 200x100+300+300
+echo "repeat: ok"
+
+e2e_stop

@@ -1,0 +1,190 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { FakeBackend, loadContract } from "../fake-backend";
+import { buildPage, launchChromium, openView, type BuiltPage } from "./harness";
+
+let built: BuiltPage;
+let browser: Browser;
+let fake: FakeBackend;
+
+beforeAll(async () => {
+  built = buildPage();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  built?.remove();
+});
+
+const windows = [
+  { id: 7, frame: { x: 100, y: 100, width: 200, height: 150 }, app: "Oben", title: "" },
+  {
+    id: 8,
+    frame: { x: 150, y: 50, width: 400, height: 300 },
+    app: "Unten",
+    title: '<img src=x onerror="window.__pwned=1">',
+  },
+];
+
+function session(mode: string) {
+  return {
+    mode,
+    display: { displayId: 1, shotId: 3, frame: { x: 0, y: 0, width: 800, height: 500 }, scale: 1 },
+    windows: mode === "window" ? windows : [],
+  };
+}
+
+beforeEach(() => {
+  fake = new FakeBackend(loadContract());
+});
+
+const calls = (name: string) => fake.requests.filter((call) => call.command === name);
+
+async function openOverlay(mode: string): Promise<{ page: Page; errors: string[] }> {
+  fake.overlay = session(mode);
+  const view = await openView(browser, built, fake, "overlay-1");
+  await view.page.locator(".overlay").waitFor();
+  await expect.poll(() => calls("overlay_ready").length).toBe(1);
+  return view;
+}
+
+describe("capture overlay", () => {
+  it("turns gestures into one selection per mode", async () => {
+    const modes = ["area", "ocr", "record", "t3", "window"];
+    type Gesture = (page: Page) => Promise<void>;
+    const drag: Gesture = async (page) => {
+      await page.mouse.move(200, 120);
+      await page.mouse.down();
+      await page.mouse.move(300, 200);
+      await page.mouse.up();
+    };
+    const click: Gesture = async (page) => {
+      await page.mouse.move(160, 120);
+      await page.mouse.down();
+      await page.mouse.up();
+    };
+    const thin: Gesture = async (page) => {
+      await page.mouse.move(160, 120);
+      await page.mouse.down();
+      await page.mouse.move(161.5, 300);
+      await page.mouse.up();
+    };
+    const right: Gesture = async (page) => {
+      await page.mouse.move(160, 120);
+      await page.mouse.down({ button: "right" });
+    };
+    const area = { kind: "area", rect: { x: 200, y: 120, width: 100, height: 80 } };
+    const table: { gesture: Gesture; area: unknown; window: unknown }[] = [
+      { gesture: drag, area, window: area },
+      { gesture: click, area: null, window: { kind: "window", id: 7 } },
+      // The window under the release point, the lower one listed second.
+      { gesture: thin, area: null, window: { kind: "window", id: 8 } },
+      { gesture: right, area: { kind: "cancel" }, window: { kind: "cancel" } },
+    ];
+    // Every gesture in one mode of each behaviour; the other modes behave as area does.
+    const rows = modes.flatMap((mode) =>
+      (mode === "area" || mode === "window" ? table : table.slice(0, 1)).map((row) => ({
+        mode,
+        row,
+      })),
+    );
+    for (const { mode, row } of rows) {
+      {
+        fake = new FakeBackend(loadContract());
+        const { page, errors } = await openOverlay(mode);
+        await row.gesture(page);
+        const want = mode === "window" ? row.window : row.area;
+        if (want === null) {
+          await page.waitForTimeout(100);
+          expect(fake.overlayFinishes, mode).toEqual([]);
+        } else {
+          await expect.poll(() => fake.overlayFinishes.length).toBe(1);
+          expect(fake.overlayFinishes[0], mode).toEqual(want);
+        }
+        expect(errors).toEqual([]);
+        await page.close();
+      }
+    }
+  }, 120_000);
+
+  it("sends one finish for Escape and a release together, and nothing after it", async () => {
+    const { page } = await openOverlay("area");
+    await page.mouse.move(100, 100);
+    await page.mouse.down();
+    await page.mouse.move(200, 200);
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+    await page.keyboard.press("Escape");
+    await page.mouse.click(50, 50, { button: "right" });
+    await expect.poll(() => fake.overlayFinishes.length).toBe(1);
+    await page.waitForTimeout(100);
+    expect(fake.overlayFinishes).toEqual([{ kind: "cancel" }]);
+    await page.close();
+  });
+
+  it("picks nothing before the pointer moved, and shows titles as text", async () => {
+    const { page } = await openOverlay("window");
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.waitForTimeout(100);
+    expect(fake.overlayFinishes).toEqual([]);
+    await page.mouse.move(200, 120);
+    const badge = page.locator(".window-badge");
+    await expect.poll(() => badge.textContent()).toBe("Oben");
+    await page.mouse.move(400, 300);
+    await expect
+      .poll(() => badge.textContent())
+      .toBe('Unten – <img src=x onerror="window.__pwned=1">');
+    expect(await page.locator(".overlay img").count()).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBe(
+      undefined,
+    );
+    await page.close();
+  });
+
+  it("hands the native layer its draw state: guides and loupe, then the cut-out", async () => {
+    const { page } = await openOverlay("area");
+    const drawn = () =>
+      calls("plugin:overlay|draw").map((call) =>
+        call.payload.kind === "json" ? JSON.parse(call.payload.text) : null,
+      );
+    await page.mouse.move(300, 200);
+    await expect
+      .poll(() => drawn().at(-1))
+      .toEqual({
+        highlight: null,
+        style: "area",
+        guides: true,
+        pointer: { x: 300, y: 200 },
+        loupe: true,
+      });
+    await page.mouse.down();
+    await page.mouse.move(350, 260);
+    await expect
+      .poll(() => drawn().at(-1))
+      .toEqual({
+        highlight: { x: 300, y: 200, width: 50, height: 60 },
+        style: "area",
+        guides: false,
+        pointer: { x: 350, y: 260 },
+        loupe: true,
+      });
+    await expect.poll(() => page.locator(".selection-size").textContent()).toBe("50 × 60");
+    await expect.poll(() => page.locator(".loupe-label").textContent()).toBe("350, 260");
+    // Never the frozen image: the native layer paints it.
+    expect(calls("shot_png")).toEqual([]);
+    await page.close();
+  });
+
+  it("never reports ready when overlay_info answers null", async () => {
+    fake.overlay = null;
+    const { page, errors } = await openView(browser, built, fake, "overlay-1");
+    await expect.poll(() => calls("overlay_info").length).toBe(1);
+    await page.waitForTimeout(200);
+    expect(calls("overlay_ready")).toEqual([]);
+    expect(await page.locator(".overlay").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
