@@ -6,8 +6,8 @@
 
 #include "actions/capture_actions.hpp"
 #include "actions/program_desktop.hpp"
-#include "actions/workers.hpp"
 #include "actions/selection.hpp"
+#include "actions/workers.hpp"
 #include "logging/log.hpp"
 #include "notify/system_notifier.hpp"
 #include "recording/control.hpp"

@@ -126,6 +126,10 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("cannot open the X11 display"));
     detail::start_main_queue();
+    // Taken from here on, not only once the loop runs: a quit signal during the slow start
+    // (web context, plugins, setup) waits for the loop instead of killing the process.
+    g_unix_signal_add(SIGTERM, on_quit_signal, &core);
+    g_unix_signal_add(SIGINT, on_quit_signal, &core);
 
     // Ephemeral: the page keeps nothing on disk.
     core.context = webkit_web_context_new_ephemeral();
@@ -164,8 +168,6 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
 int run(const App& app, RunEventHandler handler) {
     auto& core = detail::core_of(app);
     core.run_handler = std::move(handler);
-    g_unix_signal_add(SIGTERM, on_quit_signal, &core);
-    g_unix_signal_add(SIGINT, on_quit_signal, &core);
     g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &core, nullptr);
     if (!core.quit_pending) gtk_main();
 
