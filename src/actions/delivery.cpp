@@ -79,9 +79,13 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
     auto png = image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
 
-    if (copy)
-        clipboard::log_clipboard_error(
-            services.clipboard().set_png(*png, image->width(), image->height()));
+    // A failed write is logged; "Kopiert" is then not shown.
+    bool copied = false;
+    if (copy) {
+        auto written = services.clipboard().set_png(*png, image->width(), image->height());
+        clipboard::log_clipboard_error(written);
+        copied = written.has_value();
+    }
 
     if (save) {
         auto saved = save_step(image, scale, settings, *png);
@@ -107,7 +111,7 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
         }
         return {};
     }
-    if (copy) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    if (copied) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
     return {};
 }
 
