@@ -1,36 +1,53 @@
 #!/usr/bin/env bash
-# Hotkey to clipboard: presses the full-screen hotkey and times until the capture is on the
-# clipboard as image/png, several times; prints each figure and the median in ms.
-#   tools/xsession.sh -- bench/hotkey_latency.sh build/tovrin [runs]
+# Hotkey to clipboard at 1920x1080 and 3840x2160: starts the program in a private X session per
+# size (copy on, save and show off, a fake notification server), shows a screen-like fixture as
+# the root background, and runs build/bench/hotkey_clipboard_probe, which presses the
+# full-screen hotkey through XTest and times the new clipboard owner and the TARGETS answer
+# listing image/png in the X server's clock.
+#   bench/hotkey_latency.sh [build dir] [runs] [size...]     (default: build 15 1920x1080 3840x2160)
+# KM_PROBE_VERBOSE=1 also prints the server times of each run; KM_KEEP_OUT=<prefix> keeps the
+# program's output of each size as <prefix>.<size>, to line up its own records with them (the
+# server's clock is CLOCK_MONOTONIC in milliseconds).
 set -u
-program=$1
-runs=${2:-10}
-source "$(dirname "$0")/../tests/e2e/lib.sh"
-e2e_private_home
-cat >"$E2E_SETTINGS" <<JSON
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+runs=${2:-15}
+shift $(($# < 2 ? $# : 2))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 3840x2160)
+
+# Inside the private session: one size.
+if [ "${KM_LATENCY_INNER:-}" = 1 ]; then
+  source "$here/../tests/e2e/lib.sh"
+  e2e_private_home
+  size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+  # The screen-like fixtures as the root background (a flat screen compresses far faster).
+  for screens in "$here/../../shared/fixtures/screens" "$here/../../../shared/fixtures/screens"; do
+    [ -d "$screens" ] && break
+  done
+  fixture=$screens/ui1080.png
+  [ "${size%x*}" -gt 1920 ] && fixture=$screens/ui4k.png
+  [ -f "$fixture" ] || e2e_fail "no screen fixture at $fixture"
+  display -window root -resize "$size!" "$fixture"  # sets the background; its status says nothing
+  [ "$(import -window root -format '%k' info:)" -gt 100 ] || e2e_fail "the background was not set"
+  echo "background: $(basename "$fixture")"
+  notes=$E2E_HOME/notifications.jsonl
+  e2e_fake "$notes" notification_daemon.py "$notes"
+  cat >"$E2E_SETTINGS" <<JSON
 {"welcomeShown": true, "afterCapture": {"show": false, "copy": true, "save": false},
  "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}}
 JSON
-e2e_start "$program"
-for _ in $(seq 100); do [ -f "$E2E_LOG" ] && break; sleep 0.1; done
-sleep 2  # hotkeys registered, platform warmed
+  e2e_start "$build/tovrin"
+  "$build/bench/hotkey_clipboard_probe" --keys ctrl+shift+1 --runs "$runs" ${KM_PROBE_VERBOSE:+--verbose}
+  status=$?
+  e2e_stop
+  [ -n "${KM_KEEP_OUT:-}" ] && cp "$E2E_HOME/out.txt" "$KM_KEEP_OUT.$size"
+  exit $status
+fi
 
-now_ms() { date +%s%3N; }
-has_image() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
-figures=()
-for _ in $(seq "$runs"); do
-  # Hand the clipboard to someone else, so the next capture's ownership is what we see.
-  echo reset | xclip -selection clipboard -i
-  while has_image; do sleep 0.01; done
-  start=$(now_ms)
-  xdotool key ctrl+shift+1
-  until has_image; do
-    [ $(( $(now_ms) - start )) -gt 5000 ] && { echo "no capture within 5 s" >&2; exit 1; }
-  done
-  figures+=($(( $(now_ms) - start )))
-  sleep 0.3
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+for size in "${sizes[@]}"; do
+  KM_LATENCY_INNER=1 "$here/../tools/xsession.sh" --size "$size" -- "$0" "$build" "$runs" ||
+    exit 1
 done
-kill -TERM "$E2E_PID"; wait "$E2E_PID"; E2E_PID=
-sorted=($(printf '%s\n' "${figures[@]}" | sort -n))
-echo "hotkey to clipboard (ms, includes xdotool and xclip polling): ${figures[*]}"
-echo "median: ${sorted[$(( ${#sorted[@]} / 2 ))]} ms"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

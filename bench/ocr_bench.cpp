@@ -125,24 +125,33 @@ void text() {
     (void)ocr::recognize_and_copy(*region, pool, false, clipboard);  // engines made
     report("600x200 region, 13 px text", 9,
            [&] { (void)ocr::recognize_and_copy(*region, pool, false, clipboard); });
-    const auto screen = load("ui1080.png");
-    for (const std::size_t n : {1, 2, 4}) {
-        ocr::TesseractPool sized(languages, n);
-        const auto t0 = Clock::now();
-        const double c0 = cpu_ms();
-        std::size_t lines = 0;
-        (void)ocr::recognize_and_copy(*screen, sized, false, clipboard);  // with start-up
-        const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
-        std::printf(
-            "1920x1080 text screen, %zu engine(s), first call with start-up: %.0f ms, "
-            "CPU/wall %.2f\n",
-            n, first, first_cpu / first);
-        report(("1920x1080 text screen, " + std::to_string(n) + " engine(s), warm").c_str(), 3,
-               [&] {
-                   auto r = ocr::recognize_image(*screen, sized);
-                   lines = r ? r->lines.size() : 0;
-               });
-        std::printf("    (%zu lines)\n", lines);
+    std::string page_text;
+    for (int i = 0; i < 50; ++i)
+        page_text +=
+            i % 2 ? "The quick brown fox jumps over the lazy dog. Screenshots are saved to your "
+                    "Pictures folder by default; press Ctrl+Shift+S to capture a region.\n"
+                  : "Die Bildschirmaufnahme wurde erfolgreich in der Zwischenablage gespeichert. "
+                    "Änderungen an den Einstellungen werden übernommen, sobald Sie schließen.\n";
+    const auto page = *kelpmoor_test::render_text(page_text, {13, false, 1920, 1080});
+    for (const auto& [name, screen] :
+         {std::pair{"1920x1080 UI mock (ui1080.png)", load("ui1080.png")},
+          std::pair{"1920x1080 page of 13 px text", page}}) {
+        for (const std::size_t n : {1, 2, 4}) {
+            ocr::TesseractPool sized(languages, n);
+            const auto t0 = Clock::now();
+            const double c0 = cpu_ms();
+            std::size_t lines = 0;
+            (void)ocr::recognize_and_copy(*screen, sized, false, clipboard);  // with start-up
+            const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
+            std::printf("%s, %zu engine(s), first call with start-up: %.0f ms, CPU/wall %.2f\n",
+                        name, n, first, first_cpu / first);
+            report((std::string(name) + ", " + std::to_string(n) + " engine(s), warm").c_str(), 3,
+                   [&] {
+                       auto r = ocr::recognize_image(*screen, sized);
+                       lines = r ? r->lines.size() : 0;
+                   });
+            std::printf("    (%zu lines)\n", lines);
+        }
     }
 }
 

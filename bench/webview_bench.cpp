@@ -4,8 +4,10 @@
 //   transfer: shot_png and export_image (copy) through the real dispatcher and the page's own
 //             bindings, for a 1080p and a 4K screen PNG: round trip (ms, MB/s) and how long
 //             the main loop was blocked (longest gap between ticks of a 16 ms GLib timer).
+//   settings: set_settings from the page, 50 plain saves and 50 hotkey changes (the hotkeys
+//             grabbed anew on the X server): round trip median and p95, longest tick gap.
 // The pages come from `node ui/bench/build-webview.mjs <dir>` (the build runs it).
-//   tools/xsession.sh --size 3840x2160 -- build/bench/webview_bench renderer|transfer
+//   tools/xsession.sh --size 3840x2160 -- build/bench/webview_bench renderer|transfer|settings
 // TOVRIN_GPU=ondemand|always switches the web view's hardware-acceleration policy.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -27,7 +29,9 @@
 #include "commands/dispatch.hpp"
 #include "config/assets.hpp"
 #include "config/build_config.hpp"
+#include "hotkeys/hotkey_registry.hpp"
 #include "image/decode.hpp"
+#include "platform/linux/key_grabber_x11.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "webview_services.hpp"
@@ -100,6 +104,8 @@ struct State {
     double last_dispatch_ms = 0;
     std::vector<BenchShot> shots;
     std::shared_ptr<kelpmoor_bench::WebviewServices> services;
+    std::unique_ptr<km::platform::x11::X11KeyGrabber> grabber;
+    std::unique_ptr<km::hotkeys::HotkeyRegistry> registry;
     int exit_code = 1;
 };
 
@@ -123,6 +129,39 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double percentile95(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
+}
+
+double ping_median() {
+    std::vector<double> trips;
+    for (size_t i = 1; i < state.pings.size(); ++i)
+        trips.push_back(ms(state.pings[i] - state.pings[i - 1]));
+    return median(trips);
+}
+
+void print_settings() {
+    const double ping = ping_median();
+    std::printf("set_settings from the page in WebKitGTK through the dispatcher\n");
+    std::printf("  round trip = mark before to mark after, less one small call (%.3f ms)\n", ping);
+    std::printf("save      calls  median ms  p95 ms  dispatcher ms  tick gap ms  worst gap\n");
+    for (const char* op : {"plain", "hotkey"}) {
+        std::vector<double> trips, inside, gaps;
+        for (const auto& s : state.spans) {
+            if (s.op != op) continue;
+            trips.push_back(std::max(0.0, ms(s.end - s.start) - ping));
+            inside.push_back(s.dispatch_ms);
+            gaps.push_back(longest_gap(s.start, s.end));
+        }
+        if (trips.empty()) continue;
+        std::printf("%-9s %5zu %10.2f %7.2f %14.2f %12.1f %10.1f\n", op, trips.size(),
+                    median(trips), percentile95(trips), median(inside), median(gaps),
+                    *std::max_element(gaps.begin(), gaps.end()));
+    }
 }
 
 const char* gpu_policy() {
@@ -230,6 +269,8 @@ void on_command(const shell::App& app, shell::Request r, shell::Responder res) {
         }
         if (state.mode == "renderer")
             print_renderer(report);
+        else if (state.mode == "settings")
+            print_settings();
         else
             print_transfer(report);
         std::fflush(stdout);
@@ -286,8 +327,8 @@ bool insert_shots() {
 int main(int argc, char** argv) {
     state.mode = argc > 1 ? argv[1] : "renderer";
     const fs::path pages = argc > 2 ? fs::path(argv[2]) : fs::path(KM_WEBVIEW_PAGES_DIR);
-    if (state.mode != "renderer" && state.mode != "transfer") {
-        std::fprintf(stderr, "usage: webview_bench renderer|transfer [pages folder]\n");
+    if (state.mode != "renderer" && state.mode != "transfer" && state.mode != "settings") {
+        std::fprintf(stderr, "usage: webview_bench renderer|transfer|settings [pages folder]\n");
         return 2;
     }
     const auto script = read_file(pages / (state.mode + ".js"));
@@ -323,6 +364,17 @@ int main(int argc, char** argv) {
         fs::create_directories(settings.parent_path());
         state.services = std::make_shared<kelpmoor_bench::WebviewServices>(settings);
         if (state.mode == "transfer" && !insert_shots()) return std::unexpected("screens missing");
+        if (state.mode == "settings") {
+            // The program's own grabber: a hotkey change grabs every variant on the server.
+            auto grabber = km::platform::x11::X11KeyGrabber::open();
+            if (!grabber) return std::unexpected(grabber.error());
+            state.grabber = std::move(*grabber);
+            state.registry = std::make_unique<km::hotkeys::HotkeyRegistry>(
+                *state.grabber, [](const std::string&) {});
+            state.services->bind_hotkeys = [](const km::settings::Hotkeys& hotkeys) {
+                return state.registry->register_hotkeys(km::hotkeys::bindings_of(hotkeys));
+            };
+        }
         g_timeout_add(kTickMs, on_tick, nullptr);
         shell::WindowOptions options;
         options.label = "bench";

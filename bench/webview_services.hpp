@@ -1,9 +1,11 @@
 #pragma once
 // The command services the web-view benchmark needs: real shot and settings stores and the
 // real GTK clipboard; everything else (windows, hotkeys, tray) answers that it is not part
-// of the benchmark, since only shot_png and export_image are called.
+// of the benchmark, since only shot_png and export_image are called. The settings benchmark
+// saves into a real store and may bind the hotkeys with the real grabber.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,15 +43,21 @@ class WebviewServices final : public km::commands::Services {
     void emit_to(std::string_view, std::string_view, std::string) override {}
     void dispatch_action(km::actions::Action) override {}
     Result open_image_file(const std::filesystem::path&) override { return absent(); }
-    std::vector<std::string> register_hotkeys(const km::settings::Hotkeys&) override { return {}; }
+    std::vector<std::string> register_hotkeys(const km::settings::Hotkeys& hotkeys) override {
+        return bind_hotkeys ? bind_hotkeys(hotkeys) : std::vector<std::string>{};
+    }
     void suspend_hotkeys() override {}
-    Result refresh_tray_menu(const km::settings::Hotkeys&) override { return absent(); }
+    // The benchmark has no tray: a hotkey change only registers the keys.
+    Result refresh_tray_menu(const km::settings::Hotkeys&) override { return {}; }
     void choose_folder(std::string, FolderDone done) override { done(std::nullopt); }
     bool autostart_enabled() override { return false; }
     Result set_autostart(bool) override { return absent(); }
     void restart() override {}
     // The shell's pool, as in the running program: export_image finishes there.
     void spawn(std::move_only_function<void()> task) override { km::shell::spawn(std::move(task)); }
+
+    // Set by the settings benchmark: the real key grabber behind register_hotkeys.
+    std::function<std::vector<std::string>(const km::settings::Hotkeys&)> bind_hotkeys;
 
   private:
     static Result absent() { return std::unexpected("not part of the web-view benchmark"); }

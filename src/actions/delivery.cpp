@@ -1,11 +1,14 @@
 #include "actions/delivery.hpp"
 
 #include <filesystem>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "actions/export_ops.hpp"
 #include "actions/program_desktop.hpp"
 #include "capture/monitors.hpp"
+#include "clipboard/clipboard.hpp"
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
@@ -31,6 +34,45 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
     auto path = files::save_image_file(files::save_folder(settings.saveFolder), png, "png");
     if (!path) return std::unexpected(SaveError::io(path.error()));
     return std::move(*path);
+}
+
+// Takes the clipboard for the PNG while a thread of its own encodes it, so the program owns
+// the clipboard once the still exists instead of after the encoding (at 4K most of the time
+// from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without that
+// thread, encodes first and sets the clipboard after. A failed write is logged and leaves
+// copied false.
+std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
+    clipboard::Clipboard& clipboard, const image::SharedImage& image, bool& copied) {
+    const uint32_t width = image->width(), height = image->height();
+    using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
+    // Outlives the encoding thread, which fulfils it whatever happens.
+    std::promise<clipboard::PngBytes> made;
+    std::future<Encoded> encoding;
+    try {
+        encoding = std::async(std::launch::async, [&made, &image] {
+            Encoded png = image::encode_png(*image);
+            try {
+                made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
+            } catch (...) {
+                made.set_exception(std::current_exception());
+            }
+            return png;
+        });
+    } catch (const std::system_error&) {
+        auto png = image::encode_png(*image);
+        if (!png) return png;
+        const auto written = clipboard.set_png(*png, width, height);
+        clipboard::log_clipboard_error(written);
+        copied = written.has_value();
+        return png;
+    }
+    const auto offered = clipboard.offer_png(made.get_future().share(), width, height);
+    auto png = encoding.get();
+    if (png) {
+        clipboard::log_clipboard_error(offered);
+        copied = offered.has_value();
+    }
+    return png;
 }
 
 class AppServices final : public DeliveryServices {
@@ -76,16 +118,11 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
     const bool save = settings.afterCapture.save && !existing;
     const bool show = settings.afterCapture.show || existing;
 
-    auto png = image::encode_png(*image);
-    if (!png) return std::unexpected(std::string(image::display_text(png.error())));
-
     // A failed write is logged; "Kopiert" is then not shown.
     bool copied = false;
-    if (copy) {
-        auto written = services.clipboard().set_png(*png, image->width(), image->height());
-        clipboard::log_clipboard_error(written);
-        copied = written.has_value();
-    }
+    auto png = copy ? encode_while_offered(services.clipboard(), image, copied)
+                    : image::encode_png(*image);
+    if (!png) return std::unexpected(std::string(image::display_text(png.error())));
 
     if (save) {
         auto saved = save_step(image, scale, settings, *png);

@@ -1,6 +1,6 @@
 // The bodies of the region's recognition and paste modes, over the program's engines, input,
 // clipboard and notifications.
-#include <future>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -11,8 +11,6 @@
 #include "notify/system_notifier.hpp"
 #include "ocr/recognize.hpp"
 #include "settings/store.hpp"
-#include "shell/display_sync.hpp"
-#include "shell/main_thread.hpp"
 #include "t3code/paste.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -28,14 +26,6 @@ RecognitionKind kind_of(ocr::Found found) {
             break;
     }
     return RecognitionKind::Nothing;
-}
-
-// Whether the overlays' windows are gone from the server, asked on the main loop.
-bool overlays_closed_on_main(const shell::App& app) {
-    for (const auto& label : app.window_labels())
-        if (label.starts_with("overlay-")) return false;
-    shell::sync_display();  // their destruction and keyboard grab reach the server first
-    return true;
 }
 
 class ProgramPaste final : public t3code::PasteServices {
@@ -57,20 +47,18 @@ class ProgramPaste final : public t3code::PasteServices {
     void notify(std::string title, std::string body) override {
         notify::show_notification(std::move(title), std::move(body));
     }
+    // The overlays are destroyed on the main loop when the selection finishes; their window
+    // labels go with them.
     bool overlays_gone(std::chrono::milliseconds timeout) override {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        do {
-            auto answer = std::make_shared<std::promise<bool>>();
-            auto closed = answer->get_future();
-            const shell::App app = app_;
-            if (!shell::post_to_main(
-                    [app, answer] { answer->set_value(overlays_closed_on_main(app)); }))
-                return false;
-            if (closed.wait_until(until) != std::future_status::ready) return false;
-            if (closed.get()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds{10});
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
+        for (;;) {
+            const auto labels = app_.window_labels();
+            if (std::none_of(labels.begin(), labels.end(),
+                             [](const auto& label) { return label.starts_with("overlay-"); }))
+                return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds{5});
+        }
     }
 
   private:

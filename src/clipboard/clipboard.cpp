@@ -31,6 +31,12 @@ void copy_image_to_clipboard(Clipboard& clipboard, std::span<const uint8_t> byte
     log_clipboard_error(clipboard.set_png(std::move(png), width, height));
 }
 
+Result Clipboard::offer_png(PendingPng png, uint32_t width, uint32_t height) {
+    const PngBytes bytes = png.get();
+    if (!bytes) return std::unexpected(std::string("no image data"));
+    return set_png(*bytes, width, height);
+}
+
 void log_clipboard_error(const Result& result) {
     if (!result) KM_LOG_WARN(kTarget, "Zwischenablage: {}", result.error());
 }

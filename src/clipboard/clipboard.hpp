@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +20,10 @@ inline constexpr const char* kTarget = "kelpmoor_lib::clipboard::linux";
 
 using Result = std::expected<void, std::string>;
 
+// PNG bytes another thread is still encoding; null when the encoding failed.
+using PngBytes = std::shared_ptr<const std::vector<uint8_t>>;
+using PendingPng = std::shared_future<PngBytes>;
+
 class Clipboard {
   public:
     virtual ~Clipboard() = default;
@@ -26,6 +31,11 @@ class Clipboard {
     // Replaces the clipboard's contents with this PNG (width × height pixels) as its image.
     // Any thread; answers once the program owns the clipboard or the attempt failed.
     virtual Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) = 0;
+    // Like set_png for a PNG another thread is still encoding: where the clipboard serves
+    // requests itself it is ours as soon as this returns, and a paste that asks earlier gets
+    // the bytes once they are made (none if the encoding failed). This default waits for the
+    // bytes, then calls set_png. Never from the thread that fulfils png.
+    virtual Result offer_png(PendingPng png, uint32_t width, uint32_t height);
     // Replaces the clipboard's contents with the UTF-8 text. Any thread.
     virtual Result set_text(std::string text) = 0;
     // The clipboard's image as PNG bytes; none when it holds no readable image. Blocks until

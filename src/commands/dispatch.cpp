@@ -5,11 +5,13 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "commands/args.hpp"
 #include "commands/records.hpp"
 #include "commands/shot_commands.hpp"
+#include "commands/update_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "settings/settings_json.hpp"
 
@@ -149,8 +151,16 @@ Outcome do_available_update(Call& c) {
     KM_TRY(updates, state(c.services->updates(), "updates", c.name));
     return available_update(**updates);
 }
-Outcome do_check_for_update(Call& c) { return rejected(not_available(c.name)); }
-Outcome do_install_update(Call& c) { return rejected(not_available(c.name)); }
+Outcome do_check_for_update(Call& c) {
+    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
+    return check_for_update(*c.services, **updates);
+}
+// A successful install never answers: the program restarts (run() parks the call).
+std::optional<Outcome> do_install_update(Call& c) {
+    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
+    return install_update(*c.services, **updates);
+}
+Outcome do_install_update_body(Call&) { return null_reply(); }  // the table's marker
 
 void answer(const shell::Responder& responder, Outcome outcome);
 
@@ -166,8 +176,9 @@ void do_choose_save_folder(Call& c) {
 
 // How a command runs: read, run and answered inside dispatch; read inside dispatch and
 // finished by a worker (the image uploads, whose decoding would stall every window); wholly a
-// task; or started inside dispatch and answered later by what it started (Deferred).
-enum class Run : uint8_t { Inline, Offloaded, Task, Deferred };
+// task; started inside dispatch and answered later by what it started (Deferred); or on a
+// thread of its own (the updater's, which wait on the network for minutes).
+enum class Run : uint8_t { Inline, Offloaded, Task, Deferred, Thread };
 
 struct Entry {
     std::string_view name;
@@ -203,8 +214,8 @@ constexpr std::array<Entry, 27> kTable{{
     {"screen_access", do_screen_access, Run::Task},
     {"open_screen_access_settings", do_open_screen_access_settings, Run::Inline},
     {"available_update", do_available_update, Run::Inline},
-    {"check_for_update", do_check_for_update, Run::Task},
-    {"install_update", do_install_update, Run::Task},
+    {"check_for_update", do_check_for_update, Run::Thread},
+    {"install_update", do_install_update_body, Run::Thread},
 }};
 
 constexpr std::array<std::string_view, 27> kNames = [] {
@@ -221,6 +232,13 @@ void answer(const shell::Responder& responder, Outcome outcome) {
 }
 
 void run(const Entry& entry, Call& call) {
+    if (entry.body == do_install_update_body) {
+        if (auto outcome = do_install_update(call))
+            answer(call.responder, std::move(*outcome));
+        else
+            park(std::move(call.responder));
+        return;
+    }
     Outcome outcome = entry.body(call);
     if (entry.body == do_restart_app) {
         park(std::move(call.responder));
@@ -272,6 +290,16 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
         case Run::Deferred:
             entry->start(*call);
             break;
+        case Run::Thread: {
+            // The task owns the call; when no thread starts, the call is still here to reject.
+            auto shared = std::make_shared<std::unique_ptr<Call>>(std::move(call));
+            try {
+                pool->spawn_thread([entry, shared]() mutable { run(*entry, **shared); });
+            } catch (const std::system_error& e) {
+                (*shared)->responder.reject(fmt::format("failed to spawn thread: {}", e.what()));
+            }
+            break;
+        }
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "actions/action.hpp"
@@ -17,6 +18,7 @@
 #include "ocr/text_engine.hpp"
 #include "settings/store.hpp"
 #include "shots/shots.hpp"
+#include "updater/facility.hpp"
 #include "updater/updates.hpp"
 #include "windows/geometry.hpp"
 
@@ -76,6 +78,18 @@ class Services {
 
     // The asynchronous runtime: runs the task on a worker.
     virtual void spawn(std::move_only_function<void()> task) = 0;
+
+    // The updater's configuration; without one every check fails before any request.
+    virtual updater::FacilityOptions update_facility() { return {}; }
+    // An event to every page.
+    virtual void emit(std::string_view event, std::string payload) {
+        emit_to("", event, std::move(payload));
+    }
+    // A thread of its own for work that waits on the network (never the worker pool). Throws
+    // std::system_error when no thread can be started.
+    virtual void spawn_thread(std::move_only_function<void()> task) {
+        std::thread(std::move(task)).detach();
+    }
 };
 
 }  // namespace kelpmoor_lib::commands

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <new>
-#include <thread>
 
 #include "image/details/parallel_deflate.hpp"
 #include "image/encode.hpp"
@@ -16,10 +15,9 @@ namespace kelpmoor_lib::image {
 namespace {
 
 // Unfiltered images of at least this many pixels are compressed in strips on several threads
-// (1080p screen: about 30 ms on one thread, 10 ms on eight). Below it, starting threads costs
-// more than it saves.
+// (1080p screen: about 30 ms on one thread, 10 ms on eight). Below it, handing the strips to the
+// band threads costs more than it saves.
 constexpr uint64_t kParallelMinPixels = 512 * 1024;
-constexpr unsigned kMaxStrips = 8;
 // One IDAT chunk holds at most 2^31 − 1 bytes; stay far below.
 constexpr uint64_t kParallelMaxBytes = 1ull << 30;
 
@@ -36,6 +34,15 @@ bool append(EncodedBytes& out, const uint8_t* data, std::size_t size) noexcept {
         out.insert(out.end(), data, data + size);
         return true;
     } catch (...) {
+        return false;
+    }
+}
+
+bool reserve(EncodedBytes& out, std::size_t bytes) noexcept {
+    try {
+        out.reserve(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }
@@ -91,15 +98,21 @@ class PngWriter {
         return true;
     }
 
-    // Writes the image data as one ready zlib stream (filter bytes included) in one IDAT.
-    bool write_stream(const RgbaImage& image, bool rgb, const std::vector<uint8_t>& stream,
+    // Writes the image data as one ready zlib stream (filter bytes included) in one IDAT,
+    // straight from the strips' buffers.
+    bool write_stream(const RgbaImage& image, bool rgb, const details::DeflatedRows& rows,
                       EncodedBytes& out) {
         if (png_ == nullptr || info_ == nullptr) return false;
         if (setjmp(png_jmpbuf(png_))) return false;
         set_header(image, rgb, out);
         png_write_info(png_, info_);
-        png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IDAT"), stream.data(),
-                        stream.size());
+        png_write_chunk_start(png_, reinterpret_cast<png_const_bytep>("IDAT"),
+                              static_cast<png_uint_32>(rows.size()));
+        png_write_chunk_data(png_, rows.header().data(), rows.header().size());
+        for (const auto& strip : rows.strips())
+            png_write_chunk_data(png_, strip.data(), strip.size());
+        png_write_chunk_data(png_, rows.trailer().data(), rows.trailer().size());
+        png_write_chunk_end(png_);
         png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
         return true;
     }
@@ -123,26 +136,24 @@ std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image,
     if (image.width() == 0 || image.height() == 0 || image.width() > PNG_UINT_31_MAX ||
         image.height() > PNG_UINT_31_MAX)
         return std::unexpected(ImageError::Encoding);
-    const bool rgb = options.drop_opaque_alpha && alpha_is_opaque(image);
     EncodedBytes out;
-    try {
-        // Screens come out at roughly a tenth of their raw size; start there.
-        out.reserve(image.pixels().size() / 8 + 1024);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(ImageError::Encoding);
-    }
     const uint64_t pixels = uint64_t(image.width()) * image.height();
     if (!options.adaptive_filter && pixels >= kParallelMinPixels &&
         image.pixels().size() <= kParallelMaxBytes) {
-        const unsigned strips = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxStrips);
-        if (auto stream = details::deflate_rows_parallel(image, rgb, options.zlib_level,
-                                                         zlib_strategy(options.strategy), strips)) {
+        if (auto rows =
+                details::deflate_rows_parallel(image, options.drop_opaque_alpha, options.zlib_level,
+                                               zlib_strategy(options.strategy))) {
+            if (!reserve(out, rows->size() + 1024)) return std::unexpected(ImageError::Encoding);
             PngWriter writer;
-            if (writer.write_stream(image, rgb, *stream, out)) return out;
+            if (writer.write_stream(image, rows->rgb(), *rows, out)) return out;
             out.clear();
         }
         // Fall through: one thread, through libpng's own compressor.
     }
+    const bool rgb = options.drop_opaque_alpha && alpha_is_opaque(image);
+    // Screens come out at roughly a tenth of their raw size; start there.
+    if (!reserve(out, image.pixels().size() / 8 + 1024))
+        return std::unexpected(ImageError::Encoding);
     PngWriter writer;
     if (!writer.write(image, options, rgb, out)) return std::unexpected(ImageError::Encoding);
     return out;

@@ -12,6 +12,10 @@ namespace kelpmoor_lib::image {
 class RgbaImage;
 using SharedImage = std::shared_ptr<const RgbaImage>;
 
+namespace details {
+SharedImage pooled_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+}
+
 class RgbaImage {
   public:
     // Takes pixels of exactly width × height × 4 bytes (a programming error otherwise).
@@ -26,6 +30,10 @@ class RgbaImage {
     RgbaImage(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
 
   private:
+    // The pool takes the buffer back from an image nobody holds any more.
+    friend SharedImage details::pooled_image(uint32_t, uint32_t, std::vector<uint8_t>);
+    std::vector<uint8_t> release_pixels() { return std::move(pixels_); }
+
     uint32_t width_;
     uint32_t height_;
     std::vector<uint8_t> pixels_;

@@ -14,6 +14,7 @@
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
+#include "lib/update_checker.hpp"
 #include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
@@ -112,6 +113,11 @@ class AppServices final : public Services {
 
     void spawn(std::move_only_function<void()> task) override { shell::spawn(std::move(task)); }
 
+    updater::FacilityOptions update_facility() override { return facility_options(app_); }
+    void emit(std::string_view event, std::string payload) override {
+        app_.emit(event, std::move(payload));
+    }
+
   private:
     shell::App app_;
     std::shared_ptr<clipboard::Clipboard> clipboard_;
@@ -119,9 +125,12 @@ class AppServices final : public Services {
 
 }  // namespace
 
+std::shared_ptr<commands::Services> make_app_services(const shell::App& app) {
+    return std::make_shared<AppServices>(app);
+}
+
 void handle_invoke(const shell::App& app, shell::Request request, shell::Responder responder) {
-    commands::dispatch(std::make_shared<AppServices>(app), std::move(request),
-                       std::move(responder));
+    commands::dispatch(make_app_services(app), std::move(request), std::move(responder));
 }
 
 }  // namespace kelpmoor_lib

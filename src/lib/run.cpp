@@ -8,13 +8,16 @@
 #include "lib/paths.hpp"
 #include "lib/quit.hpp"
 #include "lib/setup.hpp"
+#include "lib/update_checker.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "notify/system_notifier.hpp"
+#include "ocr/thread_limit.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shots/shots.hpp"
+#include "updater/http_client.hpp"
 #include "updater/updates.hpp"
 
 namespace kelpmoor_lib {
@@ -33,6 +36,12 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
+    // Before anything else: the start may be repeated with the variable set.
+    ocr::ensure_omp_thread_limit(argv);
+    // libcurl's global set-up is not thread-safe: here, before any thread exists.
+    updater::init_http();
+    set_update_overrides(
+        {std::move(hooks.update_facility), hooks.update_first_delay, hooks.update_period});
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "shell/app.hpp"
+#include "updater/background.hpp"
 
 namespace kelpmoor_lib {
 
@@ -11,6 +14,10 @@ namespace kelpmoor_lib {
 struct RunHooks {
     // Main thread, once, at the end of setup.
     std::function<void(const shell::App&)> after_setup;
+    // Replaces what the updater is configured with (endpoint, key, CA, limits) and the
+    // background check's delays, before setup.
+    std::function<void(updater::FacilityOptions&)> update_facility;
+    std::optional<std::chrono::seconds> update_first_delay, update_period;
 };
 
 // Builds the application and runs its main loop. Returns 1 when the application could not be

@@ -7,12 +7,12 @@
 #include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/state.hpp"
+#include "lib/update_checker.hpp"
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
 #include "shell/worker_pool.hpp"
 #include "tray/tray.hpp"
-#include "updater/update_checker.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib {
@@ -64,7 +64,7 @@ std::expected<void, std::string> setup_app(
     }
 
     if (auto icon = tray::create_tray(app, hotkeys); !icon) return std::unexpected(icon.error());
-    updater::spawn_update_checker(app);
+    if (auto spawned = spawn_update_checker(app); !spawned) return spawned;
 
     auto& service = app.manage<HotkeyService>(app);
     for (const auto& failure : service.register_hotkeys(hotkeys))

@@ -8,9 +8,9 @@
 
 namespace kelpmoor_lib::ocr {
 
-// First thing in main: when OMP_THREAD_LIMIT is unset, sets it to 1 and replaces the process
-// image with the same executable and arguments (same PID). A failed exec is logged to stderr
-// and the program carries on without the limit. Returns only when no exec happened.
+// First thing at start (run() calls it): when OMP_THREAD_LIMIT is unset, sets it to 1 and replaces
+// the process image with the same executable and arguments (same PID). A failed exec is logged to
+// stderr and the program carries on without the limit. Returns only when no exec happened.
 void ensure_omp_thread_limit(char** argv);
 
 }  // namespace kelpmoor_lib::ocr

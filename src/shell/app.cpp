@@ -54,6 +54,9 @@ StateRegistry& App::registry() const { return core_->registry; }
 
 const config::BuildConfig& App::config() const { return core_->config; }
 
+const std::string& App::executable() const { return core_->exe; }
+const std::vector<std::string>& App::arguments() const { return core_->argv; }
+
 std::expected<Window, std::string> App::create_window(const WindowOptions& options) const {
     auto* core = core_;
     auto created = run_on_main([&]() { return detail::create_window(*core, options); });

@@ -56,6 +56,10 @@ class App {
     void menu_event(std::string id) const;
 
     const config::BuildConfig& config() const;
+    // The executable's path and the arguments as they were at start: a replaced executable's
+    // /proc/self/exe names the deleted file.
+    const std::string& executable() const;
+    const std::vector<std::string>& arguments() const;
 
     detail::Core& core() const { return *core_; }
     explicit App(detail::Core* core) : core_(core) {}

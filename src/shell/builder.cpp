@@ -44,6 +44,9 @@ void read_command_line(Core& core) {
 }
 
 [[noreturn]] void exec_self(const Core& core) {
+    // The new program gets none of our descriptors: the X and D-Bus connections close with the
+    // exec, so the server drops our grabs and the tray item before the new instance asks.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     std::vector<char*> args;
     for (const auto& a : core.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

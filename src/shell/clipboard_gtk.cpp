@@ -60,21 +60,31 @@ using TargetList = std::unique_ptr<GtkTargetList, TargetListDeleter>;
 // ---- what we offer while we own the clipboard ----
 
 struct ImageOffer {
-    std::vector<uint8_t> png;
+    clipboard::PendingPng png;
     GdkPixbuf* pixbuf = nullptr;  // made on the first request for another image type
 
     ~ImageOffer() {
         if (pixbuf) g_object_unref(pixbuf);
     }
 
+    // The PNG once its encoding is done (an early request waits here); none if it failed.
+    const std::vector<uint8_t>* bytes() const {
+        const auto& made = png.get();
+        if (!made || made->empty() || made->size() > static_cast<std::size_t>(INT_MAX))
+            return nullptr;
+        return made.get();
+    }
+
     GdkPixbuf* as_pixbuf() {
         if (pixbuf) return pixbuf;
+        const auto* made = bytes();
+        if (!made) return nullptr;
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
         if (!loader) return nullptr;
-        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+        if (gdk_pixbuf_loader_write(loader, made->data(), made->size(), nullptr) &&
             gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* made = gdk_pixbuf_loader_get_pixbuf(loader))
-                pixbuf = GDK_PIXBUF(g_object_ref(made));
+            if (GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader))
+                pixbuf = GDK_PIXBUF(g_object_ref(loaded));
         } else {
             gdk_pixbuf_loader_close(loader, nullptr);
         }
@@ -88,8 +98,9 @@ void serve_image(GtkClipboard*, GtkSelectionData* data, guint info, gpointer use
         auto& offer = *static_cast<ImageOffer*>(user);
         if (info == kPngInfo) {
             // The bytes as they are: no encoding per paste.
-            gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, offer.png.data(),
-                                   static_cast<gint>(offer.png.size()));
+            if (const auto* png = offer.bytes())
+                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, png->data(),
+                                       static_cast<gint>(png->size()));
         } else if (GdkPixbuf* pixbuf = offer.as_pixbuf()) {
             gtk_selection_data_set_pixbuf(data, pixbuf);
         }
@@ -120,7 +131,7 @@ std::vector<GtkTargetEntry> image_targets(TargetTable& others) {
     return entries;
 }
 
-clipboard::Result take_with_image(std::vector<uint8_t> png) {
+clipboard::Result take_with_image(clipboard::PendingPng png) {
     TargetTable others;
     const auto entries = image_targets(others);
     auto* offer = new ImageOffer{std::move(png)};
@@ -231,10 +242,17 @@ std::optional<std::vector<uint8_t>> as_png(Received received) {
 
 }  // namespace
 
-clipboard::Result SystemClipboard::set_png(std::vector<uint8_t> png, uint32_t, uint32_t) {
+clipboard::Result SystemClipboard::set_png(std::vector<uint8_t> png, uint32_t width,
+                                           uint32_t height) {
     if (png.empty()) return std::unexpected(std::string("no image data"));
     if (png.size() > static_cast<std::size_t>(INT_MAX))
         return std::unexpected(std::string("image too large for the clipboard"));
+    std::promise<clipboard::PngBytes> made;
+    made.set_value(std::make_shared<const std::vector<uint8_t>>(std::move(png)));
+    return offer_png(made.get_future().share(), width, height);
+}
+
+clipboard::Result SystemClipboard::offer_png(clipboard::PendingPng png, uint32_t, uint32_t) {
     auto taken =
         run_on_main([png = std::move(png)]() mutable { return take_with_image(std::move(png)); });
     if (!taken) return std::unexpected(std::move(taken.error()));

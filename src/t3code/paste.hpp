@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_error.hpp"
 #include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"

@@ -1,29 +1,32 @@
 #pragma once
 // The update state: what the last successful check found, and the last version announced in
-// this run. Memory only.
+// this run. Memory only; each field has its own lock, held only to copy or replace.
 
 #include <mutex>
 #include <optional>
 #include <string>
 
-namespace kelpmoor_lib::updater {
+#include "updater/update_record.hpp"
 
-struct PendingUpdate {
-    std::string version;
-};
+namespace kelpmoor_lib::updater {
 
 class Updates {
   public:
-    // The pending update's version, or none. Changes nothing.
-    std::optional<std::string> available_version() const {
-        std::lock_guard lock(pending_mutex_);
-        if (!pending_) return std::nullopt;
-        return pending_->version;
-    }
-
-    void set_pending(std::optional<PendingUpdate> update) {
+    // Replaces the pending update; none clears it. Only after a successful check.
+    void set_pending_update(std::optional<UpdateRecord> update) {
         std::lock_guard lock(pending_mutex_);
         pending_ = std::move(update);
+    }
+    // A full copy of the pending update, or none.
+    std::optional<UpdateRecord> pending_update() const {
+        std::lock_guard lock(pending_mutex_);
+        return pending_;
+    }
+    // The pending update's version, or none.
+    std::optional<std::string> available_version() const {
+        auto copy = pending_update();
+        if (!copy) return std::nullopt;
+        return std::move(copy->version);
     }
 
     // Records version as announced; false when it already was (no second notification).
@@ -36,7 +39,7 @@ class Updates {
 
   private:
     mutable std::mutex pending_mutex_;
-    std::optional<PendingUpdate> pending_;
+    std::optional<UpdateRecord> pending_;
     mutable std::mutex notified_mutex_;
     std::optional<std::string> notified_;
 };

@@ -93,6 +93,11 @@ void set_up_shots(FakeServices& services, const json& given) {
     if (given.contains("cursor"))
         services.cursor = {given["cursor"].at("x").get<double>(),
                            given["cursor"].at("y").get<double>()};
+    if (given.contains("update")) {
+        km::updater::UpdateRecord pending;
+        pending.version = given["update"].get<std::string>();
+        services.updates()->set_pending_update(pending);
+    }
 }
 
 // The stored settings, the start-at-login entry, the grabber's refusals and a settings file

@@ -343,10 +343,10 @@ TEST_F(Dispatch, RestartNeverAnswersAndSystemCommandsAnswerAtOnce) {
     EXPECT_FALSE(restart.answered());
     EXPECT_EQ(services->restarts, 1);
     EXPECT_EQ(call_json("available_update", "{}").body(), "null");
-    services->updates()->set_pending(km::updater::PendingUpdate{"1.4.0"});
+    km::updater::UpdateRecord record;
+    record.version = "1.4.0";
+    services->updates()->set_pending_update(record);
     EXPECT_EQ(call_json("available_update", "{}").body(), R"({"version":"1.4.0"})");
-    EXPECT_EQ(rejection(call_json("check_for_update", "{}")),
-              "check_for_update ist noch nicht verfügbar");
 }
 
 TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {

@@ -143,6 +143,14 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     }
     void restart() override { ++restarts; }
     void spawn(std::move_only_function<void()> task) override { tasks.push_back(std::move(task)); }
+    // The updater's threads queue like the pool's tasks, so tests run them in order.
+    void spawn_thread(std::move_only_function<void()> task) override {
+        tasks.push_back(std::move(task));
+    }
+    kelpmoor_lib::updater::FacilityOptions update_facility() override { return facility; }
+    void emit(std::string_view event, std::string payload) override {
+        events.push_back({"", std::string(event), std::move(payload)});
+    }
 
     // Runs the queued tasks, as the worker pool would.
     void run_tasks() {
@@ -177,6 +185,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     std::vector<kelpmoor_lib::settings::Hotkeys> tray_menus;
     std::optional<std::string> tray_error;
     std::deque<std::move_only_function<void()>> tasks;
+    kelpmoor_lib::updater::FacilityOptions facility;
 
   private:
     kelpmoor_lib::shots::Shots shots_;

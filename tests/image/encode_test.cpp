@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "image/decode.hpp"
 #include "image_test_util.hpp"
 
@@ -75,21 +77,36 @@ TEST(EncodeImage, PngRoundTripsExactlyAndDropsOnlyConstantAlpha) {
 
 TEST(EncodeImage, LargePngsCompressedInStripsRoundTrip) {
     // Past the size where rows are compressed on several threads; an odd height leaves strips
-    // of unequal length, and text-like noise keeps every strip's dictionary busy.
-    for (const bool translucent : {false, true}) {
-        SCOPED_TRACE(translucent ? "RGBA" : "RGB");
-        const auto image = make_image(1031, 777, [&](uint32_t x, uint32_t y) {
-            const uint32_t h = (x * 2654435761u) ^ (y * 40503u);
-            return Rgba{int(h % 7 == 0 ? h >> 8 & 255 : 240), int(y % 256), int(x % 256),
-                        translucent && (x + y) % 5 == 0 ? int(h % 256) : 255};
+    // of unequal length, and text-like noise keeps every strip's dictionary busy. The strips'
+    // zlib state and buffers are kept between images, so every image is encoded twice in a row
+    // and twice at once, and must come out the same each time. One translucent pixel in the
+    // last row makes the strips start again with alpha after they began without it.
+    enum class Alpha { Opaque, Scattered, LastPixel };
+    for (const Alpha alpha : {Alpha::Opaque, Alpha::Scattered, Alpha::LastPixel}) {
+        SCOPED_TRACE(static_cast<int>(alpha));
+        const uint32_t w = 1031, h = 777;
+        const auto image = make_image(w, h, [&](uint32_t x, uint32_t y) {
+            const uint32_t n = (x * 2654435761u) ^ (y * 40503u);
+            int a = 255;
+            if (alpha == Alpha::Scattered && (x + y) % 5 == 0) a = int(n % 256);
+            if (alpha == Alpha::LastPixel && x == w - 1 && y == h - 1) a = 254;
+            return Rgba{int(n % 7 == 0 ? n >> 8 & 255 : 240), int(y % 256), int(x % 256), a};
         });
         const auto png = encode_png(*image);
         ASSERT_TRUE(png);
-        EXPECT_EQ(png_color_type(*png), translucent ? 6 : 2);
+        EXPECT_EQ(png_color_type(*png), alpha == Alpha::Opaque ? 2 : 6);
         const auto back = decode_back(png);
         ASSERT_TRUE(back);
         EXPECT_TRUE(std::equal(back->pixels().begin(), back->pixels().end(),
                                image->pixels().begin(), image->pixels().end()));
+
+        EXPECT_EQ(encode_png(*image), png);
+        std::expected<EncodedBytes, ImageError> other;
+        std::thread second([&] { other = encode_png(*image); });
+        const auto first = encode_png(*image);
+        second.join();
+        EXPECT_EQ(first, png);
+        EXPECT_EQ(other, png);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +135,34 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
 
     // On the main loop a read would wait on itself: none at once.
     EXPECT_FALSE(clipboard.read_png());
+}
+
+// A capture owns the clipboard while its PNG is still being encoded: TARGETS lists image/png at
+// once, a paste that asks early gets the bytes once they are made, and a failed encoding gives
+// a paste nothing.
+TEST(ClipboardGtk, APendingPngIsOwnedAtOnceAndServedWhenMade) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+    km::shell::detail::start_main_queue();
+    km::shell::SystemClipboard clipboard(std::chrono::milliseconds(3000));
+    const auto png = *km::image::encode_png(*pattern(37, 23));
+
+    on_worker_with_loop([&] {
+        std::promise<km::clipboard::PngBytes> made;
+        ASSERT_TRUE(clipboard.offer_png(made.get_future().share(), 37, 23));
+        EXPECT_TRUE(has(run("xclip -selection clipboard -t TARGETS -o"), "image/png"));
+        std::string pasted;
+        std::thread paste([&] { pasted = run("xclip -selection clipboard -t image/png -o"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the paste is waiting
+        made.set_value(std::make_shared<const std::vector<uint8_t>>(png));
+        paste.join();
+        EXPECT_EQ(bytes(pasted), png);
+
+        std::promise<km::clipboard::PngBytes> failed;
+        ASSERT_TRUE(clipboard.offer_png(failed.get_future().share(), 37, 23));
+        failed.set_value(nullptr);
+        EXPECT_EQ(run("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
+        EXPECT_FALSE(clipboard.read_png());
+    });
 }
 
 TEST(FileDialog, PatternsMatchAnyLetterCase) {

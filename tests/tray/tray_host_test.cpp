@@ -110,7 +110,9 @@ void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::s
     ASSERT_EQ(before.size(), 19u);
     EXPECT_EQ(before[16].label, "Nach Updates suchen \u2026");
 
-    app.state<kelpmoor_lib::updater::Updates>().set_pending({{"1.2.3"}});
+    kelpmoor_lib::updater::UpdateRecord record;
+    record.version = "1.2.3";
+    app.state<kelpmoor_lib::updater::Updates>().set_pending_update(record);
     ASSERT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());
     auto after = bus.layout(menu);
     auto expected = labels(before);

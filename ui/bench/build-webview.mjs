@@ -1,7 +1,8 @@
-// Bundles the two pages of the web-view benchmark (bench/webview_bench.cpp) for WebKitGTK:
+// Bundles the pages of the web-view benchmark (bench/webview_bench.cpp) for WebKitGTK:
 //   node bench/build-webview.mjs <output folder>
-// Writes renderer.js (the renderer benchmark, reporting through a command) and transfer.js
-// (shot_png and export_image round trips through the page's own bindings).
+// Writes renderer.js (the renderer benchmark, reporting through a command), transfer.js
+// (shot_png and export_image round trips through the page's own bindings) and settings.js
+// (set_settings saves, plain and with a hotkey change).
 import { build } from "esbuild";
 import { mkdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
@@ -11,7 +12,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] ?? join(here, "../dist-bench"));
 mkdirSync(out, { recursive: true });
 
-for (const name of ["renderer", "transfer"]) {
+for (const name of ["renderer", "transfer", "settings"]) {
   await build({
     entryPoints: [join(here, `webview-${name}.ts`)],
     outfile: join(out, `${name}.js`),

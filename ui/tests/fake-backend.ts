@@ -33,6 +33,7 @@ export interface ContractGiven {
   dropped?: number[];
   current?: number;
   cursor?: { x: number; y: number };
+  update?: string;
   settings?: Record<string, unknown>;
   autostart?: boolean;
   refused?: Record<string, string>;
@@ -342,6 +343,13 @@ export class FakeBackend {
   // When set, run_action rejects with this text.
   actionRejection: string | null = null;
   private readonly held = new Map<string, Promise<void>>();
+  // The updater model: the pending update's version, what a check finds (a version, none or
+  // its rejection; without an updater configuration every check fails), an install's rejection.
+  update: string | null = null;
+  checkFinds: { version: string | null } | { reject: string } = {
+    reject: "Die Update-Suche ist fehlgeschlagen: Updater does not have any endpoints set.",
+  };
+  installRejection: string | null = null;
 
   constructor(
     private readonly cases: ContractCase[] = [],
@@ -365,6 +373,7 @@ export class FakeBackend {
     this.refused = { ...given?.refused };
     this.unwritable = given?.unwritable ?? false;
     this.folder = given?.folder ?? null;
+    this.update = given?.update ?? null;
     this.givenKey = canonical(given ?? {});
   }
 
@@ -434,6 +443,7 @@ export class FakeBackend {
   private answer(request: FakeRequest): FakeReply {
     const own = this.answerWith?.(request) ?? null;
     if (own !== null) return own;
+    if (request.command === "plugin:app|version") return json('"0.4.0"');
     if (request.command.startsWith("plugin:")) return json("null");
     if (this.options.model !== false) {
       const modelled = this.model(request);
@@ -515,6 +525,17 @@ export class FakeBackend {
         return json('"granted"');
       case "open_screen_access_settings":
         return json("null");
+      case "available_update":
+        return json(this.update === null ? "null" : JSON.stringify({ version: this.update }));
+      case "check_for_update":
+        if ("reject" in this.checkFinds) return reject(this.checkFinds.reject);
+        this.update = this.checkFinds.version;
+        return json(this.update === null ? "null" : JSON.stringify({ version: this.update }));
+      case "install_update":
+        if (this.update === null)
+          return reject("Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
+        // A successful install never answers; the held call stands for it.
+        return this.installRejection === null ? json("null") : reject(this.installRejection);
       default:
         return null;
     }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "image/bands.hpp"
+#include "image/pixel_pool.hpp"
 #include "platform/linux/bgrx.hpp"
 #include "platform/linux/xcb_util.hpp"
 
@@ -27,10 +29,19 @@ std::expected<void, std::string> check_format(const X11Link& link, uint8_t depth
     return std::unexpected(fmt::format("X-Server: Farbtiefe {} wird nicht unterstützt", depth));
 }
 
+// Screens are converted in bands on the image module's threads (4K: one 33 MB pass); small
+// window grabs on the calling thread.
+constexpr uint64_t kBandMinPixels = 512 * 1024;
+
 image::SharedImage to_rgba(const uint8_t* bgrx, std::size_t stride, uint32_t w, uint32_t h) {
-    std::vector<uint8_t> rgba(std::size_t{w} * h * 4);
-    bgrx_to_rgba(bgrx, stride, w, h, rgba.data());
-    return image::RgbaImage::make(w, h, std::move(rgba));
+    return image::make_filled_image(w, h, [&](std::span<uint8_t> rgba) {
+        const unsigned bands = uint64_t{w} * h >= kBandMinPixels ? image::band_count() : 1;
+        image::run_bands(bands, [&](unsigned i) {
+            const auto rows = image::band_rows(h, bands, i);
+            bgrx_to_rgba(bgrx + rows.first * stride, stride, w, rows.count,
+                         rgba.data() + std::size_t{rows.first} * w * 4);
+        });
+    });
 }
 
 }  // namespace

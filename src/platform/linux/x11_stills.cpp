@@ -25,10 +25,14 @@ std::expected<void, std::string> X11Stills::warm_up() {
     if (!(*link)->has_shm()) return {};
     auto monitors = read_monitors(**link);
     if (!monitors) return std::unexpected(monitors.error());
+    // One grab per monitor, thrown away: it makes the segment, has the server touch its side of
+    // it, and leaves a touched pixel buffer in the pool, so the first capture is no slower than
+    // the later ones (fresh memory costs 120-240 ms at 4K).
     for (const Display& d : *monitors) {
         if (!d.rect) continue;
-        auto segment = segment_for(**link, d.id, std::size_t{d.rect->width} * d.rect->height * 4);
-        if (!segment) return std::unexpected(segment.error());
+        auto still =
+            read_image(**link, (*link)->root(), (*link)->screen().root_depth, *d.rect, d.id);
+        if (!still) return std::unexpected(still.error());
     }
     return {};
 }

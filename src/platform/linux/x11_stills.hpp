@@ -18,7 +18,8 @@ class X11Stills final : public Stills {
                                                                 PhysicalRect rect) override;
     std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id) override;
 
-    // Creates every monitor's segment now, so that no capture pays for fresh memory.
+    // Grabs every monitor once and drops the still, so that its segment exists, both sides of
+    // it and a pixel buffer are touched, and no capture pays for fresh memory.
     std::expected<void, std::string> warm_up();
 
   private:

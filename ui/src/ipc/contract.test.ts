@@ -132,9 +132,12 @@ describe("the fake back end's model agrees with the contract", () => {
   it("covers the commands the views rely on", () => {
     const commands = new Set(modelled.map((entry) => entry.request.command));
     expect([...commands].sort()).toEqual([
+      "available_update",
+      "check_for_update",
       "choose_save_folder",
       "current_shot",
       "get_settings",
+      "install_update",
       "open_screen_access_settings",
       "pin_shot",
       "resume_hotkeys",

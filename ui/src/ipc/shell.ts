@@ -45,3 +45,8 @@ export function onFileDrop(callback: (event: FileDropEvent) => void): Promise<()
 export function onMenu(callback: (id: string) => void): Promise<() => void> {
   return listen<string>("menu", callback);
 }
+
+// The program's version from its build configuration ("0.4.0").
+export function appVersion(): Promise<string> {
+  return invoke<string>("plugin:app|version");
+}

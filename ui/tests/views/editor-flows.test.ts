@@ -19,7 +19,6 @@ let built: BuiltPage;
 let browser: Browser;
 let fake: FakeBackend;
 let answers: Partial<Record<string, (call: FakeRequest) => FakeReply>>;
-let settings: Record<string, unknown>;
 
 function solidPng(width: number, height: number, color: string): Uint8Array {
   const canvas = createCanvas(width, height);
@@ -43,9 +42,7 @@ afterAll(async () => {
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
-  settings = { colorFormat: "hex", escCopies: false, escSaves: false };
   answers = {
-    get_settings: () => json(JSON.stringify(settings)),
     export_image: () => json("null"),
     close_window: () => json("null"),
     open_images: () => json("null"),
@@ -121,7 +118,7 @@ describe("export flows", () => {
   });
 
   it("Escape with escCopies and escSaves copies, saves and closes, in that order, with one image", async () => {
-    settings = { ...settings, escCopies: true, escSaves: true };
+    fake.settings = { ...fake.settings, escCopies: true, escSaves: true };
     answers.export_image = (call) =>
       json(
         (params(call) as { target: { kind: string } }).target.kind === "save"

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { contractFile, FakeBackend, json, loadContract } from "../fake-backend";
+import { contractFile, FakeBackend, loadContract } from "../fake-backend";
 import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
 
 let built: BuiltPage;
@@ -19,8 +19,6 @@ afterAll(async () => {
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
-  fake.answerWith = (call) =>
-    call.command === "get_settings" ? json(JSON.stringify({ colorFormat: "hex" })) : null;
 });
 
 const shown = (page: Page) =>
@@ -86,6 +84,8 @@ describe("theme", () => {
   });
 
   it("loads the Latin face under the policy, and it has the arrows", async () => {
+    // The settings view needs the whole record, not the editor's partial answer.
+    fake.answerWith = null;
     const { page, errors } = await openView(browser, built, fake, "settings");
     const faces = await page.evaluate(async () => {
       const loaded = await document.fonts.load('13px "Inter Variable"', "Grüße → ↩ „…“ €");

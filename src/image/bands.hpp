@@ -1,0 +1,28 @@
+#pragma once
+// Work on the rows of a large image split into bands, run on a few threads the image module
+// starts once and keeps (starting threads per image costs more than a 1080p band takes).
+
+#include <cstdint>
+#include <functional>
+
+namespace kelpmoor_lib::image {
+
+// At most this many bands, one on the calling thread.
+inline constexpr unsigned kMaxBands = 8;
+
+// Calls band(i) for every i < bands (clamped to 1..kMaxBands), band 0 on the calling thread,
+// and returns when all are done. Bands no thread could be started for run on the calling
+// thread. One job at a time: a second caller waits. band must not throw. Any thread.
+void run_bands(unsigned bands, const std::function<void(unsigned)>& band);
+
+// The first row and the number of rows of band i when height rows are split into bands.
+struct RowRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+RowRange band_rows(uint32_t height, unsigned bands, unsigned i);
+
+// The number of bands worth using for an image: one per core, at most kMaxBands.
+unsigned band_count();
+
+}  // namespace kelpmoor_lib::image

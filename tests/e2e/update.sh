@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The update in the real program: a copy of the probe in a temp folder finds 0.4.1 on the
+# loopback HTTPS server 1 s after start, logs it, announces it once and names it in the tray;
+# the tray item opens the Updates tab, which installs at once: the copy is replaced by the
+# payload, which runs under the same PID with the original arguments and no inherited socket,
+# and no web process is left. A tampered payload leaves the copy intact and running.
+#   update.sh <probe> <payload> <update-sign> <https_server.py>
+source "$(dirname "$0")/lib.sh"
+probe=$1 payload=$2 sign=$3 server=$4
+here=$(cd "$(dirname "$0")" && pwd)
+e2e_private_home
+echo '{"welcomeShown": true, "autoUpdateCheck": true}' >"$E2E_SETTINGS"
+
+https=$E2E_HOME/https
+mkdir -p "$https"
+python3 "$server" start "$https" || e2e_fail "the HTTPS server did not start"
+stop_server() { python3 "$server" stop "$https"; e2e_cleanup; }
+trap stop_server EXIT
+port=$(cat "$https/port")
+pubkey=$("$sign" keygen --secret "$E2E_HOME/release.key")
+
+serve_release() {  # <payload file> <signed file>
+  cp "$1" "$https/files/payload"
+  local signature
+  signature=$("$sign" sign --secret "$E2E_HOME/release.key" --version 0.4.1 "$2")
+  printf '{"version":"0.4.1","platforms":{"linux-x86_64":{"url":"https://127.0.0.1:%s/file/payload","signature":"%s"}}}' \
+    "$port" "$signature" >"$https/files/latest.json"
+}
+
+app=$E2E_HOME/app
+mkdir -p "$app"
+cp "$probe" "$app/tovrin"
+export TOVRIN_TEST_UPDATE_ENDPOINT="https://127.0.0.1:$port/file/latest.json"
+export TOVRIN_TEST_UPDATE_PUBKEY=$pubkey
+export TOVRIN_TEST_UPDATE_CA=$https/ca.pem
+export TOVRIN_TEST_UPDATE_FIRST_DELAY=1
+export TOVRIN_PAYLOAD_OUT=$E2E_HOME/payload.txt
+
+notes=$E2E_HOME/notes.jsonl
+e2e_fake "$notes" notification_daemon.py "$notes"
+registered=$E2E_HOME/watcher.txt
+e2e_fake "$registered" status_notifier_watcher.py "$registered"
+
+# Waits for the tray item and sets item_name, menu_path; clicks an item by its label.
+tray_menu() {
+  e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
+  read -r item_name item_path < <(tail -n1 "$registered")
+  menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
+    sed -E "s/.*objectpath '([^']*)'.*/\1/")
+}
+layout() {
+  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | /usr/bin/python3 "$here/dbusmenu_layout.py"
+}
+click() {
+  local id
+  id=$(layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }')
+  [ -n "$id" ] || e2e_fail "no item labelled $1"
+  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
+    e2e_fail "Event for $1 failed"
+}
+offer="Update auf Version 0.4.1 installieren …"
+found_and_offered() {
+  e2e_wait_for_text "$E2E_HOME/out.txt" "Neue Version 0.4.1 gefunden" 20 || {
+    cat "$E2E_LOG" "$E2E_HOME/out.txt"
+    e2e_fail "no update found"
+  }
+  tray_menu
+  for _ in $(seq 50); do layout | grep -qF "$offer" && return 0; sleep 0.1; done
+  layout
+  e2e_fail "the tray does not offer 0.4.1"
+}
+
+# ---- a tampered payload: refused, the copy stays and runs ----
+cp "$payload" "$E2E_HOME/tampered"
+printf 'x' >>"$E2E_HOME/tampered"
+serve_release "$E2E_HOME/tampered" "$payload"
+e2e_start "$app/tovrin" /no/such/startup.png
+found_and_offered
+click "$offer"
+for _ in $(seq 100); do [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] && break; sleep 0.1; done
+# A refused install shows its text in the panel only; give the download of the small payload
+# time to be refused.
+sleep 2
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended after a tampered download"
+cmp -s "$probe" "$app/tovrin" || e2e_fail "the copy changed after a tampered download"
+[ "$(ls -A "$app")" = "tovrin" ] || e2e_fail "a temp file was left: $(ls -A "$app")"
+[ ! -e "$TOVRIN_PAYLOAD_OUT" ] || e2e_fail "the tampered payload ran"
+e2e_stop
+
+# ---- the signed payload: installed and run in place ----
+: >"$notes"
+: >"$registered"
+serve_release "$payload" "$payload"
+e2e_start "$app/tovrin" /no/such/startup.png
+pid=$E2E_PID
+found_and_offered
+[ "$(grep -c '"summary": "Update f' "$notes")" -eq 1 ] || {
+  cat "$notes"
+  e2e_fail "not exactly one notification"
+}
+web=$(e2e_web_children "$pid")
+[ -n "$web" ] || e2e_fail "no web process to watch"
+click "$offer"
+e2e_wait_for_text "$TOVRIN_PAYLOAD_OUT" "pid" 30 || {
+  cat "$E2E_LOG"
+  e2e_fail "the installed payload did not run"
+}
+wait "$E2E_PID"
+E2E_PID=
+cmp -s "$payload" "$app/tovrin" || e2e_fail "the copy is not the payload"
+[ "$(ls -A "$app")" = "tovrin" ] || e2e_fail "a temp file was left: $(ls -A "$app")"
+grep -qx "pid $pid" "$TOVRIN_PAYLOAD_OUT" || e2e_fail "another PID: $(cat "$TOVRIN_PAYLOAD_OUT")"
+[ "$(grep '^arg ' "$TOVRIN_PAYLOAD_OUT")" = "arg /no/such/startup.png" ] ||
+  e2e_fail "other arguments: $(cat "$TOVRIN_PAYLOAD_OUT")"
+if grep -E '^fd ([3-9]|[1-9][0-9]+) ' "$TOVRIN_PAYLOAD_OUT"; then
+  e2e_fail "descriptors were inherited"
+fi
+alive() { for p in $web; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
+for _ in $(seq 50); do alive || break; sleep 0.1; done
+! alive || e2e_fail "a web process of the replaced program is left"
+echo "update: ok"

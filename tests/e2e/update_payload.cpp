@@ -1,0 +1,31 @@
+// The "new version" of the update test: writes its PID, its arguments and its open descriptors
+// (one per line, after "fds") to $TOVRIN_PAYLOAD_OUT, then exits 0.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* out_path = std::getenv("TOVRIN_PAYLOAD_OUT");
+    if (!out_path) return 2;
+    std::string text = "pid " + std::to_string(getpid()) + "\n";
+    for (int i = 1; i < argc; ++i) text += std::string("arg ") + argv[i] + "\n";
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        const int own = dirfd(dir);
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || std::stoi(name) == own) continue;
+            char target[512] = {};
+            const auto n = readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1);
+            text += "fd " + name + " " +
+                    std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0) + "\n";
+        }
+        closedir(dir);
+    }
+    const std::string temp = std::string(out_path) + ".tmp";
+    std::ofstream(temp) << text;
+    std::rename(temp.c_str(), out_path);
+    return 0;
+}

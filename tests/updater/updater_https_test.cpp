@@ -1,0 +1,435 @@
+// The updater against the loopback HTTPS server: checks, downloads, verification and the
+// self-replacing install, with keys made for this run by update-sign.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "commands/fake_services.hpp"
+#include "commands/update_commands.hpp"
+#include "fakes/temp_folder.hpp"
+#include "updater/background.hpp"
+#include "updater/facility.hpp"
+#include "updater/minisign.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelpmoor_lib::updater;
+using kelpmoor_test::read_text;
+using kelpmoor_test::TempFolder;
+using kelpmoor_test::write_text;
+
+const fs::path kState = KM_HTTPS_STATE;
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Keys for this run, the server's address, and files to serve.
+class Release : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        keys_ = new TempFolder();
+        pubkey_ = new std::string(run(std::string(KM_UPDATE_SIGN) + " keygen --secret " +
+                                      quoted(*keys_ / "release.key")));
+        foreign_ = new std::string(run(std::string(KM_UPDATE_SIGN) + " keygen --secret " +
+                                       quoted(*keys_ / "foreign.key")));
+    }
+    static void TearDownTestSuite() {
+        delete keys_;
+        delete pubkey_;
+        delete foreign_;
+    }
+
+    static std::string base() { return "https://127.0.0.1:" + read_text(kState / "port"); }
+    static std::string name(std::string_view suffix) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->name()) + "-" + std::string(suffix);
+    }
+    // Serves bytes under a name unique to this test; returns the name.
+    static std::string serve(std::string_view suffix, const std::string& bytes) {
+        auto n = name(suffix);
+        write_text(kState / "files" / n, bytes);
+        return n;
+    }
+    static std::string sign(const std::string& file, const std::string& args,
+                            const char* key = "release.key") {
+        return run(std::string(KM_UPDATE_SIGN) + " sign --secret " + quoted(*keys_ / key) + " " +
+                   args + " " + quoted(kState / "files" / file));
+    }
+
+    FacilityOptions options(const std::string& endpoint) const {
+        FacilityOptions o;
+        o.endpoints = {endpoint};
+        o.pubkey = *pubkey_;
+        o.current_version = "0.4.0";
+        o.app_name = "Tovrin";
+        o.executable = "/opt/tovrin/tovrin";
+        o.ca_file = (kState / "ca.pem").string();
+        return o;
+    }
+
+    static TempFolder* keys_;
+    static std::string* pubkey_;
+    static std::string* foreign_;
+};
+TempFolder* Release::keys_ = nullptr;
+std::string* Release::pubkey_ = nullptr;
+std::string* Release::foreign_ = nullptr;
+
+// ---- checks ----
+
+std::string manifest(std::string_view version, std::string_view url = "https://h/x.bin") {
+    return fmt::format(R"({{"version":"{}","url":"{}","signature":"c2ln"}})", version, url);
+}
+
+TEST_F(Release, FailedChecksGiveTheirTextKeepThePendingUpdateAndRebuildNothing) {
+    const auto ok = serve("m.json", manifest("0.5.0"));
+    const auto trailing = serve("t.json", manifest("0.5.0") + " x");
+    const std::pair<std::string, const char*> cases[] = {
+        {"/status/404",
+         "Der Update-Server hat keine Versionsinformation geliefert. Bitte später "
+         "erneut versuchen."},
+        {"/html", nullptr},
+        {"/file/" + trailing, nullptr},
+        {"/stall", nullptr},
+        {"/to-http/file/" + ok, nullptr},
+        {"/redirect/11/file/" + ok, nullptr},
+        {"/big", nullptr},
+        {"/status/599",
+         "Der Update-Server hat keine Versionsinformation geliefert. Bitte später "
+         "erneut versuchen."},
+    };
+    const std::string unreachable =
+        "Der Update-Server ist nicht erreichbar. Bitte die Internetverbindung prüfen.";
+    for (const auto& [path, text] : cases) {
+        Updates updates;
+        UpdateRecord earlier;
+        earlier.version = "0.4.5";
+        updates.set_pending_update(earlier);
+        int refreshes = 0;
+        auto o = options(base() + path);
+        o.limits.stall = std::chrono::seconds(1);
+        auto outcome = run_update_check(o, updates, [&] { ++refreshes; });
+        ASSERT_FALSE(outcome) << path;
+        EXPECT_EQ(outcome.error(), text ? text : unreachable) << path;
+        EXPECT_EQ(refreshes, 0) << path;
+        EXPECT_EQ(updates.available_version(), "0.4.5") << path;
+    }
+    // Without the test CA the server's certificate is not trusted.
+    Updates updates;
+    auto o = options(base() + "/file/" + ok);
+    o.ca_file.clear();
+    EXPECT_EQ(run_update_check(o, updates, [] {}).error(), unreachable);
+}
+
+TEST_F(Release, SuccessfulChecksStoreThenRebuildAndAnswer) {
+    struct Case {
+        std::string body;
+        std::string route;
+        std::optional<std::string> found;  // nullopt: none; "!" prefix: the failure text
+    };
+    const std::string linux_entry = R"({"url":"https://h/l.bin","signature":"bA=="})";
+    const Case cases[] = {
+        {manifest("v0.5.0"), "/file/", "0.5.0"},
+        {manifest("0.4.0"), "/file/", std::nullopt},
+        {manifest("0.4.0+1"), "/file/", "0.4.0+1"},
+        {manifest("0.3.9"), "/file/", std::nullopt},
+        {"", "/status/204", std::nullopt},
+        {manifest("0.5.0"), "/redirect/10/file/", "0.5.0"},
+        {manifest("0.5.0"), "/to-localhost/file/", "0.5.0"},
+        {manifest("0.5.0"), "/chunked/", "0.5.0"},
+        {R"({"version":"0.5.0","platforms":{"linux-x86_64":)" + linux_entry +
+             R"(,"windows-x86_64":{"url":"https://h/w","signature":"dw=="}},"url":"https://h/top"})",
+         "/file/", "0.5.0"},
+        {R"({"version":"0.5.0","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"dw=="}}})",
+         "/file/",
+         "!Die Update-Suche ist fehlgeschlagen: None of the fallback platforms "
+         "`[\"linux-x86_64\"]` "
+         "were found in the response `platforms` object"},
+        {R"({"version":"0.3.0","platforms":{}})", "/file/", std::nullopt},
+        {R"({"version":"0.5.0","signature":"s"})", "/file/",
+         "!Die Update-Suche ist fehlgeschlagen: the `url` field was not set on the updater "
+         "response"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const auto file = serve(std::to_string(index++) + ".json", c.body);
+        const auto path = c.route + (c.route == "/status/204" ? "" : file);
+        Updates updates;
+        UpdateRecord earlier;
+        earlier.version = "0.4.5";
+        updates.set_pending_update(earlier);
+        std::vector<std::optional<std::string>> seen_at_refresh;
+        auto outcome = run_update_check(options(base() + path), updates, [&] {
+            seen_at_refresh.push_back(updates.available_version());
+        });
+        if (c.found && c.found->starts_with("!")) {
+            ASSERT_FALSE(outcome) << path;
+            EXPECT_EQ(outcome.error(), c.found->substr(1));
+            EXPECT_TRUE(seen_at_refresh.empty());
+            continue;
+        }
+        ASSERT_TRUE(outcome) << path << ": " << outcome.error();
+        EXPECT_EQ(*outcome, c.found) << path;
+        EXPECT_EQ(updates.available_version(), c.found) << path;
+        EXPECT_EQ(seen_at_refresh, (std::vector<std::optional<std::string>>{c.found})) << path;
+    }
+    // The platform entry wins over the top-level address.
+    const auto file = serve("p.json", cases[8].body);
+    Updates updates;
+    ASSERT_TRUE(run_update_check(options(base() + "/file/" + file), updates, [] {}));
+    EXPECT_EQ(updates.pending_update()->download_url.text, "https://h/l.bin");
+    EXPECT_EQ(updates.pending_update()->raw["url"], "https://h/top");
+}
+
+TEST_F(Release, AnEndpointThatIsNoUrlOnceFilledSendsNoRequest) {
+    Updates updates;
+    auto outcome = run_update_check(options("https://[{{arch}}/latest.json"), updates, [] {});
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().starts_with("Die Update-Suche ist fehlgeschlagen: "))
+        << outcome.error();
+}
+
+// ---- signatures ----
+
+TEST_F(Release, BothSignatureKindsPassMinisignAndOurVerifier) {
+    const auto file = serve("data.bin", "release bytes\n");
+    auto key_bytes = base64_decode(*pubkey_);
+    ASSERT_TRUE(key_bytes);
+    write_text(*keys_ / "release.pub", std::string(key_bytes->begin(), key_bytes->end()));
+    for (const char* legacy : {"", "--legacy"}) {
+        const auto signature = sign(file, std::string("--version 0.5.0 ") + legacy);
+        auto sig_bytes = base64_decode(signature);
+        ASSERT_TRUE(sig_bytes);
+        const auto sig_file = *keys_ / (std::string("data") + legacy + ".minisig");
+        write_text(sig_file, std::string(sig_bytes->begin(), sig_bytes->end()));
+        const auto verdict =
+            run("minisign -V -q -p " + quoted(*keys_ / "release.pub") + " -m " +
+                quoted(kState / "files" / file) + " -x " + quoted(sig_file) + " 2>&1; echo rc=$?");
+        EXPECT_TRUE(verdict.ends_with("rc=0")) << legacy << ": " << verdict;
+        EXPECT_TRUE(verify_download(*pubkey_, signature, "release bytes\n", "v0.5.0", true))
+            << legacy;
+    }
+}
+
+// ---- install ----
+
+std::string program_bytes(std::size_t at_least) {
+    auto bytes = read_text("/bin/true");
+    bytes.resize(std::max(bytes.size(), at_least), '\0');
+    return bytes;
+}
+
+class Install : public Release {
+  protected:
+    void SetUp() override {
+        target_ = folder_ / "tovrin";
+        write_text(target_, "the running program");
+        ::chmod(target_.c_str(), 0751);
+    }
+    UpdateRecord record(const std::string& route, const std::string& signature,
+                        std::string version = "0.4.1") {
+        UpdateRecord r;
+        r.version = std::move(version);
+        r.download_url.text = route.starts_with("file:") ? route : base() + route;
+        r.signature = signature;
+        r.executable = target_;
+        r.settings.pubkey = *pubkey_;
+        r.settings.require_signed_version = true;
+        return r;
+    }
+    std::expected<void, UpdateError> install(
+        const UpdateRecord& r,
+        std::vector<std::pair<uint64_t, std::optional<uint64_t>>>* events = nullptr,
+        Limits limits = {}) {
+        uint64_t downloaded = 0;
+        return download_and_install(r, limits, (kState / "ca.pem").string(),
+                                    [&](uint64_t n, std::optional<uint64_t> total) {
+                                        downloaded += n;
+                                        if (events) events->emplace_back(downloaded, total);
+                                    });
+    }
+    void expect_untouched(const std::string& what) {
+        EXPECT_EQ(read_text(target_), "the running program") << what;
+        std::size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(folder_.path())) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u) << what << ": a temp file was left";
+    }
+
+    TempFolder folder_;
+    fs::path target_;
+};
+
+TEST_F(Install, EveryRejectedDownloadLeavesTheProgramAsItWas) {
+    const auto payload = program_bytes(1000);
+    const auto good = serve("good", payload);
+    const auto good_sig = sign(good, "--version 0.4.1");
+    const auto tampered = serve("tampered", payload + "!");
+    const auto foreign = serve("foreign", payload + "from elsewhere");
+    const auto foreign_sig = sign(foreign, "--version 0.4.1", "foreign.key");
+    const auto pdf = serve("pdf", "%PDF-1.4\n" + std::string(200, 'x'));
+    auto arm_bytes = payload;
+    arm_bytes[18] = static_cast<char>(183);  // EM_AARCH64
+    const auto arm = serve("arm", arm_bytes);
+
+    // A signature whose trusted comment was rewritten without the global signature.
+    auto sig_text = base64_decode(good_sig);
+    std::string rewritten(sig_text->begin(), sig_text->end());
+    rewritten.replace(rewritten.find("version:0.4.1"), 13, "version:0.4.2");
+
+    const std::string prefix = "Das Update konnte nicht installiert werden: ";
+    struct Case {
+        std::string what;
+        UpdateRecord record;
+        std::string text;  // after the prefix; empty: any HTTP client text
+        Limits limits{};
+    };
+    Limits small;
+    small.download_cap = 500;
+    const Case cases[] = {
+        {"wrong key", record("/file/" + foreign, foreign_sig),
+         "The signature was created with a different key than the one provided"},
+        {"tampered file", record("/file/" + tampered, good_sig),
+         "The signature verification failed"},
+        {"tampered comment", record("/file/" + good, base64_encode(rewritten)),
+         "The signature verification failed"},
+        {"signed 0.4.2 for 0.4.1", record("/file/" + good, sign(good, "--version 0.4.2")),
+         "The update was signed for version 0.4.2 but the update endpoint announced version "
+         "0.4.1. The endpoint response may have been tampered with to force installing a "
+         "different release."},
+        {"no version", record("/file/" + good, sign(good, "--trusted-comment 'file:good'")),
+         "The update signature does not specify the version it was signed for, which "
+         "`requireSignedVersion` requires. Re-sign and re-publish this release, or disable "
+         "`requireSignedVersion`."},
+        {"404", record("/status/404", good_sig),
+         "`Download request failed with status: 404 Not Found`"},
+        {"599", record("/status/599", good_sig),
+         "`Download request failed with status: 599 <unknown status code>`"},
+        {"204", record("/status/204", good_sig), "The signature verification failed"},
+        {"truncated", record("/truncated/" + good, good_sig), ""},
+        {"redirect to a foreign-signed file", record("/redirect/1/file/" + foreign, good_sig),
+         "The signature verification failed"},
+        {"oversize", record("/file/" + good, good_sig), "Maximum file size exceeded", small},
+        {"file://", record("file://" + (kState / "files" / good).string(), good_sig), ""},
+        {"pdf", record("/file/" + pdf, sign(pdf, "--version 0.4.1")),
+         "invalid updater binary format"},
+        {"arm", record("/file/" + arm, sign(arm, "--version 0.4.1")),
+         "invalid updater binary format"},
+        {"bad key",
+         [&] {
+             auto r = record("/file/" + good, good_sig);
+             r.settings.pubkey = "not*base64";
+             return r;
+         }(),
+         "Invalid symbol 42, offset 3."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<uint64_t, std::optional<uint64_t>>> events;
+        auto result = install(c.record, &events, c.limits);
+        ASSERT_FALSE(result) << c.what;
+        const auto text = install_error_message(result.error());
+        EXPECT_TRUE(text.starts_with(prefix)) << text;
+        if (!c.text.empty()) {
+            EXPECT_EQ(text, prefix + c.text) << c.what;
+        } else {
+            EXPECT_EQ(result.error().kind, ErrorKind::HttpClient) << c.what << ": " << text;
+        }
+        if (c.what == "404") {
+            EXPECT_TRUE(events.empty());
+        }
+        expect_untouched(c.what);
+    }
+}
+
+TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeAndProgressCountsEveryChunk) {
+    const auto payload = program_bytes(600 * 1024);
+    const auto file = serve("new", payload);
+    const auto signature = sign(file, "--version 0.4.1");
+    struct Case {
+        std::string route;
+        bool total_known;
+    };
+    for (const Case& c : {Case{"/file/", true}, Case{"/plus/", true}, Case{"/nolength/", false},
+                          Case{"/chunked/", false}, Case{"/to-http/file/", true},
+                          Case{"/to-localhost/file/", true}}) {
+        SetUp();
+        std::vector<std::pair<uint64_t, std::optional<uint64_t>>> events;
+        auto result = install(record(c.route + file, signature), &events);
+        ASSERT_TRUE(result) << c.route << ": " << result.error().text;
+        EXPECT_EQ(read_text(target_), payload) << c.route;
+        struct stat st {};
+        ::stat(target_.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0751u) << c.route;
+        ASSERT_EQ(events.size(), 3u) << c.route;  // 256 KiB, 256 KiB, the rest
+        EXPECT_EQ(events[0].first, 256u * 1024) << c.route;
+        EXPECT_EQ(events.back().first, payload.size()) << c.route;
+        for (const auto& [downloaded, total] : events)
+            EXPECT_EQ(total, c.total_known ? std::optional<uint64_t>(payload.size()) : std::nullopt)
+                << c.route;
+    }
+}
+
+// libcurl reads "Content-Length: 12a" as 12 bytes: the total is reported as unknown, and the
+// cut file fails its signature.
+TEST_F(Install, AMalformedLengthIsNoTotalAndTheCutFileIsRejected) {
+    const auto payload = program_bytes(1000);
+    const auto file = serve("new", payload);
+    std::vector<std::pair<uint64_t, std::optional<uint64_t>>> events;
+    auto result = install(record("/badlength/" + file, sign(file, "--version 0.4.1")), &events);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, "The signature verification failed");
+    ASSERT_FALSE(events.empty());
+    for (const auto& e : events) EXPECT_EQ(e.second, std::nullopt);
+    expect_untouched("12a");
+}
+
+// The command: one update-progress per chunk, the restart after success, none after failure.
+TEST_F(Install, TheCommandEmitsProgressAndRestartsOnlyAfterSuccess) {
+    const auto payload = program_bytes(300 * 1024);
+    const auto file = serve("new", payload);
+    auto services = std::make_shared<kelpmoor_test::FakeServices>(folder_ / "settings.json");
+    services->facility = options(base());
+    services->facility.ca_file = (kState / "ca.pem").string();
+
+    auto none = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    ASSERT_TRUE(none && !*none);
+    EXPECT_EQ(none->error(), "Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
+    EXPECT_EQ(none->error().size(), 59u);
+
+    services->updates()->set_pending_update(record("/status/404", sign(file, "--version 0.4.1")));
+    auto refused = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_TRUE(services->events.empty());
+    EXPECT_EQ(services->restarts, 0);
+
+    services->updates()->set_pending_update(
+        record("/nolength/" + file, sign(file, "--version 0.4.1")));
+    auto installed = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    EXPECT_FALSE(installed.has_value());  // no answer: the program restarts
+    EXPECT_EQ(services->restarts, 1);
+    ASSERT_EQ(services->events.size(), 2u);
+    EXPECT_EQ(services->events[0].name, "update-progress");
+    EXPECT_EQ(services->events[0].payload, R"({"downloaded":262144,"total":null})");
+    EXPECT_EQ(services->events[1].payload,
+              fmt::format(R"({{"downloaded":{},"total":null}})", payload.size()));
+    EXPECT_EQ(read_text(target_), payload);
+    EXPECT_EQ(services->updates()->available_version(), "0.4.1");  // pending stays
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// The updater's pure pieces: version order, dates, the manifest reader, the texts, Base64,
+// the content length, and the background cycle on a fake clock.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "updater/background.hpp"
+#include "updater/http_client.hpp"
+#include "updater/manifest.hpp"
+#include "updater/minisign.hpp"
+#include "updater/rfc3339.hpp"
+#include "updater/semver.hpp"
+#include "updater/update_error.hpp"
+
+namespace {
+
+using namespace kelpmoor_lib::updater;
+using std::chrono::seconds;
+
+SemVer v(std::string_view text) {
+    auto parsed = parse_semver(text);
+    EXPECT_TRUE(parsed) << text << ": " << parsed.error();
+    return parsed.value_or(SemVer{});
+}
+
+TEST(VersionOrder, EachPairRanksAsSemanticVersioningAndTheBuildRulesSay) {
+    // lower < higher, every row
+    const std::pair<const char*, const char*> rows[] = {
+        {"1.0.0-beta.2", "1.0.0"},
+        {"1.0.0", "1.0.0+7"},
+        {"1.3.9", "1.4.0"},
+        {"1.2.0-beta.1", "1.2.0"},
+        {"1.2.0-beta.2", "1.2.0"},
+        {"1.0.0-alpha", "1.0.0-alpha.1"},
+        {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
+        {"1.0.0-alpha.beta", "1.0.0-beta"},
+        {"1.0.0-beta.2", "1.0.0-beta.11"},
+        {"1.0.0-beta.11", "1.0.0-rc.1"},
+        {"1.0.0-rc.1", "1.0.0"},
+        {"1.0.0+1", "1.0.0+01"},
+        {"1.0.0+1", "1.0.0+2"},
+        {"1.0.0+9", "1.0.0+10"},
+        {"1.0.0+99", "1.0.0+a"},
+        {"1.0.0+a", "1.0.0+a.1"},
+        {"1.0.0+A", "1.0.0+a"},
+        {"2.0.0", "10.0.0"},
+        {"0.4.0", "0.4.1"},
+        {"18446744073709551614.0.0", "18446744073709551615.0.0"},
+    };
+    for (auto [low, high] : rows) {
+        EXPECT_EQ(compare(v(low), v(high)), std::strong_ordering::less) << low << " < " << high;
+        EXPECT_EQ(compare(v(high), v(low)), std::strong_ordering::greater) << high << " > " << low;
+    }
+    EXPECT_EQ(compare(v("1.0.0+7"), v("1.0.0+7")), std::strong_ordering::equal);
+}
+
+TEST(VersionText, ParsesCanonicallyAndRefusesWhatIsNoSemanticVersion) {
+    EXPECT_EQ(to_string(*parse_release_version("vv1.5.0-rc.1+build.5")), "1.5.0-rc.1+build.5");
+    EXPECT_EQ(to_string(*parse_release_version("2.0.0")), "2.0.0");
+    const std::pair<const char*, const char*> bad[] = {
+        {"1.2", "unexpected end of input while parsing patch version number"},
+        {"01.2.3", "invalid leading zero in major version number"},
+        {"1.2.3-01", "invalid leading zero in pre-release identifier"},
+        {"1.2.3-", "empty identifier segment in pre-release identifier"},
+        {"1.2.3+a..b", "empty identifier segment in build metadata"},
+        {"1.2.3 ", "unexpected character ' ' after patch version number"},
+        {"V1.2.3", "unexpected character 'V' while parsing major version number"},
+        {"18446744073709551616.0.0", "value of major version number exceeds u64::MAX"},
+    };
+    for (auto [text, message] : bad) {
+        auto parsed = parse_release_version(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_EQ(parsed.error(), message) << text;
+    }
+    EXPECT_TRUE(parse_semver("1.2.3+007"));  // leading zeros are fine in build metadata
+}
+
+TEST(Rfc3339, AcceptsTheFormAndRefusesDatesWithoutTimeOrOutOfRange) {
+    auto t = parse_rfc3339("2026-02-28t23:59:60.25-00:30");
+    EXPECT_FALSE(t);  // 23:59:60 at -00:30 is 00:29 UTC: no leap second there
+    auto leap = parse_rfc3339("2016-12-31T23:59:60Z");
+    ASSERT_TRUE(leap);
+    auto u = parse_rfc3339("2024-02-29T12:00:00.5+01:00");
+    ASSERT_TRUE(u) << u.error();
+    EXPECT_EQ(u->nanosecond, 500000000u);
+    EXPECT_EQ(u->offset_minutes, 60);
+    for (const char* bad :
+         {"2024-02-30T12:00:00Z", "2023-02-29T12:00:00Z", "2024-01-01", "2024-01-01T24:00:00Z",
+          "2024-01-01T12:00:00", "2024-01-01 12:00:00Z", "2024-01-01T12:00:00Z ",
+          "2024-13-01T12:00:00Z", "2024-01-01T12:00:00.Z"})
+        EXPECT_FALSE(parse_rfc3339(bad)) << bad;
+}
+
+// What a body reads as: "json" errors are the reader's (an HTTP client failure to the check),
+// "record" ones the manifest's description.
+struct ManifestCase {
+    const char* body;
+    const char* json_error;    // nullptr: the body is JSON
+    const char* record_error;  // nullptr: a manifest
+};
+
+TEST(Manifest, BodiesGiveTheReadersDescriptions) {
+    const ManifestCase cases[] = {
+        {R"({"version":"1.5.0","url":"https://h/x","signature":"s"})", nullptr, nullptr},
+        {R"({"name":"v1.5.0","url":"https://h/x","signature":"s"})", nullptr, nullptr},
+        {R"({"version":"1.5.0","name":"1.5.0","url":"https://h/x","signature":"s"})", nullptr,
+         "duplicate field `version`"},
+        {R"({"version":"1.5.0","url":"https://h/x","url":"https://h/y","signature":"s"})", nullptr,
+         "duplicate field `url`"},
+        {R"({"version":"1.5.0","signature":"s"})", nullptr,
+         "the `url` field was not set on the updater response"},
+        {R"({"version":"1.5.0","url":"https://h/x"})", nullptr,
+         "the `signature` field was not set on the updater response"},
+        {R"({"version":"1.5.0","url":null,"signature":"s"})", nullptr,
+         "the `url` field was not set on the updater response"},
+        {R"({"version":"1.2","url":"https://h/x","signature":"s"})", nullptr,
+         "unexpected end of input while parsing patch version number"},
+        {R"({"version":"1.5.0","pub_date":"2026-01-01","url":"https://h/x","signature":"s"})",
+         nullptr, "invalid value for `pub_date`: a separator is missing after the date"},
+        {R"({"version":5,"url":"https://h/x","signature":"s"})", nullptr,
+         "invalid type: integer `5`, expected a string"},
+        {R"({"url":"https://h/x","signature":"s"})", nullptr, "missing field `version`"},
+        {R"({"version":"1.5.0","url":"no url","signature":"s"})", nullptr, "Bad scheme"},
+        {R"({"version":"1.5.0","platforms":{"linux-x86_64":{"url":"https://h/x"}}})", nullptr,
+         "missing field `signature`"},
+        {R"({"version":"1.5.0","platforms":{},"url":5})", nullptr,
+         "invalid type: integer `5`, expected a string"},
+        {R"({"version":"1.5.0","platforms":{},"other":[1,{"url":5}]})", nullptr, nullptr},
+        {R"([1,2])", nullptr, "invalid type: sequence, expected struct RemoteRelease"},
+        {"\xEF\xBB\xBF{}", "", nullptr},
+        {R"({"version":"1.5.0"} x)", "", nullptr},
+        {R"({"version":"1.5.0"}{})", "", nullptr},
+        {"<!doctype html><html></html>", "", nullptr},
+        {"", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_manifest(c.body);
+        if (c.json_error) {
+            EXPECT_FALSE(parsed) << c.body;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.body << ": " << parsed.error();
+        if (c.record_error) {
+            ASSERT_FALSE(parsed->manifest) << c.body;
+            EXPECT_EQ(parsed->manifest.error(), c.record_error) << c.body;
+        } else {
+            EXPECT_TRUE(parsed->manifest) << c.body << ": " << parsed->manifest.error();
+        }
+    }
+}
+
+TEST(Texts, TheFixedTextsHaveTheirLengthsAndOthersFollowThePrefix) {
+    const auto not_found = update_error_message({ErrorKind::ReleaseNotFound, "ignored"});
+    const auto unreachable = update_error_message({ErrorKind::HttpClient, "ignored"});
+    EXPECT_EQ(not_found.size(), 90u);
+    EXPECT_EQ(not_found,
+              "Der Update-Server hat keine Versionsinformation geliefert. Bitte später erneut "
+              "versuchen.");
+    EXPECT_EQ(unreachable.size(), 77u);
+    EXPECT_EQ(update_error_message({ErrorKind::InvalidRecord,
+                                    "the `url` field was not set on "
+                                    "the updater response"}),
+              "Die Update-Suche ist fehlgeschlagen: the `url` field was not set on the updater "
+              "response");
+    EXPECT_EQ(install_error_message({ErrorKind::InvalidInstaller, "invalid updater binary format"}),
+              "Das Update konnte nicht installiert werden: invalid updater binary format");
+}
+
+TEST(Checker, ObtainingFailsWithoutARequestForEachMissingPiece) {
+    FacilityOptions o;
+    o.endpoints = {"https://127.0.0.1:1/latest.json"};
+    o.pubkey = "";
+    o.executable = "/opt/tovrin/tovrin";
+    EXPECT_EQ(Checker::obtain(o).error().text, "Updater does not have a public key set.");
+    EXPECT_EQ(update_error_message(Checker::obtain(o).error()),
+              "Die Update-Suche ist fehlgeschlagen: Updater does not have a public key set.");
+    o.pubkey = "key";
+    o.executable = "tovrin";
+    EXPECT_EQ(Checker::obtain(o).error().text, "Failed to determine updater package extract path.");
+    o.endpoints.clear();
+    EXPECT_EQ(Checker::obtain(o).error().text, "Updater does not have any endpoints set.");
+}
+
+TEST(Template, FillsBothFormsAndEncodesThePlusOfTheVersion) {
+    EXPECT_EQ(fill_template("https://h/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/"
+                            "{{bundle_type}}",
+                            "1.0.0+7"),
+              "https://h/linux/x86_64/1.0.0%2B7/unknown");
+}
+
+TEST(ContentLength, OnlyDigitsAfterAnOptionalPlusWithin64Bits) {
+    const std::pair<const char*, std::optional<uint64_t>> rows[] = {
+        {"123", 123},
+        {"+123", 123},
+        {"12a", std::nullopt},
+        {"+", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"1 2", std::nullopt},
+        {"\x01"
+         "1",
+         std::nullopt},
+    };
+    for (auto [text, expected] : rows) EXPECT_EQ(parse_content_length(text), expected) << text;
+    EXPECT_EQ(reason_phrase(404), "Not Found");
+    EXPECT_EQ(reason_phrase(599), "<unknown status code>");
+}
+
+TEST(Base64, StrictDecodingNamesTheFault) {
+    EXPECT_EQ(base64_encode("Ed\x01"), "RWQB");
+    const std::string all = "any carnal pleas";
+    EXPECT_EQ(*base64_decode(base64_encode(all)), std::vector<uint8_t>(all.begin(), all.end()));
+    const std::pair<const char*, const char*> bad[] = {
+        {"RW*B", "Invalid symbol 42, offset 2."},
+        {"RWQBx", "Invalid input length: 5"},
+        {"RWQ", "Invalid padding"},
+        {"RW=B", "Invalid symbol 61, offset 2."},
+        {"RWR=", "Invalid last symbol 82, offset 2."},
+    };
+    for (auto [text, message] : bad) EXPECT_EQ(base64_decode(text).error(), message) << text;
+}
+
+// The background cycle on a fake clock: what was slept, and when checks ran.
+struct FakeCycle {
+    std::vector<seconds> slept;
+    std::deque<bool> settings;  // autoUpdateCheck at each wake-up
+    int checks = 0;
+    std::size_t wakes_left = 0;
+
+    LoopHooks hooks() {
+        return {[this](seconds s) {
+                    slept.push_back(s);
+                    return wakes_left-- > 0;
+                },
+                [this] {
+                    const bool on = settings.empty() ? true : settings.front();
+                    if (!settings.empty()) settings.pop_front();
+                    return on;
+                },
+                [this] {
+                    slept.push_back(seconds(-1));  // marks a check between sleeps
+                    ++checks;
+                }};
+    }
+};
+
+TEST(BackgroundLoop, SleepsTwentySecondsThenADayAfterEachCycle) {
+    FakeCycle on;
+    on.wakes_left = 3;
+    update_check_loop(on.hooks());
+    EXPECT_EQ(on.slept, (std::vector<seconds>{seconds(20), seconds(-1), seconds(86400), seconds(-1),
+                                              seconds(86400), seconds(-1), seconds(86400)}));
+
+    FakeCycle off;
+    off.wakes_left = 3;
+    off.settings = {false, false, true};
+    update_check_loop(off.hooks());
+    EXPECT_EQ(off.checks, 1);  // only the wake-up that found the setting on
+    EXPECT_EQ(off.slept, (std::vector<seconds>{seconds(20), seconds(86400), seconds(86400),
+                                               seconds(-1), seconds(86400)}));
+}
+
+TEST(BackgroundCheck, AnnouncesEachNewlyFoundVersionOnceAndOffSendsNothing) {
+    Updates updates;
+    std::vector<std::pair<std::string, std::string>> notes;
+    const Notify notify = [&](std::string t, std::string b) { notes.emplace_back(t, b); };
+    const std::vector<CheckOutcome> outcomes = {
+        std::optional<std::string>("1.4.0"),
+        std::optional<std::string>(),
+        std::optional<std::string>("1.4.0"),
+        std::optional<std::string>("1.5.0"),
+        std::optional<std::string>("1.4.0"),
+        std::unexpected(std::string("Der Update-Server ist nicht erreichbar.")),
+    };
+    std::vector<std::size_t> counts;
+    for (const auto& outcome : outcomes) {
+        check_in_background([&] { return outcome; }, updates, notify);
+        counts.push_back(notes.size());
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1, 2, 3, 3}));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].first, "Update für Tovrin");
+    EXPECT_EQ(notes[0].second,
+              "Version 1.4.0 ist verfügbar. Öffne das Menü und wähle „Update installieren“.");
+}
+
+TEST(UpdateState, CopiesAreIndependentAndOnlySuccessfulChecksStore) {
+    Updates updates;
+    EXPECT_FALSE(updates.pending_update());
+    UpdateRecord record;
+    record.version = "1.4.0";
+    record.raw = nlohmann::json::parse(R"({"version":"1.4.0","a":[1,2]})");
+    updates.set_pending_update(record);
+    auto one = updates.pending_update();
+    auto two = updates.pending_update();
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(*one, *two);
+    one->raw["a"].push_back(3);
+    one->version = "9";
+    EXPECT_EQ(*updates.pending_update(), *two);
+
+    int refreshes = 0;
+    FacilityOptions none;  // no endpoint: the checker cannot be obtained
+    auto failed = run_update_check(none, updates, [&] { ++refreshes; });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(updates.available_version(), "1.4.0");
+}
+
+}  // namespace
