@@ -39,9 +39,10 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
 // Takes the clipboard for the PNG while a thread of its own encodes it, so the program owns
 // the clipboard once the still exists instead of after the encoding (at 4K most of the time
 // from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without that
-// thread, encodes first and sets the clipboard after. A failed write is logged.
+// thread, encodes first and sets the clipboard after. A failed write is logged and leaves
+// copied false.
 std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
-    clipboard::Clipboard& clipboard, const image::SharedImage& image) {
+    clipboard::Clipboard& clipboard, const image::SharedImage& image, bool& copied) {
     const uint32_t width = image->width(), height = image->height();
     using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
     // Outlives the encoding thread, which fulfils it whatever happens.
@@ -59,12 +60,18 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
         });
     } catch (const std::system_error&) {
         auto png = image::encode_png(*image);
-        if (png) clipboard::log_clipboard_error(clipboard.set_png(*png, width, height));
+        if (!png) return png;
+        const auto written = clipboard.set_png(*png, width, height);
+        clipboard::log_clipboard_error(written);
+        copied = written.has_value();
         return png;
     }
     const auto offered = clipboard.offer_png(made.get_future().share(), width, height);
     auto png = encoding.get();
-    if (png) clipboard::log_clipboard_error(offered);
+    if (png) {
+        clipboard::log_clipboard_error(offered);
+        copied = offered.has_value();
+    }
     return png;
 }
 
@@ -111,7 +118,10 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
     const bool save = settings.afterCapture.save && !existing;
     const bool show = settings.afterCapture.show || existing;
 
-    auto png = copy ? encode_while_offered(services.clipboard(), image) : image::encode_png(*image);
+    // A failed write is logged; "Kopiert" is then not shown.
+    bool copied = false;
+    auto png = copy ? encode_while_offered(services.clipboard(), image, copied)
+                    : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
 
     if (save) {
@@ -138,7 +148,7 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
         }
         return {};
     }
-    if (copy) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    if (copied) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
     return {};
 }
 

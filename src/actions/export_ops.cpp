@@ -77,8 +77,9 @@ std::expected<void, SaveError> copy_capture(clipboard::Clipboard& clipboard,
     auto png = image::encode_image(image, false);
     if (!png) return std::unexpected(SaveError::image(png.error()));
     // The bytes were just made from this image: no need to decode them again to check them.
-    clipboard::log_clipboard_error(
-        clipboard.set_png(std::move(*png), image->width(), image->height()));
+    auto copied = clipboard.set_png(std::move(*png), image->width(), image->height());
+    clipboard::log_clipboard_error(copied);
+    if (!copied) return std::unexpected(SaveError::clipboard(std::move(copied.error())));
     return {};
 }
 

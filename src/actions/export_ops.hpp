@@ -16,8 +16,8 @@
 
 namespace kelpmoor_lib::actions {
 
-// PNG of every pixel onto the clipboard. Fails only when encoding fails (Image); a failed
-// clipboard write is logged, not returned.
+// PNG of every pixel onto the clipboard. Fails when encoding fails (Image) or the clipboard
+// write fails (Clipboard, logged as well).
 std::expected<void, SaveError> copy_capture(clipboard::Clipboard& clipboard,
                                             const image::SharedImage& image);
 

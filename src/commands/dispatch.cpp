@@ -86,9 +86,12 @@ Prepared do_export_image(Call& c) {
     KM_TRY_PREPARED(store, state(c.services->store(), "store", c.name));
     return export_image(*c.services, **store, c.request);
 }
-Outcome do_open_images(Call& c) {
-    KM_TRY(paths, json_arg<PathsCodec>(c.payload(), c.name, "paths"));
-    return open_images(*c.services, *paths);
+// Reading, decoding and encoding the file is long work: it runs on the worker pool.
+Prepared do_open_images(Call& c) {
+    KM_TRY_PREPARED(paths, json_arg<PathsCodec>(c.payload(), c.name, "paths"));
+    return [services = c.services, paths = std::move(*paths)]() -> Outcome {
+        return open_images(*services, paths);
+    };
 }
 Outcome do_copy_text(Call& c) {
     KM_TRY(text, json_arg<wire::TextCodec>(c.payload(), c.name, "text"));
@@ -194,7 +197,7 @@ constexpr std::array<Entry, 27> kTable{{
     {"pin_image", nullptr, Run::Offloaded, do_pin_image},
     {"export_shot", do_export_shot, Run::Inline},
     {"export_image", nullptr, Run::Offloaded, do_export_image},
-    {"open_images", do_open_images, Run::Inline},
+    {"open_images", nullptr, Run::Offloaded, do_open_images},
     {"copy_text", do_copy_text, Run::Inline},
     {"recognize_text", do_recognize_text, Run::Task},
     {"run_action", do_run_action, Run::Inline},

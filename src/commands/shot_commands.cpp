@@ -131,8 +131,10 @@ Prepared export_image(Services& services, settings::Store& store, const shell::R
             // the clipboard takes its bytes as they are, as it does any PNG, instead of a
             // second encoding of the same pixels.
             const auto& image = *decoded->image;
-            clipboard::log_clipboard_error(
-                services.clipboard().set_png(std::move(read.bytes), image.width(), image.height()));
+            auto copied =
+                services.clipboard().set_png(std::move(read.bytes), image.width(), image.height());
+            clipboard::log_clipboard_error(copied);
+            if (!copied) return rejected(std::move(copied.error()));
             return null_reply();
         }
         return export_to(services, decoded->image, read.params.scale, target, store);

@@ -83,12 +83,17 @@ IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> by
     auto tmp = create_temp_beside(folder);
     if (!tmp) return std::unexpected(tmp.error());
 
-    // Keep the permissions of a file being replaced (a private 0600 file stays private).
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(tmp->fd.get(), old.st_mode & 07777);
-
     fs::path tmp_path = tmp->path;
+    // Keep the permissions of a file being replaced (a private 0600 file stays private): when
+    // they cannot be kept, the file is not replaced at all.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(tmp->fd.get(), old.st_mode & 07777) != 0) {
+        std::error_code ec = errno_code(errno);
+        remove_quietly(tmp_path);
+        return std::unexpected(ec);
+    }
+
     if (auto r = fill(*tmp, bytes, true); !r) {
         remove_quietly(tmp_path);
         return r;

@@ -12,6 +12,7 @@
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "shell/worker_pool.hpp"
 #include "tray/tray.hpp"
 #include "windows/windows.hpp"
 
@@ -72,7 +73,9 @@ std::expected<void, std::string> setup_app(
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
     actions::warm_up_program_desktop();
-    if (startup_file && names_existing_file(*startup_file)) open_startup_file(app, *startup_file);
+    // Reading, decoding and encoding the image is long work: the worker pool does it.
+    if (startup_file && names_existing_file(*startup_file))
+        shell::spawn([app, path = *startup_file] { open_startup_file(app, path); });
     return {};
 }
 

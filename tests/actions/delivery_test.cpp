@@ -265,6 +265,21 @@ TEST(FinishCapture, FailedSaveStoresNothingButKeepsTheCopy) {
     EXPECT_TRUE(std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(s.board.contents()));
 }
 
+TEST(FinishCapture, FailedCopyIsLoggedAndNeverAnnouncedAsCopied) {
+    TempFolder folder;
+    FakeServices s;
+    s.board.fail_with("the clipboard could not be taken over");
+    s.current.afterCapture = {false, true, true};  // show off, copy and save on
+    s.current.saveFolder = folder.path();
+
+    const auto result = actions::finish_capture(s, flat_image(4, 4), 1.0, CaptureKind::Area, {});
+    ASSERT_TRUE(result) << result.error();  // the save still happened
+    ASSERT_EQ(s.log.size(), 2u);
+    EXPECT_EQ(s.log[0], "clipboard");
+    EXPECT_TRUE(s.log[1].starts_with("notify Gespeichert: ")) << s.log[1];
+    EXPECT_TRUE(s.store.current_info());
+}
+
 TEST(FinishCapture, WindowFailureIsReturnedAfterTheShotBecameCurrent) {
     FakeServices s;
     s.window_error = "window editor could not be created";

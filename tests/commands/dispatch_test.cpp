@@ -322,6 +322,22 @@ TEST_F(Dispatch, ExportFailuresAnswerTheSaveText) {
     EXPECT_TRUE(services->notifications.empty());
 }
 
+TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
+    services->fake_clipboard().fail_with("the clipboard could not be taken over");
+    const auto id = store_shot(1.0);
+    auto shot = call_json("export_shot",
+                          R"({"id":)" + std::to_string(id) + R"(,"target":{"kind":"copy"}})");
+    EXPECT_EQ(rejection(shot), "the clipboard could not be taken over");
+    // {"scale":1,"target":{"kind":"copy"}}: the page's PNG, and a JPEG that is encoded anew.
+    const auto params = "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
+    const auto flat = km::image::RgbaImage::make(6, 4, std::vector<uint8_t>(6 * 4 * 4, 200));
+    for (const auto& body : {png(6, 4), *km::image::encode_jpeg(*flat)}) {
+        auto image = call(bytes_request("export_image", body, params));
+        EXPECT_EQ(rejection(image), "the clipboard could not be taken over");
+    }
+    EXPECT_TRUE(services->notifications.empty());
+}
+
 TEST_F(Dispatch, RestartNeverAnswersAndSystemCommandsAnswerAtOnce) {
     auto restart = call_json("restart_app", "{}");
     EXPECT_FALSE(restart.answered());

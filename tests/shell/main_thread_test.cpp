@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -64,7 +65,8 @@ TEST(WorkerPool, TaskExceptionsAreContained) {
     std::promise<void> done;
     shell::spawn([] { throw std::runtime_error("boom"); });
     shell::spawn([&] { done.set_value(); });
-    done.get_future().get();  // the pool survived the throwing task
+    // The pool survived the throwing task.
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 }  // namespace

@@ -54,11 +54,13 @@ std::expected<std::vector<Display>, std::string> read_monitors(X11Link& link) {
 }
 
 std::expected<std::vector<Display>, std::string> X11Displays::list_displays() {
+    // Read before the connection is locked: on first use the reading may wait for the main
+    // loop, which may itself be waiting for this connection.
+    const double scale = static_cast<double>(scale_factor_ ? scale_factor_() : 1);
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
     auto displays = read_monitors(**link);
     if (!displays) return displays;
-    const double scale = static_cast<double>(scale_factor_ ? scale_factor_() : 1);
     for (Display& d : *displays) d.scale = scale;
     return displays;
 }
