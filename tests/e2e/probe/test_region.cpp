@@ -31,10 +31,10 @@ void print_line(const std::string& line) {
 void run_test_region_from_environment(const kelpmoor_lib::shell::App& app) {
     const char* value = std::getenv(kTestRegionVariable);
     if (!value || !*value) return;
-    const std::string spec = value;
-    const auto space = spec.find(' ');
-    const std::string mode_name = spec.substr(0, space);
-    const std::string path = space == std::string::npos ? "" : spec.substr(space + 1);
+    const std::string request = value;
+    const auto space = request.find(' ');
+    const std::string mode_name = request.substr(0, space);
+    const std::string path = space == std::string::npos ? "" : request.substr(space + 1);
     const auto mode = mode_name == "ocr"  ? actions::OverlayMode::Ocr
                       : mode_name == "t3" ? actions::OverlayMode::T3
                                           : actions::OverlayMode::Area;
