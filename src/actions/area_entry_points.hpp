@@ -9,11 +9,24 @@
 
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
+#include "ocr/recognize.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 
 enum class RecognitionKind : uint8_t { Text, Code, Nothing };
+
+inline RecognitionKind recognition_kind(ocr::Found found) {
+    switch (found) {
+        case ocr::Found::Text:
+            return RecognitionKind::Text;
+        case ocr::Found::Code:
+            return RecognitionKind::Code;
+        case ocr::Found::Nothing:
+            break;
+    }
+    return RecognitionKind::Nothing;
+}
 
 // What the region held: a QR code's or the recognised text's content, or nothing.
 struct Recognition {

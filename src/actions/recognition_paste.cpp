@@ -15,18 +15,6 @@
 namespace kelpmoor_lib::actions {
 namespace {
 
-RecognitionKind kind_of(ocr::Found found) {
-    switch (found) {
-        case ocr::Found::Text:
-            return RecognitionKind::Text;
-        case ocr::Found::Code:
-            return RecognitionKind::Code;
-        case ocr::Found::Nothing:
-            break;
-    }
-    return RecognitionKind::Nothing;
-}
-
 class ProgramPaste final : public t3code::PasteServices {
   public:
     explicit ProgramPaste(const shell::App& app)
@@ -67,7 +55,7 @@ std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app
     auto found =
         ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard);
     if (!found) return std::unexpected(ocr::display_text(found.error()));
-    return Recognition{kind_of(found->found), std::move(found->text)};
+    return Recognition{recognition_kind(found->found), std::move(found->text)};
 }
 
 std::expected<void, std::string> paste_into_t3(const shell::App& app,

@@ -47,10 +47,6 @@ std::expected<T*, std::string> state(T* found, std::string_view key, std::string
     auto var = (expr);             \
     if (!var) return std::unexpected(std::move(var.error()))
 
-std::string not_available(std::string_view command) {
-    return fmt::format("{} ist noch nicht verfügbar", command);
-}
-
 // ---- the 27, each reading its arguments in table order ----
 
 Outcome do_shot_png(Call& c) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/area_entry_points.hpp"
 #include "actions/overlay_display.hpp"
 #include "geometry/logical.hpp"
 #include "shots/shot_info_wire.hpp"
@@ -73,7 +74,8 @@ inline constexpr wire::Record<OverlayInfo> kOverlayInfo{"OverlayInfo", kOverlayI
                                                         wire::Missing::Required};
 using OverlayInfoCodec = wire::RecordCodec<kOverlayInfo>;
 
-enum class RecognitionKind : uint8_t { Text, Code, Nothing };
+// One kind for the actions and the wire.
+using RecognitionKind = actions::RecognitionKind;
 inline constexpr std::string_view kRecognitionKindNames[] = {"text", "code", "nothing"};
 inline constexpr wire::Enum<RecognitionKind> kRecognitionKinds{kRecognitionKindNames};
 

@@ -50,18 +50,6 @@ Outcome export_to(Services& services, const image::SharedImage& image, double sc
     return null_reply();
 }
 
-RecognitionKind wire_kind(ocr::Found found) {
-    switch (found) {
-        case ocr::Found::Text:
-            return RecognitionKind::Text;
-        case ocr::Found::Code:
-            return RecognitionKind::Code;
-        case ocr::Found::Nothing:
-            break;
-    }
-    return RecognitionKind::Nothing;
-}
-
 }  // namespace
 
 bool usable_scale(double scale) { return std::isfinite(scale) && scale > 0.0; }
@@ -162,7 +150,8 @@ Outcome recognize_text(Services& services, settings::Store& store, const shell::
     auto recognized = ocr::recognize_and_copy(*decoded->image, services.text_engine(),
                                               remove_line_breaks, services.clipboard());
     if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
-    const RecognitionResult result{wire_kind(recognized->found), std::move(recognized->text)};
+    const RecognitionResult result{actions::recognition_kind(recognized->found),
+                                   std::move(recognized->text)};
     auto json = wire::write<RecognitionResultCodec>(result, wire::Layout::Compact);
     if (!json) return rejected(fmt::format("JSON error: {}", json.error()));
     return json_reply(*json);
