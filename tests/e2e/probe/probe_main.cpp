@@ -5,7 +5,6 @@
 #include <string>
 
 #include "e2e/probe/test_action.hpp"
-#include "e2e/probe/test_region.hpp"
 #include "lib/run.hpp"
 
 namespace {
@@ -22,10 +21,7 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = [](const kelpmoor_lib::shell::App& app) {
-        kelpmoor_test::run_test_action_from_environment(app);
-        kelpmoor_test::run_test_region_from_environment(app);
-    };
+    hooks.after_setup = kelpmoor_test::run_test_action_from_environment;
     hooks.update_facility = update_overrides;
     if (const char* first = env("TOVRIN_TEST_UPDATE_FIRST_DELAY"))
         hooks.update_first_delay = std::chrono::seconds(std::stoll(first));
