@@ -36,6 +36,7 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
+    shell::hold_quit_signals();
     // Before anything else: the start may be repeated with the variable set.
     ocr::ensure_omp_thread_limit(argv);
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
