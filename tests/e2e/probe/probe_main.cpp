@@ -7,7 +7,6 @@
 
 #include "e2e/probe/test_action.hpp"
 #include "e2e/probe/test_recording.hpp"
-#include "e2e/probe/test_region.hpp"
 #include "lib/run.hpp"
 
 namespace {
@@ -24,10 +23,7 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = [](const kelpmoor_lib::shell::App& app) {
-        kelpmoor_test::run_test_action_from_environment(app);
-        kelpmoor_test::run_test_region_from_environment(app);
-    };
+    hooks.after_setup = kelpmoor_test::run_test_action_from_environment;
     hooks.update_facility = update_overrides;
     hooks.recording_sink = kelpmoor_test::recording_sink_from_environment();
     if (const char* first = env("TOVRIN_TEST_UPDATE_FIRST_DELAY"))
