@@ -1,20 +1,32 @@
 #pragma once
-// The running program's recording control: the slot in the capture session, the desktop's
-// windows, tray, notifications and file manager, and the X11 frame source behind it.
+// The running program's recording control over the capture session's slot, the desktop's
+// windows, tray, notifications and file manager, and the frame source behind it.
 
-#include <expected>
-#include <functional>
-#include <string>
+#include <memory>
 
-#include "shell/app.hpp"
+#include "actions/program.hpp"
+#include "platform/file_reveal.hpp"
+#include "platform/frame_source.hpp"
+#include "recording/control.hpp"
 
 namespace kelpmoor_lib {
 
-// Registers recording::RecordingControl as managed state. Once, in the setup step.
-void install_recording(const shell::App& app);
+// The control and the services it acts through; made once by the composition root.
+class RecordingService {
+  public:
+    RecordingService(const actions::Program& program, platform::FrameSource& frames,
+                     platform::FileReveal& reveal);
+    ~RecordingService();
 
-// The quit step: awaits a start in flight, finishes a running recording within the recorder's
-// bound and logs its path; no notification. Nothing before install_recording. Blocks.
-void finalise_recording_for_quit(const shell::App& app);
+    recording::RecordingControl& control() { return *control_; }
+
+    // The quit step: awaits a start in flight, finishes a running recording within the
+    // recorder's bound and logs its path; no notification. Blocks.
+    void finalise_for_quit();
+
+  private:
+    std::unique_ptr<recording::RecordingPorts> ports_;
+    std::unique_ptr<recording::RecordingControl> control_;
+};
 
 }  // namespace kelpmoor_lib

@@ -7,6 +7,7 @@
 #include "e2e/probe/test_action.hpp"
 #include "e2e/probe/test_region.hpp"
 #include "lib/run.hpp"
+#include "lib/services.hpp"
 
 namespace {
 
@@ -22,10 +23,11 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = [](const kelpmoor_lib::shell::App& app) {
-        kelpmoor_test::run_test_action_from_environment(app);
-        kelpmoor_test::run_test_region_from_environment(app);
+    hooks.after_setup = [](const kelpmoor_lib::ProgramServices& services) {
+        kelpmoor_test::run_test_action_from_environment(*services.program);
+        kelpmoor_test::run_test_region_from_environment(*services.program);
     };
+    hooks.wrap_clipboard = kelpmoor_test::clipboard_for_test_action;
     hooks.update_facility = update_overrides;
     if (const char* first = env("TOVRIN_TEST_UPDATE_FIRST_DELAY"))
         hooks.update_first_delay = std::chrono::seconds(std::stoll(first));

@@ -28,7 +28,7 @@ void print_line(const std::string& line) {
 
 }  // namespace
 
-void run_test_region_from_environment(const kelpmoor_lib::shell::App& app) {
+void run_test_region_from_environment(const kelpmoor_lib::actions::Program& program) {
     const char* value = std::getenv(kTestRegionVariable);
     if (!value || !*value) return;
     const std::string request = value;
@@ -38,7 +38,8 @@ void run_test_region_from_environment(const kelpmoor_lib::shell::App& app) {
     const auto mode = mode_name == "ocr"  ? actions::OverlayMode::Ocr
                       : mode_name == "t3" ? actions::OverlayMode::T3
                                           : actions::OverlayMode::Area;
-    std::thread([app, mode, path] {
+    // The program record is never destroyed.
+    std::thread([&program, mode, path] {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -46,14 +47,14 @@ void run_test_region_from_environment(const kelpmoor_lib::shell::App& app) {
         if (!decoded) return print_line("test region: unreadable image " + path);
         const auto& image = decoded->image;
         const auto info =
-            app.state<kelpmoor_lib::shots::Shots>().insert(image, 1.0, bytes, "image/png");
+            program.app.state<kelpmoor_lib::shots::Shots>().insert(image, 1.0, bytes, "image/png");
         const kelpmoor_lib::geometry::LogicalRect whole{0, 0, static_cast<double>(image->width()),
                                                         static_cast<double>(image->height())};
         const actions::OverlayDisplay display{"overlay-0", whole, 1.0, 0, info.id};
-        auto result = actions::deliver_area_selection(app, mode, display, whole);
+        auto result = actions::deliver_area_selection(program, mode, display, whole);
         print_line(result ? std::string("test region: done")
                           : fmt::format("test region: {}", result.error()));
-        actions::report_action_result(result);
+        actions::report_action_result(program, result);
     }).detach();
 }
 

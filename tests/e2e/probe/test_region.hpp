@@ -6,13 +6,13 @@
 // is. The outcome is printed ("test region: done" or the failure's text) and reported like an
 // action's.
 
-#include "shell/app.hpp"
+#include "actions/program.hpp"
 
 namespace kelpmoor_test {
 
 inline constexpr const char* kTestRegionVariable = "TOVRIN_TEST_REGION";
 
 // Main thread, at the end of setup.
-void run_test_region_from_environment(const kelpmoor_lib::shell::App& app);
+void run_test_region_from_environment(const kelpmoor_lib::actions::Program& program);
 
 }  // namespace kelpmoor_test
