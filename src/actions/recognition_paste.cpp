@@ -43,10 +43,8 @@ class ProgramPaste final : public t3code::PasteServices {
 std::expected<Recognition, std::string> recognize_and_copy(const Program& program,
                                                            const image::SharedImage& crop) {
     const bool remove_line_breaks = program.app.state<settings::Store>().get().ocrRemoveLineBreaks;
-    auto found =
-        ocr::recognize_and_copy(*crop, program.text_engine, remove_line_breaks, program.clipboard);
-    if (!found) return std::unexpected(ocr::display_text(found.error()));
-    return Recognition{recognition_kind(found->found), std::move(found->text)};
+    return recognition_outcome(
+        ocr::recognize_and_copy(*crop, program.text_engine, remove_line_breaks, program.clipboard));
 }
 
 std::expected<void, std::string> paste_into_t3(const Program& program,

@@ -25,10 +25,11 @@ constexpr const char* kTarget = "kelpmoor_lib::recording";
 class AppPorts final : public recording::RecordingPorts {
   public:
     AppPorts(const actions::Program& program, platform::FrameSource& frames,
-             platform::FileReveal& reveal)
+             platform::FileReveal& reveal, RecordingSinkMaker make_sink)
         : program_(program),
           app_(program.app),
           reveal_(reveal),
+          make_sink_(std::move(make_sink)),
           recorder_(program.desktop.displays, frames) {}
 
     void spawn_worker(std::function<Result()> work) override {
@@ -65,7 +66,10 @@ class AppPorts final : public recording::RecordingPorts {
         recording::RecordingFile own{file.path, file.identity};
         auto fd = std::make_shared<files::UniqueFd>(std::move(file.fd));
         return recorder_.spawn_recorder(
-            display_id, area, [fd] { return recording::make_h264_sink(std::move(*fd)); },
+            display_id, area,
+            [fd, make = make_sink_] {
+                return make ? make(std::move(*fd)) : recording::make_h264_sink(std::move(*fd));
+            },
             std::move(own));
     }
     std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle) override {
@@ -89,14 +93,15 @@ class AppPorts final : public recording::RecordingPorts {
     const actions::Program& program_;
     shell::App app_;
     platform::FileReveal& reveal_;
+    RecordingSinkMaker make_sink_;
     Recorder recorder_;
 };
 
 }  // namespace
 
 RecordingService::RecordingService(const actions::Program& program, platform::FrameSource& frames,
-                                   platform::FileReveal& reveal)
-    : ports_(std::make_unique<AppPorts>(program, frames, reveal)),
+                                   platform::FileReveal& reveal, RecordingSinkMaker make_sink)
+    : ports_(std::make_unique<AppPorts>(program, frames, reveal, std::move(make_sink))),
       control_(std::make_unique<RecordingControl>(
           program.app.state<actions::Session>().recording_slot(), *ports_)) {}
 

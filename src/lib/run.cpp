@@ -77,7 +77,8 @@ int run(int argc, char** argv, RunHooks hooks) {
     services =
         &make_program_services(*app, {.wrap_clipboard = std::move(hooks.wrap_clipboard),
                                       .update = {std::move(hooks.update_facility),
-                                                 hooks.update_first_delay, hooks.update_period}});
+                                                 hooks.update_first_delay, hooks.update_period},
+                                      .recording_sink = std::move(hooks.recording_sink)});
     // Workers may still be busy: the quit path ends the process without static destructors.
     shell::end_process(
         shell::run(*app, [&services](const shell::App&, const shell::RunEvent& event) {

@@ -102,7 +102,8 @@ ProgramServices& make_program_services(const shell::App& app, const ServiceOptio
                                                  [&program = *s->program](actions::Action action) {
                                                      actions::dispatch_action(program, action);
                                                  });
-    s->recording = std::make_unique<RecordingService>(*s->program, s->frames, s->reveal);
+    s->recording = std::make_unique<RecordingService>(*s->program, s->frames, s->reveal,
+                                                      options.recording_sink);
     s->program->recording = &s->recording->control();
     return *s;
 }

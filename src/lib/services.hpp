@@ -57,6 +57,7 @@ struct ServiceOptions {
     // system's writes); the answer must live until the process ends.
     std::function<clipboard::Clipboard&(clipboard::Clipboard& system)> wrap_clipboard;
     UpdateOverrides update;
+    RecordingSinkMaker recording_sink;  // the recordings' sink instead of H.264
 };
 
 // Makes the record once, after the shell is built and before its main loop runs; connects
