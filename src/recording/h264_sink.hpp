@@ -16,7 +16,7 @@ struct H264Options {
     // x264's memory grows with its threads).
     int threads = 0;
     // The x264 preset; empty picks by the frame size (h264_preset). The benchmark compares them.
-    std::string preset;
+    std::string preset{};
 };
 
 // Takes the descriptor; it is closed when the sink is finalised or dropped.
