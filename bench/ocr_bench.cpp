@@ -166,12 +166,15 @@ void qr() {
                    grey_none = ocr::to_grey(*screen);
         const std::string size =
             std::to_string(screen->width()) + "x" + std::to_string(screen->height());
-        report(("QR " + size + ", dark on light").c_str(), 7,
+        report(("QR " + size + ", dark-on-light code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey); });
-        report(("QR " + size + ", light on dark (second pass)").c_str(), 7,
+        report(("QR " + size + ", light-on-dark code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey_dark); });
-        report(("QR " + size + ", no code (both passes)").c_str(), 7,
+        report(("QR " + size + ", no code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey_none); });
+        const auto grey_dark_screen = ocr::inverted(grey_none);
+        report(("QR " + size + ", dark screen, no code").c_str(), 7,
+               [&] { (void)ocr::decode_qr_codes(grey_dark_screen); });
         report(("grey image " + size).c_str(), 7, [&] { (void)ocr::to_grey(*screen); });
     }
 }
