@@ -22,6 +22,7 @@
 #include "fakes/fake_clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
+#include "ocr/bands.hpp"
 #include "ocr/grey.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/qr.hpp"
@@ -136,6 +137,10 @@ void text() {
     for (const auto& [name, screen] :
          {std::pair{"1920x1080 UI mock (ui1080.png)", load("ui1080.png")},
           std::pair{"1920x1080 page of 13 px text", page}}) {
+        const auto grey = ocr::to_grey(*screen);
+        const auto runs = ocr::content_rows(grey);
+        std::printf("%s: %zu runs of content rows, %zu bands for 4 engines\n", name, runs.size(),
+                    ocr::group_bands(runs, 4, grey.height, 8).size());
         for (const std::size_t n : {1, 2, 4}) {
             ocr::TesseractPool sized(languages, n);
             const auto t0 = Clock::now();
