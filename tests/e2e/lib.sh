@@ -75,3 +75,15 @@ e2e_wait_for_text() {
 e2e_web_children() {
   pgrep -P "$1" -f 'WebKit(Web|Network)Process' || true
 }
+
+# The first visible window of the program whose name matches, waited for up to 15 s; prints its
+# id, or nothing when none showed.
+e2e_wait_window() {
+  local found=
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
