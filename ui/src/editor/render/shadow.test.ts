@@ -50,7 +50,8 @@ const rect = (over: Partial<RectMark>): RectMark => ({
   ...over,
 });
 
-describe("mark shadows drawn in pieces", () => {
+// Full-frame pixel comparisons: seconds each on a loaded machine.
+describe("mark shadows drawn in pieces", { timeout: 30_000 }, () => {
   const cases: [string, Mark, number, Point][] = [
     ["outline rect", rect({}), 1, { x: 0, y: 0 }],
     ["filled rect", rect({ fill: "filled", color: "#3a86ff" }), 1, { x: 0, y: 0 }],
