@@ -10,6 +10,7 @@
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
+#include "logging/log.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "wire/writer.hpp"
 
@@ -107,6 +108,8 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
             if (auto opened = services.open_editor(settings.alwaysOnTop); !opened)
                 return std::unexpected(std::move(opened.error()));
             services.emit_to("editor", "shot-ready", shots::shot_info_json(info));
+            // Its time starts the editor's way to the first frame of the shot.
+            KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
         }
         return {};
     }

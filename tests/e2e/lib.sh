@@ -118,3 +118,15 @@ e2e_tray_click() {  # <label>
     --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
     e2e_fail "Event for $1 failed"
 }
+
+# The first visible window of the program whose name matches, waited for up to 15 s; prints its
+# id, or nothing when none showed.
+e2e_wait_window() {
+  local found=
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
