@@ -166,7 +166,10 @@ CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id) {
     const bool pointer = cursor_setting(app) == CursorCapture::Include;
     const auto desktop = program_desktop();
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());
-    auto still = capture::capture_window(desktop, window_id, pointer);
+    // Just uncovered: without a compositor its spot on the screen shows the overlay until the
+    // window has answered its Expose, so only its own repainted content will do.
+    auto still =
+        capture::capture_window(desktop, window_id, pointer, platform::WindowRead::Repainted);
     if (!still) return failed(still.error());
     return finish_capture(app, still->image, still->scale, CaptureKind::Window, {});
 }

@@ -68,14 +68,15 @@ std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop) {
 }
 
 std::expected<WindowStill, CaptureError> capture_window(const Desktop& desktop, uint32_t window_id,
-                                                        bool /*include_pointer*/) {
+                                                        bool /*include_pointer*/,
+                                                        platform::WindowRead read) {
     auto windows = desktop.window_stack.list_windows();
     if (!windows) return std::unexpected(CaptureError::system(windows.error()));
     const auto it = std::find_if(windows->begin(), windows->end(),
                                  [&](const platform::TopLevel& w) { return w.id == window_id; });
     if (it == windows->end()) return std::unexpected(CaptureError::no_window());
     const double scale = it->frame ? scale_near(displays_or_none(desktop), *it->frame) : 1.0;
-    auto image = desktop.stills.grab_window(window_id);
+    auto image = desktop.stills.grab_window(window_id, read);
     if (!image) return std::unexpected(CaptureError::system(image.error()));
     return WindowStill{std::move(*image), scale};
 }

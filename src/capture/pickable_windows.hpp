@@ -46,7 +46,8 @@ std::expected<std::vector<WindowInfo>, CaptureError> list_windows(const Desktop&
 // NoWindow when there is none.
 std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop);
 // The window with that id in its own pixels; NoWindow when no window has it.
-std::expected<WindowStill, CaptureError> capture_window(const Desktop& desktop, uint32_t window_id,
-                                                        bool include_pointer);
+std::expected<WindowStill, CaptureError> capture_window(
+    const Desktop& desktop, uint32_t window_id, bool include_pointer,
+    platform::WindowRead read = platform::WindowRead::Screen);
 
 }  // namespace kelpmoor_lib::capture

@@ -3,8 +3,11 @@
 # the hotkey opens one overlay per monitor, exactly on it; a drag copies that crop of the
 # screen; drags across a monitor's edge keep only what lies on the dragging overlay's monitor;
 # Escape and a right press cancel; a second press during a selection is ignored; the repeat
-# hotkey takes the same region again without an overlay.
+# hotkey takes the same region again without an overlay; a window picked right after its
+# overlay is gone is read in its own pixels, even when it repaints late.
+#   region_capture.sh <program> <slow_window>
 program=$1
+slow_window=$2
 # Its own X session of the size it needs, whatever session the test command runs in.
 if [ "${E2E_REGION_SESSION:-}" != 1 ]; then
   E2E_REGION_SESSION=1 exec "$(dirname "$0")/../../tools/xsession.sh" --size 3840x1080 -- \
@@ -29,7 +32,8 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 cat >"$E2E_SETTINGS" <<EOF
 {
   "afterCapture": {"show": false, "copy": true, "save": false},
-  "hotkeys": {"area": "CmdOrCtrl+Shift+2", "repeatArea": "CmdOrCtrl+Shift+3"},
+  "hotkeys": {"area": "CmdOrCtrl+Shift+2", "repeatArea": "CmdOrCtrl+Shift+3",
+              "anyWindow": "CmdOrCtrl+Shift+4"},
   "welcomeShown": true
 }
 EOF
@@ -45,14 +49,15 @@ geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x","y","w"x"h}'
 }
 clipboard_marker() { xclip -selection clipboard -t image/png -o 2>/dev/null | md5sum; }
-open_selection() {
+open_selection() {  # [hotkey]
+  local key=${1:-ctrl+shift+2}
   # Pressed until the hotkeys are grabbed; a press while a selection is up is ignored.
   for _ in $(seq 40); do
-    xdotool key ctrl+shift+2
+    xdotool key "$key"
     wait_overlays 2 && return 0
   done
   cat "$E2E_HOME/out.txt"
-  e2e_fail "Ctrl+Shift+2 opened no two overlays"
+  e2e_fail "$key opened no two overlays"
 }
 drag() {  # x0 y0 x1 y1
   xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
@@ -134,7 +139,35 @@ wait_clip_change "$before" || e2e_fail "a drag after a second press copied nothi
 expect_crop second-press 200x100+300+300
 echo "second press: ok"
 
-# 6. Repeat after an area, root changed: same region, new pixels, no overlay.
+# 6. Window mode, no compositor: a window that repaints 100 ms after each Expose. Where the
+# overlay was, the screen shows the overlay's highlighted look of it until then; the capture
+# is its frame's size and its own colour throughout.
+"$slow_window" 2400 500 500 300 3080c0 "Langsam" 100 "$E2E_HOME/slow.ready" &
+slow_pid=$!
+E2E_FAKES+=($slow_pid)
+for _ in $(seq 100); do [ -s "$E2E_HOME/slow.ready" ] && break; sleep 0.05; done
+[ -s "$E2E_HOME/slow.ready" ] || e2e_fail "the slow window did not start"
+slow=$(cat "$E2E_HOME/slow.ready")
+read -r left right top bottom < <(xprop -id "$slow" _NET_FRAME_EXTENTS | tr -d ',' |
+  awk '{print $3, $4, $5, $6}')
+xdotool mousemove 2650 650
+open_selection ctrl+shift+4
+before=$(clipboard_marker)
+# Hovering picks the window; the click takes it.
+xdotool mousemove 2660 660 sleep 0.2 mousemove 2650 650 sleep 0.2 click 1
+wait_clip_change "$before" || { cat "$E2E_HOME/out.txt"; e2e_fail "the window pick copied nothing"; }
+wait_overlays 0 || e2e_fail "overlays stayed after the pick"
+xclip -selection clipboard -t image/png -o >"$E2E_HOME/window.png"
+size=$(identify -format '%wx%h' "$E2E_HOME/window.png")
+[ "$size" = "$((500 + left + right))x$((300 + top + bottom))" ] ||
+  e2e_fail "window pick: $size, frame extents $left $right $top $bottom"
+colours=$(convert "$E2E_HOME/window.png" -crop "500x300+$left+$top" +repage -alpha off \
+  -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')
+[ "$colours" = "#3080C0 " ] || e2e_fail "window pick: its content shows $colours"
+kill "$slow_pid"
+echo "window pick: ok"
+
+# 7. Repeat after an area, root changed: same region, new pixels, no overlay.
 convert "$E2E_HOME/screen.png" -negate "$E2E_HOME/screen2.png"
 display -window root "$E2E_HOME/screen2.png"
 import -window root "$E2E_HOME/root.png"

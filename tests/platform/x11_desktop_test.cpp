@@ -108,6 +108,21 @@ class X11Desktop : public ::testing::Test {
         return id;
     }
 
+    // A still of a 300 × 200 red window: its frame's size, its client area red throughout.
+    void expect_red_client(const capture::WindowStill& still, xcb_window_t window) {
+        const auto ext = windows_->frame_extents(window);  // left, right, top, bottom
+        const auto& image = *still.image;
+        ASSERT_EQ(image.width(), 300 + ext[0] + ext[1]);
+        ASSERT_EQ(image.height(), 200 + ext[2] + ext[3]);
+        std::size_t wrong = 0;
+        for (uint32_t y = ext[2]; y < ext[2] + 200; ++y)
+            for (uint32_t x = ext[0]; x < ext[0] + 300; ++x) {
+                const uint8_t* p = &image.pixels()[(std::size_t{y} * image.width() + x) * 4];
+                if (p[0] != 0xFF || p[1] != 0 || p[2] != 0 || p[3] != 255) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+
     static inline uint16_t half_ = 0;
     static inline uint16_t height_ = 0;
     static inline TestWindows* windows_ = nullptr;
@@ -205,7 +220,7 @@ TEST_F(X11Desktop, GetImageFallbackGivesTheSamePixels) {
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
 }
 
-TEST_F(X11Desktop, CoveredWindowIsCapturedInItsOwnContent) {
+TEST_F(X11Desktop, CoveredOrJustUncoveredWindowIsCapturedInItsOwnContent) {
     const xcb_window_t red = listed_window(200, 200, 300, 200, 0xFF0000, "covered");
     const xcb_window_t blue = listed_window(150, 150, 500, 400, 0x0000FF, "cover");
     auto d = desktop();
@@ -219,20 +234,18 @@ TEST_F(X11Desktop, CoveredWindowIsCapturedInItsOwnContent) {
 
     auto still = capture::capture_window(d, red, false);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
-    const auto ext = windows_->frame_extents(red);  // left, right, top, bottom
-    const auto& image = *still->image;
-    ASSERT_EQ(image.width(), 300 + ext[0] + ext[1]);
-    ASSERT_EQ(image.height(), 200 + ext[2] + ext[3]);
-    std::size_t wrong = 0;
-    for (uint32_t y = ext[2]; y < ext[2] + 200; ++y)
-        for (uint32_t x = ext[0]; x < ext[0] + 300; ++x) {
-            const uint8_t* p = &image.pixels()[(std::size_t{y} * image.width() + x) * 4];
-            if (p[0] != 0xFF || p[1] != 0 || p[2] != 0 || p[3] != 255) ++wrong;
-        }
-    EXPECT_EQ(wrong, 0u);
+    expect_red_client(*still, red);
     // The cover stays in front, so the screen is unchanged afterwards.
     screen = platform_.stills().grab_display(1, {300, 280, 10, 10});
     EXPECT_EQ((*screen)->pixels()[2], 0xFF);
+
+    // Uncovered a moment ago, it shows the cover on screen until it has answered its Expose;
+    // its own content is what a pick wants, though nothing is above it now.
+    windows_->destroy(blue);
+    ASSERT_TRUE(eventually([&] { return !before(listed_ids(d), blue, red); }));
+    still = capture::capture_window(d, red, false, platform::WindowRead::Repainted);
+    ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
+    expect_red_client(*still, red);
 }
 
 // With a compositing manager every window already has its own pixmap, which is read directly.
@@ -377,14 +390,14 @@ TEST_F(X11Desktop, UnknownOrVanishedWindowsAreErrorsNotCrashes) {
     EXPECT_EQ(capture::display_text(missing.error()), "Kein passendes Fenster gefunden");
 
     // Straight at the X layer: a window id that never existed, then one destroyed meanwhile.
-    auto bogus = platform_.stills().grab_window(0x7ffffff);
+    auto bogus = platform_.stills().grab_window(0x7ffffff, platform::WindowRead::Screen);
     ASSERT_FALSE(bogus.has_value());
     EXPECT_NE(bogus.error().find("BadWindow"), std::string::npos) << bogus.error();
     const xcb_window_t gone = listed_window(10, 10, 100, 100, 0xFFFFFF, "gone");
     windows_->destroy(gone);
     free(xcb_get_input_focus_reply(windows_->connection(),
                                    xcb_get_input_focus(windows_->connection()), nullptr));
-    EXPECT_FALSE(platform_.stills().grab_window(gone).has_value());
+    EXPECT_FALSE(platform_.stills().grab_window(gone, platform::WindowRead::Repainted).has_value());
     // The connection survived every error.
     auto displays = platform_.displays().list_displays();
     EXPECT_TRUE(displays.has_value());

@@ -22,7 +22,8 @@ std::expected<image::SharedImage, std::string> FakeStills::grab_display(uint32_t
     return solid(rect.width, rect.height, static_cast<uint8_t>(display_id));
 }
 
-std::expected<image::SharedImage, std::string> FakeStills::grab_window(uint32_t window_id) {
+std::expected<image::SharedImage, std::string> FakeStills::grab_window(uint32_t window_id,
+                                                                       WindowRead /*read*/) {
     window_grabs.push_back(window_id);
     const auto it = window_sizes.find(window_id);
     if (it == window_sizes.end()) return std::unexpected(fmt::format("no window {}", window_id));

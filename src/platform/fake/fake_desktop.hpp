@@ -41,7 +41,8 @@ class FakeStills final : public Stills {
   public:
     std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
                                                                 PhysicalRect rect) override;
-    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id) override;
+    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,
+                                                               WindowRead read) override;
 
     std::map<uint32_t, std::string> display_errors;  // by display id
     std::map<uint32_t, PhysicalRect> window_sizes;   // by window id; others fail

@@ -13,10 +13,11 @@ std::expected<image::SharedImage, std::string> X11Stills::grab_display(uint32_t 
     return read_image(**link, (*link)->root(), (*link)->screen().root_depth, rect, display_id);
 }
 
-std::expected<image::SharedImage, std::string> X11Stills::grab_window(uint32_t window_id) {
+std::expected<image::SharedImage, std::string> X11Stills::grab_window(uint32_t window_id,
+                                                                      WindowRead read) {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
-    return grab_window_on(**link, window_id);
+    return grab_window_on(**link, window_id, read);
 }
 
 std::expected<void, std::string> X11Stills::warm_up() {

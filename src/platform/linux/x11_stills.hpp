@@ -16,7 +16,8 @@ class X11Stills final : public Stills {
 
     std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
                                                                 PhysicalRect rect) override;
-    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id) override;
+    std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,
+                                                               WindowRead read) override;
 
     // Grabs every monitor once and drops the still, so that its segment exists, both sides of
     // it and a pixel buffer are touched, and no capture pays for fresh memory.

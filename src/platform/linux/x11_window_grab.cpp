@@ -5,6 +5,7 @@
 #include <xcb/damage.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/linux/x11_image_read.hpp"
@@ -129,34 +130,62 @@ class PaintedArea {
     std::size_t painted_ = 0;
 };
 
-// Waits until the redirected window has painted all of region, or kRepaintWait has passed.
+// Waits until the redirected window has painted all of region and then nothing for
+// kRepaintQuiet, or kRepaintWait has passed.
 void await_repaint(X11Link& link, xcb_damage_damage_t damage, PhysicalRect region) {
     xcb_connection_t* c = link.conn();
     const auto deadline = Clock::now() + kRepaintWait;
+    auto last_paint = Clock::now();
     PaintedArea painted(region);
     const auto notify = static_cast<uint8_t>(link.damage_event_base() + XCB_DAMAGE_NOTIFY);
     while (!link.broken()) {
         while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
             if ((event->response_type & 0x7f) != notify) continue;
             const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-            if (e->damage == damage) painted.add(e->area);
+            if (e->damage != damage) continue;
+            painted.add(e->area);
+            last_paint = Clock::now();
         }
-        if (painted.complete()) return;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto until =
+            painted.complete() ? std::min(deadline, last_paint + kRepaintQuiet) : deadline;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) return;
         pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left.count()));
     }
 }
 
+// Every drawable window of toplevel's tree, toplevel first.
+std::vector<xcb_window_t> output_windows(X11Link& link, xcb_window_t toplevel) {
+    xcb_connection_t* c = link.conn();
+    std::vector<xcb_window_t> all{toplevel};
+    for (std::size_t level = 0, depth = 0; level < all.size() && depth < 64; ++depth) {
+        const std::size_t end = all.size();
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (std::size_t i = level; i < end; ++i) cookies.push_back(xcb_query_tree(c, all[i]));
+        for (auto cookie : cookies) {
+            auto tree = get_reply<xcb_query_tree_reply>(c, cookie, "QueryTree");
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree->get());
+            all.insert(all.end(), children, children + xcb_query_tree_children_length(tree->get()));
+        }
+        level = end;
+    }
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (xcb_window_t w : all) cookies.push_back(xcb_get_window_attributes(c, w));
+    std::vector<xcb_window_t> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto attributes =
+            get_reply<xcb_get_window_attributes_reply>(c, cookies[i], "GetWindowAttributes");
+        if (attributes && (*attributes)->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            out.push_back(all[i]);
+    }
+    return out;
+}
+
 std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xcb_window_t toplevel,
                                                                uint8_t depth, PhysicalRect region) {
     xcb_connection_t* c = link.conn();
-    xcb_damage_damage_t damage = XCB_NONE;
-    if (link.has_damage()) {
-        damage = xcb_generate_id(c);
-        xcb_damage_create(c, damage, toplevel, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    }
     // BadAccess means someone else (a compositor starting up) redirects it already: its pixmap
     // is then current and can be read as it is.
     const bool redirected =
@@ -164,8 +193,20 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
               xcb_composite_redirect_window_checked(c, toplevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC),
               "RedirectWindow")
             .has_value();
-    if (redirected) {
-        if (damage != XCB_NONE) await_repaint(link, damage, region);
+    xcb_damage_damage_t damage = XCB_NONE;
+    if (redirected && link.has_damage()) {
+        // Made after the redirection, whose new pixmap counts as damaged all over.
+        damage = xcb_generate_id(c);
+        xcb_damage_create(c, damage, toplevel, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        // Its reports arrive before this round trip's reply: dropped, they are no repaint.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        }
+        // The new pixmap starts as a copy of the screen, which may still show what covered
+        // the window a moment ago: every window of the tree is exposed again and repaints.
+        for (xcb_window_t w : output_windows(link, toplevel)) xcb_clear_area(c, 1, w, 0, 0, 0, 0);
+        xcb_flush(c);
+        await_repaint(link, damage, region);
     }
     auto image = read_window_pixmap(link, toplevel, depth, region);
     if (redirected) xcb_composite_unredirect_window(c, toplevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -176,7 +217,8 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
 
 }  // namespace
 
-std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client) {
+std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client,
+                                                              WindowRead read) {
     xcb_connection_t* c = link.conn();
     auto toplevel = toplevel_of(link, client);
     if (!toplevel) return std::unexpected(toplevel.error());
@@ -210,7 +252,8 @@ std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb
 
     if (link.has_composite() && compositor_running(link))
         return read_window_pixmap(link, *toplevel, g.depth, region);
-    if (inside_root(link, on_root) && unobscured(link, *toplevel, on_root))
+    if (read == WindowRead::Screen && inside_root(link, on_root) &&
+        unobscured(link, *toplevel, on_root))
         return read_image(link, link.root(), link.screen().root_depth, on_root, kWindowSegment);
     if (link.has_composite()) return read_redirected(link, *toplevel, g.depth, region);
     // No way to the hidden parts: what the screen shows there.

@@ -1,9 +1,10 @@
 #pragma once
 // One window's pixels. With a compositing manager running, every window already renders into
-// its own pixmap: read it. Without one, a window nothing covers is cut from a root grab; a
-// covered one is redirected for the moment of the capture, which makes the server send it
-// Expose; once it has repainted (damage seen, at most kRepaintWait) its pixmap is read and the
-// redirection undone. A covered window that does not repaint in time reads black.
+// its own pixmap: read it. Without one, a window nothing covers may be cut from a root grab
+// (WindowRead::Screen); a covered one, or any one when its own content is asked for, is
+// redirected for the moment of the capture, which makes the server send it Expose; once it has
+// repainted (damage over all of it, then kRepaintQuiet without more) its pixmap is read and the
+// redirection undone. Parts not repainted within kRepaintWait read as they were.
 
 #include <chrono>
 #include <expected>
@@ -11,11 +12,16 @@
 
 #include "image/rgba_image.hpp"
 #include "platform/linux/x11_connection.hpp"
+#include "platform/stills.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
-inline constexpr std::chrono::milliseconds kRepaintWait{150};
+inline constexpr std::chrono::milliseconds kRepaintWait{250};
+// A window with a server-side background counts as painted at once, before its client drew:
+// its content follows within this pause.
+inline constexpr std::chrono::milliseconds kRepaintQuiet{40};
 
-std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client);
+std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client,
+                                                              WindowRead read);
 
 }  // namespace kelpmoor_lib::platform::x11
