@@ -359,7 +359,6 @@ int main(int argc, char** argv) {
     shell::Builder builder;
     builder.on_command(on_command);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
-        shell::install_gtk_clipboard();
         const auto settings = fs::temp_directory_path() / "km-webview-bench" / "settings.json";
         fs::create_directories(settings.parent_path());
         state.services = std::make_shared<kelpmoor_bench::WebviewServices>(settings);
