@@ -1,8 +1,6 @@
 #include "actions/capture_actions.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "capture/monitor_shots.hpp"
 #include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
+#include "files/whole_file.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
 #include "logging/log.hpp"
@@ -36,25 +35,6 @@ CursorCapture cursor_setting(const Program& program) {
 template <class T>
 std::unexpected<std::string> failed(const T& error) {
     return std::unexpected(capture::display_text(error));
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::expected<std::vector<uint8_t>, std::string> read_whole_file(
-    const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::unexpected(std::generic_category().message(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    while (true) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) return std::unexpected(std::generic_category().message(EIO));
-    return bytes;
 }
 
 CaptureResult deliver_existing(const Program& program, std::span<const uint8_t> bytes) {
@@ -233,8 +213,9 @@ CaptureResult open_file_dialog(const Program& program) {
 }
 
 CaptureResult open_image_file(const Program& program, const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    // The system's own text of what went wrong ("Is a directory", "Permission denied").
+    auto bytes = files::read_file(path);
+    if (!bytes) return std::unexpected(bytes.error().message());
     return deliver_existing(program, *bytes);
 }
 

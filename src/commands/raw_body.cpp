@@ -1,7 +1,7 @@
 #include "commands/raw_body.hpp"
 
 #include "commands/error_texts.hpp"
-#include "commands/percent.hpp"
+#include "wire/percent.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -21,7 +21,7 @@ std::expected<std::string, std::string> params_text(const shell::Request& reques
     if (request.is_json()) return std::unexpected("Bilddaten fehlen");
     if (!request.x_params || !header_safe(*request.x_params))
         return std::unexpected("Parameter fehlen");
-    return percent_decode(*request.x_params);
+    return wire::decode_params_header(*request.x_params);
 }
 
 std::expected<ImageRequest, std::string> read_image_request(const shell::Request& request) {

@@ -1,29 +1,16 @@
 #include "config/build_config.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
+#include <string>
 
 namespace kelpmoor_lib::config {
 
 bool label_matches(std::string_view glob, std::string_view label) {
-    // Iterative wildcard match: on a mismatch, let the last "*" swallow one more character.
-    std::size_t g = 0, l = 0;
-    std::size_t star = std::string_view::npos, resume = 0;
-    while (l < label.size()) {
-        if (g < glob.size() && glob[g] == '*') {
-            star = g++;
-            resume = l;
-        } else if (g < glob.size() && glob[g] == label[l]) {
-            ++g;
-            ++l;
-        } else if (star != std::string_view::npos) {
-            g = star + 1;
-            l = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (g < glob.size() && glob[g] == '*') ++g;
-    return g == glob.size();
+    // fnmatch(3) without flags: "*" matches any run, "/" and a leading "." included. The
+    // patterns are the build's own and use no other special character.
+    return ::fnmatch(std::string(glob).c_str(), std::string(label).c_str(), 0) == 0;
 }
 
 bool command_allowed(const Capability& capability, std::string_view command,

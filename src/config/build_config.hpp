@@ -33,7 +33,7 @@ struct BuildConfig {
 
 const BuildConfig& build_config();
 
-// True when label matches the glob (only "*" is special).
+// True when label matches the glob, as fnmatch(3) matches ("*" for any run of characters).
 bool label_matches(std::string_view glob, std::string_view label);
 
 // The capability's decision for a shell command called from a window label.

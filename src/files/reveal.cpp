@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
 
 namespace kelpmoor_lib::files {
@@ -15,20 +16,8 @@ constexpr const char* kTarget = "kelpmoor_lib::files";
 // An activatable file manager may need a few seconds to start before it answers.
 constexpr int kShowItemsTimeoutMs = 10000;
 
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-struct GFree {
-    void operator()(gchar* p) const { g_free(p); }
-};
-struct GObjectUnref {
-    void operator()(void* p) const { g_object_unref(p); }
-};
-struct GVariantUnref {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using CharPtr = std::unique_ptr<gchar, GFree>;
+using ErrorPtr = glib::Error;
+using CharPtr = glib::Chars;
 
 std::expected<std::string, std::string> file_uri(const fs::path& path) {
     GError* raw = nullptr;
@@ -40,13 +29,12 @@ std::expected<std::string, std::string> file_uri(const fs::path& path) {
 
 std::expected<void, std::string> show_items(const std::string& uri) {
     GError* raw = nullptr;
-    std::unique_ptr<GDBusConnection, GObjectUnref> bus(
-        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    glib::Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     ErrorPtr err(raw);
     if (!bus) return std::unexpected(std::string(err->message));
 
     const gchar* uris[] = {uri.c_str(), nullptr};
-    std::unique_ptr<GVariant, GVariantUnref> reply(g_dbus_connection_call_sync(
+    glib::Variant reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
         G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw));

@@ -11,6 +11,7 @@
 
 #include "files/exclusive_file.hpp"
 #include "files/file_names.hpp"
+#include "files/whole_file.hpp"
 
 namespace kelpmoor_lib::files {
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ IoResult<void> create_folder(const fs::path& folder) {
 
 void remove_quietly(const fs::path& path) { ::unlink(path.c_str()); }
 
-// A temp file beside the target: short (the target's name may already be near NAME_MAX) and
+// A temp file in the save folder: short (the target's name may already be near NAME_MAX) and
 // unique within the process and across processes.
 IoResult<CreatedFile> create_temp_beside(const fs::path& folder) {
     static std::atomic<uint64_t> counter{0};
@@ -39,19 +40,9 @@ IoResult<CreatedFile> create_temp_beside(const fs::path& folder) {
     return std::unexpected(errno_code(EEXIST));
 }
 
-IoResult<void> fill(CreatedFile& file, std::span<const uint8_t> bytes, bool sync) {
+IoResult<void> fill(CreatedFile& file, std::span<const uint8_t> bytes) {
     if (auto r = write_all(file.fd.get(), bytes); !r) return r;
-    if (sync && ::fsync(file.fd.get()) != 0) return std::unexpected(errno_code(errno));
     return file.fd.close();
-}
-
-// Makes the rename itself durable; the replacement has already happened, so a failure here
-// is not reported.
-void sync_folder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8
     // in the middle never leaves a truncated image under a real name.
     auto tmp = create_temp_beside(folder);
     if (!tmp) return std::unexpected(tmp.error());
-    if (auto r = fill(*tmp, bytes, false); !r) {
+    if (auto r = fill(*tmp, bytes); !r) {
         remove_quietly(tmp->path);  // ours, and incomplete
         return std::unexpected(r.error());
     }
@@ -78,33 +69,7 @@ IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8
 }
 
 IoResult<void> save_image_as(const fs::path& target, std::span<const uint8_t> bytes) {
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    auto tmp = create_temp_beside(folder);
-    if (!tmp) return std::unexpected(tmp.error());
-
-    fs::path tmp_path = tmp->path;
-    // Keep the permissions of a file being replaced (a private 0600 file stays private): when
-    // they cannot be kept, the file is not replaced at all.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(tmp->fd.get(), old.st_mode & 07777) != 0) {
-        std::error_code ec = errno_code(errno);
-        remove_quietly(tmp_path);
-        return std::unexpected(ec);
-    }
-
-    if (auto r = fill(*tmp, bytes, true); !r) {
-        remove_quietly(tmp_path);
-        return r;
-    }
-    if (std::rename(tmp_path.c_str(), target.c_str()) != 0) {
-        std::error_code ec = errno_code(errno);
-        remove_quietly(tmp_path);
-        return std::unexpected(ec);
-    }
-    sync_folder(folder);
-    return {};
+    return replace_file(target, bytes);
 }
 
 IoResult<ReservedFile> recording_file_path(const fs::path& folder) {

@@ -25,9 +25,8 @@ IoResult<std::filesystem::path> save_image_file(const std::filesystem::path& fol
                                                 std::span<const uint8_t> bytes,
                                                 std::string_view ext, const std::tm& local);
 
-// Replaces (or creates) target with bytes atomically: a temp file in target's folder is
-// written, synced and renamed over it, so target holds either its old or its new content. The
-// folder is not created. On failure the temp file is removed. Any thread.
+// Replaces (or creates) target with bytes through replace_file: target holds either its old
+// or its new content and keeps its mode; the folder is not created. Any thread.
 IoResult<void> save_image_as(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 // Which file a path named when it was made, so that only that file is ever removed again.

@@ -2,10 +2,13 @@
 
 #include <glib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
 
+#include "files/whole_file.hpp"
+#include "glib_handles/handles.hpp"
 #include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::hotkeys {
@@ -13,20 +16,9 @@ namespace {
 
 constexpr const char* kGroup = "Desktop Entry";
 
-struct KeyFileDeleter {
-    void operator()(GKeyFile* k) const noexcept { g_key_file_unref(k); }
-};
-using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
-struct ErrorDeleter {
-    void operator()(GError* e) const noexcept { g_error_free(e); }
-};
-using Error = std::unique_ptr<GError, ErrorDeleter>;
-
-struct StringDeleter {
-    void operator()(gchar* s) const noexcept { g_free(s); }
-};
-using GChars = std::unique_ptr<gchar, StringDeleter>;
+using glib::Error;
+using glib::KeyFile;
+using GChars = glib::Chars;
 
 std::optional<std::string> env(const char* name) {
     const char* value = std::getenv(name);
@@ -136,16 +128,12 @@ std::expected<void, std::string> Autostart::write_entry(bool hidden) const {
     std::error_code ec;
     std::filesystem::create_directories(folders_.user, ec);
     if (ec) return std::unexpected("Autostart-Ordner nicht anlegbar: " + ec.message());
-    GError* raw = nullptr;
     // Written to a temp file in the folder, synced and renamed over the entry.
-    const gboolean written =
-        g_file_set_contents_full(user_file().c_str(), data.get(), static_cast<gssize>(length),
-                                 static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT |
-                                                                    G_FILE_SET_CONTENTS_DURABLE),
-                                 0644, &raw);
-    Error error(raw);
-    if (!written)
-        return std::unexpected(std::string("Autostart-Datei nicht schreibbar: ") + error->message);
+    files::ReplaceOptions options;
+    options.new_mode = 0644;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.get());
+    if (auto written = files::replace_file(user_file(), {bytes, length}, options); !written)
+        return std::unexpected("Autostart-Datei nicht schreibbar: " + written.error().message());
     return {};
 }
 

@@ -1,4 +1,7 @@
-// BMP, read by hand: no Debian library reads it on its own. Covers what writers produce today:
+// BMP, read by hand. gdk-pixbuf reads BMP too, but through a loader plug-in it finds at run time
+// (libpixbufloader-bmp.so via loaders.cache), so what decodes would depend on the installed
+// loader set, and this module would take on GObject for one format; no other Debian library
+// reads BMP on its own. Covers what writers produce today:
 // the core (12-byte) and info headers up to V5, 1/4/8-bit palettes, 16/24/32-bit pixels with
 // BI_RGB or bit-field masks, bottom-up and top-down rows. RLE, embedded JPEG/PNG and
 // anything else is refused. Every read is bounds-checked against the byte span.

@@ -10,6 +10,8 @@ namespace kelpmoor_lib {
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+// Says what the thread does in ps, top and a debugger (at most 15 bytes).
+constexpr const char* kContextThreadName = "create-context";
 
 struct Job {
     AppContext context{};
@@ -18,6 +20,7 @@ struct Job {
 
 void* build_app_context_closure(void* arg) {
     auto* job = static_cast<Job*>(arg);
+    ::pthread_setname_np(::pthread_self(), kContextThreadName);
     try {
         const auto& config = config::build_config();
         const auto& assets = config::embedded_assets();

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <utility>
 
+#include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
+#include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::notify {
 
@@ -17,29 +19,15 @@ constexpr const char* kTarget = "kelpmoor_lib::notify::linux";
 constexpr const char* kAppName = "Tovrin";
 constexpr std::chrono::milliseconds kShutdownTimeout{1500};
 
-struct GFree {
-    void operator()(gchar* p) const { g_free(p); }
-};
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-struct GObjectUnref {
-    void operator()(void* p) const { g_object_unref(p); }
-};
-using CharPtr = std::unique_ptr<gchar, GFree>;
-
-CharPtr valid_utf8(const std::string& s) {
-    return CharPtr(g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size())));
-}
-
 void send(const std::string& title, const std::string& body) {
-    CharPtr summary = valid_utf8(title);
-    CharPtr text(g_markup_escape_text(valid_utf8(body).get(), -1));
-    std::unique_ptr<NotifyNotification, GObjectUnref> n(
-        notify_notification_new(summary.get(), text.get(), nullptr));
+    const std::string summary = wire::repair_utf8(title);
+    const std::string valid_body = wire::repair_utf8(body);
+    glib::Chars text(g_markup_escape_text(valid_body.c_str(), -1));
+    glib::Object<NotifyNotification> n(
+        notify_notification_new(summary.c_str(), text.get(), nullptr));
     GError* raw = nullptr;
     if (notify_notification_show(n.get(), &raw)) return;
-    std::unique_ptr<GError, GErrorFree> err(raw);
+    glib::Error err(raw);
     KM_LOG_WARN(kTarget, "Mitteilung fehlgeschlagen: {}", err ? err->message : "unknown error");
 }
 
@@ -64,7 +52,8 @@ struct detail::SendQueue {
 namespace {
 
 void run_sender(const std::shared_ptr<detail::SendQueue>& q) {
-    GMainContext* ctx = g_main_context_new();
+    glib::MainContext owned(g_main_context_new());
+    GMainContext* ctx = owned.get();
     g_main_context_push_thread_default(ctx);
     notify_init(kAppName);
     for (;;) {
@@ -88,7 +77,7 @@ void run_sender(const std::shared_ptr<detail::SendQueue>& q) {
     notify_uninit();
     drain(ctx);
     g_main_context_pop_thread_default(ctx);
-    g_main_context_unref(ctx);
+    owned.reset();
     {
         std::lock_guard lock(q->mutex);
         q->finished = true;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "files/whole_file.hpp"
 #include "logging/log.hpp"
 #include "settings/settings_json.hpp"
 #include "wire/utf8.hpp"
@@ -21,65 +22,6 @@ constexpr std::string_view kTarget = "kelpmoor_lib::settings";
 
 std::string os_error(int code) {
     return fmt::format("{} (os error {})", std::system_category().message(code), code);
-}
-
-// A file descriptor that is closed when it goes.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports the close's error (0 when fine).
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    std::string text;
-    char buf[8192];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 // True when something that is not a folder stands at path (a file, or a link to anything).
@@ -159,9 +101,11 @@ bool takes_over_earlier(const ConfigPaths& paths) {
 }
 
 std::optional<Settings> read_settings_file(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
-    if (!text || !wire::is_valid_utf8(*text)) return std::nullopt;
-    auto settings = settings_from_text(*text);
+    auto bytes = files::read_file(path);
+    if (!bytes) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
+    if (!wire::is_valid_utf8(text)) return std::nullopt;
+    auto settings = settings_from_text(text);
     if (!settings) {
         KM_LOG_WARN(kTarget, "Einstellungen unlesbar, nutze Vorgaben: {}", settings.error());
         return std::nullopt;
@@ -186,25 +130,12 @@ std::expected<void, std::string> detail::save_settings_file(
     auto text = settings_to_file_text(s);
     if (!text) return std::unexpected(std::move(text.error()));
 
-    auto tmp = path;
-    tmp.replace_extension("json.tmp");
-    {
-        Fd fd(open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!fd.valid()) return std::unexpected(os_error(errno));
-        if (int err = write_all(fd.get(), *text)) return std::unexpected(os_error(err));
-        // The data must be on disk before the rename makes it the settings file.
-        if (::fsync(fd.get()) != 0) return std::unexpected(os_error(errno));
-        if (int err = fd.close()) return std::unexpected(os_error(err));
-    }
-    if (before_rename) before_rename();
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
-
-    // Makes the rename itself durable. The new file is in place either way, so a failure here
-    // is only reported in the log.
-    Fd dir(
-        open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0)
-        KM_LOG_WARN(kTarget, "Einstellungsordner nicht synchronisiert: {}", os_error(errno));
+    files::ReplaceOptions options;
+    options.temp_name = path.filename().replace_extension("json.tmp").string();
+    options.before_rename = before_rename;
+    const auto* data = reinterpret_cast<const uint8_t*>(text->data());
+    if (auto saved = files::replace_file(path, {data, text->size()}, options); !saved)
+        return std::unexpected(os_error(saved.error().value()));
     return {};
 }
 

@@ -41,8 +41,9 @@ bool takes_over_earlier(const ConfigPaths& paths);
 // silently; one that is not a valid record gives none and a warning naming the fault.
 std::optional<Settings> read_settings_file(const std::filesystem::path& path);
 
-// Writes the record in the indented form through settings.json.tmp; the first error's display
-// text ("{} (os error {})") on failure, with settings.json left as it was.
+// Writes the record in the indented form through settings.json.tmp (files::replace_file); the
+// first error's display text ("{} (os error {})") on failure, with settings.json left as it
+// was and the temp file removed.
 std::expected<void, std::string> save_settings_file(const std::filesystem::path& path,
                                                     const Settings& s);
 

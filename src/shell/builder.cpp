@@ -12,6 +12,7 @@
 
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/window_icon.hpp"
 
 namespace kelpmoor_lib::shell {
 namespace {
@@ -139,6 +140,7 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("cannot open the X11 display"));
+    detail::set_default_window_icon(assets);
     detail::start_main_queue();
     // Taken from here on, not only once the loop runs: a quit signal during the slow start
     // (web context, plugins, setup) waits for the loop instead of killing the process.

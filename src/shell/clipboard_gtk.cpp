@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "glib_handles/handles.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
@@ -61,11 +62,7 @@ using TargetList = std::unique_ptr<GtkTargetList, TargetListDeleter>;
 
 struct ImageOffer {
     clipboard::PendingPng png;
-    GdkPixbuf* pixbuf = nullptr;  // made on the first request for another image type
-
-    ~ImageOffer() {
-        if (pixbuf) g_object_unref(pixbuf);
-    }
+    glib::Object<GdkPixbuf> pixbuf;  // made on the first request for another image type
 
     // The PNG once its encoding is done (an early request waits here); none if it failed.
     const std::vector<uint8_t>* bytes() const {
@@ -76,20 +73,19 @@ struct ImageOffer {
     }
 
     GdkPixbuf* as_pixbuf() {
-        if (pixbuf) return pixbuf;
+        if (pixbuf) return pixbuf.get();
         const auto* made = bytes();
         if (!made) return nullptr;
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        glib::Object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
         if (!loader) return nullptr;
-        if (gdk_pixbuf_loader_write(loader, made->data(), made->size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader))
-                pixbuf = GDK_PIXBUF(g_object_ref(loaded));
+        if (gdk_pixbuf_loader_write(loader.get(), made->data(), made->size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+            if (GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+                pixbuf.reset(GDK_PIXBUF(g_object_ref(loaded)));
         } else {
-            gdk_pixbuf_loader_close(loader, nullptr);
+            gdk_pixbuf_loader_close(loader.get(), nullptr);
         }
-        g_object_unref(loader);
-        return pixbuf;
+        return pixbuf.get();
     }
 };
 
@@ -134,7 +130,7 @@ std::vector<GtkTargetEntry> image_targets(TargetTable& others) {
 clipboard::Result take_with_image(clipboard::PendingPng png) {
     TargetTable others;
     const auto entries = image_targets(others);
-    auto* offer = new ImageOffer{std::move(png)};
+    auto* offer = new ImageOffer{std::move(png), {}};
     GtkClipboard* selection = system_selection();
     if (!gtk_clipboard_set_with_data(selection, entries.data(), static_cast<guint>(entries.size()),
                                      serve_image, drop_image, offer)) {

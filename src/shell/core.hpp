@@ -17,6 +17,7 @@
 
 #include "config/assets.hpp"
 #include "config/build_config.hpp"
+#include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
 #include "shell/builder.hpp"
 #include "shell/overlay_paint.hpp"
@@ -107,13 +108,8 @@ void guard(const char* where, F&& fn) noexcept {
 }
 
 // GObject references as values.
-struct GObjectUnref {
-    void operator()(gpointer p) const noexcept {
-        if (p) g_object_unref(p);
-    }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = glib::Object<T>;
 
 // Main thread: window and view plumbing (window_host.cpp, web_view.cpp).
 std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 
+#include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
 #include "shell/main_thread.hpp"
 
@@ -24,23 +25,21 @@ struct Pending {
     std::promise<Choice> choice;
 };
 
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
+using GText = glib::Chars;
 
 Choice chosen(GtkFileChooser* chooser) {
-    GFile* file = gtk_file_chooser_get_file(chooser);
+    glib::Object<GFile> file(gtk_file_chooser_get_file(chooser));
     if (!file) return std::optional<std::filesystem::path>{};
-    GText path(g_file_get_path(file));
-    GText uri(g_file_get_uri(file));
-    g_object_unref(file);
+    GText path(g_file_get_path(file.get()));
+    GText uri(g_file_get_uri(file.get()));
     if (!path) return std::unexpected("not a local file: " + std::string(uri ? uri.get() : ""));
     return std::optional<std::filesystem::path>(std::filesystem::path(path.get()));
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(user));
+    // The reference taken at creation; the signal's emission holds its own until we return.
+    glib::Object<GtkNativeDialog> created(dialog);
     try {
         pending->choice.set_value(response == GTK_RESPONSE_ACCEPT
                                       ? chosen(GTK_FILE_CHOOSER(dialog))
@@ -48,8 +47,6 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     } catch (const std::exception& e) {
         KM_LOG_WARN(kTarget, "file dialog: {}", e.what());
     }
-    // The signal's emission holds its own reference until the handler returns.
-    g_object_unref(dialog);
 }
 
 struct FolderPending {
@@ -58,6 +55,7 @@ struct FolderPending {
 
 void on_folder_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     std::unique_ptr<FolderPending> pending(static_cast<FolderPending*>(user));
+    glib::Object<GtkNativeDialog> created(dialog);
     try {
         FolderChoice folder;
         if (response == GTK_RESPONSE_ACCEPT) {
@@ -71,7 +69,6 @@ void on_folder_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     } catch (const std::exception& e) {
         KM_LOG_WARN(kTarget, "folder dialog: {}", e.what());
     }
-    g_object_unref(dialog);
 }
 
 void show_folder_dialog(const std::string& title, std::unique_ptr<FolderPending> pending) {

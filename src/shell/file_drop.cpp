@@ -10,15 +10,8 @@ namespace {
 
 constexpr const char* kUriList = "text/uri-list";
 
-struct GFreeDeleter {
-    void operator()(gchar* text) const noexcept { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct GStrvDeleter {
-    void operator()(gchar** list) const noexcept { g_strfreev(list); }
-};
-using GStrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
+using GCharPtr = glib::Chars;
+using GStrvPtr = glib::Strv;
 
 // Set while a drop we took is waiting for its data; the view's own handler runs otherwise.
 constexpr const char* kDropPending = "tovrin-drop-pending";

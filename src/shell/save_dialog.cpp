@@ -55,10 +55,7 @@ namespace {
 
 constexpr const char* kSaveTitle = "Bild sichern unter";
 
-struct GFreeDeleter {
-    void operator()(gchar* text) const noexcept { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = glib::Chars;
 
 struct PendingSave {
     Responder responder;
@@ -66,13 +63,14 @@ struct PendingSave {
 
 void on_save_response(GtkNativeDialog* dialog, gint response, gpointer user) {
     std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(user));
+    // The reference taken at creation; the signal's emission holds its own until we return.
+    glib::Object<GtkNativeDialog> created(dialog);
     guard("save dialog", [&] {
-        GFile* file = response == GTK_RESPONSE_ACCEPT
-                          ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
-                          : nullptr;
+        glib::Object<GFile> file(response == GTK_RESPONSE_ACCEPT
+                                     ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
+                                     : nullptr);
         // A place that is no local file counts as cancelled: nothing could be written there.
-        GCharPtr path(file ? g_file_get_path(file) : nullptr);
-        if (file) g_object_unref(file);
+        GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
         if (!path) {
             pending->responder.resolve_json("null");
             return;
@@ -81,7 +79,6 @@ void on_save_response(GtkNativeDialog* dialog, gint response, gpointer user) {
         answer ? pending->responder.resolve_json(*answer)
                : pending->responder.reject(answer.error());
     });
-    g_object_unref(dialog);
 }
 
 }  // namespace

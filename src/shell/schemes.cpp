@@ -4,7 +4,7 @@
 #include "shell/asset_server.hpp"
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
-#include "shell/percent.hpp"
+#include "wire/percent.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -20,12 +20,11 @@ std::string_view text(const char* value) { return value ? value : ""; }
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                     std::vector<uint8_t> body, const Headers& extra) {
     auto* owned = new std::vector<uint8_t>(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    glib::Bytes bytes(g_bytes_new_with_free_func(
         owned->data(), owned->size(),
-        [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, owned);
-    const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+        [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, owned));
+    const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
@@ -128,7 +127,7 @@ void handle_call(Core& core, WebKitURISchemeRequest* request) {
     // get_path is still percent-encoded; names are matched on the decoded bytes.
     const std::string_view path = text(webkit_uri_scheme_request_get_path(request));
     auto command = uri.starts_with(kIpcOrigin) && path.starts_with('/')
-                       ? percent_decode(path.substr(1))
+                       ? wire::decode_command_path(path.substr(1))
                        : std::nullopt;
     if (!command) {
         finish_reply(request, Reply::reject(fmt::format("Invalid command path {}", path)));

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "files/exclusive_file.hpp"
+#include "files/whole_file.hpp"
 #include "image/encode.hpp"
 #include "image/image_error.hpp"
 #include "shell/core.hpp"
@@ -67,7 +68,7 @@ std::expected<std::vector<uint8_t>, std::string> encode_icon(const TrayImage& im
     return std::move(*png);
 }
 
-// Writes <folder>/<name>.png through a temporary file and a rename; answers the folder.
+// Writes <folder>/<name>.png through replace_file (temp file, rename); answers the folder.
 std::expected<std::string, std::string> write_icon(const std::string& identifier,
                                                    const std::string& name,
                                                    const TrayImage& image) {
@@ -75,26 +76,13 @@ std::expected<std::string, std::string> write_icon(const std::string& identifier
     if (!png) return std::unexpected(png.error());
     auto folder = icon_folder(identifier);
     if (!folder) return std::unexpected(folder.error());
-    Fd dir(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0) return std::unexpected(errno_text(*folder));
-
     const std::string final_name = name + ".png";
-    const std::string temp_name = fmt::format(".{}.{}.tmp", final_name, ::getpid());
-    ::unlinkat(dir.get(), temp_name.c_str(), 0);  // a leftover of an earlier run of this pid
-    {
-        Fd file(::openat(dir.get(), temp_name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0) return std::unexpected(errno_text(temp_name));
-        if (auto written = files::write_all(file.get(), *png); !written) {
-            ::unlinkat(dir.get(), temp_name.c_str(), 0);
-            return std::unexpected(fmt::format("{}: {}", temp_name, written.error().message()));
-        }
-    }
-    if (::renameat(dir.get(), temp_name.c_str(), dir.get(), final_name.c_str()) != 0) {
-        auto text = errno_text(final_name);
-        ::unlinkat(dir.get(), temp_name.c_str(), 0);
-        return std::unexpected(text);
-    }
+    files::ReplaceOptions options;
+    options.new_mode = 0600;
+    if (auto written =
+            files::replace_file(std::filesystem::path(*folder) / final_name, *png, options);
+        !written)
+        return std::unexpected(fmt::format("{}: {}", final_name, written.error().message()));
     return *folder;
 }
 

@@ -40,6 +40,7 @@ struct WindowOptions {
     bool popup = false;   // override-redirect, outside the window manager (overlays)
     bool click_through = false;  // an empty input shape: clicks reach the windows below
     bool sticky = false;         // on every workspace
+    bool dark_frame = false;     // asks the window manager for the dark variant of its frame
     std::string query;           // "tab=updates" loads index.html?tab=updates
     // Painted natively beneath the page (device pixels, one per window pixel), together with
     // the draw state the page hands over; for overlays.

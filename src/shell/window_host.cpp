@@ -1,5 +1,6 @@
 // Native windows: creation with their attributes, close requests and destruction.
 #include <fmt/format.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,15 @@ void apply_functions(GtkWidget* window, const WindowOptions& options) {
                                  static_cast<GdkWMFunction>(functions));
 }
 
+// GTK's dark variant per window: the X window's _GTK_THEME_VARIANT, which window managers read
+// for the frame (the page draws the content). GTK rewrites it from the screen-wide
+// prefer-dark setting each time the window maps, so it is set again after that.
+void on_map_dark_frame(GtkWidget* window, gpointer) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (GDK_IS_X11_WINDOW(gdk_window))
+        gdk_x11_window_set_theme_variant(gdk_window, const_cast<char*>("dark"));
+}
+
 }  // namespace
 
 void release_keyboard(WindowEntry& entry) {
@@ -202,6 +212,8 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
+    if (options.dark_frame)
+        g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);
     if (options.click_through) {
         cairo_region_t* empty = cairo_region_create();

@@ -35,6 +35,7 @@ shell::WindowOptions editor_options() {
     o.min_size = {560, 360};
     o.centered = true;
     o.visible = false;
+    o.dark_frame = true;
     return o;
 }
 
@@ -94,6 +95,7 @@ Result open_welcome_window(const shell::App& app) {
     o.minimizable = false;
     o.maximizable = false;
     o.visible = false;
+    o.dark_frame = true;
     auto window = take_or_create(app, o);
     if (!window) return std::unexpected(window.error());
     return in_order([&] { return window->unminimize(); }, [&] { return window->show(); },
@@ -115,6 +117,7 @@ Result open_settings_window(const shell::App& app, std::optional<std::string_vie
         o.resizable = false;
         o.minimizable = false;
         o.visible = false;
+        o.dark_frame = true;
         if (tab) o.query = fmt::format("tab={}", *tab);
         auto created = app.create_window(o);
         if (!created) return std::unexpected(created.error());

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "call_helpers.hpp"
-#include "commands/percent.hpp"
 #include "commands/records.hpp"
 #include "fake_services.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 #include "settings/settings_json.hpp"
+#include "wire/percent.hpp"
 #include "wire/value_source.hpp"
 
 namespace {
@@ -354,7 +354,7 @@ TEST(ContractPercentDecode, EveryInputDecodesAsFixed) {
     const auto file = load(kContract / "percent-decode.json");
     ASSERT_FALSE(file.at("cases").empty());
     for (const auto& c : file.at("cases"))
-        EXPECT_EQ(km::commands::percent_decode(c.at("input").get<std::string>()),
+        EXPECT_EQ(km::wire::decode_params_header(c.at("input").get<std::string>()),
                   c.at("output").get<std::string>())
             << c.at("input");
 }

@@ -1,4 +1,4 @@
-// The tagged unions and x-params records in both reader forms, and the UTF-8 repair.
+// The tagged unions and x-params records in both reader forms.
 
 #include "commands/records.hpp"
 
@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/percent.hpp"
 #include "wire/value_source.hpp"
 
 namespace {
@@ -93,28 +92,6 @@ TEST(ExportParams, TextFormCasesWithPositions) {
         auto r = wire::read_text<c::ExportParamsCodec>(t.text);
         EXPECT_EQ(r ? std::string("ok") : r.error(), t.error) << t.text;
     }
-}
-
-TEST(Utf8Repair, MaximalSubpartsBecomeOneReplacementEach) {
-    const std::string r = "\xEF\xBF\xBD";
-    const struct {
-        const char* input;
-        std::string output;
-    } cases[] = {
-        {"\xF0\x9F\x98", r},                           // truncated 4-byte form: one
-        {"\xE0\x80\x80", r + r + r},                   // overlong: every byte
-        {"\xED\xA0\x80", r + r + r},                   // surrogate
-        {"\xC0\xAF", r + r},                           // overlong 2-byte
-        {"\xF4\x90\x80\x80", r + r + r + r},           // above U+10FFFF
-        {"\xE2\x82\xAC\xE2\x82", "\xE2\x82\xAC" + r},  // € then a truncated one
-        {"a\xFF"
-         "b",
-         "a" + r + "b"},
-        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF itself is fine
-    };
-    for (const auto& t : cases) EXPECT_EQ(c::repair_utf8(t.input), t.output) << t.input;
-    EXPECT_EQ(c::percent_decode("%E0%80%80"), r + r + r);
-    EXPECT_EQ(c::percent_decode("%F0%9F%98x"), r + "x");
 }
 
 }  // namespace

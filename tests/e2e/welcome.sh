@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first start greets with the welcome window: "Fertig" destroys it; "Einstellungen" opens
 # the settings and closes it. The tray's update item opens a settings window not yet made on
-# its Updates tab.
+# its Updates tab. Windows ask for a dark frame and carry the program's icon.
 source "$(dirname "$0")/lib.sh"
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,6 +42,11 @@ first_start() {
   }
   size=$(xwininfo -id "$welcome" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
   [ "$size" = 520x500 ] || e2e_fail "the welcome window is $size, not 520x500"
+  # A dark frame, and the program's own icon as every window's default.
+  xprop -id "$welcome" _GTK_THEME_VARIANT | grep -qF '= "dark"' ||
+    e2e_fail "the welcome window asks for no dark frame: $(xprop -id "$welcome" _GTK_THEME_VARIANT)"
+  xprop -id "$welcome" _NET_WM_ICON | grep -qF 'Icon (32 x 32)' ||
+    e2e_fail "the welcome window has no 32 x 32 icon"
   # The page has drawn once the primary button's light border is there.
   wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
 }

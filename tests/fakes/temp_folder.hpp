@@ -1,11 +1,13 @@
 #pragma once
 // A fresh folder under the system's temp folder, removed with everything in it afterwards.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kelpmoor_test {
 
@@ -49,6 +51,15 @@ inline void write_file(const std::filesystem::path& p, const std::string& bytes)
 inline std::string file_text(const std::filesystem::path& p) {
     if (!std::filesystem::is_regular_file(p)) return "<none>";
     return read_text(p);
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace kelpmoor_test

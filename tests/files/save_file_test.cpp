@@ -12,6 +12,7 @@
 
 namespace {
 using namespace kelpmoor_lib::files;
+using kelpmoor_test::names_in;
 using kelpmoor_test::read_text;
 using kelpmoor_test::TempFolder;
 using kelpmoor_test::write_text;
@@ -31,13 +32,6 @@ std::tm nine_oh_five() {
 const std::string kStem = "Tovrin 2026-03-03 um 09.05.07";
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(SaveImageFile, SavesInOneSecondGetPlainThenTwoThenThree) {
     TempFolder dir;

@@ -1,5 +1,10 @@
+// How the error kinds compose their texts: an inner text goes in unchanged, an image error
+// inside a save shows as itself, and no two kinds share a text. The texts themselves are
+// checked where a failure produces them (the command contract, the capture and paste tests).
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "actions/save_error.hpp"
@@ -16,53 +21,50 @@ using kelpmoor_lib::image::ImageError;
 using kelpmoor_lib::ocr::OcrError;
 using kelpmoor_lib::t3code::FocusError;
 
-TEST(ErrorKinds, DisplayAndDiagnosticTexts) {
-    const struct {
-        std::string display, diagnostic, expected_display, expected_diagnostic;
-    } cases[] = {
-        {std::string(display_text(ImageError::Graphics)),
-         std::string(diagnostic(ImageError::Graphics)), "Bild konnte nicht verarbeitet werden",
-         "Graphics"},
-        {std::string(display_text(ImageError::Encoding)),
-         std::string(diagnostic(ImageError::Encoding)), "Bild konnte nicht kodiert werden",
-         "Encoding"},
-        {std::string(display_text(ImageError::Decoding)),
-         std::string(diagnostic(ImageError::Decoding)), "Datei ist kein lesbares Bild", "Decoding"},
-        // The inner text goes in unchanged: no quotes, no trimming.
-        {display_text(CaptureError::system(" XShm: \"kaputt\" ")),
-         diagnostic(CaptureError::system(" XShm: \"kaputt\" ")),
-         "Bildschirmaufnahme:  XShm: \"kaputt\" ", "System( XShm: \"kaputt\" )"},
-        {display_text(CaptureError::timeout()), diagnostic(CaptureError::timeout()),
-         "Die Bildschirmaufnahme hat nicht rechtzeitig geantwortet", "Timeout"},
-        {display_text(CaptureError::no_display()), diagnostic(CaptureError::no_display()),
-         "Kein Bildschirm gefunden", "NoDisplay"},
-        {display_text(CaptureError::no_window()), diagnostic(CaptureError::no_window()),
-         "Kein passendes Fenster gefunden", "NoWindow"},
-        {display_text(SaveError::io("Is a directory")), diagnostic(SaveError::io("Is a directory")),
-         "Speichern fehlgeschlagen: Is a directory", "Io(Is a directory)"},
-        // An encoder failure while saving shows the image text alone.
-        {display_text(SaveError::image(ImageError::Encoding)),
-         diagnostic(SaveError::image(ImageError::Encoding)), "Bild konnte nicht kodiert werden",
-         "Image(Encoding)"},
-        {display_text(OcrError{"out of range integral type conversion attempted"}),
-         diagnostic(OcrError{"x"}),
-         "Texterkennung fehlgeschlagen: out of range integral type conversion attempted",
-         "OcrError(x)"},
-        {display_text(FocusError{}), diagnostic(FocusError{}),
-         "Das Fenster ließ sich nicht nach vorn holen", "FocusError"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.display, c.expected_display);
-        EXPECT_EQ(c.diagnostic, c.expected_diagnostic);
-    }
-    EXPECT_EQ(static_cast<int>(ImageError::Graphics), 0);
-    EXPECT_EQ(static_cast<int>(ImageError::Encoding), 1);
-    EXPECT_EQ(static_cast<int>(ImageError::Decoding), 2);
-    static_assert(sizeof(ImageError) == 1);
+TEST(ErrorKinds, InnerTextsGoInUnchanged) {
+    const std::string inner = " XShm: \"kaputt\" ";  // no quoting, no trimming
+    EXPECT_EQ(display_text(CaptureError::system(inner)), "Bildschirmaufnahme: " + inner);
+    EXPECT_EQ(diagnostic(CaptureError::system(inner)), "System(" + inner + ")");
+
+    EXPECT_EQ(display_text(SaveError::io("Is a directory")),
+              "Speichern fehlgeschlagen: Is a directory");
+    EXPECT_EQ(diagnostic(SaveError::io("Is a directory")), "Io(Is a directory)");
     // An operating-system error brings its own text.
-    EXPECT_EQ(
-        display_text(SaveError::io(std::make_error_code(std::errc::is_a_directory))),
-        "Speichern fehlgeschlagen: " + std::make_error_code(std::errc::is_a_directory).message());
+    const auto code = std::make_error_code(std::errc::is_a_directory);
+    EXPECT_EQ(display_text(SaveError::io(code)), display_text(SaveError::io(code.message())));
+
+    EXPECT_EQ(display_text(OcrError{"out of range"}), "Texterkennung fehlgeschlagen: out of range");
+    EXPECT_EQ(diagnostic(OcrError{"x"}), "OcrError(x)");
+}
+
+TEST(ErrorKinds, AnImageErrorWhileSavingShowsAsItself) {
+    for (const ImageError e : {ImageError::Graphics, ImageError::Encoding, ImageError::Decoding}) {
+        EXPECT_EQ(display_text(SaveError::image(e)), std::string(display_text(e)));
+        EXPECT_EQ(diagnostic(SaveError::image(e)), "Image(" + std::string(diagnostic(e)) + ")");
+    }
+}
+
+TEST(ErrorKinds, EveryKindHasItsOwnTexts) {
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {std::string(display_text(ImageError::Graphics)),
+         std::string(diagnostic(ImageError::Graphics))},
+        {std::string(display_text(ImageError::Encoding)),
+         std::string(diagnostic(ImageError::Encoding))},
+        {std::string(display_text(ImageError::Decoding)),
+         std::string(diagnostic(ImageError::Decoding))},
+        {display_text(CaptureError::timeout()), diagnostic(CaptureError::timeout())},
+        {display_text(CaptureError::no_display()), diagnostic(CaptureError::no_display())},
+        {display_text(CaptureError::no_window()), diagnostic(CaptureError::no_window())},
+        {display_text(FocusError{}), diagnostic(FocusError{})},
+    };
+    std::set<std::string> displays, diagnostics;
+    for (const auto& [display, diag] : kinds) {
+        EXPECT_FALSE(display.empty());
+        displays.insert(display);
+        diagnostics.insert(diag);
+    }
+    EXPECT_EQ(displays.size(), kinds.size());
+    EXPECT_EQ(diagnostics.size(), kinds.size());
 }
 
 }  // namespace

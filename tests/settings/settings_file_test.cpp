@@ -196,7 +196,7 @@ TEST(SaveSettings, FailuresReturnTheErrorAndLeaveTheFile) {
         auto saved = save_settings_file(path, marked("new"));
         EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
         EXPECT_TRUE(std::filesystem::is_directory(path));
-        EXPECT_EQ(file_text(tmp.path() / "settings.json.tmp"), file_form(marked("new")));
+        EXPECT_FALSE(std::filesystem::exists(tmp.path() / "settings.json.tmp"));  // removed
     }
     {
         TempFolder tmp;

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/linux/utf8_repair.hpp"
 #include "platform/linux/x11_properties.hpp"
+#include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -40,9 +40,9 @@ struct WindowRequests {
 };
 
 std::string title_of(const Property& net_name, const Property& wm_name) {
-    if (net_name.present() && !net_name.bytes().empty()) return repair_utf8(net_name.bytes());
-    if (wm_name.type() == XCB_ATOM_STRING) return latin1_to_utf8(wm_name.bytes());
-    return repair_utf8(wm_name.bytes());  // UTF8_STRING, or COMPOUND_TEXT read as best we can
+    if (net_name.present() && !net_name.bytes().empty()) return wire::repair_utf8(net_name.bytes());
+    if (wm_name.type() == XCB_ATOM_STRING) return wire::latin1_to_utf8(wm_name.bytes());
+    return wire::repair_utf8(wm_name.bytes());  // UTF8_STRING, or COMPOUND_TEXT read as best we can
 }
 
 // None when the window is to be left out (gone, desktop or panel, not shown).
@@ -86,13 +86,13 @@ std::string application_name(std::string_view wm_class, uint32_t pid) {
     if (const auto nul = wm_class.find('\0'); nul != std::string_view::npos) {
         std::string_view cls = wm_class.substr(nul + 1);
         cls = cls.substr(0, cls.find('\0'));
-        if (!cls.empty()) return latin1_to_utf8(cls);
+        if (!cls.empty()) return wire::latin1_to_utf8(cls);
     }
     if (pid == 0) return {};
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    return repair_utf8(name);
+    return wire::repair_utf8(name);
 }
 
 std::expected<std::vector<TopLevel>, std::string> X11WindowStack::list_windows() {

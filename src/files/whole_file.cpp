@@ -1,0 +1,113 @@
+#include "files/whole_file.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "files/exclusive_file.hpp"
+
+namespace kelpmoor_lib::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+IoResult<CreatedFile> create_temp(const fs::path& folder, const ReplaceOptions& options) {
+    if (!options.temp_name.empty()) {
+        fs::path p = folder / options.temp_name;
+        const int fd =
+            open_retrying(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.new_mode);
+        if (fd < 0) return std::unexpected(errno_code(errno));
+        return CreatedFile{std::move(p), UniqueFd(fd)};
+    }
+    // Short (the target's name may already be near NAME_MAX) and unique within the process
+    // and across processes.
+    static std::atomic<uint64_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = folder / fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
+        const int fd =
+            open_retrying(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.new_mode);
+        if (fd >= 0) return CreatedFile{std::move(p), UniqueFd(fd)};
+        if (errno != EEXIST) return std::unexpected(errno_code(errno));
+    }
+    return std::unexpected(errno_code(EEXIST));
+}
+
+// Gives the new file the mode of the file it replaces (a private 0600 file stays private).
+IoResult<void> keep_mode(const fs::path& target, int fd) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return {};
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return std::unexpected(errno_code(errno));
+    return {};
+}
+
+IoResult<void> fill(CreatedFile& file, std::span<const uint8_t> bytes) {
+    if (auto r = write_all(file.fd.get(), bytes); !r) return r;
+    // The data must be on disk before the rename makes it the target.
+    if (::fsync(file.fd.get()) != 0) return std::unexpected(errno_code(errno));
+    return file.fd.close();
+}
+
+// Makes the rename itself durable; the replacement has already happened, so a failure here
+// is not reported.
+void sync_folder(const fs::path& folder) {
+    const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+IoResult<std::vector<uint8_t>> read_file(const fs::path& path) {
+    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errno_code(errno));
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno_code(errno));
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+IoResult<void> replace_file(const fs::path& target, std::span<const uint8_t> bytes,
+                            const ReplaceOptions& options) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    auto tmp = create_temp(folder, options);
+    if (!tmp) return std::unexpected(tmp.error());
+    const fs::path tmp_path = tmp->path;
+    const auto failed = [&](std::error_code ec) -> IoResult<void> {
+        ::unlink(tmp_path.c_str());
+        return std::unexpected(ec);
+    };
+    if (auto r = keep_mode(target, tmp->fd.get()); !r) return failed(r.error());
+    if (auto r = fill(*tmp, bytes); !r) return failed(r.error());
+    if (options.before_rename) options.before_rename();
+    if (std::rename(tmp_path.c_str(), target.c_str()) != 0) return failed(errno_code(errno));
+    sync_folder(folder);
+    return {};
+}
+
+}  // namespace kelpmoor_lib::files

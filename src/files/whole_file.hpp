@@ -1,0 +1,40 @@
+#pragma once
+// Whole-file reads and atomic whole-file replacement, for every file the program rewrites
+// (settings, save-as, the autostart entry, the tray icon).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/io_result.hpp"
+
+namespace kelpmoor_lib::files {
+
+// The file's bytes, read until its end (EINTR retried, short reads continued), or the OS error
+// of open or read: a folder gives EISDIR, a file without read permission EACCES. Any thread.
+IoResult<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
+
+struct ReplaceOptions {
+    // The temp file's name in the target's folder. Empty: a fresh unique name, created
+    // exclusively. A fixed name is created or truncated, so a leftover of a cut run is reused.
+    std::string temp_name;
+    // The mode of a target that does not exist yet (the umask applies); an existing regular
+    // target keeps its own mode.
+    mode_t new_mode = 0666;
+    // Runs when the temp file is complete and synced, just before the rename (tests cut there).
+    std::function<void()> before_rename;
+};
+
+// Replaces (or creates) target with bytes atomically: a temp file in target's folder is
+// written, fsynced, renamed over target, and the folder fsynced, so target holds either its
+// old or its new content. When the old mode cannot be given to the new file, target is left
+// as it is. The folder is not created. On any failure the temp file is removed. Any thread.
+IoResult<void> replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                            const ReplaceOptions& options = {});
+
+}  // namespace kelpmoor_lib::files

@@ -1,0 +1,85 @@
+#include "files/whole_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fakes/temp_folder.hpp"
+
+namespace {
+using namespace kelpmoor_lib::files;
+using kelpmoor_test::names_in;
+using kelpmoor_test::read_text;
+using kelpmoor_test::TempFolder;
+using kelpmoor_test::write_text;
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(ReadFile, AnswersTheBytesOrTheSystemsOwnError) {
+    TempFolder dir;
+    std::string big(200'000, 'x');  // more than one read
+    big[7] = '\0';
+    write_text(dir / "big.bin", big);
+    write_text(dir / "empty", "");
+
+    auto read = read_file(dir / "big.bin");
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(std::string(read->begin(), read->end()), big);
+    EXPECT_TRUE(read_file(dir / "empty")->empty());
+
+    // A folder opens but does not read: its own error, not a generic I/O one.
+    EXPECT_EQ(read_file(dir.path()).error().message(), "Is a directory");
+    EXPECT_EQ(read_file(dir / "missing.png").error().message(), "No such file or directory");
+}
+
+TEST(ReplaceFile, ANewFileGetsTheGivenModeAnExistingOneKeepsItsOwn) {
+    TempFolder dir;
+    const fs::path target = dir / "icon.png";
+    ReplaceOptions options;
+    options.new_mode = 0600;
+    ASSERT_TRUE(replace_file(target, bytes_of("eins"), options));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    ::chmod(target.c_str(), 0640);
+    ASSERT_TRUE(replace_file(target, bytes_of("zwei"), options));
+    EXPECT_EQ(read_text(target), "zwei");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"icon.png"});
+}
+
+TEST(ReplaceFile, ANamedTempIsReusedCompleteBeforeTheRenameAndRemovedOnFailure) {
+    TempFolder dir;
+    const fs::path target = dir / "settings.json";
+    write_text(target, "alt");
+    write_text(dir / "settings.json.tmp", "a longer leftover of a cut run");
+
+    ReplaceOptions options;
+    options.temp_name = "settings.json.tmp";
+    std::string seen_temp, seen_target;
+    options.before_rename = [&] {
+        seen_temp = read_text(dir / "settings.json.tmp");
+        seen_target = read_text(target);
+    };
+    ASSERT_TRUE(replace_file(target, bytes_of("neu"), options));
+    EXPECT_EQ(seen_temp, "neu");  // truncated, synced, complete
+    EXPECT_EQ(seen_target, "alt");
+    EXPECT_EQ(read_text(target), "neu");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
+
+    // The rename fails onto a folder: the folder stays, the temp file goes.
+    fs::create_directories(dir / "ordner.json" / "inhalt");
+    options.temp_name = "ordner.json.tmp";
+    options.before_rename = {};
+    auto failed = replace_file(dir / "ordner.json", bytes_of("x"), options);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), std::errc::is_a_directory);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ordner.json", "settings.json"}));
+}
+
+}  // namespace
