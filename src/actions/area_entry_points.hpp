@@ -36,6 +36,16 @@ struct Recognition {
     bool operator==(const Recognition&) const = default;
 };
 
+// What recognize_and_copy's outcome means for the region: the recognition failure's display
+// text, or "Zwischenablage: {}" when the found text could not be written (as the paste says),
+// so no "Text kopiert" follows a copy that did not happen.
+inline std::expected<Recognition, std::string> recognition_outcome(
+    std::expected<ocr::Recognized, ocr::OcrError> found) {
+    if (!found) return std::unexpected(ocr::display_text(found.error()));
+    if (!found->copied) return std::unexpected("Zwischenablage: " + found->copied.error());
+    return Recognition{recognition_kind(found->found), std::move(found->text)};
+}
+
 // Reads codes, else text, from the cropped region (device pixels) and puts what it found on
 // the clipboard. The caller shows the notification.
 std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app,

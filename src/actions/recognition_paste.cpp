@@ -52,10 +52,8 @@ std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app
                                                            const image::SharedImage& crop) {
     const bool remove_line_breaks = app.state<settings::Store>().get().ocrRemoveLineBreaks;
     auto clipboard = clipboard::system_clipboard();
-    auto found =
-        ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard);
-    if (!found) return std::unexpected(ocr::display_text(found.error()));
-    return Recognition{recognition_kind(found->found), std::move(found->text)};
+    return recognition_outcome(
+        ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard));
 }
 
 std::expected<void, std::string> paste_into_t3(const shell::App& app,

@@ -150,6 +150,7 @@ Outcome recognize_text(Services& services, settings::Store& store, const shell::
     auto recognized = ocr::recognize_and_copy(*decoded->image, services.text_engine(),
                                               remove_line_breaks, services.clipboard());
     if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
+    if (!recognized->copied) return rejected(std::move(recognized->copied.error()));
     const RecognitionResult result{actions::recognition_kind(recognized->found),
                                    std::move(recognized->text)};
     auto json = wire::write<RecognitionResultCodec>(result, wire::Layout::Compact);

@@ -30,6 +30,11 @@ using recording::Result;
 
 constexpr const char* kTarget = "kelpmoor_lib::recording";
 
+RecordingSinkMaker& sink_override() {
+    static RecordingSinkMaker make;
+    return make;
+}
+
 class AppPorts final : public recording::RecordingPorts {
   public:
     explicit AppPorts(const shell::App& app)
@@ -69,7 +74,10 @@ class AppPorts final : public recording::RecordingPorts {
         recording::RecordingFile own{file.path, file.identity};
         auto fd = std::make_shared<files::UniqueFd>(std::move(file.fd));
         return recorder_.spawn_recorder(
-            display_id, area, [fd] { return recording::make_h264_sink(std::move(*fd)); },
+            display_id, area,
+            [fd, make = sink_override()] {
+                return make ? make(std::move(*fd)) : recording::make_h264_sink(std::move(*fd));
+            },
             std::move(own));
     }
     std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle) override {
@@ -96,6 +104,8 @@ class AppPorts final : public recording::RecordingPorts {
 std::atomic<RecordingControl*> installed{nullptr};
 
 }  // namespace
+
+void set_recording_sink_override(RecordingSinkMaker make) { sink_override() = std::move(make); }
 
 void install_recording(const shell::App& app) {
     auto& ports = app.manage<AppPorts>(app);

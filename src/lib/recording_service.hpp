@@ -6,9 +6,17 @@
 #include <functional>
 #include <string>
 
+#include "files/exclusive_file.hpp"
+#include "recording/encoder.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib {
+
+// Makes a recording's video sink on the file reserved for it.
+using RecordingSinkMaker = std::function<std::unique_ptr<recording::VideoSink>(files::UniqueFd)>;
+
+// A test program's sink in place of the H.264 one; before setup. Empty: H.264.
+void set_recording_sink_override(RecordingSinkMaker make);
 
 // Registers recording::RecordingControl as managed state. Once, in the setup step.
 void install_recording(const shell::App& app);

@@ -42,6 +42,7 @@ int run(int argc, char** argv, RunHooks hooks) {
     updater::init_http();
     set_update_overrides(
         {std::move(hooks.update_facility), hooks.update_first_delay, hooks.update_period});
+    set_recording_sink_override(std::move(hooks.recording_sink));
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 

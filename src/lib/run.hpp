@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "lib/recording_service.hpp"
 #include "shell/app.hpp"
 #include "updater/background.hpp"
 
@@ -18,6 +19,8 @@ struct RunHooks {
     // background check's delays, before setup.
     std::function<void(updater::FacilityOptions&)> update_facility;
     std::optional<std::chrono::seconds> update_first_delay, update_period;
+    // Replaces the recordings' H.264 sink, before setup.
+    RecordingSinkMaker recording_sink;
 };
 
 // Builds the application and runs its main loop. Returns 1 when the application could not be

@@ -85,8 +85,9 @@ std::expected<Recognized, OcrError> recognize_and_copy(const image::RgbaImage& i
         result.found = Found::Text;
         result.text = join_ocr_lines(recognition->lines, remove_line_breaks);
     }
-    if (result.text.empty()) return Recognized{Found::Nothing, {}};
-    clipboard::log_clipboard_error(clipboard.set_text(result.text));
+    if (result.text.empty()) return Recognized{Found::Nothing, {}, {}};
+    result.copied = clipboard.set_text(result.text);
+    clipboard::log_clipboard_error(result.copied);
     return result;
 }
 

@@ -27,11 +27,13 @@ enum class Found { Text, Code, Nothing };
 struct Recognized {
     Found found = Found::Nothing;
     std::string text;  // empty for Nothing
+    // The clipboard write's outcome; Nothing writes nothing and counts as written.
+    clipboard::Result copied;
 };
 
 // recognize_image, then the codes (one per line) or the joined lines on the clipboard. Nothing
-// found leaves the clipboard untouched. A failed clipboard write is logged; the result still
-// counts. The text is never logged.
+// found leaves the clipboard untouched. A failed clipboard write is logged and kept in copied,
+// so no caller reports a copy that did not happen. The text is never logged.
 std::expected<Recognized, OcrError> recognize_and_copy(const image::RgbaImage& image,
                                                        TextEngine& engine, bool remove_line_breaks,
                                                        clipboard::Clipboard& clipboard);

@@ -137,6 +137,7 @@ void emit_on_main(Core& core, const std::string& event, const std::string& paylo
 // The event to one view only (window-scoped shell events such as a file drop).
 void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload);
 void accept_file_drops(WindowEntry& entry, WebKitWebView* view);
+void report_focus_changes(WindowEntry& entry);
 void show_save_dialog(WindowEntry& caller, const Request& request, Responder responder);
 
 }  // namespace kelpmoor_lib::shell::detail

@@ -195,6 +195,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), entry);
+    report_focus_changes(*entry);
     core.views.emplace(view, entry);
     core.windows.emplace(options.label, std::move(owned));
 

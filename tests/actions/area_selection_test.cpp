@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/area_entry_points.hpp"
 #include "actions/capture_actions.hpp"
+#include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_text_engine.hpp"
 
 namespace {
 
@@ -174,8 +177,13 @@ TEST(AreaSelection, RecognitionNotifications) {
         Recognition found;
         std::string title, body;
     };
+    const std::string a119(119, 'a');
     const Case cases[] = {
         {{RecognitionKind::Text, a120}, "Text kopiert", a120},
+        // A two-byte "ü" as the 120th scalar value is kept whole; the 121st is cut.
+        {{RecognitionKind::Text, a119 + "ü"}, "Text kopiert", a119 + "ü"},
+        {{RecognitionKind::Text, a119 + "üb"}, "Text kopiert", a119 + "ü…"},
+        {{RecognitionKind::Text, a120 + "ü"}, "Text kopiert", a120 + "…"},
         {{RecognitionKind::Text, a120 + "b"}, "Text kopiert", a120 + "…"},
         {{RecognitionKind::Code, umlauts120 + "ö"}, "QR-Code kopiert", umlauts120 + "…"},
         {{RecognitionKind::Code, umlauts120}, "QR-Code kopiert", umlauts120},
@@ -197,6 +205,40 @@ TEST(AreaSelection, RecognitionNotifications) {
     auto result = actions::deliver_area_selection(failing, OverlayMode::Ocr, kEntry, {0, 0, 9, 9});
     EXPECT_EQ(result.error(), "Texterkennung ist noch nicht verfügbar");
     EXPECT_TRUE(failing.notes.empty());
+}
+
+// Recognised text the clipboard refused: the region fails with the clipboard's text and no
+// "Text kopiert" or "QR-Code kopiert" follows; found nothing writes nothing and is told.
+TEST(AreaSelection, AFailedClipboardWriteIsNoCopy) {
+    kelpmoor_test::FakeTextEngine engine;
+    engine.lines = {"Hallo"};
+    engine.error.reset();
+    kelpmoor_test::FakeClipboard clipboard;
+    clipboard.fail_with("the clipboard could not be taken over");
+    // A dark bar on white: content the engine is asked about.
+    std::vector<uint8_t> px(40 * 30 * 4, 255);
+    for (std::size_t y = 10; y < 18; ++y)
+        for (std::size_t x = 5; x < 35; ++x)
+            for (std::size_t c = 0; c < 3; ++c) px[(y * 40 + x) * 4 + c] = 0;
+    const auto lined = image::RgbaImage::make(40, 30, std::move(px));
+    const auto blank = image::RgbaImage::make(40, 30, std::vector<uint8_t>(40 * 30 * 4, 255));
+    for (const auto& [image, error] :
+         {std::pair{lined, std::string("Zwischenablage: the clipboard could not be taken over")},
+          std::pair{blank, std::string()}}) {
+        FakeArea fake;
+        fake.recognition =
+            actions::recognition_outcome(ocr::recognize_and_copy(*image, engine, false, clipboard));
+        auto result = actions::deliver_area_selection(fake, OverlayMode::Ocr, kEntry, {0, 0, 9, 9});
+        if (error.empty()) {
+            ASSERT_TRUE(result);
+            ASSERT_EQ(fake.notes.size(), 1u);
+            EXPECT_EQ(fake.notes[0].first, "Kein Text erkannt");
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), error);
+            EXPECT_TRUE(fake.notes.empty());
+        }
+    }
 }
 
 }  // namespace

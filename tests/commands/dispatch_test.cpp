@@ -335,6 +335,18 @@ TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
         auto image = call(bytes_request("export_image", body, params));
         EXPECT_EQ(rejection(image), "the clipboard could not be taken over");
     }
+    // Recognised text that could not be written is no result: the page shows no copy.
+    std::vector<uint8_t> lined(40 * 30 * 4, 255);
+    for (std::size_t y = 10; y < 18; ++y)
+        for (std::size_t x = 5; x < 35; ++x)
+            for (std::size_t c = 0; c < 3; ++c) lined[(y * 40 + x) * 4 + c] = 0;
+    services->fake_text_engine().lines = {"Hallo"};
+    services->fake_text_engine().error.reset();
+    auto text = call(bytes_request(
+        "recognize_text", *km::image::encode_png(*km::image::RgbaImage::make(40, 30, lined)),
+        "%7B%22scale%22%3A1%7D"));
+    EXPECT_EQ(rejection(text), "the clipboard could not be taken over");
+    EXPECT_EQ(services->fake_text_engine().calls, 1);
     EXPECT_TRUE(services->notifications.empty());
 }
 

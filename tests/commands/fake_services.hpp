@@ -179,6 +179,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     }
 
     FakeClipboard& fake_clipboard() { return clipboard_; }
+    FakeTextEngine& fake_text_engine() { return text_engine_; }
 
     kelpmoor_lib::commands::PointerPosition cursor{0, 0};
     std::optional<std::string> window_error;

@@ -75,3 +75,35 @@ e2e_wait_for_text() {
 e2e_web_children() {
   pgrep -P "$1" -f 'WebKit(Web|Network)Process' || true
 }
+
+# The program's tray item, as the fake watcher recorded it last (tests/fakes/
+# status_notifier_watcher.py): sets E2E_TRAY_NAME, E2E_TRAY_PATH and E2E_TRAY_MENU. Waits up to
+# 15 s for a registration.
+e2e_tray_connect() {  # <watcher record file>
+  e2e_wait_for_text "$1" "/" 15 || return 1
+  read -r E2E_TRAY_NAME E2E_TRAY_PATH < <(tail -n1 "$1")
+  E2E_TRAY_MENU=$(e2e_tray_property Menu | sed -E "s/.*objectpath '([^']*)'.*/\1/")
+}
+
+# A property of the tray item in gdbus's notation, e.g. "(<'Tovrin'>,)".
+e2e_tray_property() {  # <name>
+  gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_PATH" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+
+# The tray menu as lines "id<TAB>label<TAB>shortcut" ("-" labels a separator).
+e2e_tray_layout() {
+  gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_MENU" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/dbusmenu_layout.py"
+}
+
+# Sends "clicked" to the tray menu's item with this label, as a tray host does.
+e2e_tray_click() {  # <label>
+  local id
+  id=$(e2e_tray_layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }')
+  [ -n "$id" ] || e2e_fail "no tray item labelled $1"
+  gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_MENU" \
+    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
+    e2e_fail "Event for $1 failed"
+}

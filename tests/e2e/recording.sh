@@ -16,7 +16,7 @@ JSON
 notes=$E2E_HOME/notifications.txt
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-bar_open() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Bildschirmaufnahme$' 2>/dev/null; }
+bar_open() { xdotool search --all --onlyvisible --pid "$E2E_PID" --name '^Bildschirmaufnahme$' 2>/dev/null; }
 videos_written() { find "$videos" -name 'Tovrin *.mp4' | wc -l; }
 probe() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries \
@@ -89,12 +89,17 @@ xdotool key ctrl+shift+5
 for _ in $(seq 50); do [ -n "$(bar_open)" ] && break; sleep 0.1; done
 xdotool key ctrl+shift+5
 for _ in $(seq 100); do [ "$(videos_written)" -ge 2 ] && break; sleep 0.05; done
+begun=$(date +%s.%N)
 sleep 2
+ended=$(date +%s.%N)
 e2e_stop
 second=$(find "$videos" -name 'Tovrin *.mp4' -newer "$video")
 [ -n "$second" ] || e2e_fail "no second recording"
 probe "$second" >"$E2E_HOME/probe2.txt" || e2e_fail "the recording ended by SIGTERM does not play"
-awk -v d="$(field duration "$E2E_HOME/probe2.txt")" 'BEGIN { exit !(d > 0.5 && d < 3.5) }' ||
+# As long as it ran: from the file's reservation (the start-up comes off) to SIGTERM.
+awk -v d="$(field duration "$E2E_HOME/probe2.txt")" -v a="$begun" -v b="$ended" 'BEGIN {
+  printf "after SIGTERM: %.3f s recorded in %.3f s\n", d, b - a
+  exit !(d > b - a - 1.5 && d < b - a + 0.3) }' ||
   e2e_fail "after SIGTERM: $(cat "$E2E_HOME/probe2.txt")"
 grep -qF "Aufnahme beim Beenden gesichert: $second" "$E2E_LOG" || e2e_fail "the quit did not log the file"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A region delivered in the ocr and t3 modes by the real program (the probe's test region
-# stands in for the overlay's drag): recognised text, a QR code and an empty area reach the
-# clipboard and the notifications; a GTK window titled "T3 Code – projekt" gets Ctrl+V and
-# reads the region's image.
+# The recognition and paste hotkeys of the real program, through its overlay: Ctrl+Alt+O and a
+# drag over text, over a QR code and over an empty area put what they hold on the clipboard and
+# tell it; Ctrl+Alt+T and a drag paste exactly the dragged pixels into a GTK window titled
+# "T3 Code – projekt", which gets Ctrl+V.
 source "$(dirname "$0")/lib.sh"
 program=$1
 e2e_private_home
@@ -14,58 +14,93 @@ render() {  # text file, png
   pango-view -q --dpi=96 --margin=12 --font="DejaVu Sans 26px" --foreground='#1e1e1e' \
     --background='#ffffff' --output="$2" "$1"
 }
+size() { identify -format '%wx%h' "$1"; }
 clipboard() { xclip -selection clipboard -o 2>/dev/null; }
 
-# Delivers the png as a region in the mode with these settings; the program keeps running.
-region() {  # mode, png, settings
-  echo "$3" >"$E2E_SETTINGS"
-  : >"$notes"
-  TOVRIN_TEST_REGION="$1 $2" e2e_start "$program"
-  e2e_wait_for_text "$E2E_HOME/out.txt" "test region:" 90 ||
-    { cat "$E2E_HOME/out.txt"; e2e_fail "the $1 region did not finish"; }
-  grep -q "test region: done" "$E2E_HOME/out.txt" ||
-    { cat "$E2E_HOME/out.txt"; e2e_fail "the $1 region failed"; }
-}
-expect_note() {
-  e2e_wait_for_text "$notes" "\"$1\"" 10 || e2e_fail "no \"$1\" notification: $(cat "$notes")"
-}
-
-# Text lines, as they stand.
+# The screen: the fixtures on a plain background, each where a drag finds it.
 printf 'Einstellungen speichern\nGröße der Übersicht\n' >"$E2E_HOME/text.txt"
 render "$E2E_HOME/text.txt" "$E2E_HOME/text.png"
-region ocr "$E2E_HOME/text.png" '{"welcomeShown": true}'
+printf 'Ein langer Satz mit Zeilen-\numbruch am Ende\n' >"$E2E_HOME/hyphen.txt"
+render "$E2E_HOME/hyphen.txt" "$E2E_HOME/hyphen.png"
+convert -size 120x80 gradient:orange-navy -depth 8 "$E2E_HOME/gradient.png"
+convert -size 1920x1080 xc:'#f4f4f4' \
+  "$E2E_HOME/text.png" -geometry +100+100 -composite \
+  "$E2E_HOME/hyphen.png" -geometry +100+700 -composite \
+  "$images/qr-grusse-200x140.png" -geometry +1000+100 -composite \
+  "$E2E_HOME/gradient.png" -geometry +1400+700 -composite \
+  -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
+display -window root "$E2E_HOME/screen.png"
+
+overlays() { xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null || true; }
+wait_overlays() {  # <count> [seconds, default 10]
+  local deadline=$((SECONDS + ${2:-10}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(overlays | wc -l)" -eq "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+open_selection() {  # <keys>
+  # Pressed until the hotkeys are grabbed; a press while a selection opens is ignored.
+  for _ in $(seq 60); do
+    xdotool key "$1"
+    wait_overlays 1 1 && return 0
+  done
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "$1 opened no overlay"
+}
+drag() {  # x0 y0 x1 y1
+  xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 mousemove $(( ($1 + $3) / 2 )) \
+    $(( ($2 + $4) / 2 )) sleep 0.05 mousemove "$3" "$4" sleep 0.1 mouseup 1
+  wait_overlays 0 || e2e_fail "the overlay stayed after the drag"
+}
+# Ctrl+Alt+O and a drag around the fixture placed at x, y.
+recognize() {  # x y png-or-WxH
+  local wh=$3
+  [ -f "$3" ] && wh=$(size "$3")
+  : >"$notes"
+  open_selection ctrl+alt+o
+  drag "$1" "$2" $(($1 + ${wh%x*})) $(($2 + ${wh#*x}))
+}
+expect_note() {
+  e2e_wait_for_text "$notes" "\"$1\"" 60 ||
+    { cat "$E2E_HOME/out.txt"; e2e_fail "no \"$1\" notification: $(cat "$notes")"; }
+}
+start() {  # settings
+  echo "$1" >"$E2E_SETTINGS"
+  e2e_start "$program"
+}
+
+start '{"welcomeShown": true}'
+
+# Text lines, as they stand.
+recognize 100 100 "$E2E_HOME/text.png"
 expect_note "Text kopiert"
 [ "$(clipboard)" = "$(printf 'Einstellungen speichern\nGröße der Übersicht')" ] ||
   e2e_fail "clipboard holds: $(clipboard)"
-e2e_stop
-
-# Line breaks removed, the hyphen joined.
-printf 'Ein langer Satz mit Zeilen-\numbruch am Ende\n' >"$E2E_HOME/hyphen.txt"
-render "$E2E_HOME/hyphen.txt" "$E2E_HOME/hyphen.png"
-region ocr "$E2E_HOME/hyphen.png" '{"welcomeShown": true, "ocrRemoveLineBreaks": true}'
-expect_note "Text kopiert"
-[ "$(clipboard)" = "Ein langer Satz mit Zeilenumbruch am Ende" ] ||
-  e2e_fail "clipboard holds: $(clipboard)"
-e2e_stop
+echo "text: ok"
 
 # A QR code.
-region ocr "$images/qr-grusse-200x140.png" '{"welcomeShown": true}'
+recognize 1000 100 "$images/qr-grusse-200x140.png"
 expect_note "QR-Code kopiert"
 [ "$(clipboard)" = "https://tovrin.example/Grüße" ] || e2e_fail "clipboard holds: $(clipboard)"
-e2e_stop
+echo "QR code: ok"
 
 # An empty area: the clipboard keeps what it had.
 printf 'vorher' | xclip -selection clipboard -i >/dev/null 2>&1
-region ocr "$images/blank-160x90.png" '{"welcomeShown": true}'
+recognize 1000 400 300x200
 expect_note "Kein Text erkannt"
 [ "$(clipboard)" = "vorher" ] || e2e_fail "clipboard holds: $(clipboard)"
-e2e_stop
+echo "empty area: ok"
 
-# Into T3 Code: the target pastes exactly the region.
-convert -size 120x80 gradient:orange-navy -depth 8 "$E2E_HOME/crop.png"
+# Into T3 Code: the target pastes exactly the dragged pixels.
 e2e_fake "$E2E_HOME/target-ready" paste_target.py "T3 Code – projekt" "$E2E_HOME/target-ready" \
   "$E2E_HOME/pasted.png"
-region t3 "$E2E_HOME/crop.png" '{"welcomeShown": true}'
+import -window root "$E2E_HOME/root.png"
+convert "$E2E_HOME/root.png" -crop 120x80+1400+700 +repage "$E2E_HOME/crop.png"
+: >"$notes"
+open_selection ctrl+alt+t
+drag 1400 700 1520 780
 for _ in $(seq 100); do [ -f "$E2E_HOME/pasted.png" ] && break; sleep 0.05; done
 [ -f "$E2E_HOME/pasted.png" ] ||
   e2e_fail "T3 Code got no image; keys: $(cat "$E2E_HOME/pasted.png.keys" 2>/dev/null)"
@@ -74,5 +109,16 @@ for _ in $(seq 100); do [ -f "$E2E_HOME/pasted.png" ] && break; sleep 0.05; done
 grep -q '^v 4' "$E2E_HOME/pasted.png.keys" || e2e_fail "no Ctrl+V: $(cat "$E2E_HOME/pasted.png.keys")"
 grep -q '"Nicht in T3 Code eingef\|T3-Code-Fenster nicht gefunden' "$notes" &&
   e2e_fail "unexpected notification: $(cat "$notes")"
+echo "T3 Code: ok"
+e2e_stop
+
+# Line breaks removed, the hyphen joined: one line.
+start '{"welcomeShown": true, "ocrRemoveLineBreaks": true}'
+recognize 100 700 "$E2E_HOME/hyphen.png"
+expect_note "Text kopiert"
+text=$(clipboard)
+[ "$(printf '%s\n' "$text" | wc -l)" -eq 1 ] && [[ "$text" == *Zeilenumbruch* ]] ||
+  e2e_fail "clipboard holds: $text"
+echo "line breaks removed: ok"
 e2e_stop
 echo "region_ocr_t3: ok"

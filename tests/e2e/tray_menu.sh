@@ -5,7 +5,6 @@
 # program with status 0.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 e2e_private_home
 shots=$E2E_HOME/shots
 mkdir -p "$shots"
@@ -18,20 +17,10 @@ registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 
 e2e_start "$program"
-e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-tooltip=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Title)
+e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
+tooltip=$(e2e_tray_property Title)
 [ "$tooltip" = "(<'Tovrin'>,)" ] || e2e_fail "tooltip: $tooltip"
-
-layout() {
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | /usr/bin/python3 "$here/dbusmenu_layout.py"
-}
-layout >"$E2E_HOME/layout.txt" || e2e_fail "GetLayout failed"
+e2e_tray_layout >"$E2E_HOME/layout.txt" || e2e_fail "GetLayout failed"
 
 expected=$(cat <<'TEXT'
 Bildschirmaufnahme (Bereich) …	Control+Alt+r
@@ -61,17 +50,7 @@ if [ "$actual" != "$expected" ]; then
   e2e_fail "the menu layout differs"
 fi
 
-# Sends "clicked" to the item with this label.
-click() {
-  local id
-  id=$(awk -F'\t' -v label="$1" '$2 == label { print $1 }' "$E2E_HOME/layout.txt")
-  [ -n "$id" ] || e2e_fail "no item labelled $1"
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
-    e2e_fail "Event for $1 failed"
-}
-
-click "Einstellungen …"
+e2e_tray_click "Einstellungen …"
 for _ in $(seq 100); do
   [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] && break
   sleep 0.1
@@ -79,7 +58,7 @@ done
 [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] ||
   e2e_fail "the settings window did not open"
 
-click "Vollbild aufnehmen"
+e2e_tray_click "Vollbild aufnehmen"
 for _ in $(seq 100); do
   [ -n "$(find "$shots" -name 'Tovrin *.png' -size +0)" ] && break
   sleep 0.1
@@ -89,7 +68,7 @@ done
   e2e_fail "the full-screen capture wrote no file"
 }
 
-click "Tovrin beenden"
+e2e_tray_click "Tovrin beenden"
 for _ in $(seq 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "the quit item did not end the program within 10 s"
 wait "$E2E_PID"

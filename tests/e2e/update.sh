@@ -7,7 +7,6 @@
 #   update.sh <probe> <payload> <update-sign> <https_server.py>
 source "$(dirname "$0")/lib.sh"
 probe=$1 payload=$2 sign=$3 server=$4
-here=$(cd "$(dirname "$0")" && pwd)
 e2e_private_home
 echo '{"welcomeShown": true, "autoUpdateCheck": true}' >"$E2E_SETTINGS"
 
@@ -41,35 +40,15 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 
-# Waits for the tray item and sets item_name, menu_path; clicks an item by its label.
-tray_menu() {
-  e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
-  read -r item_name item_path < <(tail -n1 "$registered")
-  menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-    sed -E "s/.*objectpath '([^']*)'.*/\1/")
-}
-layout() {
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | /usr/bin/python3 "$here/dbusmenu_layout.py"
-}
-click() {
-  local id
-  id=$(layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }')
-  [ -n "$id" ] || e2e_fail "no item labelled $1"
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
-    e2e_fail "Event for $1 failed"
-}
 offer="Update auf Version 0.4.1 installieren …"
 found_and_offered() {
   e2e_wait_for_text "$E2E_HOME/out.txt" "Neue Version 0.4.1 gefunden" 20 || {
     cat "$E2E_LOG" "$E2E_HOME/out.txt"
     e2e_fail "no update found"
   }
-  tray_menu
-  for _ in $(seq 50); do layout | grep -qF "$offer" && return 0; sleep 0.1; done
-  layout
+  e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
+  for _ in $(seq 50); do e2e_tray_layout | grep -qF "$offer" && return 0; sleep 0.1; done
+  e2e_tray_layout
   e2e_fail "the tray does not offer 0.4.1"
 }
 
@@ -79,7 +58,7 @@ printf 'x' >>"$E2E_HOME/tampered"
 serve_release "$E2E_HOME/tampered" "$payload"
 e2e_start "$app/tovrin" /no/such/startup.png
 found_and_offered
-click "$offer"
+e2e_tray_click "$offer"
 for _ in $(seq 100); do [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] && break; sleep 0.1; done
 # A refused install shows its text in the panel only; give the download of the small payload
 # time to be refused.
@@ -103,7 +82,7 @@ found_and_offered
 }
 web=$(e2e_web_children "$pid")
 [ -n "$web" ] || e2e_fail "no web process to watch"
-click "$offer"
+e2e_tray_click "$offer"
 e2e_wait_for_text "$TOVRIN_PAYLOAD_OUT" "pid" 30 || {
   cat "$E2E_LOG"
   e2e_fail "the installed payload did not run"

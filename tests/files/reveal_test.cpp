@@ -45,7 +45,7 @@ class RevealTest : public ::testing::Test {
 TEST_F(RevealTest, AsksTheFileManagerToShowTheFile) {
     fs::path record = dir_ / "calls.jsonl";
     auto fake = kelpmoor_test::BusFake::start(
-        KM_PYTHON, {KM_SOURCE_DIR "/tests/files/file_manager1.py", record.string()}, record);
+        KM_PYTHON, {KM_SOURCE_DIR "/tests/fakes/file_manager1.py", record.string()}, record);
     ASSERT_TRUE(fake) << "fake file manager did not start";
 
     reveal_in_file_manager(video_, recording_opener({}));

@@ -166,6 +166,19 @@ TEST(RecognizeImage, LargeTextIsNotScaledAndErrorsPassThrough) {
     EXPECT_EQ(clipboard.writes(), 0);
 }
 
+TEST(RecognizeImage, AFailedClipboardWriteIsKeptWithTheResult) {
+    FakeEngine engine;
+    auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
+    ASSERT_TRUE(text);
+    FakeClipboard clipboard;
+    clipboard.fail_with("the clipboard could not be taken over");
+    auto result = recognize_and_copy(**text, engine, false, clipboard);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->found, Found::Text);
+    ASSERT_FALSE(result->copied);
+    EXPECT_EQ(result->copied.error(), "the clipboard could not be taken over");
+}
+
 TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
     FakeEngine engine;
     engine.lines = {" ", "\t", ""};

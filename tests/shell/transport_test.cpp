@@ -85,6 +85,22 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
+void focus_window(const shell::App& app, const std::string& label) {
+    shell::spawn([app, label] {
+        if (auto window = app.get_window(label)) (void)window->focus();
+    });
+}
+
+// The focus-changed payloads a page heard, in order.
+std::vector<std::string> focus_events(const Seen& s, const std::string& label) {
+    std::vector<std::string> got;
+    const auto it = s.events.find(label);
+    if (it == s.events.end()) return got;
+    for (const auto& event : it->second)
+        if (event.value("name", "") == "focus-changed") got.push_back(event.value("payload", ""));
+    return got;
+}
+
 void add_commands(shell::CommandTable& table) {
     table.add("report", [](const shell::App& app, const shell::Request& r, shell::Responder res) {
         const auto body = json::parse(r.body_text(), nullptr, false);
@@ -93,14 +109,21 @@ void add_commands(shell::CommandTable& table) {
         if (!body.is_object() || body.value("label", "") != r.label)
             s.label_mismatches.push_back(r.label);
         const std::string what = body.is_object() ? body.value("what", "") : "";
-        if (what == "event")
+        if (what == "event") {
             s.events[r.label].push_back(body["value"]);
-        else
+            // focus-a gained the focus: hand it on to focus-b.
+            if (r.label == "focus-a" &&
+                body["value"] == json{{"name", "focus-changed"}, {"payload", "true"}})
+                focus_window(app, "focus-b");
+        } else
             s.reports[r.label + ":" + what] = body.is_object() ? body["value"] : json();
         if (what == "ready" && r.label == "listener") {
             app.emit("ping", kPayload);
             app.emit_to("pin-3", "ping-to", "[1,2]");
         }
+        if (what == "ready" && r.label.starts_with("focus-") && s.has("focus-a:ready") &&
+            s.has("focus-b:ready"))
+            focus_window(app, "focus-a");
         if (what == "ready" && r.label == "foreign") {
             shell::post_to_main([app] {
                 (void)shell::testing::load_foreign_page(app, "foreign", kForeignPage,
@@ -154,7 +177,8 @@ bool complete_locked(const Seen& s) {
     return s.has("pin-3:unknown") && s.has("raw:raw") && s.has("async:async") &&
            s.has("editor:acl") && s.has("stranger:acl") && s.closer_finished &&
            s.foreign_title.starts_with("done:") && listener != s.events.end() &&
-           listener->second.size() >= 2;
+           listener->second.size() >= 2 && !focus_events(s, "focus-b").empty() &&
+           focus_events(s, "focus-a").size() >= 2 && focus_events(s, "focus-a").back() == "false";
 }
 
 class TransportRun : public testing::Environment {
@@ -205,6 +229,7 @@ class TransportRun : public testing::Environment {
             {"async", "case=async", true},    {"editor", "case=acl", true},
             {"stranger", "case=acl", true},   {"listener", "case=listen", false},
             {"foreign", "case=listen", true}, {"closer", "case=hang", true},
+            {"focus-a", "case=listen", true}, {"focus-b", "case=listen", true},
         };
         for (const auto& w : windows) {
             shell::WindowOptions options;
@@ -324,6 +349,17 @@ TEST(Transport, EventsReachAHiddenPageWithTheirPayloadIntact) {
     EXPECT_EQ(events[0]["payload"], kPayload);
     EXPECT_EQ(events[1]["name"], "ping-to");  // addressed to pin-3, heard by every page
     EXPECT_EQ(events[1]["payload"], "[1,2]");
+}
+
+TEST(Transport, FocusChangesReachOnlyTheirOwnWindowsPage) {
+    std::lock_guard lock(seen().mutex);
+    // Had focus-b's gain been broadcast, focus-a would have heard "true" after its "false".
+    const auto a = focus_events(seen(), "focus-a");
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_EQ(a.back(), "false");
+    EXPECT_EQ(*(a.end() - 2), "true");
+    EXPECT_EQ(focus_events(seen(), "focus-b").front(), "true");
+    EXPECT_TRUE(focus_events(seen(), "listener").empty());  // hidden, never focused
 }
 
 TEST(Transport, AForeignPageInOurViewCannotCall) {

@@ -1,11 +1,12 @@
 // The program with the end-to-end tests' test action: the shipped program's start-up plus the
 // action named by TOVRIN_TEST_ACTION, and the updater's endpoint, key, CA and first delay from
-// TOVRIN_TEST_UPDATE_{ENDPOINT,PUBKEY,CA,FIRST_DELAY} where set.
+// TOVRIN_TEST_UPDATE_{ENDPOINT,PUBKEY,CA,FIRST_DELAY} where set, and a recording sink that
+// fails its first start with TOVRIN_TEST_RECORDING_SINK=fail-first.
 #include <cstdlib>
 #include <string>
 
 #include "e2e/probe/test_action.hpp"
-#include "e2e/probe/test_region.hpp"
+#include "e2e/probe/test_recording.hpp"
 #include "lib/run.hpp"
 
 namespace {
@@ -22,11 +23,9 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = [](const kelpmoor_lib::shell::App& app) {
-        kelpmoor_test::run_test_action_from_environment(app);
-        kelpmoor_test::run_test_region_from_environment(app);
-    };
+    hooks.after_setup = kelpmoor_test::run_test_action_from_environment;
     hooks.update_facility = update_overrides;
+    hooks.recording_sink = kelpmoor_test::recording_sink_from_environment();
     if (const char* first = env("TOVRIN_TEST_UPDATE_FIRST_DELAY"))
         hooks.update_first_delay = std::chrono::seconds(std::stoll(first));
     return kelpmoor_lib::run(argc, argv, std::move(hooks));

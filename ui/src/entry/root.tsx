@@ -4,14 +4,13 @@ import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
 import { OverlayView } from "../views/overlay/overlay-view";
 import { PinView } from "../views/pin/pin-view";
-import { Placeholder } from "../views/placeholder/placeholder";
 import { PermissionView } from "../views/permission/permission-view";
 import { SettingsView } from "../views/settings/settings-view";
 import { WelcomeView } from "../views/welcome/welcome-view";
 import { RecordingBar } from "../views/recording/recording-bar";
 import { RecordingFrame } from "../views/recording/recording-frame";
+import { ThumbnailView } from "../views/thumbnail/thumbnail-view";
 
-// Views not built yet show a placeholder carrying their own name.
 function viewFor(id: ViewId): ComponentType {
   switch (id) {
     case "overlay":
@@ -27,7 +26,7 @@ function viewFor(id: ViewId): ComponentType {
     case "settings":
       return SettingsView;
     case "thumbnail":
-      return () => <Placeholder name="ThumbnailView" />;
+      return ThumbnailView;
     case "welcome":
       return WelcomeView;
     case "editor":

@@ -50,3 +50,8 @@ export function onMenu(callback: (id: string) => void): Promise<() => void> {
 export function appVersion(): Promise<string> {
   return invoke<string>("plugin:app|version");
 }
+
+// This window gained (true) or lost (false) the focus; the shell sends it to this page only.
+export function onFocusChanged(callback: (focused: boolean) => void): Promise<() => void> {
+  return listen<boolean>("focus-changed", callback);
+}

@@ -1,5 +1,6 @@
 import { browserHost } from "./host";
 import { beginFrame, renderPasses, type RenderInput, type RenderPass } from "./renderer";
+import { createStrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // Draws the editor canvas during a drag without redrawing what the drag does not touch.
@@ -9,7 +10,8 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // pass that changed since the previous frame is kept in a layer; later frames whose passes below
 // that point are unchanged start from a copy of the layer and draw only the passes above it.
 // The passes run on exactly the pixels a full redraw would give them, and the layer is copied
-// with the "copy" operator, so every frame equals a full redraw pixel for pixel.
+// with the "copy" operator, so every frame equals a full redraw pixel for pixel (the newest
+// stroke's shadow layer, see shadow.ts, draws as a full redraw does).
 export interface LayerCache {
   render(surface: DrawingSurface, input: RenderInput, dragging: boolean): void;
   // Frees the layer's surface, e.g. when the editor shows another shot.
@@ -25,10 +27,11 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
   let layer: Layer | null = null;
   let frameKey: readonly unknown[] = [];
   let lastKeys: (readonly unknown[])[] = [];
+  const strokes = createStrokeLayer(host);
 
   return {
     render(surface, input, dragging) {
-      const passes = renderPasses(input, host);
+      const passes = renderPasses(input, host, strokes);
       const keys = passes.map((p) => p.key);
       const { doc } = input;
       const nextFrameKey = [
@@ -71,6 +74,7 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       lastKeys = keys;
     },
     clear() {
+      strokes.clear();
       layer = null;
       lastKeys = [];
       frameKey = [];

@@ -7,6 +7,7 @@ import type {
   FreehandMark,
   LineMark,
   OvalMark,
+  Point,
   RectMark,
   TextMark,
 } from "../model/types";
@@ -16,13 +17,20 @@ export const markFontFamily =
   '-apple-system, BlinkMacSystemFont, "SF Pro Text", "Helvetica Neue", sans-serif';
 
 // Shadow values are in surface pixels; the canvas applies them untransformed, so a rotated
-// arrow's shadow still falls straight down.
-export function withMarkShadow(surface: DrawingSurface, s: number, step: () => void): void {
+// arrow's shadow still falls straight down. With a shift the step's ink is moved that far to
+// the left and its shadow as far back, so only the shadow lands where the ink would.
+export function withMarkShadow(
+  surface: DrawingSurface,
+  s: number,
+  step: () => void,
+  shift = 0,
+): void {
   surface.save();
   surface.shadowColor = "rgba(0, 0, 0, 0.3)";
   surface.shadowBlur = 3 * s;
-  surface.shadowOffsetX = 0;
+  surface.shadowOffsetX = shift;
   surface.shadowOffsetY = 1 * s;
+  if (shift !== 0) surface.translate(-shift, 0);
   step();
   surface.restore();
 }
@@ -110,27 +118,91 @@ export function drawShape(surface: DrawingSurface, mark: RectMark | OvalMark, s:
   });
 }
 
-// Quadratic pieces through the midpoints of consecutive points, the points being controls.
+// Quadratic pieces through the midpoints of consecutive points, the points being controls,
+// and a last straight piece to the last point. Each piece carries the box of its three points,
+// which holds the curve.
+export interface FreehandPiece {
+  readonly from: Point;
+  readonly control: Point | null;
+  readonly to: Point;
+  readonly box: { x0: number; y0: number; x1: number; y1: number };
+}
+
+export function freehandPieces(points: readonly Point[]): FreehandPiece[] {
+  const first = points[0];
+  const last = points[points.length - 1];
+  if (first === undefined || last === undefined) return [];
+  const pieces: FreehandPiece[] = [];
+  const add = (from: Point, control: Point | null, to: Point): void => {
+    const c = control ?? from;
+    pieces.push({
+      from,
+      control,
+      to,
+      box: {
+        x0: Math.min(from.x, c.x, to.x),
+        y0: Math.min(from.y, c.y, to.y),
+        x1: Math.max(from.x, c.x, to.x),
+        y1: Math.max(from.y, c.y, to.y),
+      },
+    });
+  };
+  let start = first;
+  let q = first;
+  for (let i = 1; i < points.length; i += 1) {
+    const p = points[i] ?? q;
+    const mid = { x: (q.x + p.x) / 2, y: (q.y + p.y) / 2 };
+    add(start, q, mid);
+    start = mid;
+    q = p;
+  }
+  add(start, null, last);
+  return pieces;
+}
+
 export function drawFreehand(surface: DrawingSurface, mark: FreehandMark, s: number): void {
-  const first = mark.points[0];
-  const last = mark.points[mark.points.length - 1];
-  if (first === undefined || last === undefined) return;
-  withMarkShadow(surface, s, () => {
+  strokeFreehand(surface, mark, s, freehandPieces(mark.points), null, "both");
+}
+
+// The stroke along the pieces `keep` marks (all without it): ink inside the mark shadow, the
+// shadow alone (moved back by `shadowShift`, see withMarkShadow) or the ink alone. A gap starts
+// a new subpath; with round caps and joins the part drawn near the kept pieces equals the
+// whole stroke's.
+export function strokeFreehand(
+  surface: DrawingSurface,
+  mark: FreehandMark,
+  s: number,
+  pieces: readonly FreehandPiece[],
+  keep: readonly boolean[] | null,
+  draw: "both" | "ink" | { shadowShift: number },
+): void {
+  if (pieces.length === 0) return;
+  const step = (): void => {
     surface.beginPath();
-    surface.moveTo(first.x, first.y);
-    let q = first;
-    for (let i = 1; i < mark.points.length; i += 1) {
-      const p = mark.points[i] ?? q;
-      surface.quadraticCurveTo(q.x, q.y, (q.x + p.x) / 2, (q.y + p.y) / 2);
-      q = p;
-    }
-    surface.lineTo(last.x, last.y);
+    let open = false;
+    pieces.forEach((piece, i) => {
+      if (keep !== null && keep[i] !== true) {
+        open = false;
+        return;
+      }
+      if (!open) surface.moveTo(piece.from.x, piece.from.y);
+      open = true;
+      if (piece.control === null) surface.lineTo(piece.to.x, piece.to.y);
+      else surface.quadraticCurveTo(piece.control.x, piece.control.y, piece.to.x, piece.to.y);
+    });
     surface.strokeStyle = mark.color;
     surface.lineWidth = mark.size * s;
     surface.lineCap = "round";
     surface.lineJoin = "round";
     surface.stroke();
-  });
+  };
+  if (draw === "ink") {
+    surface.save();
+    step();
+    surface.restore();
+  } else {
+    withMarkShadow(surface, s, step, draw === "both" ? 0 : draw.shadowShift);
+  }
 }
 
 export function drawCounter(surface: DrawingSurface, mark: CounterMark, s: number): void {

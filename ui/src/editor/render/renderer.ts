@@ -4,15 +4,8 @@ import { markBounds, markHandles } from "../model/geometry";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
 import { browserHost } from "./host";
-import {
-  drawArrow,
-  drawCounter,
-  drawFreehand,
-  drawLine,
-  drawShape,
-  drawText,
-  surfaceMeasure,
-} from "./marks";
+import { drawArrow, drawCounter, drawLine, drawShape, drawText, surfaceMeasure } from "./marks";
+import { drawFreehandMark, drawRectMark, type Origin, type StrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 
 export const selectionColor = "#5f6f84";
@@ -40,17 +33,33 @@ export interface RenderPass {
   draw(surface: DrawingSurface): void;
 }
 
-export function renderMark(surface: DrawingSurface, mark: Mark, s: number): void {
+// Where a mark lands on the surface and what its drawing may use beyond the surface: the
+// crop's corner (surface pixel 0, 0), the host for scratch surfaces, and on screen the layer
+// that keeps the newest stroke while it grows.
+export interface MarkContext {
+  readonly origin: Origin;
+  readonly host: SurfaceHost;
+  readonly strokes?: StrokeLayer | null;
+}
+
+export function renderMark(
+  surface: DrawingSurface,
+  mark: Mark,
+  s: number,
+  context: MarkContext = { origin: { x: 0, y: 0 }, host: browserHost },
+): void {
   switch (mark.kind) {
     case "arrow":
       return drawArrow(surface, mark, s);
     case "line":
       return drawLine(surface, mark, s);
     case "rect":
+      return drawRectMark(surface, mark, s, context.origin, context.host);
     case "oval":
       return drawShape(surface, mark, s);
     case "freehand":
-      return drawFreehand(surface, mark, s);
+      if (context.strokes) return context.strokes.draw(surface, mark, s, context.origin);
+      return drawFreehandMark(surface, mark, s, context.origin, context.host);
     case "counter":
       return drawCounter(surface, mark, s);
     case "text":
@@ -67,8 +76,17 @@ export function renderMark(surface: DrawingSurface, mark: Mark, s: number): void
 
 // Conceals, highlights and spotlights in passes of their own, then every other mark in list
 // order; nothing of the last group is ever concealed, tinted or dimmed.
-export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost): RenderPass[] {
+export function renderPasses(
+  input: RenderInput,
+  host: SurfaceHost = browserHost,
+  strokes: StrokeLayer | null = null,
+): RenderPass[] {
   const { doc, image, ui } = input;
+  const origin = { x: doc.crop.x, y: doc.crop.y };
+  // Only the newest stroke keeps a layer: it is the one that grows while it is drawn.
+  const newest = doc.marks.findLast((m) => m.kind === "freehand");
+  const plain: MarkContext = { origin, host };
+  const kept: MarkContext = { origin, host, strokes };
   const passes: RenderPass[] = [
     { key: [image], draw: (surface) => surface.drawImage(image, 0, 0) },
   ];
@@ -90,7 +108,7 @@ export function renderPasses(input: RenderInput, host: SurfaceHost = browserHost
     if (mark.id === editingId) continue;
     passes.push({
       key: [mark],
-      draw: (surface) => renderMark(surface, mark, doc.scale),
+      draw: (surface) => renderMark(surface, mark, doc.scale, mark === newest ? kept : plain),
     });
   }
   if (ui !== undefined) {

@@ -1,0 +1,17 @@
+#pragma once
+// The probe program's stand-in for an encoder that will not start: with
+// TOVRIN_TEST_RECORDING_SINK=fail-first the first recording's sink refuses to begin (as a
+// codec that cannot open would), later recordings write H.264 as the shipped program does.
+// Without the variable the shipped program's sink is used.
+
+#include "lib/recording_service.hpp"
+
+namespace kelpmoor_test {
+
+inline constexpr const char* kTestRecordingSinkVariable = "TOVRIN_TEST_RECORDING_SINK";
+inline constexpr const char* kRefusedStartText = "the test encoder refuses to start";
+
+// Empty unless the variable asks for the failing sink.
+kelpmoor_lib::RecordingSinkMaker recording_sink_from_environment();
+
+}  // namespace kelpmoor_test
