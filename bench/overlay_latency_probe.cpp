@@ -254,7 +254,7 @@ std::expected<RunFigures, std::string> one_run(xprobe::XProbe& probe, Repaints& 
     f.visible.assign(spots.size(), -1);
     f.shade.assign(spots.size(), -1);
     f.shown.assign(spots.size(), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     std::optional<std::chrono::steady_clock::time_point> all_visible;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
