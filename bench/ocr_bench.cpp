@@ -22,6 +22,7 @@
 #include "fakes/fake_clipboard.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
+#include "ocr/bands.hpp"
 #include "ocr/grey.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/qr.hpp"
@@ -136,6 +137,10 @@ void text() {
     for (const auto& [name, screen] :
          {std::pair{"1920x1080 UI mock (ui1080.png)", load("ui1080.png")},
           std::pair{"1920x1080 page of 13 px text", page}}) {
+        const auto grey = ocr::to_grey(*screen);
+        const auto runs = ocr::content_rows(grey);
+        std::printf("%s: %zu runs of content rows, %zu bands for 4 engines\n", name, runs.size(),
+                    ocr::group_bands(runs, 4, grey.height, 8).size());
         for (const std::size_t n : {1, 2, 4}) {
             ocr::TesseractPool sized(languages, n);
             const auto t0 = Clock::now();
@@ -166,12 +171,15 @@ void qr() {
                    grey_none = ocr::to_grey(*screen);
         const std::string size =
             std::to_string(screen->width()) + "x" + std::to_string(screen->height());
-        report(("QR " + size + ", dark on light").c_str(), 7,
+        report(("QR " + size + ", dark-on-light code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey); });
-        report(("QR " + size + ", light on dark (second pass)").c_str(), 7,
+        report(("QR " + size + ", light-on-dark code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey_dark); });
-        report(("QR " + size + ", no code (both passes)").c_str(), 7,
+        report(("QR " + size + ", no code").c_str(), 7,
                [&] { (void)ocr::decode_qr_codes(grey_none); });
+        const auto grey_dark_screen = ocr::inverted(grey_none);
+        report(("QR " + size + ", dark screen, no code").c_str(), 7,
+               [&] { (void)ocr::decode_qr_codes(grey_dark_screen); });
         report(("grey image " + size).c_str(), 7, [&] { (void)ocr::to_grey(*screen); });
     }
 }

@@ -1,13 +1,16 @@
 // Records a rectangle of the display with the program's engine (X11 frame source, frame
 // handler, H.264 sink) for a while and prints what the file and the process show: frames, fps,
 // the largest gap between frame times, CPU seconds and the largest resident size.
-//   recording_bench WIDTH HEIGHT SECONDS OUT.mp4   (under tools/xsession.sh)
+//   recording_bench WIDTH HEIGHT SECONDS OUT.mp4 [PRESET]   (under tools/xsession.sh)
+// PRESET is the x264 preset; without it the program's own choice for the size, which
+//   recording_bench preset WIDTH HEIGHT   prints.
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "files/save_file.hpp"
@@ -19,14 +22,21 @@
 using namespace kelpmoor_lib;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT SECONDS OUT.mp4\n", argv[0]);
+    if (argc == 4 && std::string_view(argv[1]) == "preset") {
+        std::printf("%s\n", recording::h264_preset(static_cast<uint32_t>(std::atoi(argv[2])),
+                                                   static_cast<uint32_t>(std::atoi(argv[3]))));
+        return 0;
+    }
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT SECONDS OUT.mp4 [PRESET]\n", argv[0]);
         return 2;
     }
     const double width = std::atof(argv[1]);
     const double height = std::atof(argv[2]);
     const double seconds = std::atof(argv[3]);
     const std::filesystem::path out = argv[4];
+    recording::H264Options options;
+    if (argc == 6) options.preset = argv[5];
 
     platform::x11::X11Platform desktop;
     platform::x11::X11FrameSource source;
@@ -44,7 +54,8 @@ int main(int argc, char** argv) {
     auto shared_fd = std::make_shared<files::UniqueFd>(std::move(*fd));
     auto handle = recorder.spawn_recorder(
         displays->front().id, {0, 0, width, height},
-        [shared_fd] { return recording::make_h264_sink(std::move(*shared_fd)); }, {out, {}});
+        [shared_fd, options] { return recording::make_h264_sink(std::move(*shared_fd), options); },
+        {out, {}});
     if (!handle) {
         std::fprintf(stderr, "%s\n", capture::display_text(handle.error()).c_str());
         return 1;

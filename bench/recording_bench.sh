@@ -4,24 +4,38 @@
 # while an animator scrolls screen-like content on other cores. Prints per run frames, fps, the
 # largest gap between frame times (in frame intervals), CPU seconds and max RSS, then the
 # medians and the ratio of CPU medians.
-#   bench/recording_bench.sh [WxH] [seconds] [cores]    default 1920x1080 10 0,1
-# Runs its own X session (tools/xsession.sh); the machine's load goes into the figures.
+#   bench/recording_bench.sh                 both sets: 1920x1080 10 s on cores 0,1, then
+#                                            3840x2160 10 s on all cores
+#   bench/recording_bench.sh WxH [seconds] [cores] [preset]
+# The preset defaults to the program's own choice for the size; ffmpeg gets the same one.
+# Screen images come from $TOVRIN_SCREENS_DIR, else from shared/fixtures/screens beside the
+# checkout. Runs its own X session (tools/xsession.sh); the machine's load goes into the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=${1:-1920x1080}
+if [ $# -eq 0 ]; then
+  "$0" 1920x1080 10 0,1
+  "$0" 3840x2160 10 "0-$(($(nproc) - 1))"
+  exit
+fi
+size=$1
 seconds=${2:-10}
 cores=${3:-0,1}
-
-if [ -z "${RECORDING_BENCH_INNER:-}" ]; then
-  exec env RECORDING_BENCH_INNER=1 tools/xsession.sh --size "$size" -- "$0" "$size" "$seconds" "$cores"
-fi
-
 w=${size%x*}
 h=${size#*x}
-screen=/work/shared/fixtures/screens/ui1080.png
-[ "$w" -gt 1920 ] && screen=/work/shared/fixtures/screens/ui4k.png
+preset=${4:-$(build/bench/recording_bench preset "$w" "$h")}
+
+if [ -z "${RECORDING_BENCH_INNER:-}" ]; then
+  exec env RECORDING_BENCH_INNER=1 tools/xsession.sh --size "$size" -- "$0" "$size" "$seconds" "$cores" "$preset"
+fi
+
+screens=${TOVRIN_SCREENS_DIR:-}
+for dir in ../shared/fixtures/screens ../../shared/fixtures/screens /work/shared/fixtures/screens; do
+  [ -z "$screens" ] && [ -f "$dir/ui4k.png" ] && screens=$dir
+done
+[ -n "$screens" ] || { echo "no screen images: set TOVRIN_SCREENS_DIR" >&2; exit 1; }
+screen=$screens/ui1080.png
+[ "$w" -gt 1920 ] && screen=$screens/ui4k.png
 rate=$(awk -v w="$w" -v h="$h" 'BEGIN { r = w * h * 30 * 0.15; if (r < 1e6) r = 1e6; printf "%d", r }')
-preset=$(awk -v w="$w" -v h="$h" 'BEGIN { print (w * h <= 1920 * 1200) ? "veryfast" : "superfast" }')
 all=$(nproc)
 others=$(python3 -c "import sys; c=set(int(x) for x in sys.argv[1].replace('-', ',').split(',')); print(','.join(str(i) for i in range($all) if i not in c) or '0')" "$cores")
 tmp=$(mktemp -d)
@@ -50,10 +64,10 @@ for round in 1 2 3; do
   for who in ours ffmpeg; do
     out=$tmp/$who-$round.mp4
     if [ "$who" = ours ]; then
-      figures=$(measure taskset -c "$cores" build/bench/recording_bench "$w" "$h" "$seconds" "$out")
+      figures=$(measure taskset -c "$cores" build/bench/recording_bench "$w" "$h" "$seconds" "$out" "$preset")
     else
       figures=$(measure taskset -c "$cores" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" \
-        -i "$DISPLAY" -t "$seconds" -pix_fmt yuv420p -b:v "$rate" -c:v libx264 -preset "$preset" "$out")
+        -i "$DISPLAY" -t "$seconds" -fps_mode passthrough -pix_fmt yuv420p -b:v "$rate" -c:v libx264 -preset "$preset" "$out")
     fi
     read -r frames fps gap <<<"$(probe "$out")"
     read -r cpu rss <<<"$figures"

@@ -6,8 +6,11 @@
 //             the main loop was blocked (longest gap between ticks of a 16 ms GLib timer).
 //   settings: set_settings from the page, 50 plain saves and 50 hotkey changes (the hotkeys
 //             grabbed anew on the X server): round trip median and p95, longest tick gap.
+//   shadow:   the editor's mark shadows drawn in pieces against one plain shadowBlur drawing
+//             (ui/bench/webview-shadow.ts): largest channel difference per case.
 // The pages come from `node ui/bench/build-webview.mjs <dir>` (the build runs it).
-//   tools/xsession.sh --size 3840x2160 -- build/bench/webview_bench renderer|transfer|settings
+//   tools/xsession.sh --size 3840x2160 -- build/bench/webview_bench
+//   renderer|transfer|settings|shadow
 // TOVRIN_GPU=ondemand|always switches the web view's hardware-acceleration policy.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -207,6 +210,15 @@ void print_renderer(const Json& report) {
     }
 }
 
+void print_shadow(const Json& report) {
+    std::printf("Mark shadows drawn in pieces against plain shadowBlur, in WebKitGTK:\n");
+    for (const auto& row : report["rows"])
+        std::printf("%-12s %-32s largest channel difference %3d (target <= 3), %d pixels differ\n",
+                    row.value("fixture", std::string()).c_str(),
+                    row.value("scenario", std::string()).c_str(), row.value("maxChannel", 0),
+                    row.value("pixels", 0));
+}
+
 void print_transfer(const Json& report) {
     std::vector<double> ping_trips;
     for (size_t i = 1; i < state.pings.size(); ++i)
@@ -269,6 +281,8 @@ void on_command(const shell::App& app, shell::Request r, shell::Responder res) {
         }
         if (state.mode == "renderer")
             print_renderer(report);
+        else if (state.mode == "shadow")
+            print_shadow(report);
         else if (state.mode == "settings")
             print_settings();
         else
@@ -327,8 +341,10 @@ bool insert_shots() {
 int main(int argc, char** argv) {
     state.mode = argc > 1 ? argv[1] : "renderer";
     const fs::path pages = argc > 2 ? fs::path(argv[2]) : fs::path(KM_WEBVIEW_PAGES_DIR);
-    if (state.mode != "renderer" && state.mode != "transfer" && state.mode != "settings") {
-        std::fprintf(stderr, "usage: webview_bench renderer|transfer|settings [pages folder]\n");
+    if (state.mode != "renderer" && state.mode != "transfer" && state.mode != "settings" &&
+        state.mode != "shadow") {
+        std::fprintf(stderr,
+                     "usage: webview_bench renderer|transfer|settings|shadow [pages folder]\n");
         return 2;
     }
     const auto script = read_file(pages / (state.mode + ".js"));
@@ -344,8 +360,8 @@ int main(int argc, char** argv) {
                                 "</head><body></body></html>"));
     assets.add("/assets/bench.js", script);
     // The renderer page loads its screens as images from /fixtures/.
-    if (state.mode == "renderer") {
-        for (const char* name : {"ui1080.png", "ui4k2x.png"}) {
+    if (state.mode == "renderer" || state.mode == "shadow") {
+        for (const char* name : {"ui1080.png", "ui4k.png", "ui4k2x.png"}) {
             const auto png = read_file(fs::path(KM_SHARED_SCREENS_DIR) / name);
             if (!assets.add(std::string("/fixtures/") + name, png)) {
                 std::fprintf(stderr, "webview_bench: cannot read %s\n", name);
@@ -359,7 +375,6 @@ int main(int argc, char** argv) {
     shell::Builder builder;
     builder.on_command(on_command);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
-        shell::install_gtk_clipboard();
         const auto settings = fs::temp_directory_path() / "km-webview-bench" / "settings.json";
         fs::create_directories(settings.parent_path());
         state.services = std::make_shared<kelpmoor_bench::WebviewServices>(settings);

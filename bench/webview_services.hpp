@@ -13,6 +13,7 @@
 #include "clipboard/clipboard.hpp"
 #include "commands/services.hpp"
 #include "fakes/fake_text_engine.hpp"
+#include "shell/clipboard_gtk.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace kelpmoor_bench {
@@ -24,7 +25,8 @@ class WebviewServices final : public km::commands::Services {
     using Result = km::commands::Result;
 
     explicit WebviewServices(const std::filesystem::path& settings_file)
-        : store_(settings_file, std::nullopt), clipboard_(km::clipboard::system_clipboard()) {}
+        : store_(settings_file, std::nullopt),
+          clipboard_(std::make_shared<km::shell::SystemClipboard>()) {}
 
     km::shots::Shots* shots() override { return &shots_; }
     km::settings::Store* store() override { return &store_; }

@@ -4,11 +4,10 @@
 
 namespace kelpmoor_lib::actions {
 
-std::expected<void, std::string> prepare_recording(const shell::App& app, uint32_t display_id,
+std::expected<void, std::string> prepare_recording(const Program& program, uint32_t display_id,
                                                    const geometry::LogicalRect& display_frame,
                                                    const geometry::LogicalRect& rect) {
-    return app.state<recording::RecordingControl>().prepare_recording(display_id, display_frame,
-                                                                      rect);
+    return program.recording->prepare_recording(display_id, display_frame, rect);
 }
 
 }  // namespace kelpmoor_lib::actions

@@ -7,10 +7,10 @@
 #include <expected>
 #include <string>
 
+#include "actions/program.hpp"
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "ocr/recognize.hpp"
-#include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -48,16 +48,16 @@ inline std::expected<Recognition, std::string> recognition_outcome(
 
 // Reads codes, else text, from the cropped region (device pixels) and puts what it found on
 // the clipboard. The caller shows the notification.
-std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app,
+std::expected<Recognition, std::string> recognize_and_copy(const Program& program,
                                                            const image::SharedImage& crop);
 
 // Pastes the cropped region (device pixels) into the outside application "T3 Code".
-std::expected<void, std::string> paste_into_t3(const shell::App& app,
+std::expected<void, std::string> paste_into_t3(const Program& program,
                                                const image::SharedImage& crop);
 
 // Opens the recording frame and bar around rect (logical, in that display's overlay
 // coordinates) on the display with this id and logical desktop frame; a second press starts.
-std::expected<void, std::string> prepare_recording(const shell::App& app, uint32_t display_id,
+std::expected<void, std::string> prepare_recording(const Program& program, uint32_t display_id,
                                                    const geometry::LogicalRect& display_frame,
                                                    const geometry::LogicalRect& rect);
 

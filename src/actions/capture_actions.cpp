@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "actions/delivery.hpp"
-#include "actions/program_desktop.hpp"
 #include "actions/region.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
@@ -18,7 +17,6 @@
 #include "image/crop.hpp"
 #include "image/decode.hpp"
 #include "logging/log.hpp"
-#include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "shell/file_dialog.hpp"
 #include "shots/shots.hpp"
@@ -31,8 +29,8 @@ using settings::CursorCapture;
 
 // Stills never show the pointer on this platform; the wish is still derived as the setting
 // says, so a still capture that can draw it gets the right answer.
-CursorCapture cursor_setting(const shell::App& app) {
-    return app.state<settings::Store>().get().captureCursor;
+CursorCapture cursor_setting(const Program& program) {
+    return program.app.state<settings::Store>().get().captureCursor;
 }
 
 template <class T>
@@ -59,41 +57,43 @@ std::expected<std::vector<uint8_t>, std::string> read_whole_file(
     return bytes;
 }
 
-CaptureResult deliver_existing(const shell::App& app, std::span<const uint8_t> bytes) {
+CaptureResult deliver_existing(const Program& program, std::span<const uint8_t> bytes) {
     auto decoded = image::decode_image(bytes);
     if (!decoded) return std::unexpected(std::string(image::display_text(decoded.error())));
-    return finish_capture(app, decoded->image, 1.0, CaptureKind::Existing, {});
+    return finish_capture(program.delivery, decoded->image, 1.0, CaptureKind::Existing, {});
 }
 
 class AppAreaServices final : public AreaServices {
   public:
-    explicit AppAreaServices(const shell::App& app) : app_(app) {}
+    explicit AppAreaServices(const Program& program) : program_(program) {}
 
     std::optional<std::pair<image::SharedImage, double>> frozen_image(uint32_t shot_id) override {
-        return app_.state<shots::Shots>().image(shot_id);
+        return program_.app.state<shots::Shots>().image(shot_id);
     }
-    void set_last_area(const LastArea& area) override { app_.state<Session>().set_last_area(area); }
+    void set_last_area(const LastArea& area) override {
+        program_.app.state<Session>().set_last_area(area);
+    }
     CaptureResult finish_area(const image::SharedImage& crop, double scale,
                               const geometry::LogicalRect& display_frame) override {
-        return finish_capture(app_, crop, scale, CaptureKind::Area, display_frame);
+        return finish_capture(program_.delivery, crop, scale, CaptureKind::Area, display_frame);
     }
     std::expected<Recognition, std::string> recognize_and_copy(
         const image::SharedImage& crop) override {
-        return actions::recognize_and_copy(app_, crop);
+        return actions::recognize_and_copy(program_, crop);
     }
     CaptureResult paste_into_t3(const image::SharedImage& crop) override {
-        return actions::paste_into_t3(app_, crop);
+        return actions::paste_into_t3(program_, crop);
     }
     CaptureResult prepare_recording(uint32_t display_id, const geometry::LogicalRect& frame,
                                     const geometry::LogicalRect& rect) override {
-        return actions::prepare_recording(app_, display_id, frame, rect);
+        return actions::prepare_recording(program_, display_id, frame, rect);
     }
     void notify(std::string title, std::string body) override {
-        notify::show_notification(std::move(title), std::move(body));
+        program_.notify(std::move(title), std::move(body));
     }
 
   private:
-    shell::App app_;
+    const Program& program_;
 };
 
 }  // namespace
@@ -152,89 +152,90 @@ CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
     return {};
 }
 
-CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
+CaptureResult deliver_area_selection(const Program& program, OverlayMode mode,
                                      const OverlayDisplay& entry,
                                      const geometry::LogicalRect& rect) {
-    AppAreaServices services(app);
+    AppAreaServices services(program);
     return deliver_area_selection(services, mode, entry, rect);
 }
 
-CaptureResult capture_fullscreen(const shell::App& app) {
-    const bool pointer = cursor_setting(app) != CursorCapture::Exclude;
-    windows::hide_own_windows(app);
-    auto shot = capture::capture_monitor_under_cursor(program_desktop(), pointer);
+CaptureResult capture_fullscreen(const Program& program) {
+    const bool pointer = cursor_setting(program) != CursorCapture::Exclude;
+    windows::hide_own_windows(program.app);
+    auto shot = capture::capture_monitor_under_cursor(program.desktop, pointer);
     if (!shot) return failed(shot.error());
-    return finish_capture(app, shot->image, shot->scale, CaptureKind::Fullscreen, shot->frame);
+    return finish_capture(program.delivery, shot->image, shot->scale, CaptureKind::Fullscreen,
+                          shot->frame);
 }
 
-CaptureResult capture_active_window(const shell::App& app) {
-    const bool pointer = cursor_setting(app) == CursorCapture::Include;
-    const auto desktop = program_desktop();
+CaptureResult capture_active_window(const Program& program) {
+    const bool pointer = cursor_setting(program) == CursorCapture::Include;
+    const auto& desktop = program.desktop;
     auto window = capture::active_window(desktop);
     if (!window) return failed(window.error());
     auto still = capture::capture_window(desktop, window->id, pointer);
     if (!still) return failed(still.error());
-    return finish_capture(app, still->image, still->scale, CaptureKind::Window, {});
+    return finish_capture(program.delivery, still->image, still->scale, CaptureKind::Window, {});
 }
 
-CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id) {
+CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     // The overlays must be off the screen before the window's pixels are read.
     constexpr std::chrono::milliseconds kOverlayWait{300};
-    if (!windows::await_overlays_gone(app, kOverlayWait))
+    if (!windows::await_overlays_gone(program.app, kOverlayWait))
         KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
                     kOverlayWait.count());
-    const bool pointer = cursor_setting(app) == CursorCapture::Include;
-    const auto desktop = program_desktop();
+    const bool pointer = cursor_setting(program) == CursorCapture::Include;
+    const auto& desktop = program.desktop;
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());
     // Just uncovered: without a compositor its spot on the screen shows the overlay until the
     // window has answered its Expose, so only its own repainted content will do.
     auto still =
         capture::capture_window(desktop, window_id, pointer, platform::WindowRead::Repainted);
     if (!still) return failed(still.error());
-    return finish_capture(app, still->image, still->scale, CaptureKind::Window, {});
+    return finish_capture(program.delivery, still->image, still->scale, CaptureKind::Window, {});
 }
 
-CaptureResult capture_repeat_area(const shell::App& app) {
-    const auto last = app.state<Session>().last_area();
+CaptureResult capture_repeat_area(const Program& program) {
+    const auto last = program.app.state<Session>().last_area();
     if (!last) {
-        notify::show_notification("Noch kein Bereich",
-                                  "Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen.");
+        program.notify("Noch kein Bereich",
+                       "Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen.");
         return {};
     }
-    const bool pointer = cursor_setting(app) == CursorCapture::Include;
-    windows::hide_own_windows(app);
-    auto shot = capture::capture_monitor_by_id(program_desktop(), last->display_id, pointer);
+    const bool pointer = cursor_setting(program) == CursorCapture::Include;
+    windows::hide_own_windows(program.app);
+    auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id, pointer);
     if (!shot) return failed(shot.error());
     // Another display (the remembered one is gone) may be smaller: only what lies on it.
     const auto region = clip_to_display(last->rect, shot->frame.width, shot->frame.height);
     auto cropped = image::crop_image(shot->image, to_pixel_rect(region, shot->scale));
     if (!cropped) return std::unexpected(std::string(image::display_text(cropped.error())));
-    return finish_capture(app, *cropped, shot->scale, CaptureKind::Area, shot->frame);
+    return finish_capture(program.delivery, *cropped, shot->scale, CaptureKind::Area, shot->frame);
 }
 
-CaptureResult load_clipboard_image(const shell::App& app) {
-    auto png = clipboard::system_clipboard()->read_png();
+CaptureResult load_clipboard_image(const Program& program) {
+    auto png = program.clipboard.read_png();
     // Bytes under image/png that no decoder reads are no image either.
     std::expected<image::DecodedImage, image::ImageError> decoded =
         png ? image::decode_image(*png) : std::unexpected(image::ImageError::Decoding);
     if (!decoded) {
-        notify::show_notification("Kein Bild", "Die Zwischenablage enthält kein Bild.");
+        program.notify("Kein Bild", "Die Zwischenablage enthält kein Bild.");
         return {};
     }
-    return finish_capture(app, decoded->image, 1.0, CaptureKind::Existing, {});
+    return finish_capture(program.delivery, decoded->image, 1.0, CaptureKind::Existing, {});
 }
 
-CaptureResult open_file_dialog(const shell::App& app) {
+CaptureResult open_file_dialog(const Program& program) {
     auto choice = shell::choose_image_file();
     if (!choice) return std::unexpected(std::move(choice.error()));
     if (!*choice) return {};  // cancelled
-    return open_image_file(app, **choice);
+    return open_image_file(program, **choice);
 }
 
-CaptureResult open_image_file(const shell::App& app, const std::filesystem::path& path) {
+CaptureResult open_image_file(const Program& program, const std::filesystem::path& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return deliver_existing(app, *bytes);
+    return deliver_existing(program, *bytes);
 }
 
 }  // namespace kelpmoor_lib::actions

@@ -12,23 +12,23 @@
 
 #include "actions/area_entry_points.hpp"
 #include "actions/overlay_display.hpp"
+#include "actions/program.hpp"
 #include "actions/session.hpp"
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
-#include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 
 using CaptureResult = std::expected<void, std::string>;
 
-CaptureResult capture_fullscreen(const shell::App& app);
-CaptureResult capture_active_window(const shell::App& app);
+CaptureResult capture_fullscreen(const Program& program);
+CaptureResult capture_active_window(const Program& program);
 // A window picked in the overlay, after a short pause that lets the overlays vanish.
-CaptureResult capture_window_by_id(const shell::App& app, uint32_t window_id);
-CaptureResult capture_repeat_area(const shell::App& app);
-CaptureResult load_clipboard_image(const shell::App& app);
-CaptureResult open_file_dialog(const shell::App& app);
-CaptureResult open_image_file(const shell::App& app, const std::filesystem::path& path);
+CaptureResult capture_window_by_id(const Program& program, uint32_t window_id);
+CaptureResult capture_repeat_area(const Program& program);
+CaptureResult load_clipboard_image(const Program& program);
+CaptureResult open_file_dialog(const Program& program);
+CaptureResult open_image_file(const Program& program, const std::filesystem::path& path);
 
 // What a region result reaches; tests give fakes.
 class AreaServices {
@@ -53,7 +53,7 @@ class AreaServices {
 CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
                                      const OverlayDisplay& entry,
                                      const geometry::LogicalRect& rect);
-CaptureResult deliver_area_selection(const shell::App& app, OverlayMode mode,
+CaptureResult deliver_area_selection(const Program& program, OverlayMode mode,
                                      const OverlayDisplay& entry,
                                      const geometry::LogicalRect& rect);
 

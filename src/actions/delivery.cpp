@@ -6,16 +6,12 @@
 #include <utility>
 
 #include "actions/export_ops.hpp"
-#include "actions/program_desktop.hpp"
-#include "capture/monitors.hpp"
 #include "clipboard/clipboard.hpp"
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
-#include "notify/system_notifier.hpp"
-#include "settings/store.hpp"
+#include "logging/log.hpp"
 #include "shots/shot_info_wire.hpp"
-#include "windows/windows.hpp"
 #include "wire/writer.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -75,39 +71,6 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     return png;
 }
 
-class AppServices final : public DeliveryServices {
-  public:
-    explicit AppServices(const shell::App& app)
-        : app_(app), clipboard_(clipboard::system_clipboard()) {}
-
-    settings::Settings settings() override { return app_.state<settings::Store>().get(); }
-    shots::Shots& shots() override { return app_.state<shots::Shots>(); }
-    clipboard::Clipboard& clipboard() override { return *clipboard_; }
-    void notify(std::string title, std::string body) override {
-        notify::show_notification(std::move(title), std::move(body));
-    }
-    geometry::LogicalRect pointer_display() override {
-        const auto desktop = program_desktop();
-        return capture::monitor_rect_at(desktop, capture::cursor_position(desktop));
-    }
-    std::expected<void, std::string> open_thumbnail(const geometry::LogicalRect& anchor,
-                                                    double aspect) override {
-        return windows::open_thumbnail_window(app_, anchor, aspect);
-    }
-    std::expected<void, std::string> open_editor(bool always_on_top) override {
-        auto window = windows::open_editor_window(app_, always_on_top);
-        if (!window) return std::unexpected(std::move(window.error()));
-        return {};
-    }
-    void emit_to(std::string_view label, std::string_view event, std::string payload) override {
-        app_.emit_to(label, event, std::move(payload));
-    }
-
-  private:
-    shell::App app_;
-    std::shared_ptr<clipboard::Clipboard> clipboard_;
-};
-
 }  // namespace
 
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
@@ -130,8 +93,8 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
         if (!show) services.notify("Gespeichert", saved->string());
     }
 
-    const auto info = services.shots().insert(image, scale, std::move(*png), "image/png");
-    services.shots().set_current(info.id);
+    const auto info = services.shot_store().insert(image, scale, std::move(*png), "image/png");
+    services.shot_store().set_current(info.id);
 
     if (show) {
         if (kind == CaptureKind::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
@@ -145,17 +108,13 @@ DeliveryResult finish_capture(DeliveryServices& services, const image::SharedIma
             if (auto opened = services.open_editor(settings.alwaysOnTop); !opened)
                 return std::unexpected(std::move(opened.error()));
             services.emit_to("editor", "shot-ready", shots::shot_info_json(info));
+            // Its time starts the editor's way to the first frame of the shot.
+            KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
         }
         return {};
     }
     if (copied) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
     return {};
-}
-
-DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
-                              CaptureKind kind, const geometry::LogicalRect& anchor) {
-    AppServices services(app);
-    return finish_capture(services, image, scale, kind, anchor);
 }
 
 }  // namespace kelpmoor_lib::actions

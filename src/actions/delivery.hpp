@@ -13,7 +13,6 @@
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 #include "settings/settings.hpp"
-#include "shell/app.hpp"
 #include "shots/shots.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -23,13 +22,14 @@ enum class CaptureKind : uint8_t { Fullscreen, Area, Window, Existing };
 
 using DeliveryResult = std::expected<void, std::string>;  // the error's display text
 
-// What the delivery reaches in the running program; tests give fakes.
+// What the delivery reaches in the running program (the composition root's adapter,
+// src/lib/app_services.cpp); tests give fakes.
 class DeliveryServices {
   public:
     virtual ~DeliveryServices() = default;
 
     virtual settings::Settings settings() = 0;  // a fresh copy
-    virtual shots::Shots& shots() = 0;
+    virtual shots::Shots& shot_store() = 0;
     virtual clipboard::Clipboard& clipboard() = 0;
     virtual void notify(std::string title, std::string body) = 0;
     // The logical rectangle of the display under the pointer (the primary one, else a
@@ -47,7 +47,5 @@ class DeliveryServices {
 // Worker threads (it saves files and waits for windows).
 DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
                               double scale, CaptureKind kind, const geometry::LogicalRect& anchor);
-DeliveryResult finish_capture(const shell::App& app, const image::SharedImage& image, double scale,
-                              CaptureKind kind, const geometry::LogicalRect& anchor);
 
 }  // namespace kelpmoor_lib::actions

@@ -1,12 +1,7 @@
 // The bodies of the region's recognition and paste modes, over the program's engines, input,
 // clipboard and notifications.
-#include <memory>
-
 #include "actions/area_entry_points.hpp"
-#include "actions/program_desktop.hpp"
 #include "capture/pickable_windows.hpp"
-#include "clipboard/clipboard.hpp"
-#include "notify/system_notifier.hpp"
 #include "ocr/recognize.hpp"
 #include "settings/store.hpp"
 #include "t3code/paste.hpp"
@@ -17,48 +12,44 @@ namespace {
 
 class ProgramPaste final : public t3code::PasteServices {
   public:
-    explicit ProgramPaste(const shell::App& app)
-        : app_(app), clipboard_(clipboard::system_clipboard()), desktop_(program_desktop()) {}
+    explicit ProgramPaste(const Program& program) : program_(program) {}
 
-    clipboard::Clipboard& clipboard() override { return *clipboard_; }
+    clipboard::Clipboard& clipboard() override { return program_.clipboard; }
     std::string t3_window_setting() override {
-        return app_.state<settings::Store>().get().t3Window;
+        return program_.app.state<settings::Store>().get().t3Window;
     }
     std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
-        return capture::list_windows(desktop_);
+        return capture::list_windows(program_.desktop);
     }
     std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return desktop_.window_stack.active_window();
+        return program_.desktop.window_stack.active_window();
     }
-    platform::Input& input() override { return program_input(); }
+    platform::Input& input() override { return program_.input; }
     void notify(std::string title, std::string body) override {
-        notify::show_notification(std::move(title), std::move(body));
+        program_.notify(std::move(title), std::move(body));
     }
     // The overlays are destroyed on the main loop when the selection finishes; their window
     // labels go with them.
     bool overlays_gone(std::chrono::milliseconds timeout) override {
-        return windows::await_overlays_gone(app_, timeout);
+        return windows::await_overlays_gone(program_.app, timeout);
     }
 
   private:
-    shell::App app_;
-    std::shared_ptr<clipboard::Clipboard> clipboard_;
-    capture::Desktop desktop_;
+    const Program& program_;
 };
 
 }  // namespace
 
-std::expected<Recognition, std::string> recognize_and_copy(const shell::App& app,
+std::expected<Recognition, std::string> recognize_and_copy(const Program& program,
                                                            const image::SharedImage& crop) {
-    const bool remove_line_breaks = app.state<settings::Store>().get().ocrRemoveLineBreaks;
-    auto clipboard = clipboard::system_clipboard();
+    const bool remove_line_breaks = program.app.state<settings::Store>().get().ocrRemoveLineBreaks;
     return recognition_outcome(
-        ocr::recognize_and_copy(*crop, program_text_engine(), remove_line_breaks, *clipboard));
+        ocr::recognize_and_copy(*crop, program.text_engine, remove_line_breaks, program.clipboard));
 }
 
-std::expected<void, std::string> paste_into_t3(const shell::App& app,
+std::expected<void, std::string> paste_into_t3(const Program& program,
                                                const image::SharedImage& crop) {
-    ProgramPaste services(app);
+    ProgramPaste services(program);
     return t3code::paste_into_t3(services, *crop);
 }
 

@@ -5,11 +5,10 @@
 #include <thread>
 
 #include "actions/capture_actions.hpp"
-#include "actions/program_desktop.hpp"
 #include "actions/selection.hpp"
 #include "actions/workers.hpp"
 #include "logging/log.hpp"
-#include "notify/system_notifier.hpp"
+#include "ocr/text_engine.hpp"
 #include "recording/control.hpp"
 #include "settings/store.hpp"
 #include "windows/windows.hpp"
@@ -20,7 +19,7 @@ namespace {
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
 auto selection_in(OverlayMode mode) {
-    return [mode](const shell::App& app) { return start_selection(app, mode); };
+    return [mode](const Program& program) { return start_selection(program, mode); };
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {
@@ -29,57 +28,57 @@ void log_inline_failure(const std::expected<void, std::string>& result) {
 
 }  // namespace
 
-void report_action_result(const ActionResult& result) {
+void report_action_result(const Program& program, const ActionResult& result) {
     if (result) return;
     KM_LOG_ERROR(kTarget, "{}", result.error());
-    notify::show_notification("Aufnahme fehlgeschlagen", result.error());
+    program.notify("Aufnahme fehlgeschlagen", result.error());
 }
 
-void spawn_action_worker(const shell::App& app,
-                         std::function<ActionResult(const shell::App&)> work) {
-    const auto started = app.state<Workers>().start([app, work = std::move(work)] {
+void spawn_action_worker(const Program& program, std::function<ActionResult(const Program&)> work) {
+    // The program record outlives every worker: it is never destroyed.
+    const auto started = program.workers.start([&program, work = std::move(work)] {
         try {
-            report_action_result(work(app));
+            report_action_result(program, work(program));
         } catch (const std::exception& e) {
-            report_action_result(std::unexpected(std::string(e.what())));
+            report_action_result(program, std::unexpected(std::string(e.what())));
         }
     });
     // While quitting a press starts nothing. Without its thread the action cannot run: say so
     // like any failed action.
     if (started == Workers::Start::NoThread)
-        report_action_result(std::unexpected(std::generic_category().message(EAGAIN)));
+        report_action_result(program, std::unexpected(std::generic_category().message(EAGAIN)));
 }
 
-void dispatch_action(const shell::App& app, Action action) {
+void dispatch_action(const Program& program, Action action) {
+    const auto& app = program.app;
     // The engines take 260-400 ms to load: an ocr selection's drag hides that.
-    if (action == Action::RecognizeText) program_text_engine().warm_up();
+    if (action == Action::RecognizeText) program.text_engine.warm_up();
     switch (action) {
         case Action::CaptureFullscreen:
-            return spawn_action_worker(app, capture_fullscreen);
+            return spawn_action_worker(program, capture_fullscreen);
         case Action::CaptureArea:
-            return spawn_action_worker(app, selection_in(OverlayMode::Area));
+            return spawn_action_worker(program, selection_in(OverlayMode::Area));
         case Action::CaptureAreaT3:
-            return spawn_action_worker(app, selection_in(OverlayMode::T3));
+            return spawn_action_worker(program, selection_in(OverlayMode::T3));
         case Action::CaptureAnyWindow:
-            return spawn_action_worker(app, selection_in(OverlayMode::Window));
+            return spawn_action_worker(program, selection_in(OverlayMode::Window));
         case Action::RecognizeText:
-            return spawn_action_worker(app, selection_in(OverlayMode::Ocr));
+            return spawn_action_worker(program, selection_in(OverlayMode::Ocr));
         case Action::CaptureRepeatArea:
-            return spawn_action_worker(app, capture_repeat_area);
+            return spawn_action_worker(program, capture_repeat_area);
         case Action::CaptureActiveWindow:
-            return spawn_action_worker(app, capture_active_window);
+            return spawn_action_worker(program, capture_active_window);
         case Action::RecordArea:
-            return app.state<recording::RecordingControl>().toggle_recording(false);
+            return program.recording->toggle_recording(false);
         case Action::RecordFullscreen:
-            return app.state<recording::RecordingControl>().toggle_recording(true);
+            return program.recording->toggle_recording(true);
         case Action::RecordCancel:
-            return spawn_action_worker(app, [](const shell::App& a) {
-                return a.state<recording::RecordingControl>().cancel_recording();
-            });
+            return spawn_action_worker(
+                program, [](const Program& p) { return p.recording->cancel_recording(); });
         case Action::LoadClipboard:
-            return spawn_action_worker(app, load_clipboard_image);
+            return spawn_action_worker(program, load_clipboard_image);
         case Action::OpenFile:
-            return spawn_action_worker(app, open_file_dialog);
+            return spawn_action_worker(program, open_file_dialog);
         case Action::ShowApp: {
             const bool on_top = app.state<settings::Store>().get().alwaysOnTop;
             auto window = windows::open_editor_window(app, on_top);

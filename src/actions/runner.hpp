@@ -8,7 +8,7 @@
 #include <string>
 
 #include "actions/action.hpp"
-#include "shell/app.hpp"
+#include "actions/program.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -16,13 +16,12 @@ using ActionResult = std::expected<void, std::string>;
 
 // Returns once the inline work is done or the worker has started. Any thread (the main loop
 // for tray clicks, hotkeys and the run_action command).
-void dispatch_action(const shell::App& app, Action action);
+void dispatch_action(const Program& program, Action action);
 
 // The body every worker runs around its one call: log and notify on failure.
-void report_action_result(const ActionResult& result);
+void report_action_result(const Program& program, const ActionResult& result);
 
 // Starts a detached worker that runs work and reports its result.
-void spawn_action_worker(const shell::App& app,
-                         std::function<ActionResult(const shell::App&)> work);
+void spawn_action_worker(const Program& program, std::function<ActionResult(const Program&)> work);
 
 }  // namespace kelpmoor_lib::actions

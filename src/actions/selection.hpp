@@ -18,7 +18,6 @@
 #include "capture/monitor_shots.hpp"
 #include "capture/pickable_windows.hpp"
 #include "geometry/logical.hpp"
-#include "shell/app.hpp"
 
 namespace kelpmoor_lib::actions {
 
@@ -87,10 +86,10 @@ void finish_selection(SelectionServices& services, std::string_view label,
 void overlay_destroyed(SelectionServices& services, std::string_view label);
 
 // The same on the running program.
-SelectionResult start_selection(const shell::App& app, OverlayMode mode);
-std::optional<OverlayInfo> overlay_info_for_window(const shell::App& app, std::string_view label);
-SelectionResult overlay_ready_for_window(const shell::App& app, std::string_view label);
-void finish_selection(const shell::App& app, std::string_view label, const Selection& selection);
-void overlay_destroyed(const shell::App& app, std::string_view label);
+SelectionResult start_selection(const Program& program, OverlayMode mode);
+std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::string_view label);
+SelectionResult overlay_ready_for_window(const Program& program, std::string_view label);
+void finish_selection(const Program& program, std::string_view label, const Selection& selection);
+void overlay_destroyed(const Program& program, std::string_view label);
 
 }  // namespace kelpmoor_lib::actions

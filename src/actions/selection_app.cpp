@@ -1,17 +1,15 @@
-// The selection session on the running program: the shell's windows, the X11 desktop, the
-// shot store and detached workers.
+// The selection session on the running program: the shell's windows, the program's desktop,
+// the shot store and action workers.
 #include <chrono>
 #include <future>
 #include <system_error>
 #include <thread>
 
-#include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
 #include "actions/selection.hpp"
 #include "capture/monitors.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
-#include "notify/system_notifier.hpp"
 #include "shell/main_thread.hpp"
 #include "shots/shots.hpp"
 #include "windows/windows.hpp"
@@ -23,7 +21,7 @@ constexpr const char* kTarget = "kelpmoor_lib::actions";
 
 class AppSelectionServices final : public SelectionServices {
   public:
-    explicit AppSelectionServices(const shell::App& app) : app_(app) {}
+    explicit AppSelectionServices(const Program& program) : program_(program), app_(program.app) {}
 
     Session& session() override { return app_.state<Session>(); }
     std::chrono::steady_clock::time_point now() override {
@@ -31,12 +29,12 @@ class AppSelectionServices final : public SelectionServices {
     }
     void hide_own_windows() override { windows::hide_own_windows(app_); }
     std::expected<std::vector<capture::MonitorShot>, std::string> capture_displays() override {
-        auto shots = capture::capture_all_monitors(program_desktop(), false);
+        auto shots = capture::capture_all_monitors(program_.desktop, false);
         if (!shots) return std::unexpected(capture::display_text(shots.error()));
         return std::move(*shots);
     }
     std::expected<std::vector<capture::WindowInfo>, std::string> list_windows() override {
-        auto listed = capture::list_windows(program_desktop());
+        auto listed = capture::list_windows(program_.desktop);
         if (!listed) return std::unexpected(capture::display_text(listed.error()));
         return std::move(*listed);
     }
@@ -87,16 +85,17 @@ class AppSelectionServices final : public SelectionServices {
         return window->focus();
     }
     geometry::LogicalPoint cursor_position() override {
-        return capture::cursor_position(program_desktop());
+        return capture::cursor_position(program_.desktop);
     }
     void notify(std::string title, std::string body) override {
-        notify::show_notification(std::move(title), std::move(body));
+        program_.notify(std::move(title), std::move(body));
     }
     void start_watchdog(std::function<void(SelectionServices&)> check) override {
         try {
-            std::thread([app = app_, check = std::move(check)] {
+            // The program record is never destroyed.
+            std::thread([&program = program_, check = std::move(check)] {
                 std::this_thread::sleep_for(kWatchdogDelay);
-                AppSelectionServices services(app);
+                AppSelectionServices services(program);
                 check(services);
             }).detach();
         } catch (const std::system_error& e) {
@@ -104,47 +103,48 @@ class AppSelectionServices final : public SelectionServices {
         }
     }
     void start_delivery(std::function<SelectionResult(SelectionServices&)> work) override {
-        spawn_action_worker(app_, [work = std::move(work)](const shell::App& app) {
-            AppSelectionServices services(app);
+        spawn_action_worker(program_, [work = std::move(work)](const Program& program) {
+            AppSelectionServices services(program);
             return work(services);
         });
     }
     CaptureResult deliver_area(OverlayMode mode, const OverlayDisplay& entry,
                                const geometry::LogicalRect& rect) override {
-        return deliver_area_selection(app_, mode, entry, rect);
+        return deliver_area_selection(program_, mode, entry, rect);
     }
     CaptureResult capture_window(uint32_t window_id) override {
-        return capture_window_by_id(app_, window_id);
+        return capture_window_by_id(program_, window_id);
     }
 
   private:
+    const Program& program_;
     shell::App app_;
 };
 
 }  // namespace
 
-SelectionResult start_selection(const shell::App& app, OverlayMode mode) {
-    AppSelectionServices services(app);
+SelectionResult start_selection(const Program& program, OverlayMode mode) {
+    AppSelectionServices services(program);
     return start_selection(services, mode);
 }
 
-std::optional<OverlayInfo> overlay_info_for_window(const shell::App& app, std::string_view label) {
-    AppSelectionServices services(app);
+std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::string_view label) {
+    AppSelectionServices services(program);
     return overlay_info_for_window(services, label);
 }
 
-SelectionResult overlay_ready_for_window(const shell::App& app, std::string_view label) {
-    AppSelectionServices services(app);
+SelectionResult overlay_ready_for_window(const Program& program, std::string_view label) {
+    AppSelectionServices services(program);
     return overlay_ready_for_window(services, label);
 }
 
-void finish_selection(const shell::App& app, std::string_view label, const Selection& selection) {
-    AppSelectionServices services(app);
+void finish_selection(const Program& program, std::string_view label, const Selection& selection) {
+    AppSelectionServices services(program);
     finish_selection(services, label, selection);
 }
 
-void overlay_destroyed(const shell::App& app, std::string_view label) {
-    AppSelectionServices services(app);
+void overlay_destroyed(const Program& program, std::string_view label) {
+    AppSelectionServices services(program);
     overlay_destroyed(services, label);
 }
 

@@ -1,7 +1,5 @@
 #include "clipboard/clipboard.hpp"
 
-#include <mutex>
-
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
@@ -39,34 +37,6 @@ Result Clipboard::offer_png(PendingPng png, uint32_t width, uint32_t height) {
 
 void log_clipboard_error(const Result& result) {
     if (!result) KM_LOG_WARN(kTarget, "Zwischenablage: {}", result.error());
-}
-
-namespace {
-
-class Unavailable final : public Clipboard {
-  public:
-    Result set_png(std::vector<uint8_t>, uint32_t, uint32_t) override { return fail(); }
-    Result set_text(std::string) override { return fail(); }
-    std::optional<std::vector<uint8_t>> read_png() override { return std::nullopt; }
-
-  private:
-    static Result fail() { return std::unexpected("Zwischenablage ist noch nicht verfügbar"); }
-};
-
-std::mutex g_mutex;
-std::shared_ptr<Clipboard> g_clipboard;
-
-}  // namespace
-
-std::shared_ptr<Clipboard> system_clipboard() {
-    std::lock_guard lock(g_mutex);
-    if (!g_clipboard) g_clipboard = std::make_shared<Unavailable>();
-    return g_clipboard;
-}
-
-void install_system_clipboard(std::shared_ptr<Clipboard> clipboard) {
-    std::lock_guard lock(g_mutex);
-    g_clipboard = std::move(clipboard);
 }
 
 }  // namespace kelpmoor_lib::clipboard

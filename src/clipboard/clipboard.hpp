@@ -52,10 +52,4 @@ void copy_image_to_clipboard(Clipboard& clipboard, std::span<const uint8_t> byte
 // One warn record "Zwischenablage: {}" for a failed write; nothing on success.
 void log_clipboard_error(const Result& result);
 
-// The clipboard the running program uses. Until the shell installs its implementation every
-// write fails with "Zwischenablage ist noch nicht verfügbar" (logged) and reads give none.
-// Any thread.
-std::shared_ptr<Clipboard> system_clipboard();
-void install_system_clipboard(std::shared_ptr<Clipboard> clipboard);
-
 }  // namespace kelpmoor_lib::clipboard

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/autostart.hpp"
+
 namespace kelpmoor_lib::hotkeys {
 
 inline constexpr std::string_view kAutostartFileName = "org.tovrin.kelp-moor.desktop";
@@ -29,19 +31,20 @@ struct AutostartFolders {
     static AutostartFolders from_environment();
 };
 
-class Autostart {
+// The XDG implementation of start at login.
+class Autostart final : public platform::Autostart {
   public:
     Autostart(AutostartFolders folders, std::optional<std::string> executable)
         : folders_(std::move(folders)), executable_(std::move(executable)) {}
 
     // On when the entry that applies (the user's file, else the first system file of the
     // name) parses and neither hides itself nor is switched off. Any failure reads as off.
-    bool autostart_enabled() const;
+    bool autostart_enabled() const override;
 
     // On writes the user's entry (temp file, then rename). Off deletes it, or, when a
     // system folder has an entry of the same name, replaces it by one that hides it. Fails
     // with a German text.
-    std::expected<void, std::string> set_autostart(bool on) const;
+    std::expected<void, std::string> set_autostart(bool on) const override;
 
     std::filesystem::path user_file() const { return folders_.user / kAutostartFileName; }
 

@@ -21,6 +21,15 @@ std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& h) {
     return bindings;
 }
 
+std::vector<std::string> failures_without_grabber(std::span<const HotkeyBinding> bindings,
+                                                  std::string_view reason) {
+    std::vector<std::string> failures;
+    for (const HotkeyBinding& binding : bindings)
+        if (binding.accelerator)
+            failures.push_back(fmt::format("{}: {}", *binding.accelerator, reason));
+    return failures;
+}
+
 namespace {
 constexpr const char* kTarget = "kelpmoor_lib::hotkeys";
 }

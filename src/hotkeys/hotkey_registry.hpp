@@ -42,6 +42,11 @@ struct HotkeyBinding {
 // The settings' hotkeys as bindings, in registration order.
 std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& hotkeys);
 
+// What registering answers when no key grabber could be opened: one "{accelerator}: {reason}"
+// per set accelerator, in order.
+std::vector<std::string> failures_without_grabber(std::span<const HotkeyBinding> bindings,
+                                                  std::string_view reason);
+
 class HotkeyRegistry {
   public:
     // run_action receives the action id of a pressed hotkey, on the grabber's thread; the

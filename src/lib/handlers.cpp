@@ -3,6 +3,7 @@
 #include "actions/selection.hpp"
 #include "lib/hotkey_service.hpp"
 #include "lib/quit.hpp"
+#include "lib/services.hpp"
 #include "lib/state.hpp"
 #include "logging/log.hpp"
 #include "settings/store.hpp"
@@ -10,20 +11,21 @@
 
 namespace kelpmoor_lib {
 
-void handle_run_event(const shell::App& app, const shell::RunEvent& event) {
+void handle_run_event(const ProgramServices& services, const shell::RunEvent& event) {
     switch (event.kind) {
         case shell::RunEvent::Kind::ExitRequested:
             if (!event.code) {
                 event.prevent_exit();
                 return;
             }
-            return handle_exit_request(app, event);
+            return handle_exit_request(services, event);
         case shell::RunEvent::Kind::Exit:
-            return finish_after_loop(app);
+            return;
     }
 }
 
-void handle_window_event(const shell::Window& window, const shell::WindowEvent& event) {
+void handle_window_event(const ProgramServices& services, const shell::Window& window,
+                         const shell::WindowEvent& event) {
     switch (event.kind) {
         case shell::WindowEvent::Kind::CloseRequested:
             if (event.label == "permission" || event.label == "settings" ||
@@ -36,9 +38,8 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
         case shell::WindowEvent::Kind::PageRestarted:
             // Only the settings page suspends hotkeys; reloaded, it cannot resume them.
             if (event.label == "settings") {
-                const auto& app = window.app();
-                app.state<HotkeyService>().resume_if_suspended(
-                    app.state<settings::Store>().get().hotkeys);
+                services.hotkeys->resume_if_suspended(
+                    window.app().state<settings::Store>().get().hotkeys);
             }
             break;
         case shell::WindowEvent::Kind::Destroyed:
@@ -46,7 +47,7 @@ void handle_window_event(const shell::Window& window, const shell::WindowEvent& 
                 id && shots_state(window.app()).remove_unless_current(*id))
                 KM_LOG_INFO("kelpmoor_lib", "{} closed, shot {} released", event.label, *id);
             if (event.label.starts_with("overlay-"))
-                actions::overlay_destroyed(window.app(), event.label);
+                actions::overlay_destroyed(*services.program, event.label);
             break;
     }
 }

@@ -1,30 +1,29 @@
 #include "lib/hotkey_service.hpp"
 
-#include "actions/runner.hpp"
 #include "logging/log.hpp"
-#include "platform/linux/key_grabber_x11.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib {
 
-HotkeyService::HotkeyService(shell::App app) : app_(app) {
-    auto grabber = platform::x11::X11KeyGrabber::open();
+HotkeyService::HotkeyService(Grabber grabber, std::function<void(actions::Action)> run_action) {
     if (!grabber) {
         unavailable_ = grabber.error();
         return;
     }
     grabber_ = std::move(*grabber);
-    registry_ = std::make_unique<hotkeys::HotkeyRegistry>(*grabber_, [app](const std::string& id) {
-        // Called on the grabber's thread: the action starts from the main loop.
-        shell::post_to_main([app, id] {
-            if (auto action = actions::parse_action(id)) actions::dispatch_action(app, *action);
+    registry_ = std::make_unique<hotkeys::HotkeyRegistry>(
+        *grabber_, [run = std::move(run_action)](const std::string& id) {
+            // Called on the grabber's thread: the action starts from the main loop.
+            shell::post_to_main([run, id] {
+                if (auto action = actions::parse_action(id)) run(*action);
+            });
         });
-    });
 }
 
 std::vector<std::string> HotkeyService::register_hotkeys(const settings::Hotkeys& hotkeys) {
-    if (!registry_) return {unavailable_};
-    return registry_->register_hotkeys(hotkeys::bindings_of(hotkeys));
+    const auto bindings = hotkeys::bindings_of(hotkeys);
+    if (!registry_) return hotkeys::failures_without_grabber(bindings, unavailable_);
+    return registry_->register_hotkeys(bindings);
 }
 
 void HotkeyService::resume_if_suspended(const settings::Hotkeys& hotkeys) {

@@ -1,25 +1,30 @@
 #pragma once
-// The program's global hotkeys: the X11 key grabber and the registry over it, kept for the
-// whole run so the settings page can suspend and resume them.
+// The program's global hotkeys: the key grabber and the registry over it, kept for the whole
+// run so the settings page can suspend and resume them.
 
+#include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "actions/action.hpp"
 #include "hotkeys/hotkey_registry.hpp"
 #include "platform/key_grabber.hpp"
 #include "settings/settings.hpp"
-#include "shell/app.hpp"
 
 namespace kelpmoor_lib {
 
 class HotkeyService {
   public:
-    // A pressed hotkey runs its action on the main loop.
-    explicit HotkeyService(shell::App app);
+    using Grabber = std::expected<std::unique_ptr<platform::KeyGrabber>, std::string>;
 
-    // Binds the set accelerators; one failure text per hotkey that could not be bound.
-    // Main thread.
+    // grabber: the opened key grabber, or why none could be opened. A pressed hotkey runs
+    // run_action on the main loop.
+    HotkeyService(Grabber grabber, std::function<void(actions::Action)> run_action);
+
+    // Binds the set accelerators; one failure text "{accelerator}: {reason}" per hotkey that
+    // could not be bound (every set one when there is no grabber). Main thread.
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
     void suspend();
     // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
@@ -27,7 +32,6 @@ class HotkeyService {
     void resume_if_suspended(const settings::Hotkeys& hotkeys);
 
   private:
-    shell::App app_;
     std::unique_ptr<platform::KeyGrabber> grabber_;
     std::unique_ptr<hotkeys::HotkeyRegistry> registry_;
     std::string unavailable_;  // why no grabber could be opened

@@ -5,25 +5,27 @@
 
 #include <chrono>
 
-#include "shell/app.hpp"
 #include "shell/events.hpp"
 
 namespace kelpmoor_lib {
 
+struct ProgramServices;
+
 // How long quitting waits for running capture workers before the process ends anyway.
 inline constexpr std::chrono::milliseconds kWorkerWait{2000};
+// The hand-over to a clipboard manager when the loop ends gets what is left of these 2 s
+// since the quit began, but at least this (a manager takes a capture's PNG in milliseconds).
+inline constexpr std::chrono::milliseconds kLeastStoreWait{250};
 
 // The quit's progress; registered as managed state by run().
 struct QuitState {
     bool started = false;
     bool steps_done = false;
+    std::chrono::steady_clock::time_point started_at;
 };
 
 // An exit request with a code: the first starts the quit steps and is held; the one the last
 // step sends goes through. Requests without a code are not for here.
-void handle_exit_request(const shell::App& app, const shell::RunEvent& event);
-
-// After the main loop ended: what must happen outside any loop (the clipboard hand-over).
-void finish_after_loop(const shell::App& app);
+void handle_exit_request(const ProgramServices& services, const shell::RunEvent& event);
 
 }  // namespace kelpmoor_lib

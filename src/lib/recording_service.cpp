@@ -1,20 +1,12 @@
 #include "lib/recording_service.hpp"
 
-#include <atomic>
-#include <memory>
-#include <mutex>
 #include <thread>
 
-#include "actions/program_desktop.hpp"
 #include "actions/runner.hpp"
 #include "actions/selection.hpp"
 #include "actions/session.hpp"
-#include "files/reveal.hpp"
 #include "files/save_folder.hpp"
 #include "logging/log.hpp"
-#include "notify/system_notifier.hpp"
-#include "platform/linux/x11_frame_source.hpp"
-#include "recording/control.hpp"
 #include "recording/h264_sink.hpp"
 #include "settings/store.hpp"
 #include "tray/tray.hpp"
@@ -30,26 +22,26 @@ using recording::Result;
 
 constexpr const char* kTarget = "kelpmoor_lib::recording";
 
-RecordingSinkMaker& sink_override() {
-    static RecordingSinkMaker make;
-    return make;
-}
-
 class AppPorts final : public recording::RecordingPorts {
   public:
-    explicit AppPorts(const shell::App& app)
-        : app_(app), recorder_(actions::program_desktop().displays, source_) {}
+    AppPorts(const actions::Program& program, platform::FrameSource& frames,
+             platform::FileReveal& reveal, RecordingSinkMaker make_sink)
+        : program_(program),
+          app_(program.app),
+          reveal_(reveal),
+          make_sink_(std::move(make_sink)),
+          recorder_(program.desktop.displays, frames) {}
 
     void spawn_worker(std::function<Result()> work) override {
         actions::spawn_action_worker(
-            app_, [work = std::move(work)](const shell::App&) { return work(); });
+            program_, [work = std::move(work)](const actions::Program&) { return work(); });
     }
     Result start_selection() override {
-        return actions::start_selection(app_, actions::OverlayMode::Record);
+        return actions::start_selection(program_, actions::OverlayMode::Record);
     }
     std::expected<capture::DisplayUnderCursor, capture::CaptureError> monitor_under_cursor()
         override {
-        return capture::monitor_under_cursor(actions::program_desktop());
+        return capture::monitor_under_cursor(program_.desktop);
     }
     Result open_windows(const geometry::LogicalRect& region,
                         const geometry::LogicalRect& display) override {
@@ -75,7 +67,7 @@ class AppPorts final : public recording::RecordingPorts {
         auto fd = std::make_shared<files::UniqueFd>(std::move(file.fd));
         return recorder_.spawn_recorder(
             display_id, area,
-            [fd, make = sink_override()] {
+            [fd, make = make_sink_] {
                 return make ? make(std::move(*fd)) : recording::make_h264_sink(std::move(*fd));
             },
             std::move(own));
@@ -84,9 +76,11 @@ class AppPorts final : public recording::RecordingPorts {
         return recorder_.finish_recorder(std::move(handle));
     }
     void notify(std::string title, std::string body) override {
-        notify::show_notification(std::move(title), std::move(body));
+        program_.notify(std::move(title), std::move(body));
     }
-    void reveal(const std::filesystem::path& path) override { files::reveal_in_file_manager(path); }
+    void reveal(const std::filesystem::path& path) override {
+        reveal_.reveal_in_file_manager(path);
+    }
     void start_ticker(std::function<void()> body) override {
         try {
             std::thread(std::move(body)).detach();
@@ -96,28 +90,25 @@ class AppPorts final : public recording::RecordingPorts {
     }
 
   private:
+    const actions::Program& program_;
     shell::App app_;
-    platform::x11::X11FrameSource source_;
+    platform::FileReveal& reveal_;
+    RecordingSinkMaker make_sink_;
     Recorder recorder_;
 };
 
-std::atomic<RecordingControl*> installed{nullptr};
-
 }  // namespace
 
-void set_recording_sink_override(RecordingSinkMaker make) { sink_override() = std::move(make); }
+RecordingService::RecordingService(const actions::Program& program, platform::FrameSource& frames,
+                                   platform::FileReveal& reveal, RecordingSinkMaker make_sink)
+    : ports_(std::make_unique<AppPorts>(program, frames, reveal, std::move(make_sink))),
+      control_(std::make_unique<RecordingControl>(
+          program.app.state<actions::Session>().recording_slot(), *ports_)) {}
 
-void install_recording(const shell::App& app) {
-    auto& ports = app.manage<AppPorts>(app);
-    auto& control =
-        app.manage<RecordingControl>(app.state<actions::Session>().recording_slot(), ports);
-    installed = &control;
-}
+RecordingService::~RecordingService() = default;
 
-void finalise_recording_for_quit(const shell::App&) {
-    RecordingControl* control = installed.load();
-    if (!control) return;
-    auto finished = control->finalise_for_quit(std::chrono::seconds(11));
+void RecordingService::finalise_for_quit() {
+    auto finished = control_->finalise_for_quit(std::chrono::seconds(11));
     if (!finished) return;
     if (finished->error)
         KM_LOG_ERROR(kTarget, "Aufnahme beim Beenden nicht abgeschlossen: {} ({})",

@@ -1,28 +1,38 @@
 #pragma once
-// The running program's recording control: the slot in the capture session, the desktop's
-// windows, tray, notifications and file manager, and the X11 frame source behind it.
+// The running program's recording control over the capture session's slot, the desktop's
+// windows, tray, notifications and file manager, and the frame source behind it.
 
-#include <expected>
-#include <functional>
-#include <string>
+#include <memory>
 
+#include "actions/program.hpp"
 #include "files/exclusive_file.hpp"
+#include "platform/file_reveal.hpp"
+#include "platform/frame_source.hpp"
+#include "recording/control.hpp"
 #include "recording/encoder.hpp"
-#include "shell/app.hpp"
 
 namespace kelpmoor_lib {
 
 // Makes a recording's video sink on the file reserved for it.
 using RecordingSinkMaker = std::function<std::unique_ptr<recording::VideoSink>(files::UniqueFd)>;
 
-// A test program's sink in place of the H.264 one; before setup. Empty: H.264.
-void set_recording_sink_override(RecordingSinkMaker make);
+// The control and the services it acts through; made once by the composition root.
+class RecordingService {
+  public:
+    // make_sink: the recordings' video sink; empty: H.264.
+    RecordingService(const actions::Program& program, platform::FrameSource& frames,
+                     platform::FileReveal& reveal, RecordingSinkMaker make_sink);
+    ~RecordingService();
 
-// Registers recording::RecordingControl as managed state. Once, in the setup step.
-void install_recording(const shell::App& app);
+    recording::RecordingControl& control() { return *control_; }
 
-// The quit step: awaits a start in flight, finishes a running recording within the recorder's
-// bound and logs its path; no notification. Nothing before install_recording. Blocks.
-void finalise_recording_for_quit(const shell::App& app);
+    // The quit step: awaits a start in flight, finishes a running recording within the
+    // recorder's bound and logs its path; no notification. Blocks.
+    void finalise_for_quit();
+
+  private:
+    std::unique_ptr<recording::RecordingPorts> ports_;
+    std::unique_ptr<recording::RecordingControl> control_;
+};
 
 }  // namespace kelpmoor_lib

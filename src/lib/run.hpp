@@ -5,16 +5,20 @@
 #include <optional>
 
 #include "lib/recording_service.hpp"
-#include "shell/app.hpp"
 #include "updater/background.hpp"
 
 namespace kelpmoor_lib {
+
+struct ProgramServices;
 
 // What a test program built on run() adds to the running program; the shipped program adds
 // nothing.
 struct RunHooks {
     // Main thread, once, at the end of setup.
-    std::function<void(const shell::App&)> after_setup;
+    std::function<void(const ProgramServices&)> after_setup;
+    // Answers the clipboard the program uses instead of the system's; it must live until the
+    // process ends. Before setup.
+    std::function<clipboard::Clipboard&(clipboard::Clipboard& system)> wrap_clipboard;
     // Replaces what the updater is configured with (endpoint, key, CA, limits) and the
     // background check's delays, before setup.
     std::function<void(updater::FacilityOptions&)> update_facility;

@@ -3,11 +3,8 @@
 #include <system_error>
 
 #include "actions/capture_actions.hpp"
-#include "actions/program_desktop.hpp"
-#include "hotkeys/autostart.hpp"
 #include "lib/hotkey_service.hpp"
-#include "lib/recording_service.hpp"
-#include "lib/state.hpp"
+#include "lib/services.hpp"
 #include "lib/update_checker.hpp"
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
@@ -21,9 +18,7 @@ namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib";
 
-void carry_over_autostart() {
-    hotkeys::Autostart autostart(hotkeys::AutostartFolders::from_environment(),
-                                 hotkeys::executable_path_at_start());
+void carry_over_autostart(const platform::Autostart& autostart) {
     if (autostart.autostart_enabled()) return;
     if (auto on = autostart.set_autostart(true); !on)
         KM_LOG_WARN(kTarget, "Autostart nicht übernommen: {}", on.error());
@@ -37,13 +32,14 @@ bool names_existing_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-void open_startup_file(const shell::App& app, const std::filesystem::path& path) {
-    if (auto opened = actions::open_image_file(app, path); !opened)
+void open_startup_file(const actions::Program& program, const std::filesystem::path& path) {
+    if (auto opened = actions::open_image_file(program, path); !opened)
         KM_LOG_ERROR(kTarget, "{}", opened.error());
 }
 
 std::expected<void, std::string> setup_app(
-    const shell::App& app, const std::optional<std::filesystem::path>& startup_file) {
+    const ProgramServices& services, const std::optional<std::filesystem::path>& startup_file) {
+    const auto& app = services.app;
     auto paths = settings::config_paths_from_environment();
     if (!paths) return std::unexpected(paths.error());
     const bool migrated = settings::takes_over_earlier(*paths);
@@ -51,9 +47,8 @@ std::expected<void, std::string> setup_app(
     // Nothing else runs before setup ends, so registering the store at once is the same as
     // registering it after the first-start save.
     auto& store = app.manage<settings::Store>(*paths);
-    install_recording(app);
     auto settings = store.get();
-    if (migrated && settings.launchAtLogin) carry_over_autostart();
+    if (migrated && settings.launchAtLogin) carry_over_autostart(services.autostart);
     const auto hotkeys = settings.hotkeys;
 
     const bool first = !settings.welcomeShown;
@@ -65,17 +60,19 @@ std::expected<void, std::string> setup_app(
             return std::unexpected(welcome.error());
     }
 
-    if (auto icon = tray::create_tray(app, hotkeys); !icon) return std::unexpected(icon.error());
-    if (auto spawned = spawn_update_checker(app); !spawned) return spawned;
+    if (auto icon = tray::create_tray(app, hotkeys, services.find_tray_hosts); !icon)
+        return std::unexpected(icon.error());
+    if (auto spawned = spawn_update_checker(services); !spawned) return spawned;
 
-    auto& service = app.manage<HotkeyService>(app);
-    for (const auto& failure : service.register_hotkeys(hotkeys))
+    for (const auto& failure : services.hotkeys->register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
-    actions::warm_up_program_desktop();
+    services.warm_up_desktop();
     // Reading, decoding and encoding the image is long work: the worker pool does it.
     if (startup_file && names_existing_file(*startup_file))
-        shell::spawn([app, path = *startup_file] { open_startup_file(app, path); });
+        shell::spawn([&program = *services.program, path = *startup_file] {
+            open_startup_file(program, path);
+        });
     return {};
 }
 

@@ -7,35 +7,16 @@
 
 #include "commands/update_commands.hpp"
 #include "config/build_config.hpp"
-#include "lib/command_services.hpp"
+#include "lib/app_services.hpp"
+#include "lib/services.hpp"
 #include "lib/state.hpp"
-#include "notify/system_notifier.hpp"
 #include "settings/store.hpp"
 #include "updater/background.hpp"
 
 namespace kelpmoor_lib {
-namespace {
 
-UpdateOverrides& overrides() {
-    static auto* o = new UpdateOverrides();  // never destroyed: the process ends by _exit
-    return *o;
-}
-
-struct Delays {
-    std::chrono::seconds first = updater::kFirstDelay;
-    std::chrono::seconds period = updater::kPeriod;
-};
-
-Delays delays() {
-    return {overrides().first_delay.value_or(updater::kFirstDelay),
-            overrides().period.value_or(updater::kPeriod)};
-}
-
-}  // namespace
-
-void set_update_overrides(UpdateOverrides o) { overrides() = std::move(o); }
-
-updater::FacilityOptions facility_options(const shell::App& app) {
+updater::FacilityOptions facility_options(const ProgramServices& services) {
+    const auto& app = services.app;
     const auto& config = app.config();
     updater::FacilityOptions o;
     for (auto endpoint : config.updater.endpoints) o.endpoints.emplace_back(endpoint);
@@ -46,27 +27,31 @@ updater::FacilityOptions facility_options(const shell::App& app) {
     o.app_name = config.product_name;
     o.launch_args = app.arguments();
     o.executable = app.executable();
-    if (overrides().facility) overrides().facility(o);
+    if (services.update_overrides.facility) services.update_overrides.facility(o);
     return o;
 }
 
-std::expected<void, std::string> spawn_update_checker(const shell::App& app) {
-    auto services = make_app_services(app);
-    auto& updates = updates_state(app);
-    const auto d = delays();
+std::expected<void, std::string> spawn_update_checker(const ProgramServices& services) {
+    const auto& o = services.update_overrides;
+    const auto first = o.first_delay.value_or(updater::kFirstDelay);
+    const auto period = o.period.value_or(updater::kPeriod);
     try {
-        std::thread([app, services, &updates, d] {
+        // The record is never destroyed.
+        std::thread([&services, first, period] {
+            const auto& app = services.app;
+            auto& updates = updates_state(app);
             updater::LoopHooks hooks{
                 updater::sleep_boottime,
                 [&] { return app.state<settings::Store>().get().autoUpdateCheck; },
                 [&] {
                     updater::check_in_background(
-                        [&] { return commands::check_now(*services, updates); }, updates,
-                        [](std::string title, std::string body) {
-                            notify::show_notification(std::move(title), std::move(body));
+                        [&] { return commands::check_now(*services.app_services, updates); },
+                        updates,
+                        [&](std::string title, std::string body) {
+                            services.notifier.show_notification(std::move(title), std::move(body));
                         });
                 }};
-            updater::update_check_loop(hooks, d.first, d.period);
+            updater::update_check_loop(hooks, first, period);
         }).detach();
     } catch (const std::system_error& e) {
         return std::unexpected(fmt::format("failed to spawn thread: {}", e.what()));

@@ -7,22 +7,22 @@
 #include <optional>
 #include <string>
 
-#include "shell/app.hpp"
 #include "updater/facility.hpp"
 
 namespace kelpmoor_lib {
 
-// What a test program replaces (RunHooks); the shipped program sets none. Before setup.
+struct ProgramServices;
+
+// What a test program replaces (RunHooks); the shipped program sets none.
 struct UpdateOverrides {
     std::function<void(updater::FacilityOptions&)> facility;
     std::optional<std::chrono::seconds> first_delay, period;
 };
-void set_update_overrides(UpdateOverrides overrides);
 
 // The build configuration's updater settings, the version and the executable saved at start.
-updater::FacilityOptions facility_options(const shell::App& app);
+updater::FacilityOptions facility_options(const ProgramServices& services);
 
 // Starts the detached update-check thread; fails when the system cannot start a thread.
-std::expected<void, std::string> spawn_update_checker(const shell::App& app);
+std::expected<void, std::string> spawn_update_checker(const ProgramServices& services);
 
 }  // namespace kelpmoor_lib

@@ -25,7 +25,7 @@ void forward_to_focused_window(MenuTarget& target, std::string_view rest) {
 
 class AppTarget final : public MenuTarget {
   public:
-    explicit AppTarget(const shell::App& app) : app_(app) {}
+    explicit AppTarget(const actions::Program& program) : program_(program), app_(program.app) {}
 
     std::vector<std::string> window_labels() override { return app_.window_labels(); }
     std::expected<bool, std::string> has_focus(const std::string& label) override {
@@ -38,11 +38,12 @@ class AppTarget final : public MenuTarget {
         app_.emit_to(label, "menu", std::move(payload_json));
         return {};
     }
-    void dispatch(actions::Action action) override { actions::dispatch_action(app_, action); }
+    void dispatch(actions::Action action) override { actions::dispatch_action(program_, action); }
     // The run handler's exit step finishes a running recording.
     void quit() override { app_.exit(0); }
 
   private:
+    const actions::Program& program_;
     const shell::App& app_;
 };
 
@@ -60,8 +61,8 @@ void route_menu_event(MenuTarget& target, std::string_view id) {
     if (id == tray::kQuitItemId) target.quit();
 }
 
-void handle_menu_event(const shell::App& app, std::string_view id) {
-    AppTarget target(app);
+void handle_menu_event(const actions::Program& program, std::string_view id) {
+    AppTarget target(program);
     route_menu_event(target, id);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actions/action.hpp"
-#include "shell/app.hpp"
+#include "actions/program.hpp"
 
 namespace kelpmoor_lib::menu {
 
@@ -27,7 +27,7 @@ class MenuTarget {
 
 void route_menu_event(MenuTarget& target, std::string_view id);
 
-// The shell's menu-event handler. Main thread.
-void handle_menu_event(const shell::App& app, std::string_view id);
+// The shell's menu-event handler over the running program. Main thread.
+void handle_menu_event(const actions::Program& program, std::string_view id);
 
 }  // namespace kelpmoor_lib::menu

@@ -1,6 +1,7 @@
 #include "ocr/bands.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kelpmoor_lib::ocr {
 namespace {
@@ -13,6 +14,21 @@ bool plain_row(const uint8_t* row, uint32_t width) {
     return *hi - *lo <= kPlainTolerance;
 }
 
+// Panels of different tones side by side (a sidebar beside a page) hold no text in a row
+// that repeats the one above and changes tone only at their few edges. Text changes tone at
+// every stroke, so a row through a line's stems alone is still content.
+constexpr int kPanelEdges = 4;
+
+bool panel_row(const uint8_t* row, const uint8_t* above, uint32_t width) {
+    int edges = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        if (std::abs(row[x] - above[x]) > kPlainTolerance) return false;
+        if (x > 0 && std::abs(row[x] - row[x - 1]) > kPlainTolerance && ++edges > kPanelEdges)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<RowSpan> content_rows(const GreyImage& grey) {
@@ -20,7 +36,8 @@ std::vector<RowSpan> content_rows(const GreyImage& grey) {
     if (grey.width == 0) return runs;
     bool in_run = false;
     for (uint32_t y = 0; y < grey.height; ++y) {
-        const bool content = !plain_row(grey.row(y), grey.width);
+        const bool content = !plain_row(grey.row(y), grey.width) &&
+                             !(y > 0 && panel_row(grey.row(y), grey.row(y - 1), grey.width));
         if (content && !in_run) runs.push_back({y, 0});
         if (content) ++runs.back().height;
         in_run = content;

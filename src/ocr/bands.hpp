@@ -15,8 +15,10 @@ struct RowSpan {
     bool operator==(const RowSpan&) const = default;
 };
 
-// Runs of rows that hold anything but one flat tone (a row is plain when its brightest and
-// darkest pixel differ by at most a few levels). Empty for a blank image.
+// Runs of rows that hold anything but flat tones: a row is plain when its brightest and
+// darkest pixel differ by at most a few levels, or when it repeats the row above within as
+// many and changes tone at four places at most (panels of different tones side by side).
+// Empty for a blank image.
 std::vector<RowSpan> content_rows(const GreyImage& grey);
 
 // The median height of the runs; 0 when there are none.

@@ -23,6 +23,9 @@ namespace kelpmoor_lib::recording {
 namespace {
 
 constexpr AVRational kTimeBase{1, 90000};
+// A key frame, and with it a fragment, per second of recording time, whatever the frame rate:
+// a killed program loses at most that (and what the encoder still holds).
+constexpr int64_t kFragmentTime = 10'000'000;  // 100 ns units
 
 std::string av_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -79,7 +82,10 @@ int pick_threads(int wanted) {
 class H264Sink final : public VideoSink {
   public:
     H264Sink(files::UniqueFd fd, H264Options options)
-        : fd_(std::move(fd)), fd_value_(fd_.get()), threads_(pick_threads(options.threads)) {}
+        : fd_(std::move(fd)),
+          fd_value_(fd_.get()),
+          threads_(pick_threads(options.threads)),
+          preset_(std::move(options.preset)) {}
     ~H264Sink() override { release(); }
 
     Status begin(uint32_t width, uint32_t height, uint32_t fps) override {
@@ -100,12 +106,14 @@ class H264Sink final : public VideoSink {
         c->time_base = kTimeBase;
         c->framerate = {static_cast<int>(fps_), 1};
         c->bit_rate = bit_rate(width, height, fps);
-        c->gop_size = static_cast<int>(fps_);  // a key frame, and so a fragment, every second
+        // Key frames come by time (write); this only bounds the distance at a high frame rate.
+        c->gop_size = static_cast<int>(2 * fps_);
         c->max_b_frames = 0;
         c->thread_count = threads_;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* codec_options = nullptr;
-        av_dict_set(&codec_options, "preset", h264_preset(width, height), 0);
+        av_dict_set(&codec_options, "preset",
+                    preset_.empty() ? h264_preset(width, height) : preset_.c_str(), 0);
         const int opened = avcodec_open2(c, codec, &codec_options);
         av_dict_free(&codec_options);
         if (opened < 0) return failed(opened);
@@ -153,6 +161,9 @@ class H264Sink final : public VideoSink {
         if (pts <= last_pts_) pts = last_pts_ + 1;
         last_pts_ = pts;
         frame_->pts = pts;
+        const bool key = sample_time >= next_key_;
+        frame_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (key) next_key_ = sample_time + kFragmentTime;
         return encode(frame_.get());
     }
 
@@ -258,10 +269,12 @@ class H264Sink final : public VideoSink {
     files::UniqueFd fd_;
     int fd_value_;
     int threads_;
+    std::string preset_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t fps_ = 1;
     int64_t last_pts_ = -1;
+    int64_t next_key_ = 0;  // sample time of the next forced key frame
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
     AVStream* stream_ = nullptr;
@@ -284,7 +297,7 @@ void log_callback(void*, int level, const char* format, va_list args) {
 }  // namespace
 
 const char* h264_preset(uint32_t width, uint32_t height) {
-    return uint64_t{width} * height <= 1920ull * 1200 ? "veryfast" : "superfast";
+    return uint64_t{width} * height <= 1920ull * 1200 ? "superfast" : "ultrafast";
 }
 
 void route_libav_log() {

@@ -1,6 +1,7 @@
 #include "shell/builder.hpp"
 
 #include <glib-unix.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -53,6 +54,14 @@ void read_command_line(Core& core) {
     execv(core.exe.c_str(), args.data());
     KM_LOG_ERROR(kTarget, "restart failed: {}", std::strerror(errno));
     end_process(1);
+}
+
+sigset_t quit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
 }
 
 gboolean on_quit_signal(gpointer data) {
@@ -114,6 +123,11 @@ Builder& Builder::on_command(CommandHandler handler) {
     return *this;
 }
 
+void hold_quit_signals() {
+    sigset_t held = quit_signals();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 std::expected<App, std::string> Builder::build(const config::BuildConfig& config,
                                                const config::AssetTable& assets) {
     auto& core = app_.core();
@@ -130,6 +144,8 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     // (web context, plugins, setup) waits for the loop instead of killing the process.
     g_unix_signal_add(SIGTERM, on_quit_signal, &core);
     g_unix_signal_add(SIGINT, on_quit_signal, &core);
+    sigset_t held = quit_signals();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 
     // Ephemeral: the page keeps nothing on disk.
     core.context = webkit_web_context_new_ephemeral();

@@ -283,10 +283,36 @@ std::optional<std::vector<uint8_t>> SystemClipboard::read_png() {
     return as_png(std::move(*received));
 }
 
-void store_clipboard_for_manager() { gtk_clipboard_store(system_selection()); }
+namespace {
 
-void install_gtk_clipboard() {
-    clipboard::install_system_clipboard(std::make_shared<SystemClipboard>());
+// GTK ends its wait for the clipboard manager when the manager's SelectionNotify for
+// CLIPBOARD_MANAGER reaches the window that owns the clipboard: putting that event there
+// ends the wait early.
+gboolean end_store_wait(gpointer data) {
+    auto* owner = static_cast<GdkWindow*>(data);
+    guarded("store", [&] {
+        GdkEvent* event = gdk_event_new(GDK_SELECTION_NOTIFY);
+        event->selection.window = GDK_WINDOW(g_object_ref(owner));
+        event->selection.send_event = TRUE;
+        event->selection.selection = gdk_atom_intern_static_string("CLIPBOARD_MANAGER");
+        event->selection.target = gdk_atom_intern_static_string("SAVE_TARGETS");
+        event->selection.property = GDK_NONE;
+        event->selection.time = GDK_CURRENT_TIME;
+        gtk_main_do_event(event);
+        gdk_event_free(event);  // releases its window reference
+        KM_LOG_WARN(kTarget, "Zwischenablage: die Zwischenablage-Verwaltung antwortete nicht");
+    });
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void bound_clipboard_hand_over(std::chrono::milliseconds bound) {
+    GdkWindow* owner =
+        gdk_selection_owner_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+    if (!owner) return;  // the clipboard is not ours: nothing is handed over
+    g_timeout_add_full(G_PRIORITY_HIGH, static_cast<guint>(bound.count()), end_store_wait,
+                       g_object_ref(owner), g_object_unref);
 }
 
 }  // namespace kelpmoor_lib::shell

@@ -3,7 +3,7 @@
 // loop. An image is offered as image/png straight from the bytes it was given, so a paste
 // never encodes again; the other image types a paste may ask for are made from those bytes on
 // demand. What was set survives our exit where a clipboard manager runs: GTK hands it the
-// stored targets when the main loop ends.
+// stored targets when the main loop ends (bound_clipboard_hand_over).
 
 #include <chrono>
 #include <cstdint>
@@ -38,12 +38,11 @@ class SystemClipboard final : public clipboard::Clipboard {
     std::chrono::milliseconds read_timeout_;
 };
 
-// Makes a SystemClipboard the program's system clipboard. After GTK is initialised.
-void install_gtk_clipboard();
-
-// Hands what the program put on the clipboard to a running clipboard manager, so a copy
-// outlives the program; returns at once without one. GTK bounds the wait for the manager
-// (10 s). Main thread, after the main loop ended (GTK waits in a loop of its own).
-void store_clipboard_for_manager();
+// When the main loop ends GTK hands what the program put on the clipboard to a running
+// clipboard manager, so a copy outlives the program, and waits for the manager up to 10 s.
+// This bounds that wait: a manager that has not taken the contents within bound is given up
+// on. Nothing to do when the clipboard is not ours. Main thread, just before the main loop
+// is asked to end.
+void bound_clipboard_hand_over(std::chrono::milliseconds bound);
 
 }  // namespace kelpmoor_lib::shell

@@ -2,7 +2,6 @@
 
 #include "actions/session.hpp"
 #include "logging/log.hpp"
-#include "platform/linux/tray_hosts.hpp"
 #include "tray/tray_icon_image.hpp"
 #include "tray/tray_menu.hpp"
 #include "updater/updates.hpp"
@@ -22,8 +21,9 @@ std::expected<shell::Menu, std::string> build_tray_menu(const shell::App& app,
     return tray_menu_items(hotkeys, state, version);
 }
 
-std::expected<void, std::string> create_tray(const shell::App& app,
-                                             const settings::Hotkeys& hotkeys) {
+std::expected<void, std::string> create_tray(
+    const shell::App& app, const settings::Hotkeys& hotkeys,
+    const std::function<platform::TrayHosts()>& find_hosts) {
     auto menu = build_tray_menu(app, hotkeys);
     if (!menu) return std::unexpected(menu.error());
     shell::TrayIconOptions options{.id = std::string(kTrayId),
@@ -33,8 +33,7 @@ std::expected<void, std::string> create_tray(const shell::App& app,
     auto icon = shell::create_tray_icon(app, options);
     if (!icon) return std::unexpected(icon.error());
     // The indicator itself stays silent when nothing would show it.
-    if (const auto hosts = platform::x11::find_tray_hosts();
-        !hosts.status_notifier_watcher && !hosts.xembed_tray)
+    if (!find_hosts().any())
         KM_LOG_WARN(kTarget, "Kein Infobereich gefunden: das Tray-Symbol ist nicht sichtbar");
     return {};
 }

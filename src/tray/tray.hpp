@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/tray_hosts.hpp"
 #include "settings/settings.hpp"
 #include "shell/app.hpp"
 #include "shell/tray_host.hpp"
@@ -19,9 +21,11 @@ inline constexpr std::string_view kTrayId = "main";
 std::expected<shell::Menu, std::string> build_tray_menu(const shell::App& app,
                                                         const settings::Hotkeys& hotkeys);
 
-// Builds the icon with its menu; an error is the shell's. Main thread, once.
-std::expected<void, std::string> create_tray(const shell::App& app,
-                                             const settings::Hotkeys& hotkeys);
+// Builds the icon with its menu; an error is the shell's. Then asks find_hosts whether the
+// desktop shows tray icons at all and logs when it does not. Main thread, once.
+std::expected<void, std::string> create_tray(
+    const shell::App& app, const settings::Hotkeys& hotkeys,
+    const std::function<platform::TrayHosts()>& find_hosts);
 
 // Rebuilds and sets the menu; success without an icon. On error the old menu stays. Any thread.
 std::expected<void, std::string> refresh_tray_menu(const shell::App& app,

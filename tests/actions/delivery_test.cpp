@@ -30,7 +30,7 @@ class FakeServices final : public actions::DeliveryServices {
     std::optional<std::string> window_error;
 
     settings::Settings settings() override { return current; }
-    shots::Shots& shots() override { return store; }
+    shots::Shots& shot_store() override { return store; }
     clipboard::Clipboard& clipboard() override {
         log.push_back("clipboard");
         return board;

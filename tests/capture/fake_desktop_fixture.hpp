@@ -6,7 +6,7 @@
 #include <string>
 
 #include "capture/desktop.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "fakes/fake_desktop.hpp"
 
 namespace kelpmoor_test {
 

@@ -65,14 +65,4 @@ TEST(CopyImage, AFailedWriteIsLoggedWithTheClipboardsText) {
     EXPECT_EQ(records[0].level, spdlog::level::warn);
 }
 
-TEST(SystemClipboard, FailsUntilTheShellInstallsOne) {
-    auto none = km::clipboard::system_clipboard();
-    EXPECT_FALSE(none->set_text("x"));
-    EXPECT_FALSE(none->read_png());
-    auto fake = std::make_shared<FakeClipboard>();
-    km::clipboard::install_system_clipboard(fake);
-    EXPECT_TRUE(km::clipboard::system_clipboard()->set_text("x"));
-    EXPECT_EQ(std::get<std::string>(fake->contents()), "x");
-}
-
 }  // namespace

@@ -14,15 +14,14 @@
 #include <thread>
 
 #include "actions/session.hpp"
-#include "actions/workers.hpp"
 #include "commands/dispatch.hpp"
 #include "config/build_config.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
-#include "lib/command_services.hpp"
+#include "lib/app_services.hpp"
+#include "lib/services.hpp"
 #include "settings/store.hpp"
 #include "shell/builder.hpp"
-#include "shell/clipboard_gtk.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/test_assets.hpp"
 #include "shots/shots.hpp"
@@ -47,28 +46,31 @@ std::string run_output(const std::string& command) {
 
 using Got = std::pair<int, std::string>;
 
+// The running program's services, made once the application is built.
+km::ProgramServices* services = nullptr;
+
 Got got_of(const shell::Reply& reply) {
     return {reply.status, std::string(reply.body.begin(), reply.body.end())};
 }
 
 // Calls a command on the main loop and answers its reply (status and body text).
-Got invoke(const shell::App& app, shell::Request request) {
+Got invoke(const shell::App&, shell::Request request) {
     Got got{0, ""};
     const std::string command = request.command;
-    km::handle_invoke(app, std::move(request),
+    km::handle_invoke(*services, std::move(request),
                       shell::Responder(command, [&](shell::Reply reply) { got = got_of(reply); }));
     return got;
 }
 
 // Calls a command whose reply comes from a worker; next gets it on the main loop.
-void invoke_then(const shell::App& app, shell::Request request,
+void invoke_then(const shell::App&, shell::Request request,
                  std::move_only_function<void(Got)> next) {
     const std::string command = request.command;
     auto sink = [next = std::move(next)](shell::Reply reply) mutable {
         shell::post_to_main(
             [next = std::move(next), got = got_of(reply)]() mutable { next(std::move(got)); });
     };
-    km::handle_invoke(app, std::move(request), shell::Responder(command, std::move(sink)));
+    km::handle_invoke(*services, std::move(request), shell::Responder(command, std::move(sink)));
 }
 
 shell::Request raw(std::string command, std::vector<uint8_t> body, std::string params) {
@@ -129,11 +131,9 @@ void copy_shot_and_check(const shell::App& app) {
     shell::Builder builder;
     builder.manage<km::shots::Shots>()
         .manage<km::actions::Session>()
-        .manage<km::actions::Workers>()
         .manage<km::updater::Updates>()
         .manage<km::settings::Store>(dir / "settings.json", std::nullopt);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
-        shell::install_gtk_clipboard();
         std::system("xdotool mousemove 500 300");
         auto image = km::image::RgbaImage::make(200, 100, std::vector<uint8_t>(200 * 100 * 4, 90));
         auto png = *km::image::encode_png(*image);
@@ -153,6 +153,7 @@ void copy_shot_and_check(const shell::App& app) {
     });
     auto app = builder.build(config, assets.table());
     if (!app) std::_Exit(20);
+    services = &km::make_program_services(*app);
     const int code = shell::run(*app, {});
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -14,15 +14,6 @@ image=$E2E_HOME/white.png
 convert -size 400x300 xc:'#ffffff' "$image"
 
 visible_window() { xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1; }
-wait_window() {
-  local name=$1 found=
-  for _ in $(seq 150); do
-    found=$(visible_window "$name")
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  echo "$found"
-}
 # Pixels of the given colour in a screenshot of the window.
 count_colour() {
   import -window "$1" "$E2E_HOME/shot.png" 2>/dev/null
@@ -46,25 +37,31 @@ window_sized() {
   done
 }
 files_in() { find "$1" -maxdepth 1 -type f | sort; }
+# A rectangle drawn with R on the editor's image of w × h shown at 100 %, centred in the stage
+# right of rail and options: a press at (x, y) of the image, five moves by (dx, dy), the release;
+# then its red pixels are awaited.
+draw_rect() { # width height x y dx dy least-red-pixels
+  local canvas_x canvas_y step
+  eval "$(xdotool getwindowgeometry --shell "$editor")"
+  canvas_x=$((312 + (WIDTH - 312 - $1) / 2))
+  canvas_y=$((48 + (HEIGHT - 48 - 32 - $2) / 2))
+  xdotool key r
+  xdotool mousemove --window "$editor" $((canvas_x + $3)) $((canvas_y + $4)) mousedown 1
+  for step in 1 2 3 4 5; do
+    xdotool mousemove --window "$editor" $((canvas_x + $3 + step * $5)) $((canvas_y + $4 + step * $6))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+  wait_count "$editor" '#e5383b' "$7"
+}
 
 e2e_start "$program" "$image"
-editor=$(wait_window '^Tovrin$')
+editor=$(e2e_wait_window '^Tovrin$')
 [ -n "$editor" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the editor did not open"; }
 wait_count "$editor" '#ffffff' 110000
 xdotool windowactivate --sync "$editor" 2>/dev/null || xdotool windowfocus --sync "$editor"
 
-# The canvas: the 400 × 300 image at 100 %, centred in the stage right of rail and options.
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-canvas_x=$((312 + (WIDTH - 312 - 400) / 2))
-canvas_y=$((48 + (HEIGHT - 48 - 32 - 300) / 2))
-xdotool key r
-xdotool mousemove --window "$editor" $((canvas_x + 100)) $((canvas_y + 80)) mousedown 1
-for step in 1 2 3 4 5; do
-  xdotool mousemove --window "$editor" $((canvas_x + 100 + step * 40)) $((canvas_y + 80 + step * 25))
-  sleep 0.02
-done
-xdotool mouseup 1
-wait_count "$editor" '#e5383b' 500
+draw_rect 400 300 100 80 40 25 500
 
 # Ctrl+S: one "Tovrin … .png" in the save folder.
 xdotool key ctrl+s
@@ -77,7 +74,7 @@ case "$(basename "$saved_png")" in Tovrin*.png) ;; *) e2e_fail "saved as $saved_
 # Ctrl+Shift+S, a typed path ending in .jpg, Enter: a JPEG there.
 chosen=$E2E_HOME/unter-name.jpg
 xdotool key ctrl+shift+s
-dialog=$(wait_window 'Bild sichern unter')
+dialog=$(e2e_wait_window 'Bild sichern unter')
 [ -n "$dialog" ] || e2e_fail "the save dialog did not open"
 sleep 0.3
 xdotool key ctrl+a
@@ -91,7 +88,7 @@ for _ in $(seq 100); do [ -s "$chosen" ] && break; sleep 0.1; done
 before=$(find "$E2E_HOME" -type f -newer "$chosen" | wc -l)
 xdotool windowactivate --sync "$editor" 2>/dev/null || true
 xdotool key ctrl+shift+s
-dialog=$(wait_window 'Bild sichern unter')
+dialog=$(e2e_wait_window 'Bild sichern unter')
 [ -n "$dialog" ] || e2e_fail "the save dialog did not open again"
 sleep 0.3
 xdotool key Escape
@@ -140,17 +137,7 @@ grep -q "navigation of editor" "$E2E_LOG" && e2e_fail "the drop navigated the ed
 # Last: draw on the dropped image, Ctrl+Shift+C: the editor hides, the clipboard holds a PNG
 # of the image's size with the rectangle in it.
 xdotool windowactivate --sync "$editor" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-canvas_x=$((312 + (WIDTH - 312 - 300) / 2))
-canvas_y=$((48 + (HEIGHT - 48 - 32 - 200) / 2))
-xdotool key r
-xdotool mousemove --window "$editor" $((canvas_x + 50)) $((canvas_y + 50)) mousedown 1
-for step in 1 2 3 4 5; do
-  xdotool mousemove --window "$editor" $((canvas_x + 50 + step * 30)) $((canvas_y + 50 + step * 20))
-  sleep 0.02
-done
-xdotool mouseup 1
-wait_count "$editor" '#e5383b' 300
+draw_rect 300 200 50 50 30 20 300
 xdotool key ctrl+shift+c
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
 for _ in $(seq 100); do mapped "$editor" || break; sleep 0.1; done

@@ -10,12 +10,7 @@ image=$E2E_HOME/magenta.png
 convert -size 400x300 xc:'#ff00ff' "$image"
 
 e2e_start "$program" "$image"
-window=
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null | head -n1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(e2e_wait_window '^Tovrin$')
 [ -n "$window" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the editor did not open"; }
 
 # The page shows the image at its natural size: 400 × 300 magenta pixels in the window, less

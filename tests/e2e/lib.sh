@@ -40,7 +40,7 @@ e2e_cleanup() {
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
   fi
-  rm -rf "$E2E_HOME"
+  [ -n "${KEEP:-}" ] && cp -r "$E2E_HOME" /tmp/x/cmhome; rm -rf "$E2E_HOME"
 }
 
 # Starts the program in the background; its output goes to $E2E_HOME/out.txt.
@@ -49,8 +49,19 @@ e2e_start() {
   E2E_PID=$!
 }
 
+# True once the process holds or takes SIGTERM (bit 15 of SigBlk or SigCgt): before that, while
+# its libraries still load, the signal's default action would end it.
+e2e_takes_sigterm() {
+  local mask
+  for mask in $(awk '/^Sig(Blk|Cgt):/ {print $2}' "/proc/$1/status" 2>/dev/null); do
+    (((0x$mask >> 14) & 1)) && return 0
+  done
+  return 1
+}
+
 # Ends the program with SIGTERM: it must exit 0 within 5 s. Its log is complete afterwards.
 e2e_stop() {
+  for _ in $(seq 100); do e2e_takes_sigterm "$E2E_PID" && break; sleep 0.1; done
   kill -TERM "$E2E_PID"
   for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
@@ -106,4 +117,16 @@ e2e_tray_click() {  # <label>
   gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_MENU" \
     --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
     e2e_fail "Event for $1 failed"
+}
+
+# The first visible window of the program whose name matches, waited for up to 15 s; prints its
+# id, or nothing when none showed.
+e2e_wait_window() {
+  local found=
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
 }

@@ -8,24 +8,12 @@
 #   region_capture.sh <program> <slow_window>
 program=$1
 slow_window=$2
-# Its own X session of the size it needs, whatever session the test command runs in.
-if [ "${E2E_REGION_SESSION:-}" != 1 ]; then
-  E2E_REGION_SESSION=1 exec "$(dirname "$0")/../../tools/xsession.sh" --size 3840x1080 -- \
-    "$0" "$@"
-fi
+source "$(dirname "$0")/region_lib.sh"
+region_session 3840x1080 "$0" "$@"
 source "$(dirname "$0")/lib.sh"
 e2e_private_home
-
-xrandr --setmonitor L 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor R 1920/508x1080/286+1920+0 none >/dev/null
-[ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] || e2e_fail "two monitors not set up"
-
-# A patterned root: every crop position shows different pixels.
-convert -size 3840x1080 gradient:'#204080-#e0c040' -fill white -draw 'rectangle 100,100 700,400' \
-  -fill '#c02020' -draw 'circle 2300,300 2400,420' -fill '#20c020' \
-  -draw 'rectangle 1800,150 2050,260' -depth 8 "$E2E_HOME/screen.png" ||
-  e2e_fail "could not make the screen image"
-display -window root "$E2E_HOME/screen.png"
+region_two_monitors
+region_root 3840x1080
 
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
@@ -39,47 +27,6 @@ cat >"$E2E_SETTINGS" <<EOF
 EOF
 e2e_start "$program"
 
-overlays() { xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null || true; }
-wait_overlays() {  # <count>
-  for _ in $(seq 200); do [ "$(overlays | wc -l)" -eq "$1" ] && return 0; sleep 0.05; done
-  return 1
-}
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x","y","w"x"h}'
-}
-clipboard_marker() { xclip -selection clipboard -t image/png -o 2>/dev/null | md5sum; }
-open_selection() {  # [hotkey]
-  local key=${1:-ctrl+shift+2}
-  # Pressed until the hotkeys are grabbed; a press while a selection is up is ignored.
-  for _ in $(seq 40); do
-    xdotool key "$key"
-    wait_overlays 2 && return 0
-  done
-  cat "$E2E_HOME/out.txt"
-  e2e_fail "$key opened no two overlays"
-}
-drag() {  # x0 y0 x1 y1
-  xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
-    sleep 0.05 mousemove "$3" "$4" sleep 0.1 mouseup 1
-}
-wait_clip_change() {  # <old marker>
-  for _ in $(seq 200); do
-    [ "$(clipboard_marker)" != "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-expect_crop() {  # <name> <geometry WxH+X+Y>
-  xclip -selection clipboard -t image/png -o >"$E2E_HOME/$1.png" ||
-    e2e_fail "$1: no image/png on the clipboard"
-  convert "$E2E_HOME/root.png" -crop "$2" +repage "$E2E_HOME/$1-want.png"
-  local size
-  size=$(identify -format '%wx%h' "$E2E_HOME/$1.png")
-  [ "$size" = "${2%%+*}" ] || e2e_fail "$1: $size instead of ${2%%+*}"
-  ae=$(compare -metric AE "$E2E_HOME/$1.png" "$E2E_HOME/$1-want.png" null: 2>&1)
-  [ "$ae" = "0" ] || e2e_fail "$1: $ae pixels differ from the screen"
-}
 import -window root "$E2E_HOME/root.png"
 
 # 1. The hotkey: two overlays, each exactly on its monitor.

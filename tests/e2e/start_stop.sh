@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # First start: the welcome window opens and the settings file is written with welcomeShown
 # true. Second start: the program lives in the tray with no window. SIGTERM ends it cleanly
-# without leaving web processes behind. A start that cannot build the application exits 1.
+# without leaving web processes behind, also when it comes right after the start. A start that cannot build the application exits 1.
 source "$(dirname "$0")/lib.sh"
 program=$1
 e2e_private_home
@@ -47,6 +47,11 @@ started
 sleep 1
 [ -z "$(visible_windows)" ] || e2e_fail "a window is visible after the second start"
 terminate
+
+# SIGTERM as soon as the program holds it, long before the start is done: it waits for the quit
+# path, still exit 0.
+e2e_start "$program"
+e2e_stop
 
 # Without a display the application cannot be built: one error record, status 1.
 env -u DISPLAY "$program" >"$E2E_HOME/nodisplay.txt" 2>&1

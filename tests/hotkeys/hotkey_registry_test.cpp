@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fakes/fake_key_grabber.hpp"
 #include "fakes/recording_sink.hpp"
 #include "hotkeys/accelerator.hpp"
-#include "platform/fake/fake_key_grabber.hpp"
 
 namespace {
 
@@ -54,6 +54,19 @@ TEST_F(Registry, ReportsEachFailureWithItsTextAndBindsTheRest) {
     EXPECT_EQ(grabber.grab_count(), 5u);
     grabber.press(chord("Control+Shift+1"));
     EXPECT_THAT(ran, ElementsAre("capture-fullscreen"));  // the first binding keeps it
+}
+
+TEST(NoGrabber, EachSetHotkeyFailsWithItsAcceleratorAndTheReason) {
+    auto bindings = default_bindings();
+    bindings[2].accelerator.reset();  // t3Area unset: nothing to report
+    bindings[9].accelerator = "";     // an empty text is still a hotkey that fails
+    EXPECT_THAT(
+        hotkeys::failures_without_grabber(bindings, "keine Verbindung"),
+        ElementsAre("CmdOrCtrl+Shift+1: keine Verbindung", "CmdOrCtrl+Shift+2: keine Verbindung",
+                    "Control+Alt+CmdOrCtrl+O: keine Verbindung",
+                    "Control+Alt+CmdOrCtrl+R: keine Verbindung",
+                    "Control+Alt+CmdOrCtrl+F: keine Verbindung", ": keine Verbindung"));
+    EXPECT_THAT(hotkeys::failures_without_grabber({}, "keine Verbindung"), IsEmpty());
 }
 
 TEST_F(Registry, AnEmptyTextIsAFailureNotAnAbsentHotkey) {

@@ -116,6 +116,13 @@ TEST(QrCodes, CasesOfCodes) {
     auto two = paste(paste(solid(700, 300, 0xffffff), render_qr("erster Code", 5, false), 20, 20),
                      render_qr("zweiter Code", 5, false), 380, 20);
     auto dark = paste(solid(300, 300, 0x000000), render_qr("hell auf dunkel", 5, true), 40, 40);
+    // The other polarity on a page of text: read only around its finder patterns.
+    auto page = *kelpmoor_test::render_text(
+        "Einstellungen speichern\nGröße der Übersicht\nSave settings and close",
+        {13, false, 900, 400});
+    auto dark_on_page = paste(page, render_qr("hell auf dunkel", 3, true), 500, 120);
+    auto dark_page = *kelpmoor_test::render_text("Dunkles Thema mit Text", {13, true, 900, 400});
+    auto light_on_dark_page = paste(dark_page, render_qr("dunkel auf hell", 3, false), 500, 120);
     auto beside =
         *kelpmoor_test::render_text("Dieser Text wird nicht kopiert", {13, false, 700, 260});
     beside = paste(beside, render_qr("Code neben Text", 4, false), 420, 40);
@@ -124,6 +131,8 @@ TEST(QrCodes, CasesOfCodes) {
     const Case cases[] = {
         {"two codes", two, Found::Code, "erster Code\nzweiter Code"},
         {"light on dark", dark, Found::Code, "hell auf dunkel"},
+        {"light on dark in light text", dark_on_page, Found::Code, "hell auf dunkel"},
+        {"dark on light in dark text", light_on_dark_page, Found::Code, "dunkel auf hell"},
         {"code beside text", beside, Found::Code, "Code neben Text"},
         {"utf-8 payload", utf8, Found::Code, "Grüße 🙂 ß — 東京"},
     };

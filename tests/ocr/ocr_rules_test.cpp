@@ -82,6 +82,13 @@ TEST(Bands, ContentRowsAndGroups) {
     // more engines than runs: one band per run
     EXPECT_EQ(group_bands(runs, 4, 12, 0).size(), 2u);
     EXPECT_TRUE(content_rows(grey_of(8, {255, 255, 255})).empty());
+    // A dark sidebar beside a light page: the rows that repeat the one above are plain there;
+    // the first row, the rows of text strokes (though they repeat) and the one after are not.
+    GreyImage panels{40, 6, {}};
+    for (const bool strokes : {false, false, false, true, true, false})
+        for (uint32_t x = 0; x < 40; ++x)
+            panels.pixels.push_back(x < 10 ? 40 : strokes && x % 4 == 0 ? 0 : 235);
+    EXPECT_EQ(content_rows(panels), (std::vector<RowSpan>{{0, 1}, {3, 3}}));
     // Dots one row above their line stay with it; a gap of a line's height does not.
     const std::vector<RowSpan> dotted{{0, 20}, {30, 3}, {34, 20}, {60, 20}};
     EXPECT_EQ(join_close_runs(dotted), (std::vector<RowSpan>{{0, 20}, {30, 24}, {60, 20}}));

@@ -10,9 +10,9 @@
 #include <future>
 #include <thread>
 
+#include "fakes/fake_desktop.hpp"
+#include "fakes/fake_frame_source.hpp"
 #include "fakes/temp_folder.hpp"
-#include "platform/fake/fake_desktop.hpp"
-#include "platform/fake/fake_frame_source.hpp"
 
 namespace kelpmoor_lib::recording {
 namespace {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_desktop.hpp"
+#include "fakes/fake_frame_source.hpp"
 #include "fakes/temp_folder.hpp"
 #include "platform/capture_thread.hpp"
 #include "platform/cursor_blend.hpp"
-#include "platform/fake/fake_desktop.hpp"
-#include "platform/fake/fake_frame_source.hpp"
 #include "recording/encoder.hpp"
 #include "recording/frame_handler.hpp"
 #include "recording/recorder.hpp"

@@ -77,14 +77,14 @@ Probe probe(const std::filesystem::path& path) {
 }
 
 // Bottom-first frames: the image's top half white, bottom half black.
-Status write_frames(VideoSink& sink, uint32_t w, uint32_t h, int count) {
+Status write_frames(VideoSink& sink, uint32_t w, uint32_t h, int count, int64_t step = 333'333) {
     auto pool = BufferPool::create(std::size_t{w} * h * 4, 1);
     if (auto begun = sink.begin(w, h, 30); !begun) return begun;
     for (int i = 0; i < count; ++i) {
         VideoFrame frame{pool->take(), 0};
         for (uint32_t r = 0; r < h; ++r)
             std::memset(frame.bytes.data() + std::size_t{r} * w * 4, r < h / 2 ? 0 : 255, w * 4);
-        if (auto written = sink.write(frame, int64_t{i} * 333'333); !written) return written;
+        if (auto written = sink.write(frame, int64_t{i} * step); !written) return written;
     }
     return {};
 }
@@ -124,6 +124,24 @@ TEST(H264Sink, ACutFileStillDecodesUpToItsLastFragment) {
     EXPECT_EQ(p.codec, "h264");
     EXPECT_GE(p.frames, 30);  // at least the first one-second fragment
     EXPECT_LT(p.frames, 150);
+}
+
+// A killed program leaves the file as the descriptor has it. At 10 fps, 2.5 s in, the fragments
+// of the first two seconds are there (key frames by time, not every 30 frames).
+TEST(H264Sink, WhatAKilledRecordingLeftDecodesAtALowFrameRate) {
+    kelpmoor_test::TempFolder dir;
+    auto file = files::recording_file_path(dir.path());
+    ASSERT_TRUE(file);
+    const auto path = file->path;
+    auto sink = make_h264_sink(std::move(file->fd), {.threads = 2});
+    ASSERT_TRUE(write_frames(*sink, 320, 240, 25, 1'000'000));
+    const auto left = dir.path() / "left.mp4";
+    std::filesystem::copy_file(path, left);  // before any finalising
+
+    const Probe p = probe(left);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_GE(p.frames, 10);
+    EXPECT_TRUE(sink->finalize());
 }
 
 TEST(H264Sink, AFullDiskIsTheWritesError) {

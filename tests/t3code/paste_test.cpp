@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_input.hpp"
 #include "fakes/recording_sink.hpp"
-#include "platform/fake/fake_input.hpp"
 #include "t3code/needle.hpp"
 
 namespace {

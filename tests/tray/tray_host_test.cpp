@@ -11,6 +11,7 @@
 
 #include "actions/session.hpp"
 #include "config/build_config.hpp"
+#include "platform/linux/tray_hosts.hpp"
 #include "shell/builder.hpp"
 #include "shell/test_assets.hpp"
 #include "tray/tray.hpp"
@@ -153,8 +154,9 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     std::thread checks;
     builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
         EXPECT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());  // no icon yet: fine
-        if (auto made = tray::create_tray(app, Hotkeys{}); !made) return made;
-        EXPECT_FALSE(tray::create_tray(app, Hotkeys{}).has_value());  // one icon "main"
+        const auto hosts = kelpmoor_lib::platform::x11::find_tray_hosts;
+        if (auto made = tray::create_tray(app, Hotkeys{}, hosts); !made) return made;
+        EXPECT_FALSE(tray::create_tray(app, Hotkeys{}, hosts).has_value());  // one icon "main"
         checks = std::thread([&, app] {
             check_over_bus(app, mutex, clicked);
             app.exit(0);  // also after a failed assertion, so the loop ends

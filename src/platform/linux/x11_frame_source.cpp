@@ -51,14 +51,18 @@ class X11Grabber final : public Grabber {
 
         const auto x = static_cast<int16_t>(origin_->x + static_cast<int32_t>(rect_.x));
         const auto y = static_cast<int16_t>(origin_->y + static_cast<int32_t>(rect_.y));
+        // The pointer's request travels with the image's: one round trip per frame.
+        const auto image_cookie = xcb_shm_get_image(
+            c, link_->root(), x, y, static_cast<uint16_t>(rect_.width),
+            static_cast<uint16_t>(rect_.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), 0);
+        std::optional<xcb_xfixes_get_cursor_image_cookie_t> cursor_cookie;
+        if (has_xfixes_) cursor_cookie = xcb_xfixes_get_cursor_image(c);
         xcb_generic_error_t* raw = nullptr;
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, link_->root(), x, y, static_cast<uint16_t>(rect_.width),
-                              static_cast<uint16_t>(rect_.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                              segment_->id(), 0),
-            &raw));
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, image_cookie, &raw));
         Reply<xcb_generic_error_t> error(raw);
+        Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+            cursor_cookie ? xcb_xfixes_get_cursor_image_reply(c, *cursor_cookie, nullptr)
+                          : nullptr);
         if (!reply) {
             // A rectangle outside the screen (its size changed under us) skips the frame.
             if (error && error->error_code == kBadMatch) return std::optional<FrameView>{};
@@ -67,7 +71,8 @@ class X11Grabber final : public Grabber {
             return std::unexpected(
                 capture_error(connection_error_text(xcb_connection_has_error(c))));
         }
-        draw_pointer(x, y);
+        // A frame without the pointer beats no frame.
+        if (cursor) draw_pointer(*cursor, x, y);
         return FrameView{segment_->data(), std::size_t{rect_.width} * 4, rect_.width, rect_.height,
                          time};
     }
@@ -122,17 +127,13 @@ class X11Grabber final : public Grabber {
         return {};
     }
 
-    void draw_pointer(int32_t frame_x, int32_t frame_y) {
-        if (!has_xfixes_) return;
-        xcb_connection_t* c = conn();
-        Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
-        if (!cursor) return;  // a frame without the pointer beats no frame
-        const CursorImage image{xcb_xfixes_get_cursor_image_cursor_image(cursor.get()),
-                                cursor->width, cursor->height};
+    void draw_pointer(const xcb_xfixes_get_cursor_image_reply_t& cursor, int32_t frame_x,
+                      int32_t frame_y) {
+        const CursorImage image{xcb_xfixes_get_cursor_image_cursor_image(&cursor), cursor.width,
+                                cursor.height};
         draw_cursor(segment_->data(), std::size_t{rect_.width} * 4, rect_.width, rect_.height,
-                    image, int64_t{cursor->x} - cursor->xhot - frame_x,
-                    int64_t{cursor->y} - cursor->yhot - frame_y);
+                    image, int64_t{cursor.x} - cursor.xhot - frame_x,
+                    int64_t{cursor.y} - cursor.yhot - frame_y);
     }
 
     std::unique_ptr<X11Link> link_;

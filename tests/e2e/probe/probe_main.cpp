@@ -8,6 +8,7 @@
 #include "e2e/probe/test_action.hpp"
 #include "e2e/probe/test_recording.hpp"
 #include "lib/run.hpp"
+#include "lib/services.hpp"
 
 namespace {
 
@@ -23,7 +24,10 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = kelpmoor_test::run_test_action_from_environment;
+    hooks.after_setup = [](const kelpmoor_lib::ProgramServices& services) {
+        kelpmoor_test::run_test_action_from_environment(*services.program);
+    };
+    hooks.wrap_clipboard = kelpmoor_test::clipboard_for_test_action;
     hooks.update_facility = update_overrides;
     hooks.recording_sink = kelpmoor_test::recording_sink_from_environment();
     if (const char* first = env("TOVRIN_TEST_UPDATE_FIRST_DELAY"))

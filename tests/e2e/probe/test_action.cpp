@@ -40,8 +40,7 @@ double ms_since(Clock::time_point start) {
 // returned: that is when the program owns the clipboard.
 class TimedClipboard final : public clipboard::Clipboard {
   public:
-    explicit TimedClipboard(std::shared_ptr<clipboard::Clipboard> inner)
-        : inner_(std::move(inner)) {}
+    explicit TimedClipboard(clipboard::Clipboard& inner) : inner_(inner) {}
 
     // A new run starts now; the future gets the milliseconds until the next image write.
     std::future<double> start() {
@@ -53,7 +52,7 @@ class TimedClipboard final : public clipboard::Clipboard {
     }
 
     clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) override {
-        auto result = inner_->set_png(std::move(png), width, height);
+        auto result = inner_.set_png(std::move(png), width, height);
         std::lock_guard lock(mutex_);
         if (result && waiting_) {
             const double ms = ms_since(start_);
@@ -65,12 +64,12 @@ class TimedClipboard final : public clipboard::Clipboard {
         return result;
     }
     clipboard::Result set_text(std::string text) override {
-        return inner_->set_text(std::move(text));
+        return inner_.set_text(std::move(text));
     }
-    std::optional<std::vector<uint8_t>> read_png() override { return inner_->read_png(); }
+    std::optional<std::vector<uint8_t>> read_png() override { return inner_.read_png(); }
 
   private:
-    std::shared_ptr<clipboard::Clipboard> inner_;
+    clipboard::Clipboard& inner_;
     std::mutex mutex_;
     Clock::time_point start_;
     std::promise<double> owned_;
@@ -80,9 +79,18 @@ class TimedClipboard final : public clipboard::Clipboard {
 constexpr auto kSettleTime = std::chrono::seconds(2);
 constexpr auto kPause = std::chrono::milliseconds(300);
 
+TimedClipboard* timed_clipboard = nullptr;  // made once, before setup; never destroyed
+
 }  // namespace
 
-void run_test_action_from_environment(const kelpmoor_lib::shell::App& app) {
+clipboard::Clipboard& clipboard_for_test_action(clipboard::Clipboard& system) {
+    const char* id = std::getenv(kTestActionVariable);
+    if (!id || !*id) return system;
+    timed_clipboard = new TimedClipboard(system);
+    return *timed_clipboard;
+}
+
+void run_test_action_from_environment(const kelpmoor_lib::actions::Program& program) {
     const char* id = std::getenv(kTestActionVariable);
     if (!id || !*id) return;
     const auto action = parse_action(id);
@@ -92,16 +100,17 @@ void run_test_action_from_environment(const kelpmoor_lib::shell::App& app) {
     }
     const char* repeat = std::getenv(kTestRepeatVariable);
     const int runs = std::max(1, repeat ? std::atoi(repeat) : 1);
-    auto timed = std::make_shared<TimedClipboard>(clipboard::system_clipboard());
-    clipboard::install_system_clipboard(timed);
-    std::thread([app, action = *action, id = std::string(id), runs, timed] {
+    TimedClipboard* timed = timed_clipboard;
+    if (!timed) return;
+    // The program record is never destroyed.
+    std::thread([&program, action = *action, id = std::string(id), runs, timed] {
         // Like a hotkey pressed once the program has settled after its start.
         std::this_thread::sleep_for(kSettleTime);
         std::vector<double> owned;
         for (int i = 0; i < runs; ++i) {
             auto wait = timed->start();
             print_line(fmt::format("test action: {} started", id));
-            dispatch_action(app, action);
+            dispatch_action(program, action);
             if (wait.wait_for(std::chrono::seconds(10)) != std::future_status::ready) break;
             owned.push_back(wait.get());
             std::this_thread::sleep_for(kPause);

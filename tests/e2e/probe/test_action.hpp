@@ -7,14 +7,20 @@
 // runs it n times in a row and prints the median as well. Without the variable nothing
 // happens.
 
-#include "shell/app.hpp"
+#include "actions/program.hpp"
+#include "clipboard/clipboard.hpp"
 
 namespace kelpmoor_test {
 
 inline constexpr const char* kTestActionVariable = "TOVRIN_TEST_ACTION";
 inline constexpr const char* kTestRepeatVariable = "TOVRIN_TEST_REPEAT";
 
+// With the variable set, the clipboard that times the system's writes; else system. Once,
+// before setup (RunHooks::wrap_clipboard).
+kelpmoor_lib::clipboard::Clipboard& clipboard_for_test_action(
+    kelpmoor_lib::clipboard::Clipboard& system);
+
 // Main thread, at the end of setup.
-void run_test_action_from_environment(const kelpmoor_lib::shell::App& app);
+void run_test_action_from_environment(const kelpmoor_lib::actions::Program& program);
 
 }  // namespace kelpmoor_test

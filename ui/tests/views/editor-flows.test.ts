@@ -1,8 +1,8 @@
 // The editor and the pinned image in headless Chromium against the fake back end: gestures,
 // keys, the export flows and the texts a user sees.
 import { createCanvas, loadImage } from "@napi-rs/canvas";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import {
   FakeBackend,
   json,
@@ -13,10 +13,8 @@ import {
   type FakeReply,
   type FakeRequest,
 } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 let answers: Partial<Record<string, (call: FakeRequest) => FakeReply>>;
 
@@ -30,15 +28,7 @@ function solidPng(width: number, height: number, color: string): Uint8Array {
 
 const screen = solidPng(1920, 1080, "#336699");
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
@@ -69,7 +59,7 @@ async function openEditor(
 ): Promise<{ page: Page; errors: string[] }> {
   const info = fake.addShot(png, scale);
   fake.current = info.id;
-  const view = await openView(browser, built, fake, "editor");
+  const view = await open(fake, "editor");
   await view.page.locator(".canvas").waitFor();
   return view;
 }
@@ -354,7 +344,7 @@ describe("texts", () => {
   });
 
   it("shows the empty state's texts", async () => {
-    const { page } = await openView(browser, built, fake, "editor");
+    const { page } = await open(fake, "editor");
     await page.getByText("Noch keine Aufnahme.").waitFor();
     expect(await page.locator(".empty-actions button").allTextContents()).toEqual([
       "Bereich aufnehmen",
@@ -370,7 +360,7 @@ describe("pinned image", () => {
 
   async function openPin(): Promise<Page> {
     const info = fake.addShot(pinned, 1.25);
-    const { page } = await openView(browser, built, fake, `pin-${info.id}`);
+    const { page } = await open(fake, `pin-${info.id}`);
     await page.locator(".pin-surface").waitFor();
     return page;
   }
@@ -422,7 +412,7 @@ describe("pinned image", () => {
   });
 
   it("closes on Escape while its shot is still missing", async () => {
-    const { page } = await openView(browser, built, fake, "pin-77");
+    const { page } = await open(fake, "pin-77");
     await expect.poll(() => calls("pin_shot").length).toBe(1);
     await page.keyboard.press("Escape");
     await expect.poll(() => calls("close_window").length).toBe(1);

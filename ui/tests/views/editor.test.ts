@@ -1,21 +1,11 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { contractFile, FakeBackend, loadContract } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
@@ -35,7 +25,7 @@ const pngCalls = () =>
 
 describe("editor shot loading", () => {
   it("shows nothing without a current shot, then the shot that shot-ready announces", async () => {
-    const { page, errors } = await openView(browser, built, fake, "editor");
+    const { page, errors } = await open(fake, "editor");
     await page.getByText("Noch keine Aufnahme.").waitFor();
     await expect
       .poll(() => fake.requests.some((call) => call.command === "current_shot"))
@@ -54,7 +44,7 @@ describe("editor shot loading", () => {
   it("shows the current shot at once and keeps it when a later shot_png fails", async () => {
     const first = fake.addShot(contractFile("images/red-4x2.png"), 1);
     fake.current = first.id;
-    const { page, errors } = await openView(browser, built, fake, "editor");
+    const { page, errors } = await open(fake, "editor");
     await page.locator(`.editor[data-shot-id="${first.id}"] canvas`).waitFor();
     const before = await shown(page);
 
@@ -70,8 +60,8 @@ describe("editor shot loading", () => {
 
 describe("theme", () => {
   it("draws the editor on the dark page and a pinned image on a transparent one", async () => {
-    const editor = await openView(browser, built, fake, "editor");
-    const pin = await openView(browser, built, fake, "pin-3");
+    const editor = await open(fake, "editor");
+    const pin = await open(fake, "pin-3");
     const background = (page: Page) =>
       page.evaluate(() => [
         getComputedStyle(document.documentElement).backgroundColor,
@@ -86,7 +76,7 @@ describe("theme", () => {
   it("loads the Latin face under the policy, and it has the arrows", async () => {
     // The settings view needs the whole record, not the editor's partial answer.
     fake.answerWith = null;
-    const { page, errors } = await openView(browser, built, fake, "settings");
+    const { page, errors } = await open(fake, "settings");
     const faces = await page.evaluate(async () => {
       const loaded = await document.fonts.load('13px "Inter Variable"', "Grüße → ↩ „…“ €");
       return loaded.map((face) => face.status);

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page, type Route } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 import type { FakeBackend, FakeRequest } from "../fake-backend";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -155,4 +156,30 @@ export async function emit(page: Page, name: string, payload: unknown): Promise<
     },
     [name, JSON.stringify(payload)] as const,
   );
+}
+
+export type ViewOpener = (
+  fake: FakeBackend,
+  label: string,
+  query?: string,
+  options?: Parameters<typeof openView>[5],
+) => Promise<OpenView>;
+
+// One built page and one browser for the tests of a file: made before the first, removed after
+// the last. Answers openView bound to them.
+export function viewSuite(): ViewOpener {
+  let built: BuiltPage | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    built = buildPage();
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    built?.remove();
+  });
+  return (fake, label, query = "", options = {}) => {
+    if (built === undefined || browser === undefined) throw new Error("Keine Seite gebaut");
+    return openView(browser, built, fake, label, query, options);
+  };
 }

@@ -1,21 +1,11 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { FakeBackend, loadContract } from "../fake-backend";
-import { buildPage, launchChromium, openView, type BuiltPage } from "./harness";
+import { viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 const windows = [
   { id: 7, frame: { x: 100, y: 100, width: 200, height: 150 }, app: "Oben", title: "" },
@@ -43,7 +33,7 @@ const calls = (name: string) => fake.requests.filter((call) => call.command === 
 
 async function openOverlay(mode: string): Promise<{ page: Page; errors: string[] }> {
   fake.overlay = session(mode);
-  const view = await openView(browser, built, fake, "overlay-1");
+  const view = await open(fake, "overlay-1");
   await view.page.locator(".overlay").waitFor();
   await expect.poll(() => calls("overlay_ready").length).toBe(1);
   return view;
@@ -179,7 +169,7 @@ describe("capture overlay", () => {
 
   it("never reports ready when overlay_info answers null", async () => {
     fake.overlay = null;
-    const { page, errors } = await openView(browser, built, fake, "overlay-1");
+    const { page, errors } = await open(fake, "overlay-1");
     await expect.poll(() => calls("overlay_info").length).toBe(1);
     await page.waitForTimeout(200);
     expect(calls("overlay_ready")).toEqual([]);

@@ -1,21 +1,11 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { FakeBackend, loadContract } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
@@ -27,7 +17,7 @@ const actions = () =>
     .map((call) => (call.payload.kind === "json" ? JSON.parse(call.payload.text).id : null));
 
 async function openBar(): Promise<{ page: Page; errors: string[] }> {
-  const view = await openView(browser, built, fake, "recording-bar");
+  const view = await open(fake, "recording-bar");
   await view.page.clock.install({ time: 1_000_000 });
   await view.page.reload();
   await view.page.locator(".recording-bar").waitFor();
@@ -36,7 +26,7 @@ async function openBar(): Promise<{ page: Page; errors: string[] }> {
 
 describe("recording frame", () => {
   it("is grey until recording-started, then red", async () => {
-    const { page, errors } = await openView(browser, built, fake, "recording-frame");
+    const { page, errors } = await open(fake, "recording-frame");
     const frame = page.locator(".recording-frame");
     await frame.waitFor();
     expect(await frame.getAttribute("class")).toBe("recording-frame");

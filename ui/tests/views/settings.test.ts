@@ -1,12 +1,10 @@
 // The settings window, its hotkey recorder, the welcome and the permission view in Chromium,
 // each at its window's size, against the fake back end's settings model.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { FakeBackend, loadContract, readSettings, type SettingsRecord } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 
 const settingsSize = { width: 820, height: 580 };
@@ -14,15 +12,7 @@ const welcomeSize = { width: 520, height: 500 };
 const permissionSize = { width: 520, height: 420 };
 const taken = "Das Kürzel ist schon von einem anderen Programm belegt";
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 // A stored record the defaults do not give, an entry at login the file does not know of.
 const stored = { welcomeShown: true, permissionEpoch: 7, hotkeys: { showApp: "Control+Shift+E" } };
@@ -36,7 +26,7 @@ const commands = () =>
   fake.requests.map((call) => call.command).filter((name) => !name.startsWith("plugin:"));
 
 async function openSettings(query = ""): Promise<{ page: Page; errors: string[] }> {
-  const view = await openView(browser, built, fake, "settings", query, { size: settingsSize });
+  const view = await open(fake, "settings", query, { size: settingsSize });
   await view.page.locator(".panel-title").waitFor();
   return view;
 }
@@ -225,7 +215,7 @@ describe("settings window", () => {
 
   it("follows settings-tab, also before the settings arrive", async () => {
     const release = fake.hold("get_settings");
-    const { page } = await openView(browser, built, fake, "settings", "", { size: settingsSize });
+    const { page } = await open(fake, "settings", "", { size: settingsSize });
     await expect.poll(() => commands()).toContain("get_settings");
     await page.waitForFunction(() => "__ipc_event" in window);
     await emit(page, "settings-tab", "t3");
@@ -358,7 +348,7 @@ describe("welcome view", () => {
   it("shows dashes until the settings arrive, then the three labels", async () => {
     fake.setGiven({});
     const release = fake.hold("get_settings");
-    const { page, errors } = await openView(browser, built, fake, "welcome", "", {
+    const { page, errors } = await open(fake, "welcome", "", {
       size: welcomeSize,
     });
     await page.locator(".welcome h1").waitFor();
@@ -387,7 +377,7 @@ describe("welcome view", () => {
     ["Bereich aufnehmen", "Aufnahme fehlgeschlagen", ['run_action {"id":"capture-area"}']],
   ])("%s (run_action rejected: %s) sends %j", async (button, rejection, expected) => {
     fake.actionRejection = rejection;
-    const { page } = await openView(browser, built, fake, "welcome", "", { size: welcomeSize });
+    const { page } = await open(fake, "welcome", "", { size: welcomeSize });
     await page.getByRole("button", { name: button, exact: true }).click();
     await expect.poll(() => sent()).toEqual(expected);
     // Nothing follows a rejection: the window stays.
@@ -400,7 +390,7 @@ describe("welcome view", () => {
 describe("permission view", () => {
   it("shows the status line only after the first answer and keeps asking every 1.5 s", async () => {
     const release = fake.hold("screen_access");
-    const { page } = await openView(browser, built, fake, "permission", "", {
+    const { page } = await open(fake, "permission", "", {
       size: permissionSize,
       beforeLoad: (p) => p.clock.install(),
     });

@@ -1,22 +1,12 @@
 // The settings window's Updates tab in Chromium against the fake back end's updater model.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { FakeBackend, loadContract } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
 let fake: FakeBackend;
 
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
+const open = viewSuite();
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
@@ -32,7 +22,7 @@ const updaterCalls = () =>
     .filter((name) => name.includes("update") || name === "plugin:app|version");
 
 async function openUpdates(): Promise<{ page: Page; errors: string[] }> {
-  const view = await openView(browser, built, fake, "settings", "?tab=updates", {
+  const view = await open(fake, "settings", "?tab=updates", {
     size: { width: 820, height: 580 },
   });
   await view.page.locator(".panel-title", { hasText: "Updates" }).waitFor();

@@ -50,6 +50,9 @@ const rect = (over: Partial<RectMark>): RectMark => ({
   ...over,
 });
 
+// Full-frame pixel comparisons take seconds each on a loaded machine.
+const slow = 30_000;
+
 describe("mark shadows drawn in pieces", () => {
   const cases: [string, Mark, number, Point][] = [
     ["outline rect", rect({}), 1, { x: 0, y: 0 }],
@@ -75,34 +78,42 @@ describe("mark shadows drawn in pieces", () => {
       { x: 12, y: 5 },
     ],
   ];
-  it.each(cases)("%s stays within 3 of 255 of a plain shadowed drawing", (_, mark, s, crop) => {
-    const plain = surface(crop);
-    if (mark.kind === "rect") drawShape(plain, mark, s);
-    else if (mark.kind === "freehand") drawFreehand(plain, mark, s);
-    const pieces = surface(crop);
-    renderMark(pieces, mark, s, { origin: crop, host: nodeHost });
-    expect(largestDifference(plain, pieces)).toBeLessThanOrEqual(3);
-  });
-
-  it("keeps a growing stroke equal to a plain drawing of it at every step", () => {
-    const points = wave(600, 2);
-    const layer = createStrokeLayer(nodeHost);
-    const crop = { x: 6, y: 3 };
-    let most = 0;
-    for (const n of [1, 2, 40, 41, 200, 333, 600]) {
-      const mark: FreehandMark = {
-        id: "f",
-        kind: "freehand",
-        points: points.slice(0, n),
-        color: "#e5383b",
-        size: 4,
-      };
-      const kept = surface(crop);
-      layer.draw(kept, mark, 1, crop);
+  it.each(cases)(
+    "%s stays within 3 of 255 of a plain shadowed drawing",
+    (_, mark, s, crop) => {
       const plain = surface(crop);
-      drawFreehand(plain, mark, 1);
-      most = Math.max(most, largestDifference(plain, kept));
-    }
-    expect(most).toBeLessThanOrEqual(3);
-  });
+      if (mark.kind === "rect") drawShape(plain, mark, s);
+      else if (mark.kind === "freehand") drawFreehand(plain, mark, s);
+      const pieces = surface(crop);
+      renderMark(pieces, mark, s, { origin: crop, host: nodeHost });
+      expect(largestDifference(plain, pieces)).toBeLessThanOrEqual(3);
+    },
+    slow,
+  );
+
+  it(
+    "keeps a growing stroke equal to a plain drawing of it at every step",
+    () => {
+      const points = wave(600, 2);
+      const layer = createStrokeLayer(nodeHost);
+      const crop = { x: 6, y: 3 };
+      let most = 0;
+      for (const n of [1, 2, 40, 41, 200, 333, 600]) {
+        const mark: FreehandMark = {
+          id: "f",
+          kind: "freehand",
+          points: points.slice(0, n),
+          color: "#e5383b",
+          size: 4,
+        };
+        const kept = surface(crop);
+        layer.draw(kept, mark, 1, crop);
+        const plain = surface(crop);
+        drawFreehand(plain, mark, 1);
+        most = Math.max(most, largestDifference(plain, kept));
+      }
+      expect(most).toBeLessThanOrEqual(3);
+    },
+    slow,
+  );
 });

@@ -29,6 +29,8 @@ export interface AnnotationCanvasProps {
   // The open text box's text, for storing it before another text opens.
   openText: () => string | null;
   onNoSurface: (text: string) => void;
+  // After every drawing of the canvas.
+  onDrawn?: () => void;
 }
 
 export function AnnotationCanvas(props: AnnotationCanvasProps) {
@@ -62,6 +64,7 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
           },
           now.dragBase !== null,
         );
+        latest.current.onDrawn?.();
       }),
     [],
   );

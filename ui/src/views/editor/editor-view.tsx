@@ -61,9 +61,12 @@ function useToast(): [string | null, (text: string) => void] {
 }
 
 // Built after the first frame: a 4K read-back would hold the first paint back by a quarter second.
-function usePixelSampler(shot: LoadedShot): PixelSampler | null {
+// The read-back blocks the page for a quarter of a second on a 4K shot, so it waits until the
+// canvas has drawn the shot once and that frame is on the screen.
+function usePixelSampler(shot: LoadedShot, drawn: boolean): PixelSampler | null {
   const [sampler, setSampler] = useState<PixelSampler | null>(null);
   useEffect(() => {
+    if (!drawn) return;
     let timer: ReturnType<typeof setTimeout> | null = null;
     const frame = requestAnimationFrame(() => {
       timer = setTimeout(() => {
@@ -74,7 +77,7 @@ function usePixelSampler(shot: LoadedShot): PixelSampler | null {
       cancelAnimationFrame(frame);
       if (timer !== null) clearTimeout(timer);
     };
-  }, [shot]);
+  }, [shot, drawn]);
   return sampler;
 }
 
@@ -98,7 +101,8 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
   const [toast, showToast] = useToast();
   const stageRef = useRef<HTMLElement>(null);
   const stage = useElementSize(stageRef);
-  const sampler = usePixelSampler(shot);
+  const [drawn, setDrawn] = useState(false);
+  const sampler = usePixelSampler(shot, drawn);
   const openText = useRef<(() => string) | null>(null);
 
   const doc = state.doc;
@@ -296,6 +300,7 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
                 onCursorColor={setCursor}
                 openText={() => openText.current?.() ?? null}
                 onNoSurface={showToast}
+                onDrawn={() => setDrawn(true)}
               />
             )}
             {measured && editing?.kind === "text" && (

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_desktop.hpp"
+#include "fakes/fake_desktop.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_frame_source.hpp"
+#include "fakes/fake_frame_source.hpp"
 
 #include <vector>
 
