@@ -20,24 +20,10 @@ sizes=("$@")
 if [ "${KM_LATENCY_INNER:-}" = 1 ]; then
   source "$here/../tests/e2e/lib.sh"
   e2e_private_home
+  source "$here/bench_session.sh"
   size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
-  # The screen-like fixtures as the root background (a flat screen compresses far faster).
-  for screens in "$here/../../shared/fixtures/screens" "$here/../../../shared/fixtures/screens"; do
-    [ -d "$screens" ] && break
-  done
-  fixture=$screens/ui1080.png
-  [ "${size%x*}" -gt 1920 ] && fixture=$screens/ui4k.png
-  [ -f "$fixture" ] || e2e_fail "no screen fixture at $fixture"
-  display -window root -resize "$size!" "$fixture"  # sets the background; its status says nothing
-  [ "$(import -window root -format '%k' info:)" -gt 100 ] || e2e_fail "the background was not set"
-  echo "background: $(basename "$fixture")"
-  notes=$E2E_HOME/notifications.jsonl
-  e2e_fake "$notes" notification_daemon.py "$notes"
-  cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "afterCapture": {"show": false, "copy": true, "save": false},
- "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}}
-JSON
-  e2e_start "$build/tovrin"
+  bench_background "${size%x*}"
+  bench_start "$build/tovrin" '{"fullscreen": "CmdOrCtrl+Shift+1"}'
   "$build/bench/hotkey_clipboard_probe" --keys ctrl+shift+1 --runs "$runs" ${KM_PROBE_VERBOSE:+--verbose}
   status=$?
   e2e_stop

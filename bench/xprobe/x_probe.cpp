@@ -372,6 +372,27 @@ std::expected<XProbe::Received, std::string> XProbe::receive(std::string_view se
     }
 }
 
+Result XProbe::pointer(const std::vector<PointerInput>& inputs) {
+    xcb_connection_t* c = conn_.get();
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window_, time_atom_, XCB_ATOM_INTEGER, 32, 0,
+                        nullptr);
+    for (const PointerInput& in : inputs)
+        xcb_test_fake_input(c, in.type, in.detail, XCB_CURRENT_TIME,
+                            in.type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, in.x, in.y, 0);
+    xcb_flush(c);
+    return await_time(Clock::now() + std::chrono::seconds(5));
+}
+
+std::expected<uint32_t, std::string> XProbe::pixel(int16_t x, int16_t y) {
+    xcb_connection_t* c = conn_.get();
+    auto reply = take(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr));
+    if (!reply || xcb_get_image_data_length(reply.ptr.get()) < 4)
+        return std::unexpected(std::string("GetImage failed"));
+    const uint8_t* p = xcb_get_image_data(reply.ptr.get());  // B, G, R, X
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 std::expected<Mapped, std::string> XProbe::wait_window_mapped(std::chrono::milliseconds timeout) {
     auto e = take_event(
         [this](const xcb_generic_event_t* ev) {
@@ -387,16 +408,11 @@ std::expected<Mapped, std::string> XProbe::wait_window_mapped(std::chrono::milli
 
 Result XProbe::wait_pixel(int16_t x, int16_t y, uint32_t rgb, xcb_timestamp_t since,
                           std::chrono::milliseconds timeout) {
-    xcb_connection_t* c = conn_.get();
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        auto reply = take(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr));
-        if (!reply || xcb_get_image_data_length(reply.ptr.get()) < 4)
-            return std::unexpected(std::string("GetImage failed"));
-        const uint8_t* p = xcb_get_image_data(reply.ptr.get());  // B, G, R, X
-        const uint32_t seen = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        if (seen == (rgb & 0xffffff)) {
+        auto seen = pixel(x, y);
+        if (!seen) return std::unexpected(seen.error());
+        if (*seen == (rgb & 0xffffff)) {
             auto time = server_time();
             if (time && !reached(*time, since)) return since;
             return time;

@@ -11,6 +11,7 @@
 //   auto png = probe->receive("CLIPBOARD", "image/png", 5s);     // bytes and time
 //   auto mapped = probe->wait_window_mapped(5s);                 // e.g. an overlay
 //   auto painted = probe->wait_pixel(10, 10, 0x202020, *pressed, 5s);
+//   auto released = probe->pointer({{.type = XCB_BUTTON_RELEASE, .detail = 1}});
 //
 // Every wait returns the server time at which the awaited thing happened (for a map or a
 // pixel: when the probe saw it, one round trip later); subtract the press time for a latency.
@@ -52,6 +53,18 @@ class XProbe {
     // alt, super; a key is one character or Print, Escape, Return, space, Tab, F1..F24) and
     // releases it in reverse order. Answers the server time just before the press.
     Result press(std::string_view combo);
+
+    // Pointer input through XTest, sent in one go: motions to (x, y) on the root, button presses
+    // and releases (detail = button). Answers the server time just before the first of them.
+    struct PointerInput {
+        uint8_t type = XCB_MOTION_NOTIFY;  // or XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE
+        uint8_t detail = 0;
+        int16_t x = 0, y = 0;
+    };
+    Result pointer(const std::vector<PointerInput>& inputs);
+
+    // The root's pixel at (x, y) now, as 0xRRGGBB.
+    std::expected<uint32_t, std::string> pixel(int16_t x, int16_t y);
 
     // Makes the probe's window the owner of the selection; it answers every request with a
     // refusal. Waits until the server has done it.

@@ -179,6 +179,10 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    // WebKit replaces what lies beneath its view, transparent pixels included, so the frozen
+    // image would show black. Below full opacity GTK draws the view into a group of its own
+    // and lays that over the window: the page's transparent pixels show the native paint.
+    if (entry->backdrop) gtk_widget_set_opacity(GTK_WIDGET(view), 254.0 / 255.0);
 
     if (options.size) {
         const auto [width, height] = *options.size;

@@ -35,6 +35,37 @@ open_selection
 got=$(for id in $(overlays); do geometry "$id"; done | sort | tr '\n' ' ')
 [ "$got" = "0,0,1920x1080 1920,0,1920x1080 " ] || e2e_fail "overlays at $got"
 echo "overlays: $got"
+# Both show the frozen screen under the shade (#030404 at 0x85), away from the pointer.
+rgb() {  # <image> <x> <y>
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
+}
+shaded() {  # <#rrggbb>: the overlay's shade over it, as "r g b"
+  local c=${1#\#} out=() shade=(3 4 4) i
+  for i in 0 1 2; do
+    out+=($(((16#${c:$((i * 2)):2} * 122 + shade[i] * 133 + 127) / 255)))
+  done
+  echo "${out[*]}"
+}
+close_to() {  # <#rrggbb> <r g b>: each channel within 3
+  local c=${1#\#} i want
+  read -r -a want <<<"$2"
+  for i in 0 1 2; do
+    local d=$((16#${c:$((i * 2)):2} - want[i]))
+    [ "${d#-}" -le 3 ] || return 1
+  done
+}
+for spot in "300 200" "3000 800"; do
+  read -r sx sy <<<"$spot"
+  want=$(shaded "$(rgb "$E2E_HOME/root.png" "$sx" "$sy")")
+  for _ in $(seq 40); do
+    import -window root "$E2E_HOME/shown.png"
+    seen=$(rgb "$E2E_HOME/shown.png" "$sx" "$sy")
+    close_to "$seen" "$want" && break
+    sleep 0.1
+  done
+  close_to "$seen" "$want" || e2e_fail "the overlay shows $seen at $sx,$sy, not the shade ($want)"
+done
+echo "overlays show the shaded screen: ok"
 
 # 2. A drag on the right monitor: its 400 x 300 crop.
 before=$(clipboard_marker)
