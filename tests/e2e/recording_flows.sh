@@ -148,7 +148,9 @@ until_true 40 tray_item_is "Bildschirmaufnahme (Bereich) …" || e2e_fail "not i
 
 # Two start presses a few ms apart: one recording.
 prepare_region hotkey
-xdotool key ctrl+shift+4 key ctrl+shift+4
+# No delay between them: the start takes longer than that, so the second press meets it
+# starting (xdotool's default 12 ms can already find it running, and stop it).
+xdotool key --delay 0 ctrl+shift+4 ctrl+shift+4
 until_true 200 recording_written || { cat "$E2E_LOG"; e2e_fail "the start wrote no file"; }
 started=$(date +%s.%N)
 until_true 40 label_reads '^● 0:0[0-9]$' ||
