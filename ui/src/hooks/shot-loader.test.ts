@@ -23,12 +23,16 @@ function deferred<T>(): Deferred<T> {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // A loaded shot is a numbered URL, so releases can be counted per load.
-function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = {}) {
+// With `early`, every load first waits for its early gate and hands a "first:" URL to `early`.
+function harness(
+  options: { current?: ShotInfo | null; withEvents?: boolean; early?: boolean } = {},
+) {
   let urls = 0;
   const live = new Set<string>();
   const shown: (string | null)[] = [];
   const logged: unknown[] = [];
   const pending = new Map<number, Deferred<void>[]>();
+  const earlyPending = new Map<number, Deferred<void>[]>();
   let announce: ((info: ShotInfo) => void) | null = null;
   let unsubscribed = 0;
   const subscription = deferred<() => void>();
@@ -41,7 +45,15 @@ function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = 
             announce = callback;
             return subscription.promise;
           },
-    load: async (shot) => {
+    load: async (shot, early) => {
+      if (options.early) {
+        const first = deferred<void>();
+        earlyPending.set(shot.id, [...(earlyPending.get(shot.id) ?? []), first]);
+        await first.promise;
+        const url = `first:${shot.id}#${++urls}`;
+        live.add(url);
+        early(url);
+      }
       const gate = deferred<void>();
       pending.set(shot.id, [...(pending.get(shot.id) ?? []), gate]);
       await gate.promise;
@@ -63,8 +75,15 @@ function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = 
     else gate.reject(failure);
     await settle();
   };
+  const finishEarly = async (id: number) => {
+    const gate = earlyPending.get(id)?.shift();
+    if (!gate) throw new Error(`no early form of ${id} pending`);
+    gate.resolve();
+    await settle();
+  };
   return {
     loader,
+    finishEarly,
     shown,
     logged,
     live,
@@ -162,6 +181,51 @@ describe("ShotLoader", () => {
     await started;
     expect(h.unsubscribed()).toBe(1);
     expect(h.shown).toEqual([]);
+  });
+
+  it("shows an early form first and replaces it with the final one", async () => {
+    const h = harness({ current: info(5), early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    await h.finishEarly(5);
+    expect(h.shown).toEqual(["first:5#1"]);
+    await h.finish(5);
+    expect(h.shown).toEqual(["first:5#1", "blob:5#2"]);
+    expect([...h.live]).toEqual(["blob:5#2"]);
+  });
+
+  it("treats the early and final forms of an older load as stale once a later one shows", async () => {
+    const h = harness({ early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(1));
+    h.announce(info(2));
+    await h.finishEarly(2);
+    await h.finishEarly(1);
+    await h.finish(1);
+    await h.finish(2);
+    expect(h.shown).toEqual(["first:2#1", "blob:2#4"]);
+    expect([...h.live]).toEqual(["blob:2#4"]);
+  });
+
+  it("keeps the early form when its final load fails, and releases both after unmount", async () => {
+    const h = harness({ early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(3));
+    await h.finishEarly(3);
+    await h.finish(3, "Bild 3 ist nicht mehr vorhanden");
+    expect(h.shown).toEqual(["first:3#1"]);
+    expect(h.logged).toEqual(["Bild 3 ist nicht mehr vorhanden"]);
+    h.announce(info(4));
+    await h.finishEarly(4);
+    h.loader.stop();
+    await h.finish(4);
+    expect(h.shown).toEqual(["first:3#1", "first:4#2"]);
+    expect(h.live.size).toBe(0);
   });
 
   it("with its own fetcher shows what it hands back and subscribes to nothing", async () => {

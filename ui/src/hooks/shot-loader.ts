@@ -9,13 +9,35 @@ export interface LoadedShot {
   info: ShotInfo;
 }
 
+// The editor's shot: first a reduced look at it (`first`, drawn over the canvas's box) while
+// the full image loads, then the full image (`loaded`). Both forms share `full`, which settles
+// with the full image or its load's failure; whatever needs the real pixels waits for it.
+export interface EditorShot {
+  info: ShotInfo;
+  first: HTMLImageElement | null;
+  loaded: LoadedShot | null;
+  full: Promise<LoadedShot>;
+}
+
+// The whole factor that shrinks the shot to fit within the bound (the window, in device
+// pixels), or 1 when it fits already or the bound is not known yet (a window not laid out).
+export function reductionFactor(
+  info: { width: number; height: number },
+  bound: { width: number; height: number },
+): number {
+  if (!(bound.width > 0 && bound.height > 0) || info.width <= 0 || info.height <= 0) return 1;
+  return Math.max(1, Math.ceil(Math.max(info.width / bound.width, info.height / bound.height)));
+}
+
 export interface ShotLoaderDeps<S> {
   // Hands back the shot to show first, or null.
   fetcher: () => Promise<ShotInfo | null>;
   // Subscribes to announced shots; null when the view shows only what the fetcher gives.
   subscribe: ((callback: (info: ShotInfo) => void) => Promise<() => void>) | null;
-  // Loads and decodes one shot; on failure it has already released what it made.
-  load: (info: ShotInfo) => Promise<S>;
+  // Loads and decodes one shot; on failure it has already released what it made. It may hand
+  // an earlier, lesser form of the shot to `early` first, which is shown (or released) like a
+  // finished load and then replaced by the final one.
+  load: (info: ShotInfo, early: (shot: S) => void) => Promise<S>;
   release: (shot: S) => void;
   show: (shot: S | null) => void;
   log: (error: unknown) => void;
@@ -55,11 +77,16 @@ export class ShotLoader<S> {
     const ticket = ++this.started;
     let shot: S;
     try {
-      shot = await this.deps.load(info);
+      shot = await this.deps.load(info, (early) => this.present(ticket, early));
     } catch (error) {
       this.deps.log(error);
       return;
     }
+    this.present(ticket, shot);
+  }
+
+  // An early and a final form share their load's ticket, so the final one replaces the early.
+  private present(ticket: number, shot: S): void {
     if (!this.mounted || ticket < this.shownTicket) {
       this.deps.release(shot);
       return;

@@ -3,7 +3,7 @@
 import { useEffect } from "preact/hooks";
 import { fireAndForget } from "../../base/fire";
 import { Button, DragRegion } from "../../controls";
-import { useSettings, useShot } from "../../hooks";
+import { useEditorShot, useSettings } from "../../hooks";
 import { openImages, runAction } from "../../ipc";
 import { onFileDrop } from "../../ipc/shell";
 import { EditorView } from "./editor-view";
@@ -16,7 +16,7 @@ function refuseDrop(event: DragEvent): void {
 }
 
 export function EditorRoot() {
-  const shot = useShot();
+  const shot = useEditorShot();
   const settings = useSettings();
   useEffect(() => {
     let mounted = true;
