@@ -7,7 +7,13 @@ import {
   getSettings,
   onShotReady,
 } from "../ipc/commands";
-import { reductionFactor, ShotLoader, type EditorShot, type LoadedShot } from "./shot-loader";
+import {
+  firstLookBound,
+  reductionFactor,
+  ShotLoader,
+  type EditorShot,
+  type LoadedShot,
+} from "./shot-loader";
 import type { Settings, ShotInfo } from "../ipc/types";
 
 // An image element showing the blob, decoded before it is handed back so no view draws a
@@ -53,20 +59,16 @@ function afterPaint(callback: () => void): void {
   setTimeout(once, 200);
 }
 
-// The window's size in device pixels: the canvas is never shown larger than that at fit zoom.
-function windowBound(): { width: number; height: number } {
-  const ratio = window.devicePixelRatio || 1;
-  return { width: window.innerWidth * ratio, height: window.innerHeight * ratio };
-}
-
 // A 4K PNG takes the better part of a second to arrive and decode, so the editor first shows
 // the shot shrunk to about the window's size (a few tens of milliseconds to make, send and
 // decode), and only then fetches the PNG.
 export async function loadEditorShot(
   info: ShotInfo,
   early: (shot: EditorShot) => void,
-  bound = windowBound(),
+  room: { width: number; height: number } | null,
 ): Promise<EditorShot> {
+  const viewport = { width: window.innerWidth, height: window.innerHeight };
+  const bound = firstLookBound(info, room, viewport, window.devicePixelRatio || 1);
   const factor = reductionFactor(info, bound);
   const reduced =
     factor > 1
@@ -128,9 +130,16 @@ export function useShot(fetcher?: () => Promise<ShotInfo | null>): LoadedShot | 
   return useLoader(fetcher, loadShotImage, releaseShot);
 }
 
-// The editor's: the current shot, then every announced one, each first reduced, then whole.
-export function useEditorShot(): EditorShot | null {
-  return useLoader(undefined, loadEditorShot, releaseEditorShot);
+// The editor's: the current shot, then every announced one, each first reduced to the size it
+// will be shown at (`room`: the stage's room for the canvas, when known), then whole.
+export function useEditorShot(
+  room: () => { width: number; height: number } | null,
+): EditorShot | null {
+  return useLoader(
+    undefined,
+    (info, early) => loadEditorShot(info, early, room()),
+    releaseEditorShot,
+  );
 }
 
 // The settings, read at mount and again whenever the window gains focus; null until the

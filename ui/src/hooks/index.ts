@@ -8,4 +8,10 @@ export {
   useShot,
   type ElementSize,
 } from "./hooks";
-export { fitScale, reductionFactor, type EditorShot, type LoadedShot } from "./shot-loader";
+export {
+  firstLookBound,
+  fitScale,
+  reductionFactor,
+  type EditorShot,
+  type LoadedShot,
+} from "./shot-loader";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fitScale, ShotLoader } from "./shot-loader";
+import { firstLookBound, fitScale, reductionFactor, ShotLoader } from "./shot-loader";
 import type { ShotInfo } from "../ipc/types";
 
 const info = (id: number): ShotInfo => ({ id, width: 4, height: 2, scale: 1 });
@@ -245,5 +245,38 @@ describe("fitScale", () => {
     [{ width: 10, height: 10 }, { width: 1000, height: 1000 }, 1],
   ])("%o in %o is %d", (content, available, scale) => {
     expect(fitScale(content, available)).toBe(scale);
+  });
+});
+
+describe("the first look's size", () => {
+  const room = { width: 724, height: 576 };
+  const viewport = { width: 1100, height: 720 };
+  it.each([
+    // 4K at scale 1 in the default editor: shown 724 x 407, so 1/6 (640 x 360).
+    [{ width: 3840, height: 2160, scale: 1 }, room, 1, { width: 724, height: 407.25 }, 6],
+    // The same pixels at scale 2 on a 2x screen: 1920 x 1080 points, shown 1448 x 814.5 device.
+    [{ width: 3840, height: 2160, scale: 2 }, room, 2, { width: 1448, height: 814.5 }, 3],
+    // No editor laid out yet: the window's size in device pixels.
+    [{ width: 3840, height: 2160, scale: 1 }, null, 1, { width: 1100, height: 720 }, 4],
+    [
+      { width: 3840, height: 2160, scale: 1 },
+      { width: 0, height: 576 },
+      2,
+      { width: 2200, height: 1440 },
+      2,
+    ],
+    // Never enlarged: a small shot is shown at its size and not reduced.
+    [{ width: 400, height: 200, scale: 1 }, room, 1, { width: 400, height: 200 }, 1],
+  ])("%o in %o at ratio %d is shown at %o, reduced by %d", (info, space, ratio, bound, factor) => {
+    const shown = firstLookBound(info, space, viewport, ratio);
+    expect(shown).toEqual(bound);
+    expect(reductionFactor(info, shown)).toBe(factor);
+  });
+
+  it("reduces by 1 when the bound is unknown or the image empty", () => {
+    expect(reductionFactor({ width: 3840, height: 2160 }, { width: 0, height: 0 })).toBe(1);
+    expect(reductionFactor({ width: 0, height: 2160 }, { width: 100, height: 100 })).toBe(1);
+    expect(reductionFactor({ width: 3840, height: 2160 }, { width: 1920, height: 1080 })).toBe(2);
+    expect(reductionFactor({ width: 3841, height: 2160 }, { width: 1920, height: 1080 })).toBe(3);
   });
 });

@@ -19,12 +19,30 @@ export interface EditorShot {
   full: Promise<LoadedShot>;
 }
 
-// The whole factor that shrinks the shot to fit within the bound (the window, in device
-// pixels), or 1 when it fits already or the bound is not known yet (a window not laid out).
-export function reductionFactor(
-  info: { width: number; height: number },
-  bound: { width: number; height: number },
-): number {
+interface Size {
+  width: number;
+  height: number;
+}
+
+// The device pixels a new shot's canvas takes at fit zoom, given the stage's room for it (CSS
+// pixels, the margins taken off) when an editor has been laid out, else the window's size.
+export function firstLookBound(
+  info: { width: number; height: number; scale: number },
+  room: Size | null,
+  viewport: Size,
+  ratio: number,
+): Size {
+  if (room === null || !(room.width > 0 && room.height > 0)) {
+    return { width: viewport.width * ratio, height: viewport.height * ratio };
+  }
+  const points = { width: info.width / info.scale, height: info.height / info.scale };
+  const fit = fitScale(points, room);
+  return { width: points.width * fit * ratio, height: points.height * fit * ratio };
+}
+
+// The whole factor that shrinks the shot to the bound or just below (device pixels), or 1 when
+// it fits already or the bound is not known (a window not laid out yet).
+export function reductionFactor(info: Size, bound: Size): number {
   if (!(bound.width > 0 && bound.height > 0) || info.width <= 0 || info.height <= 0) return 1;
   return Math.max(1, Math.ceil(Math.max(info.width / bound.width, info.height / bound.height)));
 }

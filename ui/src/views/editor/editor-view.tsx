@@ -86,7 +86,16 @@ function inTextArea(target: EventTarget | null): boolean {
   return target instanceof HTMLTextAreaElement || target instanceof HTMLInputElement;
 }
 
-export function EditorView({ shot, settings }: { shot: EditorShot; settings: Settings | null }) {
+export function EditorView({
+  shot,
+  settings,
+  onRoom,
+}: {
+  shot: EditorShot;
+  settings: Settings | null;
+  // The stage's room for the canvas (CSS pixels), whenever it changes.
+  onRoom?: (room: { width: number; height: number }) => void;
+}) {
   const loaded = shot.loaded;
   const store = useMemo(
     () => createEditorStore(newDocument(shot.info.width, shot.info.height, shot.info.scale)),
@@ -106,6 +115,12 @@ export function EditorView({ shot, settings }: { shot: EditorShot; settings: Set
   const [drawn, setDrawn] = useState(false);
   const sampler = usePixelSampler(loaded, drawn);
   const openText = useRef<(() => string) | null>(null);
+
+  useEffect(() => {
+    if (stage.width > 0 && stage.height > 0) {
+      onRoom?.({ width: stage.width - stageMargin, height: stage.height - stageMargin });
+    }
+  }, [stage.width, stage.height]);
 
   const doc = state.doc;
   const fit = fitScale(
