@@ -11,6 +11,7 @@ import {
   firstLookBound,
   reductionFactor,
   ShotLoader,
+  type EditorImage,
   type EditorShot,
   type LoadedShot,
 } from "./shot-loader";
@@ -39,6 +40,10 @@ export async function loadShotImage(info: ShotInfo): Promise<LoadedShot> {
 
 function releaseShot(shot: LoadedShot): void {
   URL.revokeObjectURL(shot.image.src);
+}
+
+async function loadEditorImage(info: ShotInfo): Promise<EditorImage> {
+  return { image: await createImageBitmap(await fetchShotPng(info.id)), info };
 }
 
 function deferredSignal(): { wait: Promise<void>; fire: () => void } {
@@ -82,7 +87,7 @@ export async function loadEditorShot(
   const shown = deferredSignal();
   const full = reduced
     .then((blob) => (blob === null ? null : shown.wait))
-    .then(() => loadShotImage(info));
+    .then(() => loadEditorImage(info));
   // Settled by the final form below; marked handled here so an early failure is no stray.
   full.catch(() => {});
   const blob = await reduced;
@@ -99,7 +104,7 @@ export async function loadEditorShot(
 
 function releaseEditorShot(shot: EditorShot): void {
   if (shot.first !== null) URL.revokeObjectURL(shot.first.src);
-  if (shot.loaded !== null) releaseShot(shot.loaded);
+  shot.loaded?.image.close();
 }
 
 function useLoader<S>(

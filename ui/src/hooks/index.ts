@@ -12,6 +12,7 @@ export {
   firstLookBound,
   fitScale,
   reductionFactor,
+  type EditorImage,
   type EditorShot,
   type LoadedShot,
 } from "./shot-loader";

@@ -9,14 +9,21 @@ export interface LoadedShot {
   info: ShotInfo;
 }
 
+// The editor's full image: decoded into a bitmap, which the canvas draws in a few
+// milliseconds; a 4K image element's first drawing measured up to 450 ms in WebKitGTK.
+export interface EditorImage {
+  image: ImageBitmap;
+  info: ShotInfo;
+}
+
 // The editor's shot: first a reduced look at it (`first`, drawn over the canvas's box) while
 // the full image loads, then the full image (`loaded`). Both forms share `full`, which settles
 // with the full image or its load's failure; whatever needs the real pixels waits for it.
 export interface EditorShot {
   info: ShotInfo;
   first: HTMLImageElement | null;
-  loaded: LoadedShot | null;
-  full: Promise<LoadedShot>;
+  loaded: EditorImage | null;
+  full: Promise<EditorImage>;
 }
 
 interface Size {

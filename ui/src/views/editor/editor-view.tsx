@@ -22,7 +22,7 @@ import { createEditorStore } from "../../editor/state/store";
 import { useEditorState } from "../../editor/state/use-store";
 import { isMac, shortcutLabel } from "../../entry/platform";
 import { systemKeyHeld } from "../../entry/system-key";
-import { fitScale, useElementSize, type EditorShot, type LoadedShot } from "../../hooks";
+import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
 import { PinIcon, RecognizeIcon, RedoIcon, UndoIcon } from "../../icons";
 import { copyText, runAction, type Settings } from "../../ipc";
 import { onMenu } from "../../ipc/shell";
@@ -64,7 +64,7 @@ function useToast(): [string | null, (text: string) => void] {
 // Built after the first frame: a 4K read-back would hold the first paint back by a quarter second.
 // The read-back blocks the page for a quarter of a second on a 4K shot, so it waits until the
 // canvas has drawn the shot once and that frame is on the screen.
-function usePixelSampler(shot: LoadedShot | null, drawn: boolean): PixelSampler | null {
+function usePixelSampler(shot: EditorImage | null, drawn: boolean): PixelSampler | null {
   const [sampler, setSampler] = useState<PixelSampler | null>(null);
   useEffect(() => {
     if (!drawn || shot === null) return;
