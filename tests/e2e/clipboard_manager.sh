@@ -11,14 +11,8 @@ e2e_private_home
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-shots=$E2E_HOME/shots
-cat >"$E2E_SETTINGS" <<JSON
-{
-  "saveFolder": "$shots",
-  "afterCapture": {"show": false, "copy": true, "save": true},
-  "welcomeShown": true
-}
-JSON
+shots=$E2E_HOME/shots  # the save makes it
+e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
 
 # Starts the stand-in (with its arguments) and waits until it owns CLIPBOARD_MANAGER.
 start_manager() {

@@ -6,10 +6,8 @@
 # clipboard and hides the editor.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-saved=$E2E_HOME/saved
-mkdir -p "$saved"
-echo "{\"welcomeShown\": true, \"saveFolder\": \"$saved\"}" >"$E2E_SETTINGS"
+e2e_saving_home saved
+saved=$E2E_SAVE_FOLDER
 image=$E2E_HOME/white.png
 convert -size 400x300 xc:'#ffffff' "$image"
 

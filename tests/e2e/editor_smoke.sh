@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 image=$E2E_HOME/magenta.png
 convert -size 400x300 xc:'#ff00ff' "$image"
 

@@ -3,15 +3,10 @@
 # unavailable while the other hotkeys work; holding a capture hotkey down captures once.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-shots=$E2E_HOME/shots
-mkdir -p "$shots"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true},
- "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
-             "showApp": "CmdOrCtrl+Shift+E"}}
-JSON
+e2e_saving_home shots "$(e2e_after_capture false false true)" \
+  '"hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
+               "showApp": "CmdOrCtrl+Shift+E"}'
+shots=$E2E_SAVE_FOLDER
 
 ready=$E2E_HOME/grabbed
 e2e_fake "$ready" grab_key.py 2 0x5 "$ready"

@@ -22,6 +22,29 @@ e2e_private_home() {
   trap 'e2e_cleanup' EXIT
 }
 
+# Writes the run's settings file: the welcome counts as shown, plus the given members, each a
+# JSON "name": value.
+e2e_settings() {  # [member...]
+  local json='{"welcomeShown": true' member
+  for member in "$@"; do json+=", $member"; done
+  echo "$json}" >"$E2E_SETTINGS"
+}
+
+# The member "afterCapture" for e2e_settings, its show, copy and save true or false.
+e2e_after_capture() {  # <show> <copy> <save>
+  echo "\"afterCapture\": {\"show\": $1, \"copy\": $2, \"save\": $3}"
+}
+
+# A private home whose settings save into the folder $E2E_HOME/<name>, made there and named by
+# E2E_SAVE_FOLDER, with the given members besides (see e2e_settings).
+e2e_saving_home() {  # <folder name> [member...]
+  e2e_private_home
+  E2E_SAVE_FOLDER=$E2E_HOME/$1
+  shift
+  mkdir -p "$E2E_SAVE_FOLDER"
+  e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
+}
+
 # Starts a fake service from tests/fakes (python3-dbus or xcb) in the background and waits for
 # the file it writes once it is ready; e2e_cleanup stops it.
 #   e2e_fake <ready file> <script> [args...]

@@ -9,7 +9,7 @@ e2e_private_home
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 
 editor_visible() {
   for _ in $(seq "$1"); do

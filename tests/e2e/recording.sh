@@ -6,13 +6,8 @@
 # pointer drawn. A second recording ended by SIGTERM is finished and playable.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-videos=$E2E_HOME/videos
-mkdir -p "$videos"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$videos",
- "hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}}
-JSON
+e2e_saving_home videos '"hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}'
+videos=$E2E_SAVE_FOLDER
 notes=$E2E_HOME/notifications.txt
 e2e_fake "$notes" notification_daemon.py "$notes"
 

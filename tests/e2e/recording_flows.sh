@@ -18,10 +18,8 @@ export TOVRIN_TEST_RECORDING_SINK=fail-first
 blocked=$E2E_HOME/blocked  # a regular file where the save folder's parent should be
 videos=$blocked/videos
 echo "not a folder" >"$blocked"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$videos",
- "hotkeys": {"record": "CmdOrCtrl+Shift+4", "recordFullscreen": "CmdOrCtrl+Shift+5"}}
-JSON
+e2e_settings "\"saveFolder\": \"$videos\"" \
+  '"hotkeys": {"record": "CmdOrCtrl+Shift+4", "recordFullscreen": "CmdOrCtrl+Shift+5"}'
 notes=$E2E_HOME/notifications.txt
 shown=$E2E_HOME/file_manager.txt
 registered=$E2E_HOME/watcher.txt

@@ -66,12 +66,12 @@ expect_note() {
   e2e_wait_for_text "$notes" "\"$1\"" 60 ||
     { cat "$E2E_HOME/out.txt"; e2e_fail "no \"$1\" notification: $(cat "$notes")"; }
 }
-start() {  # settings
-  echo "$1" >"$E2E_SETTINGS"
+start() {  # [settings member...]
+  e2e_settings "$@"
   e2e_start "$program"
 }
 
-start '{"welcomeShown": true}'
+start
 
 # Text lines, as they stand.
 recognize 100 100 "$E2E_HOME/text.png"
@@ -113,7 +113,7 @@ echo "T3 Code: ok"
 e2e_stop
 
 # Line breaks removed, the hyphen joined: one line.
-start '{"welcomeShown": true, "ocrRemoveLineBreaks": true}'
+start '"ocrRemoveLineBreaks": true'
 recognize 100 700 "$E2E_HOME/hyphen.png"
 expect_note "Text kopiert"
 text=$(clipboard)

@@ -18,15 +18,8 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 e2e_fake "$E2E_HOME/other.ready" paste_target.py "Anderes Fenster" "$E2E_HOME/other.ready" \
   "$E2E_HOME/other.out"
 other=$(xdotool search --name '^Anderes Fenster$' | head -n1)
-cat >"$E2E_SETTINGS" <<EOF
-{
-  "afterCapture": {"show": true, "copy": false, "save": false},
-  "areaOpens": "thumbnail",
-  "thumbnailClosing": "automatic",
-  "hotkeys": {"area": "CmdOrCtrl+Shift+2"},
-  "welcomeShown": true
-}
-EOF
+e2e_settings "$(e2e_after_capture true false false)" '"areaOpens": "thumbnail"' \
+  '"thumbnailClosing": "automatic"' '"hotkeys": {"area": "CmdOrCtrl+Shift+2"}'
 e2e_start "$program"
 
 preview() { xdotool search --onlyvisible --name '^Vorschau$' 2>/dev/null | head -n1; }

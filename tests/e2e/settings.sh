@@ -6,14 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-e2e_private_home
-shots=$E2E_HOME/shots
+e2e_saving_home shots "$(e2e_after_capture false false true)"
+shots=$E2E_SAVE_FOLDER
 chosen=$E2E_HOME/chosen
-mkdir -p "$shots" "$chosen"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true}}
-JSON
+mkdir -p "$chosen"
 autostart_file=$XDG_CONFIG_HOME/autostart/org.tovrin.kelp-moor.desktop
 
 registered=$E2E_HOME/watcher.txt

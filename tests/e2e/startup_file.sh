@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures/image" && pwd)
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 
 # A tray host, so the program has nothing to warn about.
 e2e_fake "$E2E_HOME/watcher.txt" status_notifier_watcher.py "$E2E_HOME/watcher.txt"
