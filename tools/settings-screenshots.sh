@@ -16,7 +16,7 @@ out=docs/screenshots
 s=$TOVRIN_SHOT_SCALE
 export GDK_SCALE=$s
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 grabbed=$E2E_HOME/grabbed
@@ -37,16 +37,8 @@ at() { xdotool mousemove --window "$win" $(($1 * s)) $(($2 * s)) click 1 \
 shot() { import -window "$win" "$out/$1-${s}x.png"; }
 
 e2e_start "$program"
-e2e_wait_for_text "$registered" "/" 15
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-  /usr/bin/python3 tests/e2e/dbusmenu_layout.py | awk -F'\t' '$2 == "Einstellungen …" { print $1 }')
-gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
+e2e_tray_connect "$registered" || e2e_fail "no tray item"
+e2e_tray_click "Einstellungen …"
 win=$(find_window '^Einstellungen$')
 sleep 1.5
 shot settings-general

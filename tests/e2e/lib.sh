@@ -132,10 +132,15 @@ e2e_tray_layout() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/dbusmenu_layout.py"
 }
 
+# The id of the tray menu's item with this label; nothing when there is none.
+e2e_tray_item_id() {  # <label>
+  e2e_tray_layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }'
+}
+
 # Sends "clicked" to the tray menu's item with this label, as a tray host does.
 e2e_tray_click() {  # <label>
   local id
-  id=$(e2e_tray_layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }')
+  id=$(e2e_tray_item_id "$1")
   [ -n "$id" ] || e2e_fail "no tray item labelled $1"
   gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_MENU" \
     --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||

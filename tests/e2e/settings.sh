@@ -5,7 +5,6 @@
 # process dies while they are suspended, start at login, the folder picker, the Updates item.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 e2e_saving_home shots "$(e2e_after_capture false false true)"
 shots=$E2E_SAVE_FOLDER
 chosen=$E2E_HOME/chosen
@@ -19,20 +18,7 @@ grabbed=$E2E_HOME/grabbed
 e2e_fake "$grabbed" grab_key.py k 0x7 "$grabbed"
 
 e2e_start "$program"
-e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-click_tray() {
-  local id
-  id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-    /usr/bin/python3 "$here/dbusmenu_layout.py" | awk -F'\t' -v l="$1" '$2 == l { print $1 }')
-  [ -n "$id" ] || e2e_fail "no tray item $1"
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
-}
+e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
 
 # The colour of one pixel of the window, as RRGGBB.
 pixel() {
@@ -68,7 +54,7 @@ first_recorder=(533 87); second_recorder=(533 134); recorder_top=(533 72)
 folder_button=(510 87); autostart_switch=(473 406)
 smoke=23252A; snow=F7F8F8
 
-click_tray "Einstellungen …"
+e2e_tray_click "Einstellungen …"
 for _ in $(seq 100); do
   win=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1)
   [ -n "$win" ] && break
@@ -175,7 +161,7 @@ picker_gone
 wait_setting saveFolder "$chosen" || e2e_fail "saveFolder is $(setting saveFolder), not $chosen"
 
 # With the window there, the tray's update item switches it to Updates.
-click_tray "Nach Updates suchen …"
+e2e_tray_click "Nach Updates suchen …"
 wait_pixel 20 132 $smoke || e2e_fail "the update item did not show the Updates tab"
 
 e2e_stop

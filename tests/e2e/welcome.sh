@@ -4,7 +4,6 @@
 # its Updates tab. Windows ask for a dark frame and carry the program's icon.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 
 find_window() {  # name → the visible window's id, waiting up to 10 s
   for _ in $(seq 100); do
@@ -57,15 +56,8 @@ wait_gone "$welcome" || e2e_fail "Fertig did not destroy the welcome window"
 grep -qF '"welcomeShown": true' "$E2E_SETTINGS" || e2e_fail "welcomeShown was not saved"
 
 # No settings window exists yet: the update item creates it on Updates.
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-  /usr/bin/python3 "$here/dbusmenu_layout.py" | awk -F'\t' '$2 == "Nach Updates suchen …" { print $1 }')
-gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
+e2e_tray_connect "$registered" || e2e_fail "no tray item"
+e2e_tray_click "Nach Updates suchen …"
 settings=$(find_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
 wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
 e2e_stop
