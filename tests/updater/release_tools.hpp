@@ -3,22 +3,17 @@
 // (tests/updater/https_server.py): shell commands, and keys and signatures made by update-sign
 // (KM_UPDATE_SIGN names the program).
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "fakes/command_output.hpp"
 #include "fakes/temp_folder.hpp"
 
 namespace kelpmoor_test::release {
 
 // The command's standard output, its trailing newlines cut.
 inline std::string run(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    std::string out = command_output(command);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
