@@ -148,7 +148,7 @@ e2e_tray_click() {  # <label>
 }
 
 # The first visible window of the program whose name matches, waited for up to 15 s; prints its
-# id, or nothing when none showed.
+# id, or nothing and fails when none showed.
 e2e_wait_window() {
   local found=
   for _ in $(seq 150); do
@@ -157,4 +157,5 @@ e2e_wait_window() {
     sleep 0.1
   done
   echo "$found"
+  [ -n "$found" ]
 }

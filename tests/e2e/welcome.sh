@@ -5,15 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-find_window() {  # name → the visible window's id, waiting up to 10 s
-  for _ in $(seq 100); do
-    local id
-    id=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 wait_gone() {  # window id: destroyed, not only unmapped
   for _ in $(seq 100); do xwininfo -id "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
   return 1
@@ -35,7 +26,7 @@ first_start() {
   registered=$E2E_HOME/watcher.txt
   e2e_fake "$registered" status_notifier_watcher.py "$registered"
   e2e_start "$program"
-  welcome=$(find_window '^Willkommen bei Tovrin$') || {
+  welcome=$(e2e_wait_window '^Willkommen bei Tovrin$') || {
     cat "$E2E_HOME/out.txt"
     e2e_fail "the first start showed no welcome window"
   }
@@ -58,7 +49,7 @@ grep -qF '"welcomeShown": true' "$E2E_SETTINGS" || e2e_fail "welcomeShown was no
 # No settings window exists yet: the update item creates it on Updates.
 e2e_tray_connect "$registered" || e2e_fail "no tray item"
 e2e_tray_click "Nach Updates suchen …"
-settings=$(find_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
+settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
 wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
 e2e_stop
 e2e_cleanup
@@ -66,7 +57,7 @@ trap - EXIT
 
 first_start
 click_at "$welcome" "${settings_button[@]}"
-settings=$(find_window '^Einstellungen$') || e2e_fail "Einstellungen opened no settings window"
+settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "Einstellungen opened no settings window"
 wait_pixel "$settings" 20 30 23252A || e2e_fail "the settings window is not on Allgemein"
 wait_gone "$welcome" || e2e_fail "the welcome window stayed after Einstellungen"
 e2e_stop
