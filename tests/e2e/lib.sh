@@ -45,6 +45,17 @@ e2e_saving_home() {  # <folder name> [member...]
   e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
 }
 
+# Starts a stand-in program in the background and waits up to 5 s for the file it writes once it
+# is ready; e2e_cleanup stops it. <name> says what did not start.
+e2e_background() {  # <name> <ready file> <command> [args...]
+  local name=$1 ready=$2
+  shift 2
+  "$@" &
+  E2E_FAKES+=($!)
+  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
+  e2e_fail "$name did not start"
+}
+
 # Starts a fake service from tests/fakes (python3-dbus or xcb) in the background and waits for
 # the file it writes once it is ready; e2e_cleanup stops it.
 #   e2e_fake <ready file> <script> [args...]
@@ -52,10 +63,8 @@ e2e_fake() {
   local ready=$1 script=$2
   shift 2
   # Debian's python3 has the dbus and gi modules; another one first on PATH may not.
-  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@" &
-  E2E_FAKES+=($!)
-  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
-  e2e_fail "the fake $script did not start"
+  e2e_background "the fake $script" "$ready" \
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@"
 }
 
 e2e_cleanup() {
@@ -158,4 +167,40 @@ e2e_wait_window() {
   done
   echo "$found"
   [ -n "$found" ]
+}
+
+# The colour of one pixel of the window, as RRGGBB.
+e2e_pixel() {  # <window> <x> <y>
+  import -window "$1" "$E2E_HOME/pixel.png" 2>/dev/null
+  convert "$E2E_HOME/pixel.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+# Waits until that pixel of the window shows the colour, at most [seconds] (default 10).
+e2e_wait_pixel() {  # <window> <x> <y> <RRGGBB> [seconds]
+  local deadline=$((SECONDS + ${5:-10}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# How many pixels of the image file have the colour (within the fuzz, e.g. 6%, if one is given);
+# 0 when the file cannot be read.
+e2e_colour_count() {  # <image file> <colour> [fuzz]
+  convert "$1" ${3:+-fuzz "$3"} -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+
+# Waits up to 10 s until a screenshot of the window shows at least <least> pixels of the colour;
+# E2E_COLOUR_COUNT holds the last count.
+e2e_wait_colour() {  # <window> <colour> <least> [fuzz]
+  E2E_COLOUR_COUNT=0
+  for _ in $(seq 100); do
+    import -window "$1" "$E2E_HOME/colour.png" 2>/dev/null
+    E2E_COLOUR_COUNT=$(e2e_colour_count "$E2E_HOME/colour.png" "$2" "${4:-}")
+    [ "$E2E_COLOUR_COUNT" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }

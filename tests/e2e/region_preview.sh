@@ -33,16 +33,7 @@ wait_preview() {
 }
 # Magenta pixels in a window's screenshot, waited for up to 10 s to reach at least <least>.
 magenta_at_least() {  # <window> <least>
-  local shown=0
-  for _ in $(seq 100); do
-    import -window "$1" "$E2E_HOME/window.png" 2>/dev/null
-    shown=$(convert "$E2E_HOME/window.png" -fill black +opaque '#ff00ff' -fill white \
-      -opaque '#ff00ff' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
-    [ "$shown" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "$shown magenta pixels" >&2
-  return 1
+  e2e_wait_colour "$1" '#ff00ff' "$2" || { echo "$E2E_COLOUR_COUNT magenta pixels" >&2; return 1; }
 }
 capture() {  # a 400 x 260 region of the magenta field
   xdotool mousemove 2650 520

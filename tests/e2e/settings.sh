@@ -20,19 +20,7 @@ e2e_fake "$grabbed" grab_key.py k 0x7 "$grabbed"
 e2e_start "$program"
 e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
 
-# The colour of one pixel of the window, as RRGGBB.
-pixel() {
-  import -window "$win" "$E2E_HOME/win.png" 2>/dev/null
-  convert "$E2E_HOME/win.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6
-}
-wait_pixel() {  # x y RRGGBB [seconds]
-  local deadline=$((SECONDS + ${4:-10}))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_pixel() { e2e_wait_pixel "$win" "$@"; }  # x y RRGGBB [seconds]
 # The pointer leaves again, so no hover colour hides the state.
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 815 575; }
 captures() { find "$shots" -name 'Tovrin *.png' | wc -l; }
@@ -86,15 +74,7 @@ click_at "${second_recorder[@]}"
 wait_pixel "${second_recorder[0]}" 119 $snow || e2e_fail "the second recorder did not listen"
 xdotool key ctrl+shift+k
 wait_setting hotkeys.area Control+Shift+KeyK || e2e_fail "Ctrl+Shift+K was not saved"
-danger=0
-for _ in $(seq 50); do
-  import -window "$win" "$E2E_HOME/win.png" 2>/dev/null
-  danger=$(convert "$E2E_HOME/win.png" -fuzz 6% -fill black +opaque '#ff6b6b' -fill white \
-    -opaque '#ff6b6b' -format '%[fx:round(mean*w*h)]' info:)
-  [ "$danger" -gt 20 ] && break
-  sleep 0.1
-done
-[ "$danger" -gt 20 ] || e2e_fail "no problem text in --danger after a refused hotkey"
+e2e_wait_colour "$win" '#ff6b6b' 21 6% || e2e_fail "no problem text in --danger after a refused hotkey"
 xdotool key super+shift+s
 wait_captures 2 || e2e_fail "the other hotkeys stopped working after a refused one"
 

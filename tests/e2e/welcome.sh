@@ -9,14 +9,6 @@ wait_gone() {  # window id: destroyed, not only unmapped
   for _ in $(seq 100); do xwininfo -id "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
   return 1
 }
-pixel() {  # window x y → RRGGBB
-  import -window "$1" "$E2E_HOME/win.png" 2>/dev/null
-  convert "$E2E_HOME/win.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
-}
-wait_pixel() {  # window x y RRGGBB
-  for _ in $(seq 100); do [ "$(pixel "$1" "$2" "$3")" = "$4" ] && return 0; sleep 0.1; done
-  return 1
-}
 # Places in the fixed 520 × 500 layout, the pointer leaving again afterwards.
 settings_button=(145 418); done_button=(398 418)
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1 mousemove --window "$1" 515 5; }
@@ -38,7 +30,7 @@ first_start() {
   xprop -id "$welcome" _NET_WM_ICON | grep -qF 'Icon (32 x 32)' ||
     e2e_fail "the welcome window has no 32 x 32 icon"
   # The page has drawn once the primary button's light border is there.
-  wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
+  e2e_wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
 }
 
 first_start
@@ -50,7 +42,7 @@ grep -qF '"welcomeShown": true' "$E2E_SETTINGS" || e2e_fail "welcomeShown was no
 e2e_tray_connect "$registered" || e2e_fail "no tray item"
 e2e_tray_click "Nach Updates suchen …"
 settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
-wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
+e2e_wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
 e2e_stop
 e2e_cleanup
 trap - EXIT
@@ -58,7 +50,7 @@ trap - EXIT
 first_start
 click_at "$welcome" "${settings_button[@]}"
 settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "Einstellungen opened no settings window"
-wait_pixel "$settings" 20 30 23252A || e2e_fail "the settings window is not on Allgemein"
+e2e_wait_pixel "$settings" 20 30 23252A || e2e_fail "the settings window is not on Allgemein"
 wait_gone "$welcome" || e2e_fail "the welcome window stayed after Einstellungen"
 e2e_stop
 echo "welcome: ok"
