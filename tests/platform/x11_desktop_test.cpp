@@ -20,6 +20,7 @@
 #include "capture/monitor_shots.hpp"
 #include "capture/monitors.hpp"
 #include "capture/pickable_windows.hpp"
+#include "fakes/temp_folder.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "test_windows.hpp"
 
@@ -174,14 +175,11 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     ASSERT_EQ(shot->image->width(), half_);
     ASSERT_EQ(shot->image->height(), height_);
 
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("km_import_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder dir;
     const auto raw = dir / "root.rgb";
     ASSERT_EQ(run("import -window root -depth 8 rgb:" + raw.string()), 0);
     std::ifstream in(raw, std::ios::binary);
     const std::vector<uint8_t> root((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove_all(dir);
     const std::size_t screen_w = 2u * half_;
     ASSERT_EQ(root.size(), screen_w * height_ * 3);
 
