@@ -11,7 +11,6 @@ saved=$E2E_SAVE_FOLDER
 image=$E2E_HOME/white.png
 convert -size 400x300 xc:'#ffffff' "$image"
 
-visible_window() { xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1; }
 wait_count() { # window colour minimum
   e2e_wait_colour "$@" || e2e_fail "window shows $E2E_COLOUR_COUNT pixels of $2, wanted $3"
 }
@@ -78,7 +77,7 @@ dialog=$(e2e_wait_window 'Bild sichern unter')
 [ -n "$dialog" ] || e2e_fail "the save dialog did not open again"
 sleep 0.3
 xdotool key Escape
-for _ in $(seq 50); do [ -z "$(visible_window 'Bild sichern unter')" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -z "$(e2e_visible_window 'Bild sichern unter')" ] && break; sleep 0.1; done
 sleep 0.5
 [ "$(files_in "$saved" | wc -l)" -eq 1 ] || e2e_fail "the cancelled dialog saved a file"
 [ ! -e "$E2E_HOME/Tovrin.png" ] || e2e_fail "the cancelled dialog wrote Tovrin.png"

@@ -14,13 +14,12 @@ e2e_fake "$ready" grab_key.py 2 0x5 "$ready"
 e2e_start "$program"
 
 # The show-app hotkey opens the editor; pressed again until the hotkeys are registered.
-editor_visible() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null; }
 for _ in $(seq 30); do
   xdotool key ctrl+shift+e
   sleep 0.5
-  [ -n "$(editor_visible)" ] && break
+  [ -n "$(e2e_visible_window '^Tovrin$')" ] && break
 done
-[ -n "$(editor_visible)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the show-app hotkey did not open the editor"; }
+[ -n "$(e2e_visible_window '^Tovrin$')" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the show-app hotkey did not open the editor"; }
 
 # Held for 1.5 s (the key repeats meanwhile): one capture, one file.
 xdotool keydown ctrl+shift+1

@@ -156,12 +156,18 @@ e2e_tray_click() {  # <label>
     e2e_fail "Event for $1 failed"
 }
 
-# The first visible window of the program whose name matches, waited for up to 15 s; prints its
-# id, or nothing and fails when none showed.
-e2e_wait_window() {
+# The first visible window of the program whose name matches, as it is now; nothing when none
+# shows. (--all: without it xdotool takes a window that is the program's or has that name.)
+e2e_visible_window() {  # <name pattern>
+  xdotool search --all --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1
+}
+
+# The first visible window of the program whose name matches, waited for up to [polls] tenths of
+# a second (default 150: 15 s); prints its id, or nothing and fails when none showed.
+e2e_wait_window() {  # <name pattern> [polls]
   local found=
-  for _ in $(seq 150); do
-    found=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1)
+  for _ in $(seq "${2:-150}"); do
+    found=$(e2e_visible_window "$1")
     [ -n "$found" ] && break
     sleep 0.1
   done

@@ -33,7 +33,7 @@ convert -size 1920x1080 gradient:'#204080-#e0c040' -fill white -draw 'rectangle 
   e2e_fail "could not make the screen image"
 display -window root "$E2E_HOME/screen.png"
 
-window() { xdotool search --all --onlyvisible --pid "$E2E_PID" --name "^$1\$" 2>/dev/null | head -n1; }
+window() { e2e_visible_window "^$1\$"; }
 bar() { window Bildschirmaufnahme; }
 frame() { window Aufnahmebereich; }
 overlay_open() { [ -n "$(xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null)" ]; }
