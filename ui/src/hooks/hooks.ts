@@ -1,5 +1,5 @@
 import type { RefObject } from "preact";
-import { useEffect, useLayoutEffect, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import {
   fetchCurrentShot,
   fetchShotPng,
@@ -66,15 +66,16 @@ function afterPaint(callback: () => void): void {
 
 // A 4K PNG takes the better part of a second to arrive and decode, so the editor first shows
 // the shot shrunk to about the window's size (a few tens of milliseconds to make, send and
-// decode), and only then fetches the PNG.
+// decode), and only then fetches the PNG. Without `firstLook` it fetches the PNG at once.
 export async function loadEditorShot(
   info: ShotInfo,
   early: (shot: EditorShot) => void,
   room: { width: number; height: number } | null,
+  firstLook = true,
 ): Promise<EditorShot> {
   const viewport = { width: window.innerWidth, height: window.innerHeight };
   const bound = firstLookBound(info, room, viewport, window.devicePixelRatio || 1);
-  const factor = reductionFactor(info, bound);
+  const factor = firstLook ? reductionFactor(info, bound) : 1;
   const reduced =
     factor > 1
       ? fetchShotReduced(info.id, factor).catch((error: unknown) => {
@@ -136,15 +137,20 @@ export function useShot(fetcher?: () => Promise<ShotInfo | null>): LoadedShot | 
 }
 
 // The editor's: the current shot, then every announced one, each first reduced to the size it
-// will be shown at (`room`: the stage's room for the canvas, when known), then whole.
+// will be shown at (`room`: the stage's room for the canvas, when known), then whole. The shot
+// on show announced again gets no first look: its view stays, canvas and all, until the new
+// copy is in.
 export function useEditorShot(
   room: () => { width: number; height: number } | null,
 ): EditorShot | null {
-  return useLoader(
+  const shownId = useRef<number | null>(null);
+  const shot = useLoader(
     undefined,
-    (info, early) => loadEditorShot(info, early, room()),
+    (info, early) => loadEditorShot(info, early, room(), info.id !== shownId.current),
     releaseEditorShot,
   );
+  shownId.current = shot?.info.id ?? null;
+  return shot;
 }
 
 // The settings, read at mount and again whenever the window gains focus; null until the

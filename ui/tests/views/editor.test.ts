@@ -74,6 +74,16 @@ describe("editor shot loading", () => {
     expect(await page.locator("img.first-look").count()).toBe(0);
     // The first look stood where the canvas now is, at its size.
     expect(await canvas.boundingBox()).toEqual(lookBox);
+
+    // Announced again, the shot keeps its canvas: no first look, no new reduction.
+    await canvas.evaluate((node) => ((node as unknown as Record<string, unknown>)["kept"] = 1));
+    await emit(page, "shot-ready", info);
+    await expect.poll(() => pngCalls().length).toBe(2);
+    expect(fake.requests.filter((call) => call.command === "shot_reduced")).toHaveLength(1);
+    expect(await page.locator("img.first-look").count()).toBe(0);
+    expect(
+      await canvas.evaluate((node) => (node as unknown as Record<string, unknown>)["kept"]),
+    ).toBe(1);
     expect(errors).toEqual([]);
     await page.close();
   });
