@@ -17,7 +17,7 @@ wait_count() { # window colour minimum
 # The visible window of the program with exactly this size (the pin has no title to search by).
 window_sized() {
   local w
-  for w in $(xdotool search --onlyvisible --pid "$E2E_PID" --name '' 2>/dev/null); do
+  for w in $(xdotool search --all --onlyvisible --pid "$E2E_PID" --name '' 2>/dev/null); do
     xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && { echo "$w"; return; }
   done
 }

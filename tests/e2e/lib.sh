@@ -72,7 +72,7 @@ e2e_cleanup() {
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
   fi
-  [ -n "${KEEP:-}" ] && cp -r "$E2E_HOME" /tmp/x/cmhome; rm -rf "$E2E_HOME"
+  rm -rf "$E2E_HOME"
 }
 
 # Starts the program in the background; its output goes to $E2E_HOME/out.txt.
