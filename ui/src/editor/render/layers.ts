@@ -1,6 +1,6 @@
 import { browserHost } from "./host";
 import { beginFrame, renderPasses, type RenderInput, type RenderPass } from "./renderer";
-import { createStrokeLayer } from "./shadow";
+import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // Draws the editor canvas during a drag without redrawing what the drag does not touch.
@@ -11,7 +11,7 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // that point are unchanged start from a copy of the layer and draw only the passes above it.
 // The passes run on exactly the pixels a full redraw would give them, and the layer is copied
 // with the "copy" operator, so every frame equals a full redraw pixel for pixel (the newest
-// stroke's shadow layer, see shadow.ts, draws as a full redraw does).
+// stroke's shadow layer and the kept mark shadows, see shadow.ts, draw as a full redraw does).
 export interface LayerCache {
   render(surface: DrawingSurface, input: RenderInput, dragging: boolean): void;
   // Frees the layer's surface, e.g. when the editor shows another shot.
@@ -28,10 +28,12 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
   let frameKey: readonly unknown[] = [];
   let lastKeys: (readonly unknown[])[] = [];
   const strokes = createStrokeLayer(host);
+  const shadows = createShadowCache(host, true);
 
   return {
     render(surface, input, dragging) {
-      const passes = renderPasses(input, host, strokes);
+      shadows.keepOnly(new Set(input.doc.marks.map((m) => m.id)));
+      const passes = renderPasses(input, host, strokes, shadows);
       const keys = passes.map((p) => p.key);
       const { doc } = input;
       const nextFrameKey = [
@@ -75,6 +77,7 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
     },
     clear() {
       strokes.clear();
+      shadows.clear();
       layer = null;
       lastKeys = [];
       frameKey = [];
