@@ -127,6 +127,12 @@ describe("drag layer cache", () => {
       renderDocument(full, input(doc, ui), nodeHost);
       expect(differingBytes(screen.surface, full)).toBe(0);
     }
+    // The frame after the release, with the selection gone, starts from the layer too.
+    const released: RenderUi = { ...ui, selectedId: null };
+    cache.render(screen.surface, input(doc, released), false);
+    const full = surface();
+    renderDocument(full, input(doc, released), nodeHost);
+    expect(differingBytes(screen.surface, full)).toBe(0);
     // Only the first frame and the one that fills the cache draw the image; with a conceal or
     // spotlight dragged, the image stays below the split and is cached too.
     expect(screen.imageDraws()).toBe(2);
@@ -148,6 +154,11 @@ describe("drag layer cache", () => {
     cache.render(screen, input(lower, ui), true);
     const full = surface();
     renderDocument(full, input(lower, ui), nodeHost);
+    expect(differingBytes(screen, full)).toBe(0);
+    // And after the drag: an undo below the layer, outside any drag.
+    const undone = moved(lower, "a1", -20);
+    cache.render(screen, input(undone, ui), false);
+    renderDocument(full, input(undone, ui), nodeHost);
     expect(differingBytes(screen, full)).toBe(0);
   });
 });

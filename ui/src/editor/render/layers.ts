@@ -53,17 +53,17 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
         lastKeys = [];
         frameKey = nextFrameKey;
       }
-      if (!dragging) {
-        // The layer's surface is kept for the next drag; only its content is stale.
-        if (layer !== null) layer.keys = [];
-        drawPasses(surface, doc, passes, 0, passes.length, true);
-        lastKeys = keys;
-        return;
-      }
       let start = 0;
       if (layer !== null && layer.keys.length > 0 && samePrefix(layer.keys, keys)) {
         copySurface(layer.surface, surface);
         start = layer.keys.length;
+      }
+      if (!dragging) {
+        // No new layer outside a drag, but the one kept still serves while the passes below it
+        // are the same: the frame after the release, a change of selection, a text edit above.
+        drawPasses(surface, doc, passes, start, passes.length, start === 0);
+        lastKeys = keys;
+        return;
       }
       const split = firstDifference(lastKeys, keys);
       if (split > start && split < passes.length) {
