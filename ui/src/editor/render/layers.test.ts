@@ -119,6 +119,8 @@ describe("drag layer cache", () => {
     const screen = counting(surface());
     const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
     cache.render(screen.surface, input(base, ui), false);
+    // The press: dragging, nothing moved yet.
+    cache.render(screen.surface, input(base, ui), true);
     let doc = base;
     for (let step = 1; step <= 6; step += 1) {
       doc = { ...doc, marks: doc.marks.map((m) => (m.id === id ? change(m, step) : m)) };
@@ -133,8 +135,8 @@ describe("drag layer cache", () => {
     const full = surface();
     renderDocument(full, input(doc, released), nodeHost);
     expect(differingBytes(screen.surface, full)).toBe(0);
-    // Only the first frame and the one that fills the cache draw the image; with a conceal or
-    // spotlight dragged, the image stays below the split and is cached too.
+    // Only the first frame and the press, which fills the cache below the selected mark, draw
+    // the image; with a conceal or spotlight dragged, the image stays below the split too.
     expect(screen.imageDraws()).toBe(2);
   });
 

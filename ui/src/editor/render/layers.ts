@@ -65,7 +65,12 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
         lastKeys = keys;
         return;
       }
-      const split = firstDifference(lastKeys, keys);
+      let split = firstDifference(lastKeys, keys);
+      // The press that starts a drag changes only the decorations: keep the layer below the
+      // selected mark, the one about to move, so its first move needs no full redraw.
+      const selected = doc.marks.find((m) => m.id === input.ui?.selectedId);
+      const below = keys.findIndex((k) => k.length === 1 && k[0] === selected);
+      if (start === 0 && below > 0 && below < split) split = below;
       if (split > start && split < passes.length) {
         drawPasses(surface, doc, passes, start, split, start === 0);
         layer = keepLayer(layer, surface, host, keys.slice(0, split));
