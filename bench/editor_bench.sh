@@ -123,10 +123,10 @@ JSON
   read -r top_x top_y <<<"$(at 0.5 0.05)"
   read -r corner_x corner_y <<<"$(at 0.95 0.95)"
   r=$((cw / 12))
-  "$probe" drag --window "$editor" --steps 90 \
+  "$probe" drag --window "$editor" --steps 240 \
     --path "$((wx + top_x)),$((wy + top_y)):$((wx + top_x + r)),$((wy + top_y + r)):$((wx + top_x - r)),$((wy + top_y + r)):$((wx + top_x)),$((wy + top_y))" \
     --label "drag 80 % rectangle over 18 marks, $tag" || exit 1
-  "$probe" drag --window "$editor" --steps 90 \
+  "$probe" drag --window "$editor" --steps 240 \
     --path "$((wx + corner_x)),$((wy + corner_y)):$((wx + corner_x - r)),$((wy + corner_y - r)):$((wx + corner_x)),$((wy + corner_y))" \
     --label "resize 80 % rectangle over 18 marks, $tag" || exit 1
   if [ "$scale" = 1 ]; then
