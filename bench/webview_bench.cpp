@@ -218,8 +218,9 @@ void print_shadow(const Json& report) {
                     row.value("scenario", std::string()).c_str(), row.value("maxChannel", 0),
                     row.value("pixels", 0));
         if (row.contains("plainMs"))
-            std::printf("; plain %.1f ms, pieces %.1f ms, kept %.1f ms", row.value("plainMs", 0.0),
-                        row.value("piecesMs", 0.0), row.value("keptMs", 0.0));
+            std::printf("; plain %.0f, pieces %.0f, moved %.0f, kept %.0f ms",
+                        row.value("plainMs", 0.0), row.value("piecesMs", 0.0),
+                        row.value("movedMs", 0.0), row.value("keptMs", 0.0));
         std::printf("\n");
     }
 }

@@ -4,6 +4,7 @@
 // channel difference per case, and what each way costs. Run by the web-view benchmark
 // (webview-shadow.ts) and the Chromium view test (tests/views/shadow.test.ts).
 import type { FreehandMark, Mark, Point, RectMark } from "../src/editor/model/types";
+import { moveMark } from "../src/editor/model/geometry";
 import { browserHost } from "../src/editor/render/host";
 import { drawFreehand, drawMarkPlainly } from "../src/editor/render/marks";
 import { renderMark } from "../src/editor/render/renderer";
@@ -15,10 +16,11 @@ export interface ShadowRow {
   readonly scenario: string;
   readonly maxChannel: number;
   readonly pixels: number;
-  // Where timed: ms of one plain drawing, of the pieces, and of the pieces laid again from
-  // the kept shadow.
+  // Where timed: ms of one plain drawing, of the pieces (first drawing), of the mark moved by
+  // a pixel (drawn anew on kept memory), and of the pieces laid again from the kept shadow.
   readonly plainMs?: number;
   readonly piecesMs?: number;
+  readonly movedMs?: number;
   readonly keptMs?: number;
 }
 
@@ -175,10 +177,29 @@ export function shadowDifferences(
         shadows,
       });
     const piecesMs = timed(pieces, draw);
+    // Moved by a pixel, as in a drag: drawn anew into the kept surface.
+    const moved = moveMark(mark, 1, 1);
+    const movedMs = timed(pieces, () =>
+      renderMark(pieces as unknown as DrawingSurface, moved, 1, {
+        origin,
+        host: browserHost,
+        shadows,
+      }),
+    );
+    pieces.drawImage(image, 0, 0);
+    draw();
     pieces.drawImage(image, 0, 0);
     const keptMs = timed(pieces, draw);
     shadows.clear();
-    rows.push({ fixture: name, scenario, ...compare(plain, pieces), plainMs, piecesMs, keptMs });
+    rows.push({
+      fixture: name,
+      scenario,
+      ...compare(plain, pieces),
+      plainMs,
+      piecesMs,
+      movedMs,
+      keptMs,
+    });
   }
   // The stroke grown on its kept layer in steps, as the pen draws it, against one plain drawing.
   const layer = createStrokeLayer(browserHost);

@@ -362,12 +362,19 @@ interface KeptShadow {
   readonly origin: Origin;
   readonly x0: number;
   readonly y0: number;
+  readonly w: number;
+  readonly h: number;
+  // At least w × h: a mark that moves or grows draws into the same surface while it fits, as
+  // fresh memory for a big box costs more than its shadow (page faults).
   readonly surface: DrawingSurface;
 }
 
 // Beyond this area (a box over half of a 4K image, 17 MB) a kept shadow would cost about as
-// much memory as a frame: such shadows are drawn plainly.
+// much memory as a frame: such shadows are drawn plainly. Arrows and lines draw their plain
+// shadow fast even when long (a diagonal over 60 % of a 4K image: 16 ms), so a big box, whose
+// fresh memory alone costs more, is not worth keeping for them.
 const keptAreaLimit = 4_200_000;
+const keptAreaLimitThin = 1_000_000;
 
 export function createShadowCache(host: SurfaceHost, keep: boolean): ShadowCache {
   const kept = new Map<string, KeptShadow>();
@@ -382,7 +389,8 @@ export function createShadowCache(host: SurfaceHost, keep: boolean): ShadowCache
         const w = x1 - x0;
         const h = y1 - y0;
         if (w <= 0 || h <= 0) return; // neither ink nor shadow reaches the surface
-        if (w * h > keptAreaLimit) {
+        const thin = mark.kind === "arrow" || mark.kind === "line";
+        if (w * h > (thin ? keptAreaLimitThin : keptAreaLimit)) {
           plainShadow(surface, s, box, step);
           return;
         }
@@ -395,24 +403,36 @@ export function createShadowCache(host: SurfaceHost, keep: boolean): ShadowCache
           entry.origin.y === origin.y &&
           entry.x0 === x0 &&
           entry.y0 === y0 &&
-          entry.surface.canvas.width === w &&
-          entry.surface.canvas.height === h;
+          entry.w === w &&
+          entry.h === h;
         if (!same) {
           let target = entry?.surface ?? null;
-          if (target === null) target = host.createSurface(w, h);
-          else {
-            // Setting the size clears the surface and resets its state.
-            target.canvas.width = w;
-            target.canvas.height = h;
+          if (target !== null && target.canvas.width >= w && target.canvas.height >= h) {
+            target.setTransform(1, 0, 0, 1, 0, 0);
+            target.clearRect(0, 0, w, h);
+          } else {
+            if (target !== null) target.canvas.width = 0;
+            // Room to grow, so a mark being resized does not need new memory every frame.
+            const room = entry === undefined ? 1 : 1.25;
+            target = host.createSurface(
+              Math.min(surface.canvas.width, Math.ceil(w * room)),
+              Math.min(surface.canvas.height, Math.ceil(h * room)),
+            );
           }
           if (target === null) {
+            kept.delete(mark.id);
             plainShadow(surface, s, box, step);
             return;
           }
+          target.save();
+          target.beginPath();
+          target.rect(0, 0, w, h);
+          target.clip();
           target.setTransform(1, 0, 0, 1, -(origin.x + x0), -(origin.y + y0));
           // The ink is moved off the box; only its shadow lands.
           withMarkShadow(target, s, () => step(target), 2 * (w + h) + 1000);
-          entry = { mark, s, origin, x0, y0, surface: target };
+          target.restore();
+          entry = { mark, s, origin, x0, y0, w, h, surface: target };
           if (keep) kept.set(mark.id, entry);
         }
         const shown = entry as KeptShadow;
