@@ -41,7 +41,9 @@ JSON
   sleep 8 # hotkeys bound
 
   # Shots are told apart by a block of colour in the screen's top-left corner, which no window
-  # covers and the canvas shows at fit zoom.
+  # covers and the canvas shows at fit zoom. The editor's first look at a shot is a reduced
+  # JPEG, whose flat colours may be a level or two off: a tolerance of 8 still tells magenta
+  # from cyan.
   for colour in magenta cyan; do
     convert "$fixture" -resize "$size!" -fill "$colour" -draw 'rectangle 0,0 399,299' \
       "$E2E_HOME/$colour.png"
@@ -92,7 +94,7 @@ JSON
     sleep 1
     "$probe" shot --window "$editor" --keys ctrl+shift+1 --log "$out" --marker "$marker" \
       --min-area 100000 --pixel "$((wx + bx)),$((wy + by))" --rgb "$(rgb $colour)" \
-      --label "warm editor, $tag, run $run (target <= 300)" || exit 1
+      --tolerance 8 --label "warm editor, $tag, run $run (target <= 300)" || exit 1
     sleep 2
   done
   xdotool windowactivate --sync "$editor" 2>/dev/null || xdotool windowfocus --sync "$editor"
@@ -148,7 +150,7 @@ JSON
   sleep 8
   "$probe" shot --window 0 --keys ctrl+shift+1 --log "$out" --marker "$marker" \
     --min-area 100000 --pixel "$((wx + bx)),$((wy + by))" --rgb "$(rgb $colour)" \
-    --label "cold open, $tag (printed only)" || exit 1
+    --tolerance 8 --label "cold open, $tag (printed only)" || exit 1
   e2e_stop
   exit 0
 fi

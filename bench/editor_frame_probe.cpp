@@ -4,12 +4,14 @@
 //   editor_frame_probe drag   --window W --path x,y:x,y[:…] --steps N [--step-ms 8] --label L
 //   editor_frame_probe stroke --window W --box x,y,w,h --points N [--step-ms 4] --label L
 //   editor_frame_probe shot   --window W|0 --keys K --log FILE --marker TEXT --min-area A --label L
+//                             [--pixel x,y --rgb 0xRRGGBB [--tolerance T]]
 //   editor_frame_probe copy   --keys K --label L
 // drag and stroke press the first button at the first point, move and release, and print the
 // median and 95th percentile of the intervals between repaints while the pointer moved. shot
 // presses the keys and times the log's record carrying the marker (the shot announced to the
 // page) against the first repaint of at least A pixels after it (W 0: the first window mapped
-// after the press, for a cold start). copy times the keys against the clipboard's TARGETS
+// after the press, for a cold start), or, with --pixel, against the frame that shows the colour
+// there (each channel within T). copy times the keys against the clipboard's TARGETS
 // answer listing image/png.
 
 #include <xcb/damage.h>
@@ -335,8 +337,10 @@ int main(int argc, char** argv) {
             // image no earlier one had); DAMAGE may have seen its repaint a little earlier.
             const auto rgb =
                 static_cast<uint32_t>(std::strtoul(args.get("rgb").c_str(), nullptr, 0));
+            const auto tolerance = static_cast<int>(args.number("tolerance", 0));
             auto seen = probe->wait_pixel(static_cast<int16_t>(pixel[0].x),
-                                          static_cast<int16_t>(pixel[0].y), rgb, *announced, 20s);
+                                          static_cast<int16_t>(pixel[0].y), rgb, *announced, 20s,
+                                          tolerance);
             if (!seen) return fail(seen.error());
             drawn = Frame{*seen, 0};
             damage.pump(frames);

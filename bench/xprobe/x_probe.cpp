@@ -407,12 +407,20 @@ std::expected<Mapped, std::string> XProbe::wait_window_mapped(std::chrono::milli
 }
 
 Result XProbe::wait_pixel(int16_t x, int16_t y, uint32_t rgb, xcb_timestamp_t since,
-                          std::chrono::milliseconds timeout) {
+                          std::chrono::milliseconds timeout, int tolerance) {
+    const auto near = [tolerance](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            const int d =
+                static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+            if (d > tolerance || d < -tolerance) return false;
+        }
+        return true;
+    };
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         auto seen = pixel(x, y);
         if (!seen) return std::unexpected(seen.error());
-        if (*seen == (rgb & 0xffffff)) {
+        if (near(*seen, rgb)) {
             auto time = server_time();
             if (time && !reached(*time, since)) return since;
             return time;

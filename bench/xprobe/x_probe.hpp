@@ -93,9 +93,10 @@ class XProbe {
     // the map (MapNotify carries no time of its own).
     std::expected<Mapped, std::string> wait_window_mapped(std::chrono::milliseconds timeout);
 
-    // Reads the root's pixel at (x, y) until its 0xRRGGBB equals rgb.
+    // Reads the root's pixel at (x, y) until its 0xRRGGBB equals rgb, each channel within
+    // `tolerance` (a lossy picture's flat colour is off by a level or two).
     Result wait_pixel(int16_t x, int16_t y, uint32_t rgb, xcb_timestamp_t since,
-                      std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout, int tolerance = 0);
 
     xcb_connection_t* connection() const { return conn_.get(); }
     xcb_window_t root() const { return root_; }

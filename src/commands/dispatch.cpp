@@ -47,12 +47,18 @@ std::expected<T*, std::string> state(T* found, std::string_view key, std::string
     auto var = (expr);             \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// ---- the 27, each reading its arguments in table order ----
+// ---- the 28, each reading its arguments in table order ----
 
 Outcome do_shot_png(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
     KM_TRY(shots, state(c.services->shots(), "shots", c.name));
     return shot_png(**shots, *id);
+}
+Prepared do_shot_reduced(Call& c) {
+    KM_TRY_PREPARED(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
+    KM_TRY_PREPARED(factor, json_arg<wire::U32Codec>(c.payload(), c.name, "factor"));
+    KM_TRY_PREPARED(shots, state(c.services->shots(), "shots", c.name));
+    return shot_reduced(**shots, *id, *factor);
 }
 Outcome do_shot_info(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
@@ -185,8 +191,10 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 27> kTable{{
+constexpr std::array<Entry, 28> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
+    // Shrinking and encoding a 4K shot takes a worker some 20 ms.
+    {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},
     {"shot_info", do_shot_info, Run::Inline},
     {"current_shot", do_current_shot, Run::Inline},
     {"pin_shot", do_pin_shot, Run::Inline},
@@ -215,8 +223,8 @@ constexpr std::array<Entry, 27> kTable{{
     {"install_update", do_install_update_body, Run::Thread},
 }};
 
-constexpr std::array<std::string_view, 27> kNames = [] {
-    std::array<std::string_view, 27> names{};
+constexpr std::array<std::string_view, 28> kNames = [] {
+    std::array<std::string_view, 28> names{};
     for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].name;
     return names;
 }();

@@ -8,6 +8,8 @@
 #include "commands/error_texts.hpp"
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "image/reduce.hpp"
 #include "ocr/recognize.hpp"
 #include "windows/pin_label.hpp"
 #include "wire/writer.hpp"
@@ -58,6 +60,23 @@ Outcome shot_png(shots::Shots& shots, uint32_t id) {
     auto png = shots.png(id);  // shared: the copy below is made outside the store's lock
     if (!png) return rejected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
     return shell::Reply::bytes(std::vector<uint8_t>(*png), "image/png");
+}
+
+Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor) {
+    if (factor == 0) return std::unexpected(std::string(kBadScale));
+    if (factor == 1)
+        return [outcome = shot_png(shots, id)]() mutable { return std::move(outcome); };
+    auto shot = shots.image(id);  // shared: a later removal leaves it to the worker
+    if (!shot) return std::unexpected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
+    return [image = std::move(shot->first), factor]() -> Outcome {
+        auto reduced = image::reduce_image(image, factor);
+        if (!reduced) return rejected(image_error_text(reduced.error()));
+        // JPEG decodes in a fraction of PNG's time, but has no alpha.
+        const bool opaque = image::is_opaque(**reduced);
+        auto bytes = opaque ? image::encode_jpeg(**reduced) : image::encode_png(**reduced);
+        if (!bytes) return rejected(image_error_text(bytes.error()));
+        return shell::Reply::bytes(std::move(*bytes), opaque ? "image/jpeg" : "image/png");
+    };
 }
 
 Outcome shot_info(shots::Shots& shots, uint32_t id) {

@@ -187,6 +187,46 @@ TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
     EXPECT_EQ(std::pair(copied->width, copied->height), std::pair(5u, 4u));
 }
 
+TEST_F(Dispatch, AReducedShotIsShrunkOnTheWorkerAsJpegOrAsPngWithAlpha) {
+    // 9 x 5 at factor 4: 3 x 2 pixels, the last column and row from partial blocks.
+    const struct {
+        uint8_t alpha;
+        const char* type;
+        km::image::ImageFormat format;
+    } cases[] = {
+        {255, "image/jpeg", km::image::ImageFormat::Jpeg},
+        {128, "image/png", km::image::ImageFormat::Png},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<uint8_t> px(9 * 5 * 4, 120);
+        for (std::size_t i = 3; i < px.size(); i += 4) px[i] = c.alpha;
+        auto image = km::image::RgbaImage::make(9, 5, std::move(px));
+        const auto id =
+            services->shots()->insert(image, 1.0, *km::image::encode_png(*image), "image/png").id;
+        Caught caught;
+        const std::string args = "{\"id\":" + std::to_string(id) + ",\"factor\":4}";
+        km::commands::dispatch(services, json_request("shot_reduced", args),
+                               caught.responder("shot_reduced"));
+        EXPECT_FALSE(caught.answered());  // the shrinking waits for the worker
+        services->run_tasks();
+        ASSERT_TRUE(caught.answered());
+        const auto& reply = **caught.reply;
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.content_type, c.type);
+        EXPECT_EQ(km::image::sniff_format(reply.body), c.format);
+        const auto decoded = km::image::decode_image(reply.body);
+        ASSERT_TRUE(decoded);
+        const auto& small = *decoded->image;
+        EXPECT_EQ(std::pair(small.width(), small.height()), std::pair(3u, 2u));
+        // A flat image stays flat, within JPEG's rounding.
+        for (std::size_t i = 0; i < small.pixels().size(); i += 4) {
+            EXPECT_NEAR(small.pixels()[i], 120, 2);
+            EXPECT_EQ(small.pixels()[i + 3], c.alpha);
+        }
+    }
+}
+
 TEST_F(Dispatch, PageScalesMustBeFiniteAndPositive) {
     for (const char* params : {"%7B%22scale%22%3A0%7D", "%7B%22scale%22%3A-2%7D"}) {
         auto caught = call(bytes_request("pin_image", png(200, 100), params));

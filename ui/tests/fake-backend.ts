@@ -558,6 +558,16 @@ export class FakeBackend {
         if (!shot) return reject(`Bild ${id} ist nicht mehr vorhanden`);
         return { status: 200, contentType: "image/png", body: shot.png };
       }
+      case "shot_reduced": {
+        const factor = record["factor"];
+        if (!validId || typeof factor !== "number" || !Number.isInteger(factor)) return null;
+        if (factor < 0 || factor > u32Max) return null;
+        if (factor === 0) return reject("Ungültiger Maßstab");
+        const shot = this.shots.get(id);
+        if (!shot) return reject(`Bild ${id} ist nicht mehr vorhanden`);
+        // No encoder here: any factor answers the stored PNG, which the page shows alike.
+        return { status: 200, contentType: "image/png", body: shot.png };
+      }
       case "pin_shot": {
         const match = /^pin-\+?([0-9]+)$/u.exec(request.label);
         const number = match ? Number(match[1]) : NaN;

@@ -1,3 +1,18 @@
 // Hooks and shared functions the views build on: the shot, the settings, an element's size.
-export { loadShotImage, useElementSize, useSettings, useShot, type ElementSize } from "./hooks";
-export { fitScale, type LoadedShot } from "./shot-loader";
+export {
+  loadEditorShot,
+  loadShotImage,
+  useEditorShot,
+  useElementSize,
+  useSettings,
+  useShot,
+  type ElementSize,
+} from "./hooks";
+export {
+  firstLookBound,
+  fitScale,
+  reductionFactor,
+  type EditorImage,
+  type EditorShot,
+  type LoadedShot,
+} from "./shot-loader";

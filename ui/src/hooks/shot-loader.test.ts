@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fitScale, ShotLoader } from "./shot-loader";
+import { firstLookBound, fitScale, reductionFactor, ShotLoader } from "./shot-loader";
 import type { ShotInfo } from "../ipc/types";
 
 const info = (id: number): ShotInfo => ({ id, width: 4, height: 2, scale: 1 });
@@ -23,12 +23,16 @@ function deferred<T>(): Deferred<T> {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // A loaded shot is a numbered URL, so releases can be counted per load.
-function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = {}) {
+// With `early`, every load first waits for its early gate and hands a "first:" URL to `early`.
+function harness(
+  options: { current?: ShotInfo | null; withEvents?: boolean; early?: boolean } = {},
+) {
   let urls = 0;
   const live = new Set<string>();
   const shown: (string | null)[] = [];
   const logged: unknown[] = [];
   const pending = new Map<number, Deferred<void>[]>();
+  const earlyPending = new Map<number, Deferred<void>[]>();
   let announce: ((info: ShotInfo) => void) | null = null;
   let unsubscribed = 0;
   const subscription = deferred<() => void>();
@@ -41,7 +45,15 @@ function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = 
             announce = callback;
             return subscription.promise;
           },
-    load: async (shot) => {
+    load: async (shot, early) => {
+      if (options.early) {
+        const first = deferred<void>();
+        earlyPending.set(shot.id, [...(earlyPending.get(shot.id) ?? []), first]);
+        await first.promise;
+        const url = `first:${shot.id}#${++urls}`;
+        live.add(url);
+        early(url);
+      }
       const gate = deferred<void>();
       pending.set(shot.id, [...(pending.get(shot.id) ?? []), gate]);
       await gate.promise;
@@ -63,8 +75,15 @@ function harness(options: { current?: ShotInfo | null; withEvents?: boolean } = 
     else gate.reject(failure);
     await settle();
   };
+  const finishEarly = async (id: number) => {
+    const gate = earlyPending.get(id)?.shift();
+    if (!gate) throw new Error(`no early form of ${id} pending`);
+    gate.resolve();
+    await settle();
+  };
   return {
     loader,
+    finishEarly,
     shown,
     logged,
     live,
@@ -164,6 +183,51 @@ describe("ShotLoader", () => {
     expect(h.shown).toEqual([]);
   });
 
+  it("shows an early form first and replaces it with the final one", async () => {
+    const h = harness({ current: info(5), early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    await h.finishEarly(5);
+    expect(h.shown).toEqual(["first:5#1"]);
+    await h.finish(5);
+    expect(h.shown).toEqual(["first:5#1", "blob:5#2"]);
+    expect([...h.live]).toEqual(["blob:5#2"]);
+  });
+
+  it("treats the early and final forms of an older load as stale once a later one shows", async () => {
+    const h = harness({ early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(1));
+    h.announce(info(2));
+    await h.finishEarly(2);
+    await h.finishEarly(1);
+    await h.finish(1);
+    await h.finish(2);
+    expect(h.shown).toEqual(["first:2#1", "blob:2#4"]);
+    expect([...h.live]).toEqual(["blob:2#4"]);
+  });
+
+  it("keeps the early form when its final load fails, and releases both after unmount", async () => {
+    const h = harness({ early: true });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    h.announce(info(3));
+    await h.finishEarly(3);
+    await h.finish(3, "Bild 3 ist nicht mehr vorhanden");
+    expect(h.shown).toEqual(["first:3#1"]);
+    expect(h.logged).toEqual(["Bild 3 ist nicht mehr vorhanden"]);
+    h.announce(info(4));
+    await h.finishEarly(4);
+    h.loader.stop();
+    await h.finish(4);
+    expect(h.shown).toEqual(["first:3#1", "first:4#2"]);
+    expect(h.live.size).toBe(0);
+  });
+
   it("with its own fetcher shows what it hands back and subscribes to nothing", async () => {
     const h = harness({ current: info(9), withEvents: false });
     void h.loader.start();
@@ -181,5 +245,38 @@ describe("fitScale", () => {
     [{ width: 10, height: 10 }, { width: 1000, height: 1000 }, 1],
   ])("%o in %o is %d", (content, available, scale) => {
     expect(fitScale(content, available)).toBe(scale);
+  });
+});
+
+describe("the first look's size", () => {
+  const room = { width: 724, height: 576 };
+  const viewport = { width: 1100, height: 720 };
+  it.each([
+    // 4K at scale 1 in the default editor: shown 724 x 407, so 1/6 (640 x 360).
+    [{ width: 3840, height: 2160, scale: 1 }, room, 1, { width: 724, height: 407.25 }, 6],
+    // The same pixels at scale 2 on a 2x screen: 1920 x 1080 points, shown 1448 x 814.5 device.
+    [{ width: 3840, height: 2160, scale: 2 }, room, 2, { width: 1448, height: 814.5 }, 3],
+    // No editor laid out yet: the window's size in device pixels.
+    [{ width: 3840, height: 2160, scale: 1 }, null, 1, { width: 1100, height: 720 }, 4],
+    [
+      { width: 3840, height: 2160, scale: 1 },
+      { width: 0, height: 576 },
+      2,
+      { width: 2200, height: 1440 },
+      2,
+    ],
+    // Never enlarged: a small shot is shown at its size and not reduced.
+    [{ width: 400, height: 200, scale: 1 }, room, 1, { width: 400, height: 200 }, 1],
+  ])("%o in %o at ratio %d is shown at %o, reduced by %d", (info, space, ratio, bound, factor) => {
+    const shown = firstLookBound(info, space, viewport, ratio);
+    expect(shown).toEqual(bound);
+    expect(reductionFactor(info, shown)).toBe(factor);
+  });
+
+  it("reduces by 1 when the bound is unknown or the image empty", () => {
+    expect(reductionFactor({ width: 3840, height: 2160 }, { width: 0, height: 0 })).toBe(1);
+    expect(reductionFactor({ width: 0, height: 2160 }, { width: 100, height: 100 })).toBe(1);
+    expect(reductionFactor({ width: 3840, height: 2160 }, { width: 1920, height: 1080 })).toBe(2);
+    expect(reductionFactor({ width: 3841, height: 2160 }, { width: 1920, height: 1080 })).toBe(3);
   });
 });

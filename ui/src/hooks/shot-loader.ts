@@ -9,13 +9,60 @@ export interface LoadedShot {
   info: ShotInfo;
 }
 
+// The editor's full image: decoded into a bitmap, which the canvas draws in a few
+// milliseconds; a 4K image element's first drawing measured up to 450 ms in WebKitGTK.
+export interface EditorImage {
+  image: ImageBitmap;
+  info: ShotInfo;
+}
+
+// The editor's shot: first a reduced look at it (`first`, drawn over the canvas's box) while
+// the full image loads, then the full image (`loaded`). Both forms share `full`, which settles
+// with the full image or its load's failure; whatever needs the real pixels waits for it.
+export interface EditorShot {
+  info: ShotInfo;
+  first: HTMLImageElement | null;
+  loaded: EditorImage | null;
+  full: Promise<EditorImage>;
+}
+
+interface Size {
+  width: number;
+  height: number;
+}
+
+// The device pixels a new shot's canvas takes at fit zoom, given the stage's room for it (CSS
+// pixels, the margins taken off) when an editor has been laid out, else the window's size.
+export function firstLookBound(
+  info: { width: number; height: number; scale: number },
+  room: Size | null,
+  viewport: Size,
+  ratio: number,
+): Size {
+  if (room === null || !(room.width > 0 && room.height > 0)) {
+    return { width: viewport.width * ratio, height: viewport.height * ratio };
+  }
+  const points = { width: info.width / info.scale, height: info.height / info.scale };
+  const fit = fitScale(points, room);
+  return { width: points.width * fit * ratio, height: points.height * fit * ratio };
+}
+
+// The whole factor that shrinks the shot to the bound or just below (device pixels), or 1 when
+// it fits already or the bound is not known (a window not laid out yet).
+export function reductionFactor(info: Size, bound: Size): number {
+  if (!(bound.width > 0 && bound.height > 0) || info.width <= 0 || info.height <= 0) return 1;
+  return Math.max(1, Math.ceil(Math.max(info.width / bound.width, info.height / bound.height)));
+}
+
 export interface ShotLoaderDeps<S> {
   // Hands back the shot to show first, or null.
   fetcher: () => Promise<ShotInfo | null>;
   // Subscribes to announced shots; null when the view shows only what the fetcher gives.
   subscribe: ((callback: (info: ShotInfo) => void) => Promise<() => void>) | null;
-  // Loads and decodes one shot; on failure it has already released what it made.
-  load: (info: ShotInfo) => Promise<S>;
+  // Loads and decodes one shot; on failure it has already released what it made. It may hand
+  // an earlier, lesser form of the shot to `early` first, which is shown (or released) like a
+  // finished load and then replaced by the final one.
+  load: (info: ShotInfo, early: (shot: S) => void) => Promise<S>;
   release: (shot: S) => void;
   show: (shot: S | null) => void;
   log: (error: unknown) => void;
@@ -55,11 +102,16 @@ export class ShotLoader<S> {
     const ticket = ++this.started;
     let shot: S;
     try {
-      shot = await this.deps.load(info);
+      shot = await this.deps.load(info, (early) => this.present(ticket, early));
     } catch (error) {
       this.deps.log(error);
       return;
     }
+    this.present(ticket, shot);
+  }
+
+  // An early and a final form share their load's ticket, so the final one replaces the early.
+  private present(ticket: number, shot: S): void {
     if (!this.mounted || ticket < this.shownTicket) {
       this.deps.release(shot);
       return;

@@ -31,6 +31,14 @@ export async function fetchShotPng(id: number): Promise<Blob> {
   return new Blob([bytes], { type: "image/png" });
 }
 
+// The shot shrunk by a whole factor, for a first look while the PNG is on its way: JPEG bytes
+// for an opaque shot, PNG otherwise (factor 1 answers the PNG itself).
+export async function fetchShotReduced(id: number, factor: number): Promise<Blob> {
+  const bytes = await invoke<Uint8Array<ArrayBuffer>>("shot_reduced", { id, factor });
+  const jpeg = bytes[0] === 0xff && bytes[1] === 0xd8;
+  return new Blob([bytes], { type: jpeg ? "image/jpeg" : "image/png" });
+}
+
 export function onShotReady(callback: (info: ShotInfo) => void): Promise<() => void> {
   return listen<ShotInfo>("shot-ready", callback);
 }

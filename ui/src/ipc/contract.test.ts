@@ -148,6 +148,7 @@ describe("the fake back end's model agrees with the contract", () => {
       "set_settings",
       "shot_info",
       "shot_png",
+      "shot_reduced",
       "suspend_hotkeys",
     ]);
   });
@@ -168,6 +169,10 @@ type Call = (
 // How each binding is driven from a fixture's arguments, and which keys it sends.
 const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
   shot_png: { keys: ["id"], call: (a) => bindings.fetchShotPng(a["id"] as number) },
+  shot_reduced: {
+    keys: ["id", "factor"],
+    call: (a) => bindings.fetchShotReduced(a["id"] as number, a["factor"] as number),
+  },
   current_shot: { keys: [], call: () => bindings.fetchCurrentShot() },
   pin_shot: { keys: [], call: () => bindings.fetchPinShot() },
   export_shot: {

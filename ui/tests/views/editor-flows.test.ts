@@ -107,6 +107,24 @@ describe("export flows", () => {
     await page.close();
   });
 
+  it("a copy pressed while the reduced first look shows waits for the full image", async () => {
+    const view = await open(fake, "editor");
+    const release = fake.hold("shot_png");
+    const info = fake.addShot(screen, 1);
+    await emit(view.page, "shot-ready", info);
+    await view.page.locator("img.first-look").waitFor();
+    await view.page.keyboard.press("Control+Shift+C");
+    // A round trip through the page: the key has been handled by now.
+    await view.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(calls("export_image")).toHaveLength(0);
+    release();
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    const [copy] = calls("export_image");
+    expect(pngSize(body(copy))).toEqual({ width: 1920, height: 1080 });
+    expect(view.errors).toEqual([]);
+    await view.page.close();
+  });
+
   it("Escape with escCopies and escSaves copies, saves and closes, in that order, with one image", async () => {
     fake.settings = { ...fake.settings, escCopies: true, escSaves: true };
     answers.export_image = (call) =>

@@ -1,3 +1,4 @@
+import { createCanvas } from "@napi-rs/canvas";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { contractFile, FakeBackend, loadContract } from "../fake-backend";
@@ -6,6 +7,14 @@ import { emit, viewSuite } from "./harness";
 let fake: FakeBackend;
 
 const open = viewSuite();
+
+function solidPng(width: number, height: number): Uint8Array {
+  const canvas = createCanvas(width, height);
+  const ctx = canvas.getContext("2d");
+  ctx.fillStyle = "#336699";
+  ctx.fillRect(0, 0, width, height);
+  return new Uint8Array(canvas.toBuffer("image/png"));
+}
 
 beforeEach(() => {
   fake = new FakeBackend(loadContract());
@@ -37,6 +46,44 @@ describe("editor shot loading", () => {
     await page.locator('.editor[data-shot-id="1"] canvas').waitFor();
     const [image] = await shown(page);
     expect(image).toMatchObject({ id: "1", width: 200 });
+    // It fits the window: no reduced first look is asked for.
+    expect(fake.requests.some((call) => call.command === "shot_reduced")).toBe(false);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("shows a shot larger than the window reduced in the canvas's place until its PNG is in", async () => {
+    const { page, errors } = await open(fake, "editor");
+    await page.getByText("Noch keine Aufnahme.").waitFor();
+    const release = fake.hold("shot_png");
+    // 1920 x 1080 in the 800 x 500 test window: a factor of 3 fits it.
+    const info = fake.addShot(solidPng(1920, 1080), 1);
+    await emit(page, "shot-ready", info);
+    const look = page.locator(`.editor[data-shot-id="${info.id}"] img.first-look`);
+    await look.waitFor();
+    expect(
+      fake.requests.filter((call) => call.command === "shot_reduced").map((call) => call.payload),
+    ).toEqual([{ kind: "json", text: JSON.stringify({ id: info.id, factor: 3 }) }]);
+    expect(await page.locator("canvas").count()).toBe(0);
+    const lookBox = await look.boundingBox();
+
+    release();
+    const canvas = page.locator(`.editor[data-shot-id="${info.id}"] canvas`);
+    await canvas.waitFor();
+    expect(await shown(page)).toEqual([{ id: String(info.id), width: 1920 }]);
+    expect(await page.locator("img.first-look").count()).toBe(0);
+    // The first look stood where the canvas now is, at its size.
+    expect(await canvas.boundingBox()).toEqual(lookBox);
+
+    // Announced again, the shot keeps its canvas: no first look, no new reduction.
+    await canvas.evaluate((node) => ((node as unknown as Record<string, unknown>)["kept"] = 1));
+    await emit(page, "shot-ready", info);
+    await expect.poll(() => pngCalls().length).toBe(2);
+    expect(fake.requests.filter((call) => call.command === "shot_reduced")).toHaveLength(1);
+    expect(await page.locator("img.first-look").count()).toBe(0);
+    expect(
+      await canvas.evaluate((node) => (node as unknown as Record<string, unknown>)["kept"]),
+    ).toBe(1);
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -8,7 +8,7 @@ import type { Point } from "../../editor/model/types";
 import { createFrameScheduler } from "../../editor/render/scheduler";
 import { createLayerCache } from "../../editor/render/layers";
 import type { PixelSampler } from "../../editor/render/sampler";
-import type { DrawingSurface } from "../../editor/render/surface";
+import type { DrawingSurface, SurfaceImage } from "../../editor/render/surface";
 import { surfaceUnavailable } from "../../editor/render/export";
 import { textBoxLookup } from "../../editor/render/text-boxes";
 import type { EditorState } from "../../editor/state/state";
@@ -20,7 +20,7 @@ const toolCursor = (tool: string): string =>
   tool === "select" ? "default" : tool === "text" ? "text" : "crosshair";
 
 export interface AnnotationCanvasProps {
-  image: HTMLImageElement;
+  image: SurfaceImage;
   store: EditorStore;
   state: EditorState;
   viewScale: number;

@@ -1,9 +1,9 @@
 // The editor window: the current shot (following shot-ready) in an editor of its own per shot
 // id, or the empty state; files dropped on the window are opened as a new shot.
-import { useEffect } from "preact/hooks";
+import { useEffect, useRef } from "preact/hooks";
 import { fireAndForget } from "../../base/fire";
 import { Button, DragRegion } from "../../controls";
-import { useSettings, useShot } from "../../hooks";
+import { useEditorShot, useSettings } from "../../hooks";
 import { openImages, runAction } from "../../ipc";
 import { onFileDrop } from "../../ipc/shell";
 import { EditorView } from "./editor-view";
@@ -16,7 +16,9 @@ function refuseDrop(event: DragEvent): void {
 }
 
 export function EditorRoot() {
-  const shot = useShot();
+  // The last editor's room for its canvas: a new shot's first look is made to that size.
+  const room = useRef<{ width: number; height: number } | null>(null);
+  const shot = useEditorShot(() => room.current);
   const settings = useSettings();
   useEffect(() => {
     let mounted = true;
@@ -39,7 +41,14 @@ export function EditorRoot() {
     };
   }, []);
   if (shot === null) return <EditorEmpty />;
-  return <EditorView key={shot.info.id} shot={shot} settings={settings} />;
+  return (
+    <EditorView
+      key={shot.info.id}
+      shot={shot}
+      settings={settings}
+      onRoom={(size) => (room.current = size)}
+    />
+  );
 }
 
 export function EditorEmpty() {

@@ -22,11 +22,12 @@ import { createEditorStore } from "../../editor/state/store";
 import { useEditorState } from "../../editor/state/use-store";
 import { isMac, shortcutLabel } from "../../entry/platform";
 import { systemKeyHeld } from "../../entry/system-key";
-import { fitScale, useElementSize, type LoadedShot } from "../../hooks";
+import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
 import { PinIcon, RecognizeIcon, RedoIcon, UndoIcon } from "../../icons";
 import { copyText, runAction, type Settings } from "../../ipc";
 import { onMenu } from "../../ipc/shell";
 import { AnnotationCanvas } from "./canvas";
+import { FirstLook } from "./first-look";
 import {
   closeEditor,
   copyAndClose,
@@ -63,10 +64,10 @@ function useToast(): [string | null, (text: string) => void] {
 // Built after the first frame: a 4K read-back would hold the first paint back by a quarter second.
 // The read-back blocks the page for a quarter of a second on a 4K shot, so it waits until the
 // canvas has drawn the shot once and that frame is on the screen.
-function usePixelSampler(shot: LoadedShot, drawn: boolean): PixelSampler | null {
+function usePixelSampler(shot: EditorImage | null, drawn: boolean): PixelSampler | null {
   const [sampler, setSampler] = useState<PixelSampler | null>(null);
   useEffect(() => {
-    if (!drawn) return;
+    if (!drawn || shot === null) return;
     let timer: ReturnType<typeof setTimeout> | null = null;
     const frame = requestAnimationFrame(() => {
       timer = setTimeout(() => {
@@ -85,7 +86,17 @@ function inTextArea(target: EventTarget | null): boolean {
   return target instanceof HTMLTextAreaElement || target instanceof HTMLInputElement;
 }
 
-export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Settings | null }) {
+export function EditorView({
+  shot,
+  settings,
+  onRoom,
+}: {
+  shot: EditorShot;
+  settings: Settings | null;
+  // The stage's room for the canvas (CSS pixels), whenever it changes.
+  onRoom?: (room: { width: number; height: number }) => void;
+}) {
+  const loaded = shot.loaded;
   const store = useMemo(
     () => createEditorStore(newDocument(shot.info.width, shot.info.height, shot.info.scale)),
     [],
@@ -102,8 +113,14 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
   const stageRef = useRef<HTMLElement>(null);
   const stage = useElementSize(stageRef);
   const [drawn, setDrawn] = useState(false);
-  const sampler = usePixelSampler(shot, drawn);
+  const sampler = usePixelSampler(loaded, drawn);
   const openText = useRef<(() => string) | null>(null);
+
+  useEffect(() => {
+    if (stage.width > 0 && stage.height > 0) {
+      onRoom?.({ width: stage.width - stageMargin, height: stage.height - stageMargin });
+    }
+  }, [stage.width, stage.height]);
 
   const doc = state.doc;
   const fit = fitScale(
@@ -120,7 +137,7 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
 
   const flow: FlowContext = useMemo(
     () => ({
-      image: shot.image,
+      image: () => shot.full.then((full) => full.image),
       doc: () => store.getState().doc,
       marquee: () => store.getState().selection,
       settings: () => live.current.settings,
@@ -290,9 +307,16 @@ export function EditorView({ shot, settings }: { shot: LoadedShot; settings: Set
         </div>
         <main class="stage" ref={stageRef} onWheel={onWheel}>
           <div class="canvas-wrap">
-            {measured && (
+            {measured && loaded === null && shot.first !== null && (
+              <FirstLook
+                image={shot.first}
+                width={(doc.crop.width * clampZoom(zoom)) / doc.scale}
+                height={(doc.crop.height * clampZoom(zoom)) / doc.scale}
+              />
+            )}
+            {measured && loaded !== null && (
               <AnnotationCanvas
-                image={shot.image}
+                image={loaded.image}
                 store={store}
                 state={state}
                 viewScale={clampZoom(zoom) / doc.scale}

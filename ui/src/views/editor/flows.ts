@@ -15,7 +15,8 @@ import {
 import { saveDialog } from "../../ipc/shell";
 
 export interface FlowContext {
-  readonly image: SurfaceImage;
+  // The full image; while the editor still shows a reduced first look, it waits for it.
+  readonly image: () => Promise<SurfaceImage>;
   readonly doc: () => EditorDocument;
   readonly marquee: () => Rect | null;
   readonly settings: () => Settings | null;
@@ -33,7 +34,7 @@ type Png = Uint8Array<ArrayBuffer>;
 
 async function render(context: FlowContext): Promise<{ png: Png; scale: number }> {
   const doc = context.doc();
-  const png = (await exportDocumentPng(context.image, doc)) as Png;
+  const png = (await exportDocumentPng(await context.image(), doc)) as Png;
   return { png, scale: doc.scale };
 }
 
@@ -96,7 +97,7 @@ export async function recognizeRegion(context: FlowContext): Promise<void> {
   if (region === null) return;
   context.toast("Text wird erkannt …");
   try {
-    const png = (await regionPng(context.image, region)) as Png;
+    const png = (await regionPng(await context.image(), region)) as Png;
     context.toast(ocrMessage(await recognizeText(png)));
   } catch (error) {
     context.toast(errorText(error));
