@@ -1,6 +1,7 @@
 // Text and QR recognition and the paste into "T3 Code"; prints figures, asserts nothing.
 //   build/bench/ocr_bench                               engines, text, QR
 //   tools/xsession.sh -- build/bench/ocr_bench paste    the paste until the keys are sent
+//   build/bench/ocr_bench lines FILE.png                the lines read from one image, 4 engines
 // The screens come from ../shared/fixtures/screens, or from $TOVRIN_SCREENS_DIR.
 // Start it without OMP_THREAD_LIMIT as a user would: it restarts itself with the limit.
 
@@ -79,17 +80,21 @@ void report(const char* what, int runs, const std::function<void()>& fn) {
                 *std::max_element(walls.begin(), walls.end()), runs, cpu / wall);
 }
 
-image::SharedImage load(const std::string& name) {
-    // A worktree beside the checkout names the folder with TOVRIN_SCREENS_DIR.
-    const char* dir = std::getenv("TOVRIN_SCREENS_DIR");
-    std::ifstream in(std::string(dir ? dir : KM_SHARED_SCREENS_DIR) + "/" + name, std::ios::binary);
+image::SharedImage load_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     auto decoded = image::decode_image(bytes);
     if (!decoded) {
-        std::fprintf(stderr, "cannot read %s\n", name.c_str());
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(1);
     }
     return decoded->image;
+}
+
+image::SharedImage load(const std::string& name) {
+    // A worktree beside the checkout names the folder with TOVRIN_SCREENS_DIR.
+    const char* dir = std::getenv("TOVRIN_SCREENS_DIR");
+    return load_file(std::string(dir ? dir : KM_SHARED_SCREENS_DIR) + "/" + name);
 }
 
 std::string languages() { return "deu+eng"; }
@@ -269,6 +274,23 @@ void paste() {
     xcb_disconnect(c);
 }
 
+// For comparing what two builds read: one line per recognised line, then the time taken.
+void print_lines(const char* path) {
+    const auto screen = load_file(path);
+    ocr::TesseractPool pool(languages);
+    const auto start = ocr::to_grey(**kelpmoor_test::render_text("Start", {26, false, 160, 60}));
+    (void)pool.recognize(std::vector<ocr::GreyImage>(pool.parallelism(), start));  // engines made
+    const auto t0 = Clock::now();
+    auto read = ocr::recognize_image(*screen, pool);
+    const double wall = ms(Clock::now() - t0);
+    if (!read) {
+        std::fprintf(stderr, "%s\n", read.error().message.c_str());
+        std::exit(1);
+    }
+    for (const auto& line : read->lines) std::printf("%s\n", line.c_str());
+    std::fprintf(stderr, "%zu lines in %.0f ms\n", read->lines.size(), wall);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,5 +310,6 @@ int main(int argc, char** argv) {
     if (part == "all" || part == "text") text();
     if (part == "all" || part == "qr") qr();
     if (part == "paste") paste();
+    if (part == "lines" && argc > 2) print_lines(argv[2]);
     return 0;
 }

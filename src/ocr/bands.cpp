@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace kelpmoor_lib::ocr {
 namespace {
@@ -29,7 +30,140 @@ bool panel_row(const uint8_t* row, const uint8_t* above, uint32_t width) {
     return true;
 }
 
+// Columns plain over this many neighbours at least separate panels; the gaps between words are
+// narrower.
+constexpr uint32_t kGutter = 8;
+constexpr uint32_t kGutterReach = 4;
+
+bool plain_span(const uint8_t* row, uint32_t a, uint32_t b) { return plain_row(row + a, b - a); }
+
+// Per column, whether rows [top, end) differ by no more than the plain tolerance.
+std::vector<bool> plain_columns(const GreyImage& grey, uint32_t top, uint32_t end) {
+    std::vector<uint8_t> lo(grey.width, 255), hi(grey.width, 0);
+    for (uint32_t y = top; y < end; ++y) {
+        const uint8_t* row = grey.row(y);
+        for (uint32_t x = 0; x < grey.width; ++x) {
+            lo[x] = std::min(lo[x], row[x]);
+            hi[x] = std::max(hi[x], row[x]);
+        }
+    }
+    std::vector<bool> plain(grey.width);
+    for (uint32_t x = 0; x < grey.width; ++x) plain[x] = hi[x] - lo[x] <= kPlainTolerance;
+    return plain;
+}
+
 }  // namespace
+
+Cut stepped_cut(const GreyImage& grey, RowSpan band, uint32_t near, uint32_t reach) {
+    const uint32_t band_end = band.top + band.height;
+    // Row 0 of the window is never a cut: the piece above would be empty.
+    const uint32_t top = std::max(band.top + 1, near > reach ? near - reach : 0);
+    const uint32_t end = std::min(band_end, near + reach + 1);
+    if (grey.width == 0 || top >= end) return {};
+
+    // Panels: runs of columns between gutters that stay plain through four times the window.
+    // Plain through the window alone is not enough: a column through the stems of a line as
+    // tall as the window would pass as a gutter, and the cut would step through letters.
+    const uint32_t wide = kGutterReach * reach;
+    const auto plain = plain_columns(grey, std::max(band.top, near > wide ? near - wide : 0),
+                                     std::min(band_end, near + wide + 1));
+    std::vector<std::pair<uint32_t, uint32_t>> panels;
+    uint32_t panel_start = 0;
+    for (uint32_t x = 0; x < grey.width;) {
+        if (!plain[x]) {
+            ++x;
+            continue;
+        }
+        uint32_t run = x;
+        while (run < grey.width && plain[run]) ++run;
+        if (run - x >= kGutter) {
+            if (x > panel_start) panels.emplace_back(panel_start, x);
+            panel_start = run;
+        }
+        x = run;
+    }
+    if (grey.width > panel_start) panels.emplace_back(panel_start, grey.width);
+
+    Cut cut(grey.width, near);
+    for (const auto& [a, b] : panels) {
+        // The middle of the widest gap, the nearer of two as wide: the gap between a letter and
+        // its dots or accents is narrower than the one between its line and the next.
+        std::optional<uint32_t> best;
+        uint32_t best_width = 0, best_distance = 0;
+        for (uint32_t y = top; y < end;) {
+            // Only flat rows: in a narrow panel a row through a letter's stems repeats the one
+            // above and changes tone at few places, like a row between panels would.
+            const auto gap = [&](uint32_t row) { return plain_span(grey.row(row), a, b); };
+            if (!gap(y)) {
+                ++y;
+                continue;
+            }
+            uint32_t gap_end = y;
+            while (gap_end < end && gap(gap_end)) ++gap_end;
+            const uint32_t width = gap_end - y, middle = y + width / 2;
+            const uint32_t distance = middle > near ? middle - near : near - middle;
+            if (!best || width > best_width || (width == best_width && distance < best_distance)) {
+                best = middle;
+                best_width = width;
+                best_distance = distance;
+            }
+            y = gap_end;
+        }
+        if (!best) return {};
+        std::fill(cut.begin() + a, cut.begin() + b, *best);
+    }
+    // Gutters take the height of the panel on their left (the first ones that of the right);
+    // they are plain through the wider window, so any height there cuts nothing.
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const uint32_t from = i == 0 ? 0 : panels[i - 1].second;
+        const uint32_t height = cut[panels[i].first];
+        const uint32_t left = i == 0 ? height : cut[from - 1];
+        std::fill(cut.begin() + from, cut.begin() + panels[i].first, left);
+    }
+    if (!panels.empty())
+        std::fill(cut.begin() + panels.back().second, cut.end(), cut[panels.back().second - 1]);
+    return cut;
+}
+
+GreyImage between_cuts(const GreyImage& grey, const Cut& upper, const Cut& lower) {
+    const uint32_t top = *std::min_element(upper.begin(), upper.end());
+    const uint32_t end = *std::max_element(lower.begin(), lower.end());
+    GreyImage out{grey.width, end - top,
+                  std::vector<uint8_t>(std::size_t{grey.width} * (end - top))};
+    for (uint32_t y = top; y < end; ++y) {
+        const uint8_t* in = grey.row(y);
+        uint8_t* row = out.pixels.data() + std::size_t{y - top} * grey.width;
+        for (uint32_t x = 0; x < grey.width; ++x) {
+            // The cut rows are flat there; the pieces' own last rows may hold strokes.
+            uint32_t from = y;
+            if (y < upper[x])
+                from = upper[x];
+            else if (y >= lower[x])
+                from = std::min(lower[x], grey.height - 1);
+            row[x] = from == y ? in[x] : grey.row(from)[x];
+        }
+    }
+    return out;
+}
+
+std::vector<GreyImage> split_band(const GreyImage& grey, RowSpan band, std::size_t pieces,
+                                  uint32_t reach) {
+    std::vector<Cut> cuts{Cut(grey.width, band.top)};
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const auto near = band.top + static_cast<uint32_t>(uint64_t{band.height} * i / pieces);
+        auto cut = stepped_cut(grey, band, near, reach);
+        // Each cut must lie wholly below the one before, or a piece would be empty somewhere.
+        if (cut.empty()) continue;
+        bool below = true;
+        for (uint32_t x = 0; x < grey.width && below; ++x) below = cut[x] > cuts.back()[x];
+        if (below) cuts.push_back(std::move(cut));
+    }
+    cuts.emplace_back(grey.width, band.top + band.height);
+    std::vector<GreyImage> out;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+        out.push_back(between_cuts(grey, cuts[i], cuts[i + 1]));
+    return out;
+}
 
 std::vector<RowSpan> content_rows(const GreyImage& grey) {
     std::vector<RowSpan> runs;

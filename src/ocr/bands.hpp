@@ -33,4 +33,24 @@ std::vector<RowSpan> join_close_runs(const std::vector<RowSpan>& runs);
 std::vector<RowSpan> group_bands(const std::vector<RowSpan>& runs, std::size_t count,
                                  uint32_t image_height, uint32_t pad);
 
+// A cut through a band, one row per column: the rows above it go to one piece, the row itself
+// and those below to the next.
+using Cut = std::vector<uint32_t>;
+
+// A cut near row `near` (within `reach` rows, inside `band`) where panels side by side have
+// lines that never line up across the whole width: each panel is cut in the middle of a gap of
+// its own, and the cut steps from one height to the next inside the plain gutters between
+// panels, so it never passes through anything but flat tones. Empty when some panel has no
+// gap there.
+Cut stepped_cut(const GreyImage& grey, RowSpan band, uint32_t near, uint32_t reach);
+
+// The part of the image between two cuts (upper above lower in every column) as an image of its
+// own; in a column, the rows outside them repeat that column's pixel at the cut.
+GreyImage between_cuts(const GreyImage& grey, const Cut& upper, const Cut& lower);
+
+// The band cut into up to `pieces` parts of about equal height at stepped cuts, top to bottom;
+// the whole band when no cut is found.
+std::vector<GreyImage> split_band(const GreyImage& grey, RowSpan band, std::size_t pieces,
+                                  uint32_t reach);
+
 }  // namespace kelpmoor_lib::ocr

@@ -1,5 +1,6 @@
 #include "ocr/recognize.hpp"
 
+#include <algorithm>
 #include <climits>
 
 #include "image/resize.hpp"
@@ -17,6 +18,10 @@ constexpr uint32_t kSmallLine = 20;
 // ... as long as the scaled image stays within this many pixels.
 constexpr uint64_t kMaxScaledPixels = 4'000'000;
 constexpr uint32_t kBandPad = 8;
+// How far from its aimed height a stepped cut may lie: two lines of small text.
+constexpr uint32_t kCutReach = 24;
+// Bands lower than this many reaches are read whole: a cut saves little there.
+constexpr uint32_t kSplitHeight = 8;
 
 // The grey image scaled ×2 with Lanczos3; none when the resampler refuses it.
 std::optional<GreyImage> doubled(const GreyImage& grey) {
@@ -59,10 +64,29 @@ std::expected<Recognition, OcrError> recognize_image(const image::RgbaImage& ima
             for (auto& run : runs) run = {run.top * 2, run.height * 2};
         }
     }
-    const auto spans = group_bands(runs, engine.parallelism(), grey.height, kBandPad);
+    const std::size_t engines = engine.parallelism();
+    const auto spans = group_bands(runs, engines, grey.height, kBandPad);
+    // Panels whose lines interleave leave one band far taller than the others; it is cut
+    // further, at cuts that step between the panels, so that no engine waits on it alone.
+    const uint32_t reach = grey.height > image.height() ? 2 * kCutReach : kCutReach;
+    uint64_t total = 0;
+    std::size_t tallest = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        total += spans[i].height;
+        if (spans[i].height > spans[tallest].height) tallest = i;
+    }
+    const std::size_t pieces = std::min<std::size_t>(
+        engines, (uint64_t{spans[tallest].height} * engines + total / 2) / total);
     std::vector<GreyImage> bands;
-    bands.reserve(spans.size());
-    for (const auto& span : spans) bands.push_back(rows(grey, span.top, span.height));
+    bands.reserve(spans.size() + pieces);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (i == tallest && pieces > 1 && spans[i].height >= kSplitHeight * reach) {
+            for (auto& piece : split_band(grey, spans[i], pieces, reach))
+                bands.push_back(std::move(piece));
+        } else {
+            bands.push_back(rows(grey, spans[i].top, spans[i].height));
+        }
+    }
 
     auto read = engine.recognize(bands);
     if (!read) return std::unexpected(std::move(read.error()));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_text_engine.hpp"
 #include "ocr/bands.hpp"
@@ -95,6 +98,92 @@ TEST(Bands, ContentRowsAndGroups) {
     const auto cut = group_bands(dotted, 4, 90, 0);
     ASSERT_EQ(cut.size(), 3u);
     EXPECT_EQ(cut[1], (RowSpan{30, 24}));
+}
+
+// Two panels side by side whose lines never line up, so no row is plain across the width:
+// 16 columns of panel, a 10-column gutter, 14 columns of panel; 20 rows. Strokes alternate
+// black and white along their rows, as text changes tone at every stroke.
+struct Panels {
+    std::vector<RowSpan> left, right;
+    GreyImage grey{40, 20, std::vector<uint8_t>(40 * 20, 240)};
+    Panels(std::vector<RowSpan> l, std::vector<RowSpan> r)
+        : left(std::move(l)), right(std::move(r)) {
+        draw(left, 0, 16);
+        draw(right, 26, 40);
+    }
+    void draw(const std::vector<RowSpan>& lines, uint32_t a, uint32_t b) {
+        for (const auto& line : lines)
+            for (uint32_t y = line.top; y < line.top + line.height; ++y)
+                for (uint32_t x = a; x < b; ++x) grey.pixels[y * 40 + x] = x % 2 ? 0 : 255;
+    }
+};
+
+std::size_t ink(const GreyImage& g) { return std::count(g.pixels.begin(), g.pixels.end(), 0); }
+
+TEST(Bands, SteppedCutsBetweenPanels) {
+    const Panels mock({{1, 4}, {7, 4}, {13, 4}}, {{4, 4}, {10, 4}, {16, 3}});
+    ASSERT_EQ(content_rows(mock.grey), (std::vector<RowSpan>{{1, 18}}));
+    const RowSpan band{0, 20};
+    struct Case {
+        uint32_t near, reach;
+        std::optional<std::pair<uint32_t, uint32_t>> want;  // left and right panels' rows
+    };
+    const Case cases[] = {
+        {8, 4, std::pair{6u, 9u}},  // each panel at the middle of its nearest gap
+        {14, 3, std::pair{12u, 15u}},
+        {8, 1, std::nullopt},  // the left panel has no gap in rows 7 to 9
+        {0, 0, std::nullopt},  // never above the band's first row
+    };
+    for (const auto& c : cases) {
+        const auto cut = stepped_cut(mock.grey, band, c.near, c.reach);
+        SCOPED_TRACE(c.near);
+        if (!c.want) {
+            EXPECT_TRUE(cut.empty());
+            continue;
+        }
+        ASSERT_EQ(cut.size(), 40u);
+        // The gutter keeps the left panel's height: it is plain all the way down.
+        for (uint32_t x = 0; x < 40; ++x)
+            EXPECT_EQ(cut[x], x < 26 ? c.want->first : c.want->second);
+        // Both pieces together hold every stroke once, and the rows they fill are plain.
+        const auto upper = between_cuts(mock.grey, Cut(40, 0), cut);
+        const auto lower = between_cuts(mock.grey, cut, Cut(40, 20));
+        EXPECT_EQ(ink(upper) + ink(lower), ink(mock.grey));
+        EXPECT_EQ(upper.height, c.want->second);
+        EXPECT_EQ(lower.height, 20 - c.want->first);
+        EXPECT_EQ(lower.pixels[30], 240u);  // right panel, above its cut
+    }
+    // The dots above a letter are not cut off: the wider gap below the line wins, though
+    // further away.
+    const Panels dotted({{2, 1}, {4, 6}, {14, 6}}, {{2, 1}, {4, 6}, {14, 6}});
+    const auto below_line = stepped_cut(dotted.grey, band, 4, 8);
+    ASSERT_EQ(below_line.size(), 40u);
+    EXPECT_EQ(below_line[0], 11u);
+    // A narrow panel of letter stems (rows repeating, few tone changes) is no gap to cut at.
+    GreyImage stems{30, 12, std::vector<uint8_t>(30 * 12, 240)};
+    for (uint32_t y = 2; y < 10; ++y) stems.pixels[y * 30 + 3] = stems.pixels[y * 30 + 6] = 0;
+    EXPECT_TRUE(stepped_cut(stems, {0, 12}, 6, 3).empty());
+}
+
+TEST(Bands, SplitBandIntoPieces) {
+    const Panels mock({{1, 4}, {7, 4}, {13, 4}}, {{4, 4}, {10, 4}, {16, 3}});
+    const RowSpan band{0, 20};
+    const auto whole = split_band(mock.grey, band, 1, 4);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].pixels, mock.grey.pixels);
+    for (const std::size_t pieces : {2, 3}) {
+        const auto parts = split_band(mock.grey, band, pieces, 3);
+        ASSERT_EQ(parts.size(), pieces);
+        std::size_t total = 0;
+        for (const auto& part : parts) {
+            EXPECT_GT(ink(part), 0u);
+            total += ink(part);
+        }
+        EXPECT_EQ(total, ink(mock.grey));
+    }
+    // Lines that fill the panel with no gap: nothing to cut, the band stays whole.
+    const Panels solid({{0, 20}}, {{1, 19}});
+    EXPECT_EQ(split_band(solid.grey, band, 4, 4).size(), 1u);
 }
 
 // Two engines; lines with blanks and empties among them.
