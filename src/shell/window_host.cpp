@@ -2,9 +2,6 @@
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "shell/core.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -17,17 +14,17 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
-gboolean on_draw_below(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay_below(cr, *entry->backdrop, entry->draw_state); });
-    return FALSE;  // the page follows
-}
-
-gboolean on_draw_above(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay_above(cr, *entry->backdrop, entry->draw_state); });
+    guard("overlay paint", [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state); });
     return FALSE;
 }
+
+// The overlay's page paints nothing that shows: its view only takes the input. WebKit's draw
+// replaced the native paint beneath it (transparent pixels included), held the window's first
+// paint until the page's first frame, and repainted its whole layer when both guides moved:
+// it is not run at all.
+gboolean on_draw_view_skipped(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
 
 // The hotkey's passive grab holds the keyboard until its keys are released: retry every
 // 20 ms for up to a second.
@@ -66,9 +63,6 @@ void grab_keyboard(WindowEntry& entry) {
     if (try_keyboard_grab(entry)) return;
     entry.grab_retry = g_timeout_add(kGrabRetryMs, on_grab_retry, &entry);
 }
-
-int floor_int(double v) { return static_cast<int>(std::floor(std::clamp(v, -1e7, 1e7))); }
-int ceil_int(double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7, 1e7))); }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
@@ -125,14 +119,11 @@ void release_keyboard(WindowEntry& entry) {
 
 void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
     if (!entry.backdrop) return;
-    const auto damage = overlay_damage(entry.draw_state, state, entry.backdrop->logical_width(),
-                                       entry.backdrop->logical_height());
+    const auto areas = overlay_damage_areas(
+        entry.draw_state, state, entry.backdrop->logical_width(), entry.backdrop->logical_height());
     entry.draw_state = state;
-    for (const auto& box : damage) {
-        const int x = floor_int(box.x), y = floor_int(box.y);
-        gtk_widget_queue_draw_area(entry.window, x, y, ceil_int(box.x + box.width) - x,
-                                   ceil_int(box.y + box.height) - y);
-    }
+    for (const auto& a : areas)
+        gtk_widget_queue_draw_area(entry.window, a.x, a.y, a.width, a.height);
 }
 
 std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
@@ -172,17 +163,13 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
         // An opaque window: the shaded frozen image is there the moment it maps, whatever the
         // page's first frame costs.
         gtk_widget_set_app_paintable(window, TRUE);
-        g_signal_connect(window, "draw", G_CALLBACK(on_draw_below), entry);
-        g_signal_connect_after(window, "draw", G_CALLBACK(on_draw_above), entry);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_overlay), entry);
     }
 
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    // WebKit replaces what lies beneath its view, transparent pixels included, so the frozen
-    // image would show black. Below full opacity GTK draws the view into a group of its own
-    // and lays that over the window: the page's transparent pixels show the native paint.
-    if (entry->backdrop) gtk_widget_set_opacity(GTK_WIDGET(view), 254.0 / 255.0);
+    if (entry->backdrop) g_signal_connect(view, "draw", G_CALLBACK(on_draw_view_skipped), nullptr);
 
     if (options.size) {
         const auto [width, height] = *options.size;

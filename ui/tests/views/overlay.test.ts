@@ -119,13 +119,17 @@ describe("capture overlay", () => {
     await page.mouse.up();
     await page.waitForTimeout(100);
     expect(fake.overlayFinishes).toEqual([]);
+    // The badge's text goes to the native layer, which paints it as plain text.
+    const badges = () =>
+      calls("plugin:overlay|draw").map((call) =>
+        call.payload.kind === "json" ? JSON.parse(call.payload.text).badges : null,
+      );
     await page.mouse.move(200, 120);
-    const badge = page.locator(".window-badge");
-    await expect.poll(() => badge.textContent()).toBe("Oben");
+    await expect.poll(() => badges().at(-1)).toEqual([{ left: 108, top: 108, text: "Oben" }]);
     await page.mouse.move(400, 300);
     await expect
-      .poll(() => badge.textContent())
-      .toBe('Unten – <img src=x onerror="window.__pwned=1">');
+      .poll(() => badges().at(-1))
+      .toEqual([{ left: 158, top: 58, text: 'Unten – <img src=x onerror="window.__pwned=1">' }]);
     expect(await page.locator(".overlay img").count()).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBe(
       undefined,
@@ -148,6 +152,8 @@ describe("capture overlay", () => {
         guides: true,
         pointer: { x: 300, y: 200 },
         loupe: true,
+        badges: [],
+        label: { centre: 386, top: 354, text: "300, 200" },
       });
     await page.mouse.down();
     await page.mouse.move(350, 260);
@@ -159,9 +165,11 @@ describe("capture overlay", () => {
         guides: false,
         pointer: { x: 350, y: 260 },
         loupe: true,
+        badges: [{ left: 300, top: 174, text: "50 × 60" }],
+        label: { centre: 436, top: 414, text: "350, 260" },
       });
-    await expect.poll(() => page.locator(".selection-size").textContent()).toBe("50 × 60");
-    await expect.poll(() => page.locator(".loupe-label").textContent()).toBe("350, 260");
+    // The page paints none of it.
+    expect(await page.locator(".overlay *").count()).toBe(0);
     // Never the frozen image: the native layer paints it.
     expect(calls("shot_png")).toEqual([]);
     await page.close();

@@ -1,6 +1,6 @@
-// The capture overlay: one per display. The native layer paints the frozen image, the shade,
-// the outline, the guides and the loupe from the draw state handed over here; the page owns
-// the gestures, the once-only finish and the badges.
+// The capture overlay: one per display. The native layer paints the whole look (frozen image,
+// shade, outline, guides, badges, loupe and its label) from the draw state handed over here;
+// the page owns the gestures, the once-only finish and what the badges say, and paints nothing.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { fireAndForget } from "../../entry/fire";
 import { finishOverlay, getOverlayInfo, overlayReady, sendOverlayDrawState } from "../../ipc";
@@ -8,11 +8,8 @@ import type { OverlayInfo, Selection } from "../../ipc/types";
 import {
   derive,
   drawState,
-  loupeLabel,
   releaseOutcome,
   sameDrawState,
-  sizeBadge,
-  windowBadge,
   type DrawState,
   type Point,
 } from "./overlay-model";
@@ -85,9 +82,7 @@ function OverlaySurface({
   const dragRef = useRef<Point | null>(null);
   const pointerRef = useRef<Point | null>(null);
   const { width, height } = info.display.frame;
-  const state = { pointer, dragStart };
-  const derived = derive(info, state);
-  useDrawStateHandover(drawState(info, state));
+  useDrawStateHandover(drawState(info, { pointer, dragStart }));
 
   const at = (event: PointerEvent): Point => ({ x: event.clientX, y: event.clientY });
   const onPointerDown = (event: PointerEvent) => {
@@ -114,9 +109,6 @@ function OverlaySurface({
     if (outcome) finish(outcome);
   };
 
-  const size = derived.selection ? sizeBadge(derived.selection) : null;
-  const badge = !derived.selection && derived.hovered ? windowBadge(derived.hovered) : null;
-  const label = pointer && info.mode !== "window" ? loupeLabel(pointer, width, height) : null;
   return (
     <div
       class={`overlay mode-${info.mode}`}
@@ -124,25 +116,6 @@ function OverlaySurface({
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={onPointerUp}
-    >
-      {size && (
-        <div class="selection-size" style={{ left: `${size.left}px`, top: `${size.top}px` }}>
-          {size.text}
-        </div>
-      )}
-      {badge && (
-        <div
-          class="selection-size window-badge"
-          style={{ left: `${badge.left}px`, top: `${badge.top}px` }}
-        >
-          {badge.text}
-        </div>
-      )}
-      {label && (
-        <div class="loupe-label" style={{ left: `${label.centre}px`, top: `${label.top}px` }}>
-          {label.text}
-        </div>
-      )}
-    </div>
+    />
   );
 }
