@@ -1,7 +1,7 @@
 // The capture overlay: one per display. The native layer paints the whole look (frozen image,
 // shade, outline, guides, badges, loupe and its label) from the draw state handed over here;
 // the page owns the gestures, the once-only finish and what the badges say, and paints nothing.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { fireAndForget } from "../../entry/fire";
 import { finishOverlay, getOverlayInfo, overlayReady, sendOverlayDrawState } from "../../ipc";
 import type { OverlayInfo, Selection } from "../../ipc/types";
@@ -44,13 +44,14 @@ export function OverlayView() {
 }
 
 // Hands the draw state to the native layer at most once per animation frame, and only when it
-// changed.
+// changed. The frame is asked for as soon as a render commits: an effect runs only after the
+// next frame, so each change would wait two.
 function useDrawStateHandover(state: DrawState) {
   const sent = useRef<DrawState | null>(null);
   const latest = useRef(state);
   const frame = useRef<number | null>(null);
   latest.current = state;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (sent.current && sameDrawState(sent.current, state)) return;
     if (frame.current !== null) return;
     frame.current = requestAnimationFrame(() => {
