@@ -24,9 +24,6 @@ bench_background() {
 bench_start() {
   local notes=$E2E_HOME/notifications.jsonl
   e2e_fake "$notes" notification_daemon.py "$notes"
-  cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "afterCapture": {"show": false, "copy": true, "save": false},
- "hotkeys": $2}
-JSON
+  e2e_settings "$(e2e_after_capture false true false)" "\"hotkeys\": $2"
   e2e_start "$1"
 }

@@ -15,24 +15,17 @@ fi
 
 source "$root/tests/e2e/lib.sh"
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 e2e_start "$build/tovrin"
-e2e_wait_for_text "$registered" "/" 15 || e2e_fail "no tray item"
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-item=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-  /usr/bin/python3 "$root/tests/e2e/dbusmenu_layout.py" |
-  awk -F'\t' '$2 == "Einstellungen …" { print $1 }')
+e2e_tray_connect "$registered" || e2e_fail "no tray item"
+item=$(e2e_tray_item_id "Einstellungen …")
 sleep 2  # the program's start-up settles first
 
 # The window is centred: its Allgemein tab (active, --smoke) at (20, 30) inside it.
 x=$(((1920 - 820) / 2 + 1 + 20)); y=$(((1080 - 580) / 2 + 20 + 30))
-probe() { /usr/bin/python3 "$root/bench/settings_open_probe.py" "$item_name" "$menu_path" "$item" "$x" "$y" 23252A; }
+probe() { /usr/bin/python3 "$root/bench/settings_open_probe.py" "$E2E_TRAY_NAME" "$E2E_TRAY_MENU" "$item" "$x" "$y" 23252A; }
 first=$(probe) || e2e_fail "the first opening was not seen"
 win=$(xdotool search --onlyvisible --name '^Einstellungen$' | head -1)
 read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')

@@ -5,41 +5,26 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "updater/facility.hpp"
 #include "updater/minisign.hpp"
+#include "updater/release_tools.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kelpmoor_lib::updater;
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace release = kelpmoor_test::release;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -53,19 +38,16 @@ int main() {
         std::cerr << "the server did not start\n";
         return 1;
     }
-    const auto port = read_file(dir / "port");
 
     constexpr std::size_t kSize = 100'000'000;
-    std::string payload = read_file("/bin/true");
+    std::string payload = kelpmoor_test::read_text("/bin/true");
     std::mt19937_64 random(7);
     payload.reserve(kSize);
     while (payload.size() < kSize) payload.push_back(static_cast<char>(random()));
     std::ofstream(dir / "files" / "payload", std::ios::binary) << payload;
 
-    const std::string sign = KM_UPDATE_SIGN;
-    const auto pubkey = run(sign + " keygen --secret '" + (dir / "key").string() + "'");
-    const auto signature = run(sign + " sign --secret '" + (dir / "key").string() +
-                               "' --version 0.4.1 '" + (dir / "files" / "payload").string() + "'");
+    const auto pubkey = release::keygen(dir / "key");
+    const auto signature = release::sign(dir / "key", "--version 0.4.1", dir / "files" / "payload");
 
     double best_verify = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -79,7 +61,7 @@ int main() {
     ::chmod((dir / "tovrin").c_str(), 0755);
     UpdateRecord record;
     record.version = "0.4.1";
-    record.download_url.text = "https://127.0.0.1:" + port + "/file/payload";
+    record.download_url.text = release::server_base(dir) + "/file/payload";
     record.signature = signature;
     record.executable = dir / "tovrin";
     record.settings.pubkey = pubkey;

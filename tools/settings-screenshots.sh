@@ -16,38 +16,21 @@ out=docs/screenshots
 s=$TOVRIN_SHOT_SCALE
 export GDK_SCALE=$s
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 grabbed=$E2E_HOME/grabbed
 # Another client holds Ctrl+Shift+K under Caps Lock: recording it fills the problem list.
 e2e_fake "$grabbed" grab_key.py k 0x7 "$grabbed"
 
-find_window() {
-  for _ in $(seq 150); do
-    local id
-    id=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  e2e_fail "no window $1"
-}
 at() { xdotool mousemove --window "$win" $(($1 * s)) $(($2 * s)) click 1 \
   mousemove --window "$win" $((815 * s)) $((575 * s)); sleep 0.6; }
 shot() { import -window "$win" "$out/$1-${s}x.png"; }
 
 e2e_start "$program"
-e2e_wait_for_text "$registered" "/" 15
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-  /usr/bin/python3 tests/e2e/dbusmenu_layout.py | awk -F'\t' '$2 == "Einstellungen …" { print $1 }')
-gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
-win=$(find_window '^Einstellungen$')
+e2e_tray_connect "$registered" || e2e_fail "no tray item"
+e2e_tray_click "Einstellungen …"
+win=$(e2e_wait_window '^Einstellungen$') || e2e_fail "no settings window"
 sleep 1.5
 shot settings-general
 at 100 64; shot settings-hotkeys
@@ -62,7 +45,7 @@ e2e_cleanup
 
 e2e_private_home
 e2e_start "$program"
-win=$(find_window '^Willkommen bei Tovrin$')
+win=$(e2e_wait_window '^Willkommen bei Tovrin$') || e2e_fail "no welcome window"
 sleep 1.5
 shot welcome
 e2e_stop

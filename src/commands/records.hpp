@@ -103,15 +103,7 @@ struct DownloadProgress {
     uint64_t downloaded = 0;
     std::optional<uint64_t> total;
 };
-struct OptionalU64Codec {
-    using Value = std::optional<uint64_t>;
-    static wire::Result<void> read(wire::Source& s, Value& out) {
-        return wire::NullableCodec<wire::U64Codec>::read(s, out);
-    }
-    static void write(wire::Writer& w, const Value& v) {
-        wire::NullableCodec<wire::U64Codec>::write(w, v);
-    }
-};
+using OptionalU64Codec = wire::NullableCodec<wire::U64Codec>;
 inline constexpr wire::Field<DownloadProgress> kDownloadProgressFields[] = {
     wire::field<&DownloadProgress::downloaded>("downloaded"),
     wire::field<&DownloadProgress::total, OptionalU64Codec>("total")};

@@ -39,6 +39,20 @@ shell::WindowOptions editor_options() {
     return o;
 }
 
+// A window of one size in the middle of the screen, dark-framed, shown once it is made.
+shell::WindowOptions fixed_centred(std::string label, std::string title, std::pair<int, int> size) {
+    shell::WindowOptions o;
+    o.label = std::move(label);
+    o.title = std::move(title);
+    o.size = size;
+    o.centered = true;
+    o.resizable = false;
+    o.minimizable = false;
+    o.visible = false;
+    o.dark_frame = true;
+    return o;
+}
+
 shell::WindowOptions floating(std::string label, std::string title) {
     shell::WindowOptions o;
     o.label = std::move(label);
@@ -86,16 +100,8 @@ std::expected<shell::Window, std::string> open_editor_window(const shell::App& a
 }
 
 Result open_welcome_window(const shell::App& app) {
-    shell::WindowOptions o;
-    o.label = "welcome";
-    o.title = "Willkommen bei Tovrin";
-    o.size = {520, 500};
-    o.centered = true;
-    o.resizable = false;
-    o.minimizable = false;
+    auto o = fixed_centred("welcome", "Willkommen bei Tovrin", {520, 500});
     o.maximizable = false;
-    o.visible = false;
-    o.dark_frame = true;
     auto window = take_or_create(app, o);
     if (!window) return std::unexpected(window.error());
     return in_order([&] { return window->unminimize(); }, [&] { return window->show(); },
@@ -109,15 +115,7 @@ Result open_settings_window(const shell::App& app, std::optional<std::string_vie
         app.emit_to("settings", "settings-tab", fmt::format("\"{}\"", *tab));
     }
     if (!window) {
-        shell::WindowOptions o;
-        o.label = "settings";
-        o.title = "Einstellungen";
-        o.size = {820, 580};
-        o.centered = true;
-        o.resizable = false;
-        o.minimizable = false;
-        o.visible = false;
-        o.dark_frame = true;
+        auto o = fixed_centred("settings", "Einstellungen", {820, 580});
         if (tab) o.query = fmt::format("tab={}", *tab);
         auto created = app.create_window(o);
         if (!created) return std::unexpected(created.error());

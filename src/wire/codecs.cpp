@@ -15,15 +15,6 @@ Result<std::string> read_string(Source& s, std::string_view expected) {
     return std::move(scalar->text);
 }
 
-// True when the next value is null (and consumes it).
-Result<bool> take_null(Source& s) {
-    auto kind = s.peek();
-    if (!kind) return std::unexpected(std::move(kind.error()));
-    if (*kind != Kind::Null) return false;
-    if (auto scalar = s.scalar(); !scalar) return std::unexpected(std::move(scalar.error()));
-    return true;
-}
-
 // Reads an unsigned integer up to max; floats are the wrong type, out of range the wrong value.
 Result<uint64_t> read_unsigned(Source& s, uint64_t max, std::string_view expected) {
     auto kind = s.peek();
@@ -58,51 +49,11 @@ Result<void> TextCodec::read(Source& s, std::string& out) {
     return {};
 }
 
-Result<void> OptionalTextCodec::read(Source& s, Value& out) {
-    auto null = take_null(s);
-    if (!null) return std::unexpected(std::move(null.error()));
-    if (*null) {
-        out.reset();
-        return {};
-    }
-    auto text = read_string(s, "a string");
-    if (!text) return std::unexpected(std::move(text.error()));
-    out = std::move(*text);
-    return {};
-}
-
-void OptionalTextCodec::write(Writer& w, const Value& v) {
-    if (v)
-        w.string(*v);
-    else
-        w.null();
-}
-
 Result<void> PathCodec::read(Source& s, Value& out) {
     auto text = read_string(s, "path string");
     if (!text) return std::unexpected(std::move(text.error()));
     out = std::filesystem::path(std::move(*text));
     return {};
-}
-
-Result<void> OptionalPathCodec::read(Source& s, Value& out) {
-    auto null = take_null(s);
-    if (!null) return std::unexpected(std::move(null.error()));
-    if (*null) {
-        out.reset();
-        return {};
-    }
-    auto text = read_string(s, "path string");
-    if (!text) return std::unexpected(std::move(text.error()));
-    out = std::filesystem::path(std::move(*text));
-    return {};
-}
-
-void OptionalPathCodec::write(Writer& w, const Value& v) {
-    if (v)
-        w.path(v->native());
-    else
-        w.null();
 }
 
 Result<void> U32Codec::read(Source& s, uint32_t& out) {

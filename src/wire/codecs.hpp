@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "wire/containers.hpp"
 #include "wire/source.hpp"
 #include "wire/writer.hpp"
 
@@ -28,11 +29,7 @@ struct TextCodec {
 };
 
 // null means absent.
-struct OptionalTextCodec {
-    using Value = std::optional<std::string>;
-    static Result<void> read(Source& s, Value& out);
-    static void write(Writer& w, const Value& v);
-};
+using OptionalTextCodec = NullableCodec<TextCodec>;
 
 // A path: a JSON string taken unchanged; writing fails for a path that is not valid UTF-8.
 struct PathCodec {
@@ -41,11 +38,7 @@ struct PathCodec {
     static void write(Writer& w, const Value& v) { w.path(v.native()); }
 };
 
-struct OptionalPathCodec {
-    using Value = std::optional<std::filesystem::path>;
-    static Result<void> read(Source& s, Value& out);
-    static void write(Writer& w, const Value& v);
-};
+using OptionalPathCodec = NullableCodec<PathCodec>;
 
 // 0 to 4294967295 written without fraction or exponent.
 struct U32Codec {

@@ -5,13 +5,6 @@
 namespace kelpmoor_lib::wire {
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The byte of the escape at text[i] ("%XX"), or -1 when none stands there.
 int escaped_byte(std::string_view text, std::size_t i) {
     if (text[i] != '%' || i + 2 >= text.size()) return -1;

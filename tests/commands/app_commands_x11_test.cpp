@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,10 @@
 #include <thread>
 
 #include "actions/session.hpp"
+#include "commands/call_helpers.hpp"
 #include "commands/dispatch.hpp"
 #include "config/build_config.hpp"
+#include "fakes/command_output.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "lib/app_services.hpp"
@@ -32,17 +33,9 @@ namespace {
 namespace km = kelpmoor_lib;
 namespace shell = km::shell;
 namespace fs = std::filesystem;
-
-std::string run_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using kelpmoor_test::bytes_request;
+using kelpmoor_test::command_output;
+using kelpmoor_test::json_request;
 
 using Got = std::pair<int, std::string>;
 
@@ -73,40 +66,21 @@ void invoke_then(const shell::App&, shell::Request request,
     km::handle_invoke(*services, std::move(request), shell::Responder(command, std::move(sink)));
 }
 
-shell::Request raw(std::string command, std::vector<uint8_t> body, std::string params) {
-    shell::Request r;
-    r.label = "editor";
-    r.command = std::move(command);
-    r.body = std::move(body);
-    r.content_type = "application/octet-stream";
-    r.x_params = std::move(params);
-    return r;
-}
-
-shell::Request json(std::string command, std::string args) {
-    shell::Request r;
-    r.label = "editor";
-    r.command = std::move(command);
-    r.body.assign(args.begin(), args.end());
-    r.content_type = "application/json";
-    return r;
-}
-
 constexpr const char* kCopyParams =
     "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D";
 
 // After the uploads: the shot copied last must reach outside readers at full size, the pin
 // window must stand centred on the pointer.
 void copy_shot_and_check(const shell::App& app) {
-    auto copied = invoke(app, json("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
+    auto copied = invoke(app, json_request("export_shot", R"({"id":1,"target":{"kind":"copy"}})"));
     if (copied.second != "null") std::_Exit(32);
-    auto dropped = invoke(app, json("shot_png", R"({"id":7})"));
+    auto dropped = invoke(app, json_request("shot_png", R"({"id":7})"));
     if (dropped != Got{400, "\"Bild 7 ist nicht mehr vorhanden\""}) std::_Exit(33);
     // The outside readers run while the main loop serves the clipboard and maps the pin.
     std::thread([app] {
         const auto geometry =
-            run_output("xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
-        const auto clip = run_output("xclip -selection clipboard -t image/png -o");
+            command_output("xdotool search --sync --onlyvisible --name '^Pin$' getwindowgeometry");
+        const auto clip = command_output("xclip -selection clipboard -t image/png -o");
         const std::vector<uint8_t> bytes(clip.begin(), clip.end());
         auto decoded = km::image::decode_image(bytes);
         int code = 0;
@@ -139,16 +113,19 @@ void copy_shot_and_check(const shell::App& app) {
         auto png = *km::image::encode_png(*image);
         // The uploads answer from a worker while the main loop runs on: the pin's window is
         // still made on the main loop, and the copy reaches the GTK clipboard from there too.
-        invoke_then(app, raw("pin_image", png, "%7B%22scale%22%3A2%7D"), [app](Got pinned) {
-            if (pinned != Got{200, "null"}) std::_Exit(30);
-            if (!app.get_window("pin-1")) std::_Exit(31);
-            auto small = km::image::RgbaImage::make(30, 20, std::vector<uint8_t>(30 * 20 * 4, 40));
-            invoke_then(app, raw("export_image", *km::image::encode_png(*small), kCopyParams),
-                        [app](Got exported) {
-                            if (exported != Got{200, "null"}) std::_Exit(37);
-                            copy_shot_and_check(app);
-                        });
-        });
+        invoke_then(
+            app, bytes_request("pin_image", png, "%7B%22scale%22%3A2%7D"), [app](Got pinned) {
+                if (pinned != Got{200, "null"}) std::_Exit(30);
+                if (!app.get_window("pin-1")) std::_Exit(31);
+                auto small =
+                    km::image::RgbaImage::make(30, 20, std::vector<uint8_t>(30 * 20 * 4, 40));
+                invoke_then(
+                    app, bytes_request("export_image", *km::image::encode_png(*small), kCopyParams),
+                    [app](Got exported) {
+                        if (exported != Got{200, "null"}) std::_Exit(37);
+                        copy_shot_and_check(app);
+                    });
+            });
         return {};
     });
     auto app = builder.build(config, assets.table());

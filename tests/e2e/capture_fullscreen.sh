@@ -20,14 +20,8 @@ display -window root "$E2E_HOME/screen.png"  # sets the background; its status s
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-shots=$E2E_HOME/shots
-cat >"$E2E_SETTINGS" <<EOF
-{
-  "saveFolder": "$shots",
-  "afterCapture": {"show": false, "copy": true, "save": true},
-  "welcomeShown": true
-}
-EOF
+shots=$E2E_HOME/shots  # the save makes it
+e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
 
 TOVRIN_TEST_ACTION=capture-fullscreen e2e_start "$program"
 e2e_wait_for_text "$E2E_HOME/out.txt" "clipboard owned" 20 ||

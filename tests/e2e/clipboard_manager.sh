@@ -11,22 +11,14 @@ e2e_private_home
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-shots=$E2E_HOME/shots
-cat >"$E2E_SETTINGS" <<JSON
-{
-  "saveFolder": "$shots",
-  "afterCapture": {"show": false, "copy": true, "save": true},
-  "welcomeShown": true
-}
-JSON
+shots=$E2E_HOME/shots  # the save makes it
+e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
 
 # Starts the stand-in (with its arguments) and waits until it owns CLIPBOARD_MANAGER.
 start_manager() {
   rm -f "$E2E_HOME/manager.ready"
-  "$manager" "$@" "$E2E_HOME/manager.ready" "$E2E_HOME/manager.log" &
-  E2E_FAKES+=($!)
-  for _ in $(seq 100); do [ -f "$E2E_HOME/manager.ready" ] && return 0; sleep 0.05; done
-  e2e_fail "the clipboard manager did not start"
+  e2e_background "the clipboard manager" "$E2E_HOME/manager.ready" \
+    "$manager" "$@" "$E2E_HOME/manager.ready" "$E2E_HOME/manager.log"
 }
 
 capture_then_quit() {

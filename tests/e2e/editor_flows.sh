@@ -6,33 +6,18 @@
 # clipboard and hides the editor.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-saved=$E2E_HOME/saved
-mkdir -p "$saved"
-echo "{\"welcomeShown\": true, \"saveFolder\": \"$saved\"}" >"$E2E_SETTINGS"
+e2e_saving_home saved
+saved=$E2E_SAVE_FOLDER
 image=$E2E_HOME/white.png
 convert -size 400x300 xc:'#ffffff' "$image"
 
-visible_window() { xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1; }
-# Pixels of the given colour in a screenshot of the window.
-count_colour() {
-  import -window "$1" "$E2E_HOME/shot.png" 2>/dev/null
-  convert "$E2E_HOME/shot.png" -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
 wait_count() { # window colour minimum
-  local n=0
-  for _ in $(seq 100); do
-    n=$(count_colour "$1" "$2")
-    [ "$n" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "window shows $n pixels of $2, wanted $3"
+  e2e_wait_colour "$@" || e2e_fail "window shows $E2E_COLOUR_COUNT pixels of $2, wanted $3"
 }
 # The visible window of the program with exactly this size (the pin has no title to search by).
 window_sized() {
   local w
-  for w in $(xdotool search --onlyvisible --pid "$E2E_PID" --name '' 2>/dev/null); do
+  for w in $(xdotool search --all --onlyvisible --pid "$E2E_PID" --name '' 2>/dev/null); do
     xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && { echo "$w"; return; }
   done
 }
@@ -92,7 +77,7 @@ dialog=$(e2e_wait_window 'Bild sichern unter')
 [ -n "$dialog" ] || e2e_fail "the save dialog did not open again"
 sleep 0.3
 xdotool key Escape
-for _ in $(seq 50); do [ -z "$(visible_window 'Bild sichern unter')" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -z "$(e2e_visible_window 'Bild sichern unter')" ] && break; sleep 0.1; done
 sleep 0.5
 [ "$(files_in "$saved" | wc -l)" -eq 1 ] || e2e_fail "the cancelled dialog saved a file"
 [ ! -e "$E2E_HOME/Tovrin.png" ] || e2e_fail "the cancelled dialog wrote Tovrin.png"
@@ -145,8 +130,7 @@ mapped "$editor" && e2e_fail "Ctrl+Shift+C did not hide the editor"
 xclip -selection clipboard -t image/png -o >"$E2E_HOME/clip.png" 2>/dev/null ||
   e2e_fail "no image/png on the clipboard"
 [ "$(identify -format '%wx%h' "$E2E_HOME/clip.png")" = "300x200" ] || e2e_fail "clipboard image size"
-red=$(convert "$E2E_HOME/clip.png" -fuzz 10% -fill black +opaque '#e5383b' -fill white -opaque '#e5383b' \
-  -format '%[fx:round(mean*w*h)]' info:)
+red=$(e2e_colour_count "$E2E_HOME/clip.png" '#e5383b' 10%)
 [ "$red" -ge 300 ] || e2e_fail "the clipboard image shows $red rectangle pixels"
 e2e_stop
 # Informational records reach the file when the log is flushed, at the latest on quit.

@@ -3,15 +3,10 @@
 # unavailable while the other hotkeys work; holding a capture hotkey down captures once.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-shots=$E2E_HOME/shots
-mkdir -p "$shots"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true},
- "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
-             "showApp": "CmdOrCtrl+Shift+E"}}
-JSON
+e2e_saving_home shots "$(e2e_after_capture false false true)" \
+  '"hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1", "area": "CmdOrCtrl+Shift+2",
+               "showApp": "CmdOrCtrl+Shift+E"}'
+shots=$E2E_SAVE_FOLDER
 
 ready=$E2E_HOME/grabbed
 e2e_fake "$ready" grab_key.py 2 0x5 "$ready"
@@ -19,13 +14,12 @@ e2e_fake "$ready" grab_key.py 2 0x5 "$ready"
 e2e_start "$program"
 
 # The show-app hotkey opens the editor; pressed again until the hotkeys are registered.
-editor_visible() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null; }
 for _ in $(seq 30); do
   xdotool key ctrl+shift+e
   sleep 0.5
-  [ -n "$(editor_visible)" ] && break
+  [ -n "$(e2e_visible_window '^Tovrin$')" ] && break
 done
-[ -n "$(editor_visible)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the show-app hotkey did not open the editor"; }
+[ -n "$(e2e_visible_window '^Tovrin$')" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the show-app hotkey did not open the editor"; }
 
 # Held for 1.5 s (the key repeats meanwhile): one capture, one file.
 xdotool keydown ctrl+shift+1

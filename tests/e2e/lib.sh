@@ -22,6 +22,40 @@ e2e_private_home() {
   trap 'e2e_cleanup' EXIT
 }
 
+# Writes the run's settings file: the welcome counts as shown, plus the given members, each a
+# JSON "name": value.
+e2e_settings() {  # [member...]
+  local json='{"welcomeShown": true' member
+  for member in "$@"; do json+=", $member"; done
+  echo "$json}" >"$E2E_SETTINGS"
+}
+
+# The member "afterCapture" for e2e_settings, its show, copy and save true or false.
+e2e_after_capture() {  # <show> <copy> <save>
+  echo "\"afterCapture\": {\"show\": $1, \"copy\": $2, \"save\": $3}"
+}
+
+# A private home whose settings save into the folder $E2E_HOME/<name>, made there and named by
+# E2E_SAVE_FOLDER, with the given members besides (see e2e_settings).
+e2e_saving_home() {  # <folder name> [member...]
+  e2e_private_home
+  E2E_SAVE_FOLDER=$E2E_HOME/$1
+  shift
+  mkdir -p "$E2E_SAVE_FOLDER"
+  e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
+}
+
+# Starts a stand-in program in the background and waits up to 5 s for the file it writes once it
+# is ready; e2e_cleanup stops it. <name> says what did not start.
+e2e_background() {  # <name> <ready file> <command> [args...]
+  local name=$1 ready=$2
+  shift 2
+  "$@" &
+  E2E_FAKES+=($!)
+  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
+  e2e_fail "$name did not start"
+}
+
 # Starts a fake service from tests/fakes (python3-dbus or xcb) in the background and waits for
 # the file it writes once it is ready; e2e_cleanup stops it.
 #   e2e_fake <ready file> <script> [args...]
@@ -29,10 +63,8 @@ e2e_fake() {
   local ready=$1 script=$2
   shift 2
   # Debian's python3 has the dbus and gi modules; another one first on PATH may not.
-  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@" &
-  E2E_FAKES+=($!)
-  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
-  e2e_fail "the fake $script did not start"
+  e2e_background "the fake $script" "$ready" \
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@"
 }
 
 e2e_cleanup() {
@@ -40,7 +72,7 @@ e2e_cleanup() {
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
   fi
-  [ -n "${KEEP:-}" ] && cp -r "$E2E_HOME" /tmp/x/cmhome; rm -rf "$E2E_HOME"
+  rm -rf "$E2E_HOME"
 }
 
 # Starts the program in the background; its output goes to $E2E_HOME/out.txt.
@@ -109,24 +141,72 @@ e2e_tray_layout() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/dbusmenu_layout.py"
 }
 
+# The id of the tray menu's item with this label; nothing when there is none.
+e2e_tray_item_id() {  # <label>
+  e2e_tray_layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }'
+}
+
 # Sends "clicked" to the tray menu's item with this label, as a tray host does.
 e2e_tray_click() {  # <label>
   local id
-  id=$(e2e_tray_layout | awk -F'\t' -v label="$1" '$2 == label { print $1 }')
+  id=$(e2e_tray_item_id "$1")
   [ -n "$id" ] || e2e_fail "no tray item labelled $1"
   gdbus call --session --dest "$E2E_TRAY_NAME" --object-path "$E2E_TRAY_MENU" \
     --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null ||
     e2e_fail "Event for $1 failed"
 }
 
-# The first visible window of the program whose name matches, waited for up to 15 s; prints its
-# id, or nothing when none showed.
-e2e_wait_window() {
+# The first visible window of the program whose name matches, as it is now; nothing when none
+# shows. (--all: without it xdotool takes a window that is the program's or has that name.)
+e2e_visible_window() {  # <name pattern>
+  xdotool search --all --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1
+}
+
+# The first visible window of the program whose name matches, waited for up to [polls] tenths of
+# a second (default 150: 15 s); prints its id, or nothing and fails when none showed.
+e2e_wait_window() {  # <name pattern> [polls]
   local found=
-  for _ in $(seq 150); do
-    found=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1)
+  for _ in $(seq "${2:-150}"); do
+    found=$(e2e_visible_window "$1")
     [ -n "$found" ] && break
     sleep 0.1
   done
   echo "$found"
+  [ -n "$found" ]
+}
+
+# The colour of one pixel of the window, as RRGGBB.
+e2e_pixel() {  # <window> <x> <y>
+  import -window "$1" "$E2E_HOME/pixel.png" 2>/dev/null
+  convert "$E2E_HOME/pixel.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+# Waits until that pixel of the window shows the colour, at most [seconds] (default 10).
+e2e_wait_pixel() {  # <window> <x> <y> <RRGGBB> [seconds]
+  local deadline=$((SECONDS + ${5:-10}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# How many pixels of the image file have the colour (within the fuzz, e.g. 6%, if one is given);
+# 0 when the file cannot be read.
+e2e_colour_count() {  # <image file> <colour> [fuzz]
+  convert "$1" ${3:+-fuzz "$3"} -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+
+# Waits up to 10 s until a screenshot of the window shows at least <least> pixels of the colour;
+# E2E_COLOUR_COUNT holds the last count.
+e2e_wait_colour() {  # <window> <colour> <least> [fuzz]
+  E2E_COLOUR_COUNT=0
+  for _ in $(seq 100); do
+    import -window "$1" "$E2E_HOME/colour.png" 2>/dev/null
+    E2E_COLOUR_COUNT=$(e2e_colour_count "$E2E_HOME/colour.png" "$2" "${4:-}")
+    [ "$E2E_COLOUR_COUNT" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }

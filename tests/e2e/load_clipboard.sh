@@ -9,16 +9,9 @@ e2e_private_home
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 
-editor_visible() {
-  for _ in $(seq "$1"); do
-    [ -n "$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null)" ] &&
-      return 0
-    sleep 0.1
-  done
-  return 1
-}
+editor_visible() { e2e_wait_window '^Tovrin$' "$1" >/dev/null; }  # <polls>
 
 # Text only.
 printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1

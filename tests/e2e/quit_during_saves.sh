@@ -3,14 +3,9 @@
 # (bounded), exits 0, and the save folder holds only complete images, no temporary file.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-shots=$E2E_HOME/shots
-mkdir -p "$shots"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true},
- "hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}}
-JSON
+e2e_saving_home shots "$(e2e_after_capture false false true)" \
+  '"hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}'
+shots=$E2E_SAVE_FOLDER
 
 e2e_start "$program"
 # Pressed until the hotkeys are registered: the first file says so.

@@ -6,17 +6,12 @@
 # pointer drawn. A second recording ended by SIGTERM is finished and playable.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-videos=$E2E_HOME/videos
-mkdir -p "$videos"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$videos",
- "hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}}
-JSON
+e2e_saving_home videos '"hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}'
+videos=$E2E_SAVE_FOLDER
 notes=$E2E_HOME/notifications.txt
 e2e_fake "$notes" notification_daemon.py "$notes"
 
-bar_open() { xdotool search --all --onlyvisible --pid "$E2E_PID" --name '^Bildschirmaufnahme$' 2>/dev/null; }
+bar_open() { e2e_visible_window '^Bildschirmaufnahme$'; }
 videos_written() { find "$videos" -name 'Tovrin *.mp4' | wc -l; }
 probe() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries \

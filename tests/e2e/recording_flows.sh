@@ -18,10 +18,8 @@ export TOVRIN_TEST_RECORDING_SINK=fail-first
 blocked=$E2E_HOME/blocked  # a regular file where the save folder's parent should be
 videos=$blocked/videos
 echo "not a folder" >"$blocked"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$videos",
- "hotkeys": {"record": "CmdOrCtrl+Shift+4", "recordFullscreen": "CmdOrCtrl+Shift+5"}}
-JSON
+e2e_settings "\"saveFolder\": \"$videos\"" \
+  '"hotkeys": {"record": "CmdOrCtrl+Shift+4", "recordFullscreen": "CmdOrCtrl+Shift+5"}'
 notes=$E2E_HOME/notifications.txt
 shown=$E2E_HOME/file_manager.txt
 registered=$E2E_HOME/watcher.txt
@@ -35,7 +33,7 @@ convert -size 1920x1080 gradient:'#204080-#e0c040' -fill white -draw 'rectangle 
   e2e_fail "could not make the screen image"
 display -window root "$E2E_HOME/screen.png"
 
-window() { xdotool search --all --onlyvisible --pid "$E2E_PID" --name "^$1\$" 2>/dev/null | head -n1; }
+window() { e2e_visible_window "^$1\$"; }
 bar() { window Bildschirmaufnahme; }
 frame() { window Aufnahmebereich; }
 overlay_open() { [ -n "$(xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null)" ]; }

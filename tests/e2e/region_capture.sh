@@ -17,14 +17,9 @@ region_root 3840x1080
 
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
-cat >"$E2E_SETTINGS" <<EOF
-{
-  "afterCapture": {"show": false, "copy": true, "save": false},
-  "hotkeys": {"area": "CmdOrCtrl+Shift+2", "repeatArea": "CmdOrCtrl+Shift+3",
-              "anyWindow": "CmdOrCtrl+Shift+4"},
-  "welcomeShown": true
-}
-EOF
+e2e_settings "$(e2e_after_capture false true false)" \
+  '"hotkeys": {"area": "CmdOrCtrl+Shift+2", "repeatArea": "CmdOrCtrl+Shift+3",
+               "anyWindow": "CmdOrCtrl+Shift+4"}'
 e2e_start "$program"
 
 import -window root "$E2E_HOME/root.png"

@@ -1,5 +1,6 @@
 # Helpers of the region tests: their own X session, the overlays, drags and the clipboard.
-# Source it first; then region_session, then lib.sh.
+# For a session of the test's own size: source it first, then region_session, then lib.sh. The
+# overlay, drag and clipboard helpers serve a test in the test command's session as well.
 
 # Re-runs the calling script once inside its own X session of the size it needs, whatever
 # session the test command runs in.  region_session <WxH> "$0" "$@"

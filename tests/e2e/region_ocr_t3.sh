@@ -4,6 +4,7 @@
 # tell it; Ctrl+Alt+T and a drag paste exactly the dragged pixels into a GTK window titled
 # "T3 Code – projekt", which gets Ctrl+V.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/region_lib.sh"  # in the test command's own session
 program=$1
 e2e_private_home
 notes=$E2E_HOME/notifications.jsonl
@@ -31,27 +32,9 @@ convert -size 1920x1080 xc:'#f4f4f4' \
   -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
 display -window root "$E2E_HOME/screen.png"
 
-overlays() { xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null || true; }
-wait_overlays() {  # <count> [seconds, default 10]
-  local deadline=$((SECONDS + ${2:-10}))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(overlays | wc -l)" -eq "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-open_selection() {  # <keys>
-  # Pressed until the hotkeys are grabbed; a press while a selection opens is ignored.
-  for _ in $(seq 60); do
-    xdotool key "$1"
-    wait_overlays 1 1 && return 0
-  done
-  cat "$E2E_HOME/out.txt"
-  e2e_fail "$1 opened no overlay"
-}
-drag() {  # x0 y0 x1 y1
-  xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 mousemove $(( ($1 + $3) / 2 )) \
-    $(( ($2 + $4) / 2 )) sleep 0.05 mousemove "$3" "$4" sleep 0.1 mouseup 1
+# A drag over the one overlay, which closes it.
+drag_closing() {  # x0 y0 x1 y1
+  drag "$@"
   wait_overlays 0 || e2e_fail "the overlay stayed after the drag"
 }
 # Ctrl+Alt+O and a drag around the fixture placed at x, y.
@@ -59,19 +42,19 @@ recognize() {  # x y png-or-WxH
   local wh=$3
   [ -f "$3" ] && wh=$(size "$3")
   : >"$notes"
-  open_selection ctrl+alt+o
-  drag "$1" "$2" $(($1 + ${wh%x*})) $(($2 + ${wh#*x}))
+  open_selection ctrl+alt+o 1
+  drag_closing "$1" "$2" $(($1 + ${wh%x*})) $(($2 + ${wh#*x}))
 }
 expect_note() {
   e2e_wait_for_text "$notes" "\"$1\"" 60 ||
     { cat "$E2E_HOME/out.txt"; e2e_fail "no \"$1\" notification: $(cat "$notes")"; }
 }
-start() {  # settings
-  echo "$1" >"$E2E_SETTINGS"
+start() {  # [settings member...]
+  e2e_settings "$@"
   e2e_start "$program"
 }
 
-start '{"welcomeShown": true}'
+start
 
 # Text lines, as they stand.
 recognize 100 100 "$E2E_HOME/text.png"
@@ -99,8 +82,8 @@ e2e_fake "$E2E_HOME/target-ready" paste_target.py "T3 Code – projekt" "$E2E_HO
 import -window root "$E2E_HOME/root.png"
 convert "$E2E_HOME/root.png" -crop 120x80+1400+700 +repage "$E2E_HOME/crop.png"
 : >"$notes"
-open_selection ctrl+alt+t
-drag 1400 700 1520 780
+open_selection ctrl+alt+t 1
+drag_closing 1400 700 1520 780
 for _ in $(seq 100); do [ -f "$E2E_HOME/pasted.png" ] && break; sleep 0.05; done
 [ -f "$E2E_HOME/pasted.png" ] ||
   e2e_fail "T3 Code got no image; keys: $(cat "$E2E_HOME/pasted.png.keys" 2>/dev/null)"
@@ -113,7 +96,7 @@ echo "T3 Code: ok"
 e2e_stop
 
 # Line breaks removed, the hyphen joined: one line.
-start '{"welcomeShown": true, "ocrRemoveLineBreaks": true}'
+start '"ocrRemoveLineBreaks": true'
 recognize 100 700 "$E2E_HOME/hyphen.png"
 expect_note "Text kopiert"
 text=$(clipboard)

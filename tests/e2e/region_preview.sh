@@ -18,15 +18,8 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 e2e_fake "$E2E_HOME/other.ready" paste_target.py "Anderes Fenster" "$E2E_HOME/other.ready" \
   "$E2E_HOME/other.out"
 other=$(xdotool search --name '^Anderes Fenster$' | head -n1)
-cat >"$E2E_SETTINGS" <<EOF
-{
-  "afterCapture": {"show": true, "copy": false, "save": false},
-  "areaOpens": "thumbnail",
-  "thumbnailClosing": "automatic",
-  "hotkeys": {"area": "CmdOrCtrl+Shift+2"},
-  "welcomeShown": true
-}
-EOF
+e2e_settings "$(e2e_after_capture true false false)" '"areaOpens": "thumbnail"' \
+  '"thumbnailClosing": "automatic"' '"hotkeys": {"area": "CmdOrCtrl+Shift+2"}'
 e2e_start "$program"
 
 preview() { xdotool search --onlyvisible --name '^Vorschau$' 2>/dev/null | head -n1; }
@@ -40,16 +33,7 @@ wait_preview() {
 }
 # Magenta pixels in a window's screenshot, waited for up to 10 s to reach at least <least>.
 magenta_at_least() {  # <window> <least>
-  local shown=0
-  for _ in $(seq 100); do
-    import -window "$1" "$E2E_HOME/window.png" 2>/dev/null
-    shown=$(convert "$E2E_HOME/window.png" -fill black +opaque '#ff00ff' -fill white \
-      -opaque '#ff00ff' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
-    [ "$shown" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "$shown magenta pixels" >&2
-  return 1
+  e2e_wait_colour "$1" '#ff00ff' "$2" || { echo "$E2E_COLOUR_COUNT magenta pixels" >&2; return 1; }
 }
 capture() {  # a 400 x 260 region of the magenta field
   xdotool mousemove 2650 520

@@ -10,13 +10,7 @@ region_root 3840x2160
 
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
-cat >"$E2E_SETTINGS" <<EOF
-{
-  "afterCapture": {"show": false, "copy": true, "save": false},
-  "hotkeys": {"area": "CmdOrCtrl+Shift+2"},
-  "welcomeShown": true
-}
-EOF
+e2e_settings "$(e2e_after_capture false true false)" '"hotkeys": {"area": "CmdOrCtrl+Shift+2"}'
 GDK_SCALE=2 e2e_start "$program"
 import -window root "$E2E_HOME/root.png"
 

@@ -5,15 +5,10 @@
 # process dies while they are suspended, start at login, the folder picker, the Updates item.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
-e2e_private_home
-shots=$E2E_HOME/shots
+e2e_saving_home shots "$(e2e_after_capture false false true)"
+shots=$E2E_SAVE_FOLDER
 chosen=$E2E_HOME/chosen
-mkdir -p "$shots" "$chosen"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true}}
-JSON
+mkdir -p "$chosen"
 autostart_file=$XDG_CONFIG_HOME/autostart/org.tovrin.kelp-moor.desktop
 
 registered=$E2E_HOME/watcher.txt
@@ -23,34 +18,9 @@ grabbed=$E2E_HOME/grabbed
 e2e_fake "$grabbed" grab_key.py k 0x7 "$grabbed"
 
 e2e_start "$program"
-e2e_wait_for_text "$registered" "/" 15 || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-click_tray() {
-  local id
-  id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-    /usr/bin/python3 "$here/dbusmenu_layout.py" | awk -F'\t' -v l="$1" '$2 == l { print $1 }')
-  [ -n "$id" ] || e2e_fail "no tray item $1"
-  gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-    --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
-}
+e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
 
-# The colour of one pixel of the window, as RRGGBB.
-pixel() {
-  import -window "$win" "$E2E_HOME/win.png" 2>/dev/null
-  convert "$E2E_HOME/win.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6
-}
-wait_pixel() {  # x y RRGGBB [seconds]
-  local deadline=$((SECONDS + ${4:-10}))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_pixel() { e2e_wait_pixel "$win" "$@"; }  # x y RRGGBB [seconds]
 # The pointer leaves again, so no hover colour hides the state.
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 815 575; }
 captures() { find "$shots" -name 'Tovrin *.png' | wc -l; }
@@ -72,7 +42,7 @@ first_recorder=(533 87); second_recorder=(533 134); recorder_top=(533 72)
 folder_button=(510 87); autostart_switch=(473 406)
 smoke=23252A; snow=F7F8F8
 
-click_tray "Einstellungen …"
+e2e_tray_click "Einstellungen …"
 for _ in $(seq 100); do
   win=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1)
   [ -n "$win" ] && break
@@ -104,15 +74,7 @@ click_at "${second_recorder[@]}"
 wait_pixel "${second_recorder[0]}" 119 $snow || e2e_fail "the second recorder did not listen"
 xdotool key ctrl+shift+k
 wait_setting hotkeys.area Control+Shift+KeyK || e2e_fail "Ctrl+Shift+K was not saved"
-danger=0
-for _ in $(seq 50); do
-  import -window "$win" "$E2E_HOME/win.png" 2>/dev/null
-  danger=$(convert "$E2E_HOME/win.png" -fuzz 6% -fill black +opaque '#ff6b6b' -fill white \
-    -opaque '#ff6b6b' -format '%[fx:round(mean*w*h)]' info:)
-  [ "$danger" -gt 20 ] && break
-  sleep 0.1
-done
-[ "$danger" -gt 20 ] || e2e_fail "no problem text in --danger after a refused hotkey"
+e2e_wait_colour "$win" '#ff6b6b' 21 6% || e2e_fail "no problem text in --danger after a refused hotkey"
 xdotool key super+shift+s
 wait_captures 2 || e2e_fail "the other hotkeys stopped working after a refused one"
 
@@ -179,7 +141,7 @@ picker_gone
 wait_setting saveFolder "$chosen" || e2e_fail "saveFolder is $(setting saveFolder), not $chosen"
 
 # With the window there, the tray's update item switches it to Updates.
-click_tray "Nach Updates suchen …"
+e2e_tray_click "Nach Updates suchen …"
 wait_pixel 20 132 $smoke || e2e_fail "the update item did not show the Updates tab"
 
 e2e_stop

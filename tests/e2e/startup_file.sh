@@ -5,18 +5,16 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures/image" && pwd)
 e2e_private_home
-echo '{"welcomeShown": true}' >"$E2E_SETTINGS"
+e2e_settings
 
 # A tray host, so the program has nothing to warn about.
 e2e_fake "$E2E_HOME/watcher.txt" status_notifier_watcher.py "$E2E_HOME/watcher.txt"
 
-editor_visible() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^Tovrin$' 2>/dev/null; }
 any_visible() { xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null; }
 
 
 e2e_start "$program" "$fixtures/gray.png" "$fixtures/bmp8.bmp"
-for _ in $(seq 100); do [ -n "$(editor_visible)" ] && break; sleep 0.1; done
-[ -n "$(editor_visible)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the image did not open in the editor"; }
+e2e_wait_window '^Tovrin$' >/dev/null || { cat "$E2E_HOME/out.txt"; e2e_fail "the image did not open in the editor"; }
 e2e_stop
 
 for path in "$fixtures" "$E2E_HOME/missing.png"; do

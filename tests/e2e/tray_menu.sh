@@ -5,13 +5,8 @@
 # program with status 0.
 source "$(dirname "$0")/lib.sh"
 program=$1
-e2e_private_home
-shots=$E2E_HOME/shots
-mkdir -p "$shots"
-cat >"$E2E_SETTINGS" <<JSON
-{"welcomeShown": true, "saveFolder": "$shots",
- "afterCapture": {"show": false, "copy": false, "save": true}}
-JSON
+e2e_saving_home shots "$(e2e_after_capture false false true)"
+shots=$E2E_SAVE_FOLDER
 
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"

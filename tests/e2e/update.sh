@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 probe=$1 payload=$2 sign=$3 server=$4
 e2e_private_home
-echo '{"welcomeShown": true, "autoUpdateCheck": true}' >"$E2E_SETTINGS"
+e2e_settings '"autoUpdateCheck": true'
 
 https=$E2E_HOME/https
 mkdir -p "$https"

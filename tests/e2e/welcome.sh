@@ -4,27 +4,9 @@
 # its Updates tab. Windows ask for a dark frame and carry the program's icon.
 source "$(dirname "$0")/lib.sh"
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
 
-find_window() {  # name → the visible window's id, waiting up to 10 s
-  for _ in $(seq 100); do
-    local id
-    id=$(xdotool search --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 wait_gone() {  # window id: destroyed, not only unmapped
   for _ in $(seq 100); do xwininfo -id "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
-  return 1
-}
-pixel() {  # window x y → RRGGBB
-  import -window "$1" "$E2E_HOME/win.png" 2>/dev/null
-  convert "$E2E_HOME/win.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
-}
-wait_pixel() {  # window x y RRGGBB
-  for _ in $(seq 100); do [ "$(pixel "$1" "$2" "$3")" = "$4" ] && return 0; sleep 0.1; done
   return 1
 }
 # Places in the fixed 520 × 500 layout, the pointer leaving again afterwards.
@@ -36,7 +18,7 @@ first_start() {
   registered=$E2E_HOME/watcher.txt
   e2e_fake "$registered" status_notifier_watcher.py "$registered"
   e2e_start "$program"
-  welcome=$(find_window '^Willkommen bei Tovrin$') || {
+  welcome=$(e2e_wait_window '^Willkommen bei Tovrin$') || {
     cat "$E2E_HOME/out.txt"
     e2e_fail "the first start showed no welcome window"
   }
@@ -48,7 +30,7 @@ first_start() {
   xprop -id "$welcome" _NET_WM_ICON | grep -qF 'Icon (32 x 32)' ||
     e2e_fail "the welcome window has no 32 x 32 icon"
   # The page has drawn once the primary button's light border is there.
-  wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
+  e2e_wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
 }
 
 first_start
@@ -57,25 +39,18 @@ wait_gone "$welcome" || e2e_fail "Fertig did not destroy the welcome window"
 grep -qF '"welcomeShown": true' "$E2E_SETTINGS" || e2e_fail "welcomeShown was not saved"
 
 # No settings window exists yet: the update item creates it on Updates.
-read -r item_name item_path <"$registered"
-menu_path=$(gdbus call --session --dest "$item_name" --object-path "$item_path" \
-  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
-  sed -E "s/.*objectpath '([^']*)'.*/\1/")
-id=$(gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
-  /usr/bin/python3 "$here/dbusmenu_layout.py" | awk -F'\t' '$2 == "Nach Updates suchen …" { print $1 }')
-gdbus call --session --dest "$item_name" --object-path "$menu_path" \
-  --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null
-settings=$(find_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
-wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
+e2e_tray_connect "$registered" || e2e_fail "no tray item"
+e2e_tray_click "Nach Updates suchen …"
+settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "the update item opened no settings window"
+e2e_wait_pixel "$settings" 20 132 23252A || e2e_fail "the new settings window is not on Updates"
 e2e_stop
 e2e_cleanup
 trap - EXIT
 
 first_start
 click_at "$welcome" "${settings_button[@]}"
-settings=$(find_window '^Einstellungen$') || e2e_fail "Einstellungen opened no settings window"
-wait_pixel "$settings" 20 30 23252A || e2e_fail "the settings window is not on Allgemein"
+settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "Einstellungen opened no settings window"
+e2e_wait_pixel "$settings" 20 30 23252A || e2e_fail "the settings window is not on Allgemein"
 wait_gone "$welcome" || e2e_fail "the welcome window stayed after Einstellungen"
 e2e_stop
 echo "welcome: ok"

@@ -11,18 +11,17 @@ import json
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+from session_bus import RecordingObject, serve
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 
 
-class Daemon(dbus.service.Object):
+class Daemon(RecordingObject):
     def __init__(self, bus, record_file, hang):
-        super().__init__(bus, PATH)
-        self.record_file = record_file
+        super().__init__(bus, PATH, record_file)
         self.hang = hang
         self.next_id = 1
         self.unanswered = []
@@ -31,9 +30,8 @@ class Daemon(dbus.service.Object):
                          async_callbacks=("reply", "error"))
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, timeout,
                reply, error):
-        with open(self.record_file, "a", encoding="utf-8") as f:
-            f.write(json.dumps({"app": str(app_name), "summary": str(summary),
-                                "body": str(body)}) + "\n")
+        self.record(json.dumps({"app": str(app_name), "summary": str(summary),
+                                "body": str(body)}))
         if self.hang:
             self.unanswered.append(reply)
             return
@@ -53,17 +51,6 @@ class Daemon(dbus.service.Object):
         pass
 
 
-def main():
-    record_file = sys.argv[1]
-    hang = "--hang" in sys.argv[2:]
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    Daemon(bus, record_file, hang)
-    open(record_file, "a", encoding="utf-8").close()
-    GLib.MainLoop().run()
-    del name
-
-
 if __name__ == "__main__":
-    main()
+    hang = "--hang" in sys.argv[2:]
+    serve(NAME, sys.argv[1], lambda bus: Daemon(bus, sys.argv[1], hang))

@@ -8,19 +8,18 @@ Usage: status_notifier_watcher.py RECORD_FILE
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+from session_bus import RecordingObject, serve
 
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
 PROPS = "org.freedesktop.DBus.Properties"
 
 
-class Watcher(dbus.service.Object):
+class Watcher(RecordingObject):
     def __init__(self, bus, record_file):
-        super().__init__(bus, PATH)
-        self.record_file = record_file
+        super().__init__(bus, PATH, record_file)
         self.items = []
 
     @dbus.service.method(NAME, in_signature="s", out_signature="", sender_keyword="sender")
@@ -31,8 +30,7 @@ class Watcher(dbus.service.Object):
         else:
             name, path = service, "/StatusNotifierItem"
         self.items.append(f"{name}{path}")
-        with open(self.record_file, "a", encoding="utf-8") as f:
-            f.write(f"{name} {path}\n")
+        self.record(f"{name} {path}")
         self.StatusNotifierItemRegistered(f"{name}{path}")
 
     @dbus.service.method(NAME, in_signature="s", out_signature="")
@@ -59,16 +57,5 @@ class Watcher(dbus.service.Object):
         return self._props()
 
 
-def main():
-    record_file = sys.argv[1]
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    Watcher(bus, record_file)
-    open(record_file, "a", encoding="utf-8").close()
-    GLib.MainLoop().run()
-    del name
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, sys.argv[1], lambda bus: Watcher(bus, sys.argv[1]))

@@ -3,29 +3,17 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
+
+#include "fakes/command_output.hpp"
+#include "fakes/temp_folder.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kelpmoor_test::read_text;
+using kelpmoor_test::write_file;
 
 // The program a launcher would start from the entry: key-file unescaping, the field-code
 // rule for %%, then the quoting rules of Exec (those of the shell's double quotes).
@@ -54,22 +42,11 @@ std::optional<std::string> validator_complaints(const fs::path& entry) {
     if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0) return std::nullopt;
     const std::string command =
         "desktop-file-validate '" + entry.string() + "' 2>&1; echo \"status $?\"";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) output += buffer.data();
-    return output;
+    return kelpmoor_test::command_output(command);
 }
 
 class AutostartFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/km-autostart-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     hotkeys::AutostartFolders folders() const {
         return {root / "config/autostart", {root / "etc1/autostart", root / "etc2/autostart"}};
     }
@@ -77,7 +54,8 @@ class AutostartFiles : public ::testing::Test {
         return {folders(), std::move(exe)};
     }
 
-    fs::path root;
+    kelpmoor_test::TempFolder dir;
+    fs::path root = dir.path();
 };
 
 TEST(DesktopExec, QuotesAndEscapesThePath) {
@@ -115,7 +93,7 @@ TEST_F(AutostartFiles, SwitchingOnWritesAnEntryThatStartsThisProgram) {
     EXPECT_EQ(a.user_file(), root / "config/autostart/org.tovrin.kelp-moor.desktop");
     EXPECT_EQ(launched_program(a.user_file()), exe);
     if (auto complaints = validator_complaints(a.user_file())) {
-        EXPECT_EQ(*complaints, "status 0\n") << read_file(a.user_file());
+        EXPECT_EQ(*complaints, "status 0\n") << read_text(a.user_file());
     }
 }
 
@@ -138,7 +116,7 @@ TEST_F(AutostartFiles, OffWhenDeletedHiddenDisabledOrUnreadable) {
     };
     for (const auto& [text, on] : entries) {
         SCOPED_TRACE(text);
-        write_file(a.user_file(), text);
+        write_file(a.user_file(), std::string(text));
         EXPECT_EQ(a.autostart_enabled(), on);
     }
 }
@@ -160,11 +138,11 @@ TEST_F(AutostartFiles, ASystemEntryIsHiddenRatherThanLeftRunning) {
 
     ASSERT_TRUE(a.set_autostart(false));
     EXPECT_FALSE(a.autostart_enabled());
-    EXPECT_NE(read_file(a.user_file()).find("Hidden=true"), std::string::npos);
+    EXPECT_NE(read_text(a.user_file()).find("Hidden=true"), std::string::npos);
 
     ASSERT_TRUE(a.set_autostart(true));
     EXPECT_TRUE(a.autostart_enabled());
-    EXPECT_EQ(read_file(a.user_file()).find("Hidden"), std::string::npos);
+    EXPECT_EQ(read_text(a.user_file()).find("Hidden"), std::string::npos);
 }
 
 TEST_F(AutostartFiles, FailuresComeBackAsTexts) {

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 
 namespace kelpmoor_test {
@@ -22,12 +23,10 @@ using kelpmoor_lib::image::RgbaImage;
 using kelpmoor_lib::image::SharedImage;
 
 std::optional<SharedImage> render_text(const std::string& text, const TextLook& look) {
-    char dir_template[] = "/tmp/km-ocr-XXXXXX";
-    if (mkdtemp(dir_template) == nullptr) return std::nullopt;
-    const std::filesystem::path dir = dir_template;
+    const TempFolder dir;
     const auto text_file = dir / "text.txt";
     const auto png = dir / "text.png";
-    std::ofstream(text_file) << text;
+    write_text(text_file, text);
     const std::string fg = look.dark ? "#e8e8e8" : "#1e1e1e";
     const std::string bg = look.dark ? "#2b2b2b" : "#ffffff";
     const std::string font = fmt::format("--font=DejaVu Sans {}px", look.pixel_size);
@@ -42,13 +41,10 @@ std::optional<SharedImage> render_text(const std::string& text, const TextLook& 
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::filesystem::remove_all(dir);
+        WEXITSTATUS(status) != 0)
         return std::nullopt;
-    }
     std::ifstream in_png(png, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in_png)), {});
-    std::filesystem::remove_all(dir);
     auto decoded = kelpmoor_lib::image::decode_image(bytes);
     if (!decoded) return std::nullopt;
     const uint32_t rgb = look.dark ? 0x2b2b2b : 0xffffff;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "capture/monitor_shots.hpp"
 #include "capture/monitors.hpp"
 #include "capture/pickable_windows.hpp"
+#include "fakes/temp_folder.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "test_windows.hpp"
 
@@ -44,6 +46,14 @@ std::vector<uint32_t> listed_ids(capture::Desktop& desktop) {
     if (auto list = capture::list_windows(desktop))
         for (const auto& w : *list) ids.push_back(w.id);
     return ids;
+}
+
+using Rgba = std::array<uint8_t, 4>;
+
+// The pixel at (x, y); rows are width × 4 bytes, as the grabs make them.
+Rgba rgba_at(const image::RgbaImage& image, std::size_t x, std::size_t y) {
+    const uint8_t* p = &image.pixels()[(y * image.width() + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
 }
 
 bool before(const std::vector<uint32_t>& ids, uint32_t a, uint32_t b) {
@@ -117,8 +127,7 @@ class X11Desktop : public ::testing::Test {
         std::size_t wrong = 0;
         for (uint32_t y = ext[2]; y < ext[2] + 200; ++y)
             for (uint32_t x = ext[0]; x < ext[0] + 300; ++x) {
-                const uint8_t* p = &image.pixels()[(std::size_t{y} * image.width() + x) * 4];
-                if (p[0] != 0xFF || p[1] != 0 || p[2] != 0 || p[3] != 255) ++wrong;
+                if (rgba_at(image, x, y) != Rgba{0xFF, 0, 0, 255}) ++wrong;
             }
         EXPECT_EQ(wrong, 0u);
     }
@@ -166,14 +175,11 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     ASSERT_EQ(shot->image->width(), half_);
     ASSERT_EQ(shot->image->height(), height_);
 
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("km_import_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder dir;
     const auto raw = dir / "root.rgb";
     ASSERT_EQ(run("import -window root -depth 8 rgb:" + raw.string()), 0);
     std::ifstream in(raw, std::ios::binary);
     const std::vector<uint8_t> root((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove_all(dir);
     const std::size_t screen_w = 2u * half_;
     ASSERT_EQ(root.size(), screen_w * height_ * 3);
 
@@ -216,8 +222,7 @@ TEST_F(X11Desktop, GetImageFallbackGivesTheSamePixels) {
     ASSERT_TRUE(fast.has_value()) << fast.error();
     ASSERT_TRUE(slow.has_value()) << slow.error();
     EXPECT_TRUE(std::ranges::equal((*fast)->pixels(), (*slow)->pixels()));
-    const uint8_t* p = &(*slow)->pixels()[(std::size_t{200} * half_ + 200) * 4];
-    EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
+    EXPECT_EQ(rgba_at(**slow, 200, 200), (Rgba{0x33, 0x66, 0x99, 255}));
 }
 
 TEST_F(X11Desktop, CoveredOrJustUncoveredWindowIsCapturedInItsOwnContent) {
@@ -276,10 +281,7 @@ TEST_F(X11Desktop, CoveredWindowUnderACompositorIsReadFromItsPixmap) {
         const auto ext = windows_->frame_extents(red);
         const auto& image = *still->image;
         EXPECT_EQ(image.width(), 300 + ext[0] + ext[1]);
-        const uint8_t* centre =
-            &image.pixels()[(std::size_t{ext[2] + 100} * image.width() + ext[0] + 150) * 4];
-        EXPECT_EQ((std::vector<uint8_t>(centre, centre + 4)),
-                  (std::vector<uint8_t>{255, 0, 0, 255}));
+        EXPECT_EQ(rgba_at(image, ext[0] + 150, ext[2] + 100), (Rgba{255, 0, 0, 255}));
     }
     kill(compositor, SIGTERM);
     waitpid(compositor, nullptr, 0);
@@ -294,9 +296,7 @@ TEST_F(X11Desktop, UnobscuredWindowIsCutFromTheScreen) {
     const auto ext = windows_->frame_extents(green);
     const auto& image = *still->image;
     ASSERT_EQ(image.width(), 120 + ext[0] + ext[1]);
-    const uint8_t* centre =
-        &image.pixels()[(std::size_t{ext[2] + 45} * image.width() + ext[0] + 60) * 4];
-    EXPECT_EQ((std::vector<uint8_t>(centre, centre + 4)), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(rgba_at(image, ext[0] + 60, ext[2] + 45), (Rgba{0, 255, 0, 255}));
 }
 
 TEST_F(X11Desktop, WindowListFollowsRaiseAndHidesMinimised) {

@@ -89,12 +89,22 @@ Status write_frames(VideoSink& sink, uint32_t w, uint32_t h, int count, int64_t 
     return {};
 }
 
-TEST(H264Sink, WritesH264Yuv420pWithTheFullDurationThroughTheReservedDescriptor) {
+// A sink writing into a recording file reserved in a temp folder, as the program reserves it.
+class H264Sink : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto file = files::recording_file_path(dir.path());
+        ASSERT_TRUE(file);
+        path = file->path;
+        sink = make_h264_sink(std::move(file->fd), {.threads = 2});
+    }
+
     kelpmoor_test::TempFolder dir;
-    auto file = files::recording_file_path(dir.path());
-    ASSERT_TRUE(file);
-    const auto path = file->path;
-    auto sink = make_h264_sink(std::move(file->fd), {.threads = 2});
+    std::filesystem::path path;
+    std::unique_ptr<VideoSink> sink;
+};
+
+TEST_F(H264Sink, WritesH264Yuv420pWithTheFullDurationThroughTheReservedDescriptor) {
     ASSERT_TRUE(write_frames(*sink, 320, 240, 60));
     ASSERT_TRUE(sink->finalize());
 
@@ -109,12 +119,7 @@ TEST(H264Sink, WritesH264Yuv420pWithTheFullDurationThroughTheReservedDescriptor)
     EXPECT_LT(p.bottom_left_luma, 40);
 }
 
-TEST(H264Sink, ACutFileStillDecodesUpToItsLastFragment) {
-    kelpmoor_test::TempFolder dir;
-    auto file = files::recording_file_path(dir.path());
-    ASSERT_TRUE(file);
-    const auto path = file->path;
-    auto sink = make_h264_sink(std::move(file->fd), {.threads = 2});
+TEST_F(H264Sink, ACutFileStillDecodesUpToItsLastFragment) {
     ASSERT_TRUE(write_frames(*sink, 320, 240, 150));
     ASSERT_TRUE(sink->finalize());
     const auto size = std::filesystem::file_size(path);
@@ -128,12 +133,7 @@ TEST(H264Sink, ACutFileStillDecodesUpToItsLastFragment) {
 
 // A killed program leaves the file as the descriptor has it. At 10 fps, 2.5 s in, the fragments
 // of the first two seconds are there (key frames by time, not every 30 frames).
-TEST(H264Sink, WhatAKilledRecordingLeftDecodesAtALowFrameRate) {
-    kelpmoor_test::TempFolder dir;
-    auto file = files::recording_file_path(dir.path());
-    ASSERT_TRUE(file);
-    const auto path = file->path;
-    auto sink = make_h264_sink(std::move(file->fd), {.threads = 2});
+TEST_F(H264Sink, WhatAKilledRecordingLeftDecodesAtALowFrameRate) {
     ASSERT_TRUE(write_frames(*sink, 320, 240, 25, 1'000'000));
     const auto left = dir.path() / "left.mp4";
     std::filesystem::copy_file(path, left);  // before any finalising
@@ -144,13 +144,14 @@ TEST(H264Sink, WhatAKilledRecordingLeftDecodesAtALowFrameRate) {
     EXPECT_TRUE(sink->finalize());
 }
 
-TEST(H264Sink, AFullDiskIsTheWritesError) {
+// Its own sink, on /dev/full; the reserved file stays empty.
+TEST_F(H264Sink, AFullDiskIsTheWritesError) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const int fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
-    auto sink = make_h264_sink(files::UniqueFd(fd), {.threads = 1});
-    Status result = write_frames(*sink, 320, 240, 90);
-    if (result) result = sink->finalize();
+    auto full = make_h264_sink(files::UniqueFd(fd), {.threads = 1});
+    Status result = write_frames(*full, 320, 240, 90);
+    if (result) result = full->finalize();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "No space left on device");
 }

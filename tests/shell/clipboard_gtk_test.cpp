@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/command_output.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
@@ -24,18 +24,8 @@
 namespace {
 
 namespace km = kelpmoor_lib;
+using kelpmoor_test::command_output;
 using kelpmoor_test::TempFolder;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -63,7 +53,7 @@ bool same_pixels(const std::vector<uint8_t>& encoded, const km::image::RgbaImage
 // the command returned: wait until the clipboard's targets say it did.
 void wait_for_targets(const std::function<bool(const std::string&)>& ready) {
     for (int i = 0; i < 100; ++i) {
-        if (ready(run("xclip -selection clipboard -t TARGETS -o 2>/dev/null"))) return;
+        if (ready(command_output("xclip -selection clipboard -t TARGETS -o 2>/dev/null"))) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -93,29 +83,30 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
     on_worker_with_loop([&] {
         // Our image: image/png first, served byte for byte; other types made from it.
         ASSERT_TRUE(clipboard.set_png(png, 37, 23));
-        const auto targets = run("xclip -selection clipboard -t TARGETS -o");
+        const auto targets = command_output("xclip -selection clipboard -t TARGETS -o");
         // image/png is the first image type offered.
         EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
         EXPECT_EQ(targets.find("image/png"), targets.find("image/")) << targets;
         EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
-        EXPECT_EQ(bytes(run("xclip -selection clipboard -t image/png -o")), png);
-        EXPECT_TRUE(same_pixels(bytes(run("xclip -selection clipboard -t image/bmp -o")), *image));
+        EXPECT_EQ(bytes(command_output("xclip -selection clipboard -t image/png -o")), png);
+        EXPECT_TRUE(same_pixels(bytes(command_output("xclip -selection clipboard -t image/bmp -o")),
+                                *image));
         // Reading our own offer back.
         EXPECT_EQ(clipboard.read_png(), png);
 
         // Another owner's PNG comes back unchanged.
         const auto other = *km::image::encode_png(*pattern(5, 9));
         kelpmoor_test::write_text(folder / "other.png", std::string(other.begin(), other.end()));
-        run("xclip -selection clipboard -t image/png -i '" + (folder / "other.png").string() +
-            "' >/dev/null 2>&1");
+        command_output("xclip -selection clipboard -t image/png -i '" +
+                       (folder / "other.png").string() + "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/bmp"); });
         EXPECT_EQ(clipboard.read_png(), other);
 
         // An owner with only a BMP: turned into PNG with the same pixels.
-        run("convert '" + (folder / "other.png").string() +
-            "' 'BMP3:" + (folder / "other.bmp").string() + "'");
-        run("xclip -selection clipboard -t image/bmp -i '" + (folder / "other.bmp").string() +
-            "' >/dev/null 2>&1");
+        command_output("convert '" + (folder / "other.png").string() +
+                       "' 'BMP3:" + (folder / "other.bmp").string() + "'");
+        command_output("xclip -selection clipboard -t image/bmp -i '" +
+                       (folder / "other.bmp").string() + "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/png"); });
         auto from_bmp = clipboard.read_png();
         ASSERT_TRUE(from_bmp);
@@ -123,13 +114,13 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         EXPECT_TRUE(same_pixels(*from_bmp, *pattern(5, 9)));
 
         // Text is no image.
-        run("printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1");
+        command_output("printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/"); });
         EXPECT_FALSE(clipboard.read_png());
 
         // Our text reaches a paste as UTF-8 (this also ends the xclip owners).
         ASSERT_TRUE(clipboard.set_text("Grüße aus Tovrin"));
-        EXPECT_EQ(run("xclip -selection clipboard -o"), "Grüße aus Tovrin");
+        EXPECT_EQ(command_output("xclip -selection clipboard -o"), "Grüße aus Tovrin");
         EXPECT_FALSE(clipboard.read_png());
     });
 
@@ -149,9 +140,10 @@ TEST(ClipboardGtk, APendingPngIsOwnedAtOnceAndServedWhenMade) {
     on_worker_with_loop([&] {
         std::promise<km::clipboard::PngBytes> made;
         ASSERT_TRUE(clipboard.offer_png(made.get_future().share(), 37, 23));
-        EXPECT_TRUE(has(run("xclip -selection clipboard -t TARGETS -o"), "image/png"));
+        EXPECT_TRUE(has(command_output("xclip -selection clipboard -t TARGETS -o"), "image/png"));
         std::string pasted;
-        std::thread paste([&] { pasted = run("xclip -selection clipboard -t image/png -o"); });
+        std::thread paste(
+            [&] { pasted = command_output("xclip -selection clipboard -t image/png -o"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the paste is waiting
         made.set_value(std::make_shared<const std::vector<uint8_t>>(png));
         paste.join();
@@ -160,7 +152,7 @@ TEST(ClipboardGtk, APendingPngIsOwnedAtOnceAndServedWhenMade) {
         std::promise<km::clipboard::PngBytes> failed;
         ASSERT_TRUE(clipboard.offer_png(failed.get_future().share(), 37, 23));
         failed.set_value(nullptr);
-        EXPECT_EQ(run("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
+        EXPECT_EQ(command_output("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
         EXPECT_FALSE(clipboard.read_png());
     });
 }

@@ -31,8 +31,9 @@ shell::WindowOptions window(const char* label) {
     return options;
 }
 
-// The exit code tells the parent what the child saw.
-[[noreturn]] void last_window_asks_to_exit_without_code() {
+// Runs an application whose setup opens a window and destroys it again, so its last window is
+// gone; the child exits 20 when the application could not be built.
+int run_last_window_destroyed(const shell::RunEventHandler& handler) {
     Fixture f;
     shell::Builder builder;
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
@@ -42,25 +43,21 @@ shell::WindowOptions window(const char* label) {
     });
     auto app = builder.build(f.config, f.assets.table());
     if (!app) std::_Exit(20);
+    return shell::run(*app, handler);
+}
+
+// The exit code tells the parent what the child saw.
+[[noreturn]] void last_window_asks_to_exit_without_code() {
     std::vector<std::optional<int>> requests;
-    const int code = shell::run(*app, [&](const shell::App&, const shell::RunEvent& e) {
+    const int code = run_last_window_destroyed([&](const shell::App&, const shell::RunEvent& e) {
         if (e.kind == shell::RunEvent::Kind::ExitRequested) requests.push_back(e.code);
     });
     std::_Exit(code == 0 && requests.size() == 1 && !requests[0] ? 0 : 21);
 }
 
 [[noreturn]] void prevented_exit_keeps_running_until_a_code() {
-    Fixture f;
-    shell::Builder builder;
-    builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
-        auto w = app.create_window(window("pin-1"));
-        if (!w) return std::unexpected(w.error());
-        return w->destroy();
-    });
-    auto app = builder.build(f.config, f.assets.table());
-    if (!app) std::_Exit(20);
     int prevented = 0;
-    const int code = shell::run(*app, [&](const shell::App& a, const shell::RunEvent& e) {
+    const int code = run_last_window_destroyed([&](const shell::App& a, const shell::RunEvent& e) {
         if (e.kind != shell::RunEvent::Kind::ExitRequested || e.code) return;
         e.prevent_exit();
         ++prevented;

@@ -6,6 +6,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "capture/pickable_windows.hpp"
+#include "fakes/command_output.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace kelpmoor_lib;
+using kelpmoor_test::command_output;
 using kelpmoor_test::FakeClipboard;
 using kelpmoor_test::InputEvent;
 using kelpmoor_test::TestWindows;
@@ -46,16 +48,6 @@ class Child {
     pid_t pid_ = -1;
 };
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -84,7 +76,7 @@ class XclipClipboard final : public clipboard::Clipboard {
             "xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file.string()});
         if (!wait_for(
                 [] {
-                    return output_of("xclip -selection clipboard -t TARGETS -o 2>/dev/null")
+                    return command_output("xclip -selection clipboard -t TARGETS -o 2>/dev/null")
                                .find("image/png") != std::string::npos;
                 },
                 std::chrono::seconds{5}))

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 
 #include "commands/fake_services.hpp"
 #include "commands/update_commands.hpp"
@@ -15,6 +12,7 @@
 #include "updater/background.hpp"
 #include "updater/facility.hpp"
 #include "updater/minisign.hpp"
+#include "updater/release_tools.hpp"
 
 namespace {
 
@@ -23,29 +21,18 @@ using namespace kelpmoor_lib::updater;
 using kelpmoor_test::read_text;
 using kelpmoor_test::TempFolder;
 using kelpmoor_test::write_text;
+using kelpmoor_test::release::quoted;
+using kelpmoor_test::release::run;
 
 const fs::path kState = KM_HTTPS_STATE;
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Keys for this run, the server's address, and files to serve.
 class Release : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         keys_ = new TempFolder();
-        pubkey_ = new std::string(run(std::string(KM_UPDATE_SIGN) + " keygen --secret " +
-                                      quoted(*keys_ / "release.key")));
-        foreign_ = new std::string(run(std::string(KM_UPDATE_SIGN) + " keygen --secret " +
-                                       quoted(*keys_ / "foreign.key")));
+        pubkey_ = new std::string(kelpmoor_test::release::keygen(*keys_ / "release.key"));
+        foreign_ = new std::string(kelpmoor_test::release::keygen(*keys_ / "foreign.key"));
     }
     static void TearDownTestSuite() {
         delete keys_;
@@ -53,7 +40,7 @@ class Release : public ::testing::Test {
         delete foreign_;
     }
 
-    static std::string base() { return "https://127.0.0.1:" + read_text(kState / "port"); }
+    static std::string base() { return kelpmoor_test::release::server_base(kState); }
     static std::string name(std::string_view suffix) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return std::string(info->name()) + "-" + std::string(suffix);
@@ -66,8 +53,7 @@ class Release : public ::testing::Test {
     }
     static std::string sign(const std::string& file, const std::string& args,
                             const char* key = "release.key") {
-        return run(std::string(KM_UPDATE_SIGN) + " sign --secret " + quoted(*keys_ / key) + " " +
-                   args + " " + quoted(kState / "files" / file));
+        return kelpmoor_test::release::sign(*keys_ / key, args, kState / "files" / file);
     }
 
     FacilityOptions options(const std::string& endpoint) const {

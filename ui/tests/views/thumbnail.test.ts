@@ -1,7 +1,7 @@
 // The floating preview in headless Chromium against the fake back end: its buttons, the save
 // status, copy closing only on success, automatic closing and the drag region.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import {
   FakeBackend,
   json,
@@ -9,22 +9,11 @@ import {
   type ContractCase,
   type FakeRequest,
 } from "../fake-backend";
-import { buildPage, emit, launchChromium, openView, type BuiltPage } from "./harness";
+import { emit, viewSuite } from "./harness";
 
-let built: BuiltPage;
-let browser: Browser;
+const open = viewSuite();
 let fake: FakeBackend;
 const cases = loadContract();
-
-beforeAll(async () => {
-  built = buildPage();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  built?.remove();
-});
 
 function fixture(name: string): ContractCase {
   const found = cases.find(
@@ -63,7 +52,7 @@ beforeEach(() => {
 });
 
 async function openPreview(): Promise<{ page: Page; errors: string[] }> {
-  const view = await openView(browser, built, fake, "thumbnail", "", {
+  const view = await open(fake, "thumbnail", "", {
     size: { width: 260, height: 170 },
   });
   await view.page.locator(".thumbnail img").waitFor();
@@ -115,7 +104,7 @@ describe("floating preview", () => {
   it("shows the save's status until the next shot", async () => {
     // Nothing drawn until a shot is announced.
     fake.current = null;
-    const view = await openView(browser, built, fake, "thumbnail", "", {
+    const view = await open(fake, "thumbnail", "", {
       size: { width: 260, height: 170 },
     });
     const { page, errors } = view;
