@@ -30,10 +30,6 @@ inline constexpr std::string_view kPageOrigin = "tovrin://localhost/";
 
 struct Core;
 
-struct SurfaceDestroy {
-    void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
-};
-
 struct WindowEntry {
     Core* core = nullptr;
     std::string label;
@@ -50,7 +46,6 @@ struct WindowEntry {
     // keyboard, which override-redirect windows only get through a grab.
     bool popup = false;
     std::unique_ptr<Backdrop> backdrop;
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> shaded;  // on the X server
     OverlayDrawState draw_state;
     bool keyboard_grabbed = false;
     guint grab_retry = 0;  // the source retrying the grab

@@ -282,47 +282,26 @@ OverlayBox badge_box(const OverlayBadge& badge) {
 
 namespace {
 
-// One device pixel of the surface on each device pixel of the window.
-void paint_pixels(cairo_t* cr, cairo_surface_t* surface) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-}
-
-void set_shade(cairo_t* cr) {
-    cairo_set_source_rgba(cr, 0x03 / 255.0, 0x04 / 255.0, 0x04 / 255.0, 0x85 / 255.0);
-}
-
-void paint_below_badges(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state,
-                        cairo_surface_t* shaded) {
+void paint_below_badges(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
     const double width = backdrop.logical_width();
     const double height = backdrop.logical_height();
     cairo_save(cr);
-    if (shaded) {
-        paint_pixels(cr, shaded);
-        if (state.highlight) {
-            const auto& h = *state.highlight;
-            cairo_save(cr);
-            cairo_rectangle(cr, h.x, h.y, h.width, h.height);
-            cairo_clip(cr);
-            paint_pixels(cr, backdrop.surface());
-            cairo_restore(cr);
-        }
-    } else {
-        paint_pixels(cr, backdrop.surface());
-        // The shade: the whole surface, minus the highlight (even-odd).
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_rectangle(cr, 0, 0, width, height);
-        if (state.highlight) {
-            const auto& h = *state.highlight;
-            cairo_rectangle(cr, h.x, h.y, h.width, h.height);
-        }
-        set_shade(cr);
-        cairo_fill(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, backdrop.surface(), 0, 0);
+    // One device pixel of the image on each device pixel of the window.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+
+    // The shade: the whole surface, minus the highlight (even-odd).
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (state.highlight) {
+        const auto& h = *state.highlight;
+        cairo_rectangle(cr, h.x, h.y, h.width, h.height);
     }
+    cairo_set_source_rgba(cr, 0x03 / 255.0, 0x04 / 255.0, 0x04 / 255.0, 0x85 / 255.0);
+    cairo_fill(cr);
 
     if (state.highlight) {
         const auto& h = *state.highlight;
@@ -346,6 +325,7 @@ void paint_below_badges(cairo_t* cr, const Backdrop& backdrop, const OverlayDraw
         set_rgba(cr, 0xffffff, 0x80 / 255.0);
         cairo_rectangle(cr, 0, state.pointer->y, width, 1);
         cairo_rectangle(cr, state.pointer->x, 0, 1, height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -403,17 +383,8 @@ void paint_loupe(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& 
 
 }  // namespace
 
-void paint_shaded_image(cairo_t* cr, const Backdrop& backdrop) {
-    cairo_save(cr);
-    paint_pixels(cr, backdrop.surface());
-    set_shade(cr);
-    cairo_paint(cr);
-    cairo_restore(cr);
-}
-
-void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state,
-                   cairo_surface_t* shaded) {
-    paint_below_badges(cr, backdrop, state, shaded);
+void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+    paint_below_badges(cr, backdrop, state);
     for (const auto& badge : state.badges) paint_badge(cr, badge);
     paint_loupe(cr, backdrop, state);
     if (state.label) paint_badge(cr, *state.label);

@@ -72,13 +72,9 @@ class Backdrop {
     double scale_;
 };
 
-// The frozen image under the shade, all over: the look before the pointer moves.
-void paint_shaded_image(cairo_t* cr, const Backdrop& backdrop);
 // The whole look within cr's clip: image, shade with the highlight cut out, outline, guides,
-// badges, loupe and its label. With a shaded copy of the image (from paint_shaded_image, best
-// kept where cr paints, e.g. on the X server), it starts from that instead of shading again.
-void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state,
-                   cairo_surface_t* shaded = nullptr);
+// badges, loupe and its label.
+void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state);
 // A pill's box on whole logical pixels, its 1-px border included (the text measured by Pango).
 OverlayBox badge_box(const OverlayBadge& badge);
 // The loupe's 120 × 120 content at the origin: 15 × 15 device pixels around the one under the

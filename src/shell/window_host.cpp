@@ -2,8 +2,6 @@
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 
-#include <cmath>
-
 #include "shell/core.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -18,24 +16,8 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
 
 gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint",
-          [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state, entry->shaded.get()); });
+    guard("overlay paint", [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state); });
     return FALSE;
-}
-
-// The shaded image, kept on the X server from the start: the first paint then copies it there
-// instead of sending the whole image and shading it while the user waits (4K, two monitors:
-// the first paint held the main loop for ~0.3 s and the server for longer).
-void keep_shaded_copy(WindowEntry& entry) {
-    const Backdrop& backdrop = *entry.backdrop;
-    cairo_surface_t* shaded =
-        gdk_window_create_similar_surface(gtk_widget_get_window(entry.window), CAIRO_CONTENT_COLOR,
-                                          static_cast<int>(std::ceil(backdrop.logical_width())),
-                                          static_cast<int>(std::ceil(backdrop.logical_height())));
-    cairo_t* cr = cairo_create(shaded);
-    paint_shaded_image(cr, backdrop);
-    cairo_destroy(cr);
-    entry.shaded.reset(shaded);
 }
 
 // The overlay's page paints nothing that shows: its view only takes the input. WebKit's draw
@@ -221,7 +203,6 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
-    if (entry->backdrop) keep_shaded_copy(*entry);
     if (options.dark_frame)
         g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);

@@ -184,8 +184,7 @@ TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
 }
 
 // Repainting only the damage of a change must give what a full paint of the new state gives:
-// no stale copy of a moved guide, loupe, badge or label anywhere. The repaints start from the
-// kept shaded copy, as the window's do; the full paints shade the image themselves.
+// no stale copy of a moved guide, loupe, badge or label anywhere.
 TEST(OverlayPaint, RepaintingTheDamageEqualsAFullPaint) {
     constexpr int kW = 400, kH = 300;
     std::vector<uint8_t> px(size_t{kW} * 2 * kH * 2 * 4);
@@ -234,18 +233,16 @@ TEST(OverlayPaint, RepaintingTheDamageEqualsAFullPaint) {
                 std::vector<uint8_t>(px.begin(),
                                      px.begin() + static_cast<long>(kW * scale * kH * scale * 4))),
             scale);
-        Canvas shaded(kW, kH, scale);
-        shell::paint_shaded_image(shaded.cr, backdrop);
         for (const auto& c : cases) {
             Canvas incremental(kW, kH, scale), full(kW, kH, scale);
-            shell::paint_overlay(incremental.cr, backdrop, c.before, shaded.surface);
+            shell::paint_overlay(incremental.cr, backdrop, c.before);
             const auto areas = shell::overlay_damage_areas(c.before, c.after, kW, kH);
             ASSERT_FALSE(areas.empty()) << c.name;
             cairo_save(incremental.cr);
             for (const auto& a : areas)
                 cairo_rectangle(incremental.cr, a.x, a.y, a.width, a.height);
             cairo_clip(incremental.cr);
-            shell::paint_overlay(incremental.cr, backdrop, c.after, shaded.surface);
+            shell::paint_overlay(incremental.cr, backdrop, c.after);
             cairo_restore(incremental.cr);
             shell::paint_overlay(full.cr, backdrop, c.after);
             EXPECT_EQ(incremental.first_difference(full), "") << c.name << " at scale " << scale;
