@@ -20,12 +20,6 @@ gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
-// The overlay's page paints nothing that shows: its view only takes the input. WebKit's draw
-// replaced the native paint beneath it (transparent pixels included), held the window's first
-// paint until the page's first frame, and repainted its whole layer when both guides moved:
-// it is not run at all.
-gboolean on_draw_view_skipped(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
-
 // The hotkey's passive grab holds the keyboard until its keys are released: retry every
 // 20 ms for up to a second.
 constexpr guint kGrabRetryMs = 20;
@@ -39,7 +33,7 @@ bool try_keyboard_grab(WindowEntry& entry) {
                                                nullptr, nullptr, nullptr, nullptr);
     if (status != GDK_GRAB_SUCCESS) return false;
     entry.keyboard_grabbed = true;
-    gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
     return true;
 }
 
@@ -121,9 +115,15 @@ void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
     if (!entry.backdrop) return;
     const auto areas = overlay_damage_areas(
         entry.draw_state, state, entry.backdrop->logical_width(), entry.backdrop->logical_height());
+    if (state.window_style != entry.draw_state.window_style)
+        set_overlay_cursor(entry, state.window_style);
     entry.draw_state = state;
     for (const auto& a : areas)
         gtk_widget_queue_draw_area(entry.window, a.x, a.y, a.width, a.height);
+}
+
+GtkWidget* sized_widget(WindowEntry& entry) {
+    return entry.backdrop ? entry.window : GTK_WIDGET(entry.view);
 }
 
 std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
@@ -169,7 +169,6 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    if (entry->backdrop) g_signal_connect(view, "draw", G_CALLBACK(on_draw_view_skipped), nullptr);
 
     if (options.size) {
         const auto [width, height] = *options.size;
@@ -177,7 +176,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
         if (options.resizable)
             gtk_window_set_default_size(w, width, height);
         else
-            gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+            gtk_widget_set_size_request(sized_widget(*entry), width, height);
     }
     if (options.min_size && options.resizable) {
         GdkGeometry geometry{};
@@ -201,8 +200,17 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     webkit_web_view_load_uri(view, uri.c_str());
 
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
-    gtk_widget_show(GTK_WIDGET(view));
+    // An overlay's page paints nothing that shows, so its view is never shown: WebKit's draw
+    // replaced the native paint beneath it (transparent pixels included), held the first
+    // paint until the page's first frame, repainted its whole layer when both guides moved,
+    // and mapping a 4K view held the main loop while the web process made its first frame.
+    // The window takes the input for the page.
+    if (entry->backdrop)
+        forward_overlay_input(*entry);
+    else
+        gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
+    if (entry->backdrop) set_overlay_cursor(*entry, false);
     if (options.dark_frame)
         g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);
@@ -224,7 +232,7 @@ void show_window(WindowEntry& entry, bool focus) {
     gtk_widget_show(entry.window);
     if (focus) {
         gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
-        gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+        if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
         // No window manager gives an override-redirect window the focus.
         if (entry.popup) grab_keyboard(entry);
     }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { FakeBackend, loadContract } from "../fake-backend";
-import { viewSuite } from "./harness";
+import { emit, viewSuite } from "./harness";
 
 let fake: FakeBackend;
 
@@ -97,6 +97,35 @@ describe("capture overlay", () => {
       }
     }
   }, 120_000);
+
+  it("takes the window's pointer and keys from the shell's overlay-input", async () => {
+    const move = (x: number, y: number) => ({ kind: "move", x, y });
+    const down = (x: number, y: number, button = 0) => ({ kind: "down", x, y, button });
+    const up = (x: number, y: number) => ({ kind: "up", x, y, button: 0 });
+    const cases = [
+      {
+        mode: "area",
+        inputs: [move(200, 120), down(200, 120), move(300, 200), up(300, 200)],
+        want: { kind: "area", rect: { x: 200, y: 120, width: 100, height: 80 } },
+      },
+      {
+        mode: "window",
+        inputs: [move(160, 120), down(160, 120), up(160, 120)],
+        want: { kind: "window", id: 7 },
+      },
+      { mode: "window", inputs: [move(160, 120), down(160, 120, 2)], want: { kind: "cancel" } },
+      { mode: "area", inputs: [{ kind: "key", key: "Escape" }], want: { kind: "cancel" } },
+    ];
+    for (const c of cases) {
+      fake = new FakeBackend(loadContract());
+      const { page, errors } = await openOverlay(c.mode);
+      for (const input of c.inputs) await emit(page, "overlay-input", input);
+      await expect.poll(() => fake.overlayFinishes.length).toBe(1);
+      expect(fake.overlayFinishes[0], JSON.stringify(c.inputs)).toEqual(c.want);
+      expect(errors).toEqual([]);
+      await page.close();
+    }
+  }, 60_000);
 
   it("sends one finish for Escape and a release together, and nothing after it", async () => {
     const { page } = await openOverlay("area");
