@@ -5,6 +5,7 @@
 # renderer benchmark are drawn with the tools, then a rectangle over 80 % of the image is
 # dragged and resized, a pen stroke grows, and Ctrl+Shift+C copies.
 #   bench/editor_bench.sh [build dir]
+#   KM_EDITOR_BENCH_SESSIONS="4k 4k2x" bench/editor_bench.sh build   (some sessions only)
 # Sessions: 3840x2160 at scale 1 and 2 (GDK_SCALE=2), 1920x1080 at scale 1; then the mark
 # shadows against plain shadowBlur (build/bench/webview_bench shadow). Prints one line per figure
 # with its target, and the load before and after. The pen stroke gets one point per pointer move
@@ -122,10 +123,10 @@ JSON
   read -r top_x top_y <<<"$(at 0.5 0.05)"
   read -r corner_x corner_y <<<"$(at 0.95 0.95)"
   r=$((cw / 12))
-  "$probe" drag --window "$editor" --steps 90 \
+  "$probe" drag --window "$editor" --steps 240 \
     --path "$((wx + top_x)),$((wy + top_y)):$((wx + top_x + r)),$((wy + top_y + r)):$((wx + top_x - r)),$((wy + top_y + r)):$((wx + top_x)),$((wy + top_y))" \
     --label "drag 80 % rectangle over 18 marks, $tag" || exit 1
-  "$probe" drag --window "$editor" --steps 90 \
+  "$probe" drag --window "$editor" --steps 240 \
     --path "$((wx + corner_x)),$((wy + corner_y)):$((wx + corner_x - r)),$((wy + corner_y - r)):$((wx + corner_x)),$((wy + corner_y))" \
     --label "resize 80 % rectangle over 18 marks, $tag" || exit 1
   if [ "$scale" = 1 ]; then
@@ -137,6 +138,8 @@ JSON
   fi
   sleep 1
   "$probe" copy --keys ctrl+shift+c --label "copy of the annotated image, $tag" || exit 1
+  # KM_EDITOR_BENCH_LOG=<prefix> keeps the program's output (with TOVRIN_WEB_CONSOLE=1, the page's).
+  [ -n "${KM_EDITOR_BENCH_LOG:-}" ] && cp "$out" "$KM_EDITOR_BENCH_LOG-${size}-${scale}.txt"
   e2e_stop
   # Cold: a fresh start whose first capture opens the editor where it opened before.
   colour=$([ $colour = cyan ] && echo magenta || echo cyan)
@@ -151,10 +154,18 @@ JSON
 fi
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-KM_EDITOR_BENCH_INNER=1 "$here/../tools/xsession.sh" --size 3840x2160 -- "$0" "$build" || exit 1
-KM_EDITOR_BENCH_INNER=1 GDK_SCALE=2 "$here/../tools/xsession.sh" --size 3840x2160 -- "$0" "$build" ||
-  exit 1
-KM_EDITOR_BENCH_INNER=1 "$here/../tools/xsession.sh" --size 1920x1080 -- "$0" "$build" || exit 1
+# KM_EDITOR_BENCH_SESSIONS picks sessions (default all): 4k, 4k2x, 1080p, shadow.
+sessions=" ${KM_EDITOR_BENCH_SESSIONS:-4k 4k2x 1080p shadow} "
+session() {
+  [[ $sessions == *" $1 "* ]] || return 0
+  shift
+  KM_EDITOR_BENCH_INNER=1 "$@" "$0" "$build" || exit 1
+}
+session 4k "$here/../tools/xsession.sh" --size 3840x2160 --
+session 4k2x env GDK_SCALE=2 "$here/../tools/xsession.sh" --size 3840x2160 --
+session 1080p "$here/../tools/xsession.sh" --size 1920x1080 --
 # The shadows' difference from plain shadowBlur, in the same web view.
-"$here/../tools/xsession.sh" -- "$build/bench/webview_bench" shadow 2>&1 | grep -v '^\[' || exit 1
+if [[ $sessions == *" shadow "* ]]; then
+  "$here/../tools/xsession.sh" -- "$build/bench/webview_bench" shadow 2>&1 | grep -v '^\[' || exit 1
+fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

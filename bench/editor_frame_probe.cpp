@@ -154,12 +154,13 @@ double percentile(std::vector<double> v, double p) {
 // the first frame after the release (the last position shown): a frame that blocks the page
 // for a second counts as one interval of a second.
 std::vector<double> intervals(const std::vector<Frame>& frames, xcb_timestamp_t from,
-                              xcb_timestamp_t released) {
+                              xcb_timestamp_t released, std::vector<double>* areas = nullptr) {
     std::vector<double> out;
     xcb_timestamp_t last = from;
     for (const auto& f : frames) {
         if (static_cast<int32_t>(f.time - from) <= 0) continue;
         out.push_back(double(f.time - last));
+        if (areas) areas->push_back(double(f.area));
         last = f.time;
         if (static_cast<int32_t>(f.time - released) > 0) break;
     }
@@ -290,8 +291,12 @@ int main(int argc, char** argv) {
                                                  args.number("step-ms", mode == "drag" ? 8 : 4));
         damage.wait_until(frames, Clock::now() + 1s);
         // From the first frame the press caused to the last one the moves did.
-        const auto all = intervals(frames, pressed, released);
+        std::vector<double> areas;
+        const auto all = intervals(frames, pressed, released, &areas);
         print_intervals(label, all, mode == "drag" ? "median <= 33, p95 <= 50" : "<= 33");
+        // What the window repainted per frame: a whole-canvas repaint shows here.
+        std::printf("%-52s repainted per frame: median %.2f, max %.2f Mpx\n", "",
+                    percentile(areas, 0.5) / 1e6, percentile(areas, 1.0) / 1e6);
         if (mode == "stroke") {
             // The stroke's last quarter: the longest strokes of the run.
             const auto last = intervals(frames, released - (released - pressed) / 4, released);

@@ -212,11 +212,17 @@ void print_renderer(const Json& report) {
 
 void print_shadow(const Json& report) {
     std::printf("Mark shadows drawn in pieces against plain shadowBlur, in WebKitGTK:\n");
-    for (const auto& row : report["rows"])
-        std::printf("%-12s %-32s largest channel difference %3d (target <= 3), %d pixels differ\n",
+    for (const auto& row : report["rows"]) {
+        std::printf("%-12s %-30s largest channel difference %3d (target <= 3), %d pixels differ",
                     row.value("fixture", std::string()).c_str(),
                     row.value("scenario", std::string()).c_str(), row.value("maxChannel", 0),
                     row.value("pixels", 0));
+        if (row.contains("plainMs"))
+            std::printf("; plain %.0f, pieces %.0f, moved %.0f, kept %.0f ms",
+                        row.value("plainMs", 0.0), row.value("piecesMs", 0.0),
+                        row.value("movedMs", 0.0), row.value("keptMs", 0.0));
+        std::printf("\n");
+    }
 }
 
 void print_transfer(const Json& report) {

@@ -217,6 +217,17 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
     const t = time(surface, () => renderDocument(surface, input(doc)));
     rows.push({ fixture: name, scenario, meanMs: t.mean, medianMs: t.median, runs: t.runs });
   }
+  // The same full redraw on screen, where the marks' shadows drawn once are kept.
+  const screen = createLayerCache();
+  const redrawn = time(surface, () => screen.render(surface, input({ ...base, marks }), false));
+  screen.clear();
+  rows.push({
+    fixture: name,
+    scenario: "18 typical marks, redrawn with kept shadows",
+    meanMs: redrawn.mean,
+    medianMs: redrawn.median,
+    runs: redrawn.runs,
+  });
 
   // A drag of the last of the 18 marks, full redraw against the cached layer.
   const doc18 = { ...base, marks };

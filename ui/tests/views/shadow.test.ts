@@ -1,5 +1,5 @@
-// The editor's mark shadows drawn in pieces against one plain shadowBlur drawing, in Chromium,
-// on a busy generated picture: every channel within 3 of 255.
+// The editor's mark shadows, drawn in pieces or kept, against one plain shadowBlur drawing in
+// Chromium, on a busy generated picture: every channel within 3 of 255.
 import { build } from "esbuild";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -42,7 +42,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-it("keeps rect marks, long strokes and a growing stroke within 3 of 255 of plain shadowBlur", async () => {
+it("keeps every shadowed mark kind and a growing stroke within 3 of 255 of plain shadowBlur", async () => {
   const page = await browser.newPage();
   await page.addScriptTag({ content: script });
   const rows = await page.evaluate(
@@ -52,6 +52,12 @@ it("keeps rect marks, long strokes and a growing stroke within 3 of 255 of plain
     "outline rect over 80 %",
     "filled rect over 80 %",
     "stroke of 3,000 points",
+    "arrow across 60 %",
+    "arrow, renderer benchmark's",
+    "dashed line across 50 %",
+    "outline oval over 50 %",
+    "counter",
+    "label",
     "stroke grown to 3,000 points",
   ]);
   for (const row of rows) expect(row.maxChannel, row.scenario).toBeLessThanOrEqual(3);

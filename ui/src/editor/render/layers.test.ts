@@ -119,6 +119,8 @@ describe("drag layer cache", () => {
     const screen = counting(surface());
     const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
     cache.render(screen.surface, input(base, ui), false);
+    // The press: dragging, nothing moved yet.
+    cache.render(screen.surface, input(base, ui), true);
     let doc = base;
     for (let step = 1; step <= 6; step += 1) {
       doc = { ...doc, marks: doc.marks.map((m) => (m.id === id ? change(m, step) : m)) };
@@ -127,8 +129,14 @@ describe("drag layer cache", () => {
       renderDocument(full, input(doc, ui), nodeHost);
       expect(differingBytes(screen.surface, full)).toBe(0);
     }
-    // Only the first frame and the one that fills the cache draw the image; with a conceal or
-    // spotlight dragged, the image stays below the split and is cached too.
+    // The frame after the release, with the selection gone, starts from the layer too.
+    const released: RenderUi = { ...ui, selectedId: null };
+    cache.render(screen.surface, input(doc, released), false);
+    const full = surface();
+    renderDocument(full, input(doc, released), nodeHost);
+    expect(differingBytes(screen.surface, full)).toBe(0);
+    // Only the first frame and the press, which fills the cache below the selected mark, draw
+    // the image; with a conceal or spotlight dragged, the image stays below the split too.
     expect(screen.imageDraws()).toBe(2);
   });
 
@@ -148,6 +156,11 @@ describe("drag layer cache", () => {
     cache.render(screen, input(lower, ui), true);
     const full = surface();
     renderDocument(full, input(lower, ui), nodeHost);
+    expect(differingBytes(screen, full)).toBe(0);
+    // And after the drag: an undo below the layer, outside any drag.
+    const undone = moved(lower, "a1", -20);
+    cache.render(screen, input(undone, ui), false);
+    renderDocument(full, input(undone, ui), nodeHost);
     expect(differingBytes(screen, full)).toBe(0);
   });
 });

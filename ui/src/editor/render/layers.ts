@@ -1,6 +1,6 @@
 import { browserHost } from "./host";
 import { beginFrame, renderPasses, type RenderInput, type RenderPass } from "./renderer";
-import { createStrokeLayer } from "./shadow";
+import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // Draws the editor canvas during a drag without redrawing what the drag does not touch.
@@ -11,7 +11,7 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // that point are unchanged start from a copy of the layer and draw only the passes above it.
 // The passes run on exactly the pixels a full redraw would give them, and the layer is copied
 // with the "copy" operator, so every frame equals a full redraw pixel for pixel (the newest
-// stroke's shadow layer, see shadow.ts, draws as a full redraw does).
+// stroke's shadow layer and the kept mark shadows, see shadow.ts, draw as a full redraw does).
 export interface LayerCache {
   render(surface: DrawingSurface, input: RenderInput, dragging: boolean): void;
   // Frees the layer's surface, e.g. when the editor shows another shot.
@@ -28,10 +28,12 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
   let frameKey: readonly unknown[] = [];
   let lastKeys: (readonly unknown[])[] = [];
   const strokes = createStrokeLayer(host);
+  const shadows = createShadowCache(host, true);
 
   return {
     render(surface, input, dragging) {
-      const passes = renderPasses(input, host, strokes);
+      shadows.keepOnly(new Set(input.doc.marks.map((m) => m.id)));
+      const passes = renderPasses(input, host, strokes, shadows);
       const keys = passes.map((p) => p.key);
       const { doc } = input;
       const nextFrameKey = [
@@ -51,19 +53,24 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
         lastKeys = [];
         frameKey = nextFrameKey;
       }
-      if (!dragging) {
-        // The layer's surface is kept for the next drag; only its content is stale.
-        if (layer !== null) layer.keys = [];
-        drawPasses(surface, doc, passes, 0, passes.length, true);
-        lastKeys = keys;
-        return;
-      }
       let start = 0;
       if (layer !== null && layer.keys.length > 0 && samePrefix(layer.keys, keys)) {
         copySurface(layer.surface, surface);
         start = layer.keys.length;
       }
-      const split = firstDifference(lastKeys, keys);
+      if (!dragging) {
+        // No new layer outside a drag, but the one kept still serves while the passes below it
+        // are the same: the frame after the release, a change of selection, a text edit above.
+        drawPasses(surface, doc, passes, start, passes.length, start === 0);
+        lastKeys = keys;
+        return;
+      }
+      let split = firstDifference(lastKeys, keys);
+      // The press that starts a drag changes only the decorations: keep the layer below the
+      // selected mark, the one about to move, so its first move needs no full redraw.
+      const selected = doc.marks.find((m) => m.id === input.ui?.selectedId);
+      const below = keys.findIndex((k) => k.length === 1 && k[0] === selected);
+      if (start === 0 && below > 0 && below < split) split = below;
       if (split > start && split < passes.length) {
         drawPasses(surface, doc, passes, start, split, start === 0);
         layer = keepLayer(layer, surface, host, keys.slice(0, split));
@@ -75,6 +82,7 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
     },
     clear() {
       strokes.clear();
+      shadows.clear();
       layer = null;
       lastKeys = [];
       frameKey = [];

@@ -6,6 +6,7 @@ import type {
   CounterMark,
   FreehandMark,
   LineMark,
+  Mark,
   OvalMark,
   Point,
   RectMark,
@@ -35,68 +36,116 @@ export function withMarkShadow(
   surface.restore();
 }
 
-export function drawArrow(surface: DrawingSurface, mark: ArrowMark, s: number): void {
+// A box in user space that holds a step's ink.
+export interface InkBox {
+  readonly x0: number;
+  readonly y0: number;
+  readonly x1: number;
+  readonly y1: number;
+}
+
+// Draws a step's ink with the mark shadow beneath it. The step draws on the target it is given,
+// so a painter may draw it elsewhere too (shadow.ts keeps the shadow on a small surface).
+export type ShadowPaint = (
+  surface: DrawingSurface,
+  s: number,
+  box: InkBox,
+  step: (target: DrawingSurface) => void,
+) => void;
+
+// One shadowed drawing, as the canvas draws it.
+export const plainShadow: ShadowPaint = (surface, s, _box, step) =>
+  withMarkShadow(surface, s, () => step(surface));
+
+function padded(x0: number, y0: number, x1: number, y1: number, pad: number): InkBox {
+  return {
+    x0: Math.min(x0, x1) - pad,
+    y0: Math.min(y0, y1) - pad,
+    x1: Math.max(x0, x1) + pad,
+    y1: Math.max(y0, y1) + pad,
+  };
+}
+
+export function drawArrow(
+  surface: DrawingSurface,
+  mark: ArrowMark,
+  s: number,
+  shadow: ShadowPaint = plainShadow,
+): void {
   const dx = mark.to.x - mark.from.x;
   const dy = mark.to.y - mark.from.y;
   const length = Math.hypot(dx, dy);
   if (length < 1) return;
   const w = mark.size * s;
   const head = Math.min(0.6 * length, 4 * w + 8 * s);
-  withMarkShadow(surface, s, () => {
-    surface.translate(mark.from.x, mark.from.y);
-    surface.rotate(Math.atan2(dy, dx));
-    surface.beginPath();
+  const { from, to } = mark;
+  shadow(surface, s, padded(from.x, from.y, to.x, to.y, 0.5 * head + w + 1), (t) => {
+    t.translate(mark.from.x, mark.from.y);
+    t.rotate(Math.atan2(dy, dx));
+    t.beginPath();
     if (mark.arrowStyle === "solid") {
-      surface.moveTo(0, -0.25 * w);
-      surface.lineTo(length - head, -0.6 * w);
-      surface.lineTo(length - head, -0.5 * head);
-      surface.lineTo(length, 0);
-      surface.lineTo(length - head, 0.5 * head);
-      surface.lineTo(length - head, 0.6 * w);
-      surface.lineTo(0, 0.25 * w);
-      surface.closePath();
-      surface.fillStyle = mark.color;
-      surface.fill();
+      t.moveTo(0, -0.25 * w);
+      t.lineTo(length - head, -0.6 * w);
+      t.lineTo(length - head, -0.5 * head);
+      t.lineTo(length, 0);
+      t.lineTo(length - head, 0.5 * head);
+      t.lineTo(length - head, 0.6 * w);
+      t.lineTo(0, 0.25 * w);
+      t.closePath();
+      t.fillStyle = mark.color;
+      t.fill();
     } else {
-      surface.moveTo(0, 0);
-      surface.lineTo(length, 0);
-      surface.moveTo(length - 0.8 * head, -0.5 * head);
-      surface.lineTo(length, 0);
-      surface.lineTo(length - 0.8 * head, 0.5 * head);
-      surface.strokeStyle = mark.color;
-      surface.lineWidth = w;
-      surface.lineCap = "round";
-      surface.lineJoin = "round";
-      surface.stroke();
+      t.moveTo(0, 0);
+      t.lineTo(length, 0);
+      t.moveTo(length - 0.8 * head, -0.5 * head);
+      t.lineTo(length, 0);
+      t.lineTo(length - 0.8 * head, 0.5 * head);
+      t.strokeStyle = mark.color;
+      t.lineWidth = w;
+      t.lineCap = "round";
+      t.lineJoin = "round";
+      t.stroke();
     }
   });
 }
 
-export function drawLine(surface: DrawingSurface, mark: LineMark, s: number): void {
+export function drawLine(
+  surface: DrawingSurface,
+  mark: LineMark,
+  s: number,
+  shadow: ShadowPaint = plainShadow,
+): void {
   const w = mark.size * s;
-  withMarkShadow(surface, s, () => {
-    surface.beginPath();
-    surface.moveTo(mark.from.x, mark.from.y);
-    surface.lineTo(mark.to.x, mark.to.y);
-    surface.strokeStyle = mark.color;
-    surface.lineWidth = w;
-    surface.lineCap = "round";
+  const { from, to } = mark;
+  shadow(surface, s, padded(from.x, from.y, to.x, to.y, w / 2 + 1), (t) => {
+    t.beginPath();
+    t.moveTo(mark.from.x, mark.from.y);
+    t.lineTo(mark.to.x, mark.to.y);
+    t.strokeStyle = mark.color;
+    t.lineWidth = w;
+    t.lineCap = "round";
     if (mark.dashed) {
-      surface.setLineDash([w * 2.5, w * 2]);
-      surface.lineDashOffset = 0;
+      t.setLineDash([w * 2.5, w * 2]);
+      t.lineDashOffset = 0;
     }
-    surface.stroke();
+    t.stroke();
   });
 }
 
-export function drawShape(surface: DrawingSurface, mark: RectMark | OvalMark, s: number): void {
+export function drawShape(
+  surface: DrawingSurface,
+  mark: RectMark | OvalMark,
+  s: number,
+  shadow: ShadowPaint = plainShadow,
+): void {
   const r = mark.rect;
-  withMarkShadow(surface, s, () => {
-    surface.beginPath();
+  const pad = (mark.fill === "filled" ? 0 : (mark.size * s) / 2) + 1;
+  shadow(surface, s, padded(r.x, r.y, r.x + r.width, r.y + r.height, pad), (t) => {
+    t.beginPath();
     if (mark.kind === "rect") {
-      surface.roundRect(r.x, r.y, r.width, r.height, Math.min(3 * s, r.width / 2, r.height / 2));
+      t.roundRect(r.x, r.y, r.width, r.height, Math.min(3 * s, r.width / 2, r.height / 2));
     } else {
-      surface.ellipse(
+      t.ellipse(
         r.x + r.width / 2,
         r.y + r.height / 2,
         r.width / 2,
@@ -107,13 +156,13 @@ export function drawShape(surface: DrawingSurface, mark: RectMark | OvalMark, s:
       );
     }
     if (mark.fill === "filled") {
-      surface.fillStyle = mark.color;
-      surface.fill();
+      t.fillStyle = mark.color;
+      t.fill();
     } else {
-      surface.strokeStyle = mark.color;
-      surface.lineWidth = mark.size * s;
-      surface.lineJoin = "round";
-      surface.stroke();
+      t.strokeStyle = mark.color;
+      t.lineWidth = mark.size * s;
+      t.lineJoin = "round";
+      t.stroke();
     }
   });
 }
@@ -205,14 +254,19 @@ export function strokeFreehand(
   }
 }
 
-export function drawCounter(surface: DrawingSurface, mark: CounterMark, s: number): void {
+export function drawCounter(
+  surface: DrawingSurface,
+  mark: CounterMark,
+  s: number,
+  shadow: ShadowPaint = plainShadow,
+): void {
   const r = counterRadius(mark.size, s);
   const { x, y } = mark.center;
-  withMarkShadow(surface, s, () => {
-    surface.beginPath();
-    surface.arc(x, y, r, 0, 2 * Math.PI);
-    surface.fillStyle = mark.color;
-    surface.fill();
+  shadow(surface, s, padded(x, y, x, y, r + 1), (t) => {
+    t.beginPath();
+    t.arc(x, y, r, 0, 2 * Math.PI);
+    t.fillStyle = mark.color;
+    t.fill();
   });
   surface.save();
   surface.beginPath();
@@ -240,7 +294,12 @@ export function surfaceMeasure(surface: DrawingSurface): MeasureLine {
   };
 }
 
-export function drawText(surface: DrawingSurface, mark: TextMark, s: number): void {
+export function drawText(
+  surface: DrawingSurface,
+  mark: TextMark,
+  s: number,
+  shadow: ShadowPaint = plainShadow,
+): void {
   surface.save();
   surface.textAlign = "left";
   surface.textBaseline = "top";
@@ -248,11 +307,12 @@ export function drawText(surface: DrawingSurface, mark: TextMark, s: number): vo
   surface.font = textFont(p);
   const contrast = contrastColor(mark.color);
   if (mark.textStyle === "label") {
-    withMarkShadow(surface, s, () => {
-      surface.beginPath();
-      surface.roundRect(box.x, box.y, box.width, box.height, 0.25 * p);
-      surface.fillStyle = mark.color;
-      surface.fill();
+    const ink = padded(box.x, box.y, box.x + box.width, box.y + box.height, 1);
+    shadow(surface, s, ink, (t) => {
+      t.beginPath();
+      t.roundRect(box.x, box.y, box.width, box.height, 0.25 * p);
+      t.fillStyle = mark.color;
+      t.fill();
     });
     surface.fillStyle = contrast;
   } else {
@@ -265,4 +325,25 @@ export function drawText(surface: DrawingSurface, mark: TextMark, s: number): vo
   }
   lines.forEach((line, i) => surface.fillText(line, box.x + inset, box.y + inset + i * pitch));
   surface.restore();
+}
+
+// A mark as one plain shadowed canvas drawing: the look the renderer's pieces keep to.
+export function drawMarkPlainly(surface: DrawingSurface, mark: Mark, s: number): void {
+  switch (mark.kind) {
+    case "arrow":
+      return drawArrow(surface, mark, s);
+    case "line":
+      return drawLine(surface, mark, s);
+    case "rect":
+    case "oval":
+      return drawShape(surface, mark, s);
+    case "freehand":
+      return drawFreehand(surface, mark, s);
+    case "counter":
+      return drawCounter(surface, mark, s);
+    case "text":
+      return drawText(surface, mark, s);
+    default:
+      return;
+  }
 }

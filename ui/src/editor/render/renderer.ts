@@ -5,7 +5,14 @@ import type { EditorDocument, Mark, Rect } from "../model/types";
 import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
 import { browserHost } from "./host";
 import { drawArrow, drawCounter, drawLine, drawShape, drawText, surfaceMeasure } from "./marks";
-import { drawFreehandMark, drawRectMark, type Origin, type StrokeLayer } from "./shadow";
+import {
+  createShadowCache,
+  drawFreehandMark,
+  drawRectMark,
+  type Origin,
+  type ShadowCache,
+  type StrokeLayer,
+} from "./shadow";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 
 export const selectionColor = "#5f6f84";
@@ -35,11 +42,12 @@ export interface RenderPass {
 
 // Where a mark lands on the surface and what its drawing may use beyond the surface: the
 // crop's corner (surface pixel 0, 0), the host for scratch surfaces, and on screen the layer
-// that keeps the newest stroke while it grows.
+// that keeps the newest stroke while it grows and the kept shadows of the other marks.
 export interface MarkContext {
   readonly origin: Origin;
   readonly host: SurfaceHost;
   readonly strokes?: StrokeLayer | null;
+  readonly shadows?: ShadowCache | null;
 }
 
 export function renderMark(
@@ -48,22 +56,24 @@ export function renderMark(
   s: number,
   context: MarkContext = { origin: { x: 0, y: 0 }, host: browserHost },
 ): void {
+  const { origin, host } = context;
+  const shadow = (context.shadows ?? createShadowCache(host, false)).painter(mark, origin);
   switch (mark.kind) {
     case "arrow":
-      return drawArrow(surface, mark, s);
+      return drawArrow(surface, mark, s, shadow);
     case "line":
-      return drawLine(surface, mark, s);
+      return drawLine(surface, mark, s, shadow);
     case "rect":
-      return drawRectMark(surface, mark, s, context.origin, context.host);
+      return drawRectMark(surface, mark, s, origin, host, shadow);
     case "oval":
-      return drawShape(surface, mark, s);
+      return drawShape(surface, mark, s, shadow);
     case "freehand":
-      if (context.strokes) return context.strokes.draw(surface, mark, s, context.origin);
-      return drawFreehandMark(surface, mark, s, context.origin, context.host);
+      if (context.strokes) return context.strokes.draw(surface, mark, s, origin);
+      return drawFreehandMark(surface, mark, s, origin, host);
     case "counter":
-      return drawCounter(surface, mark, s);
+      return drawCounter(surface, mark, s, shadow);
     case "text":
-      return drawText(surface, mark, s);
+      return drawText(surface, mark, s, shadow);
     case "highlight":
     case "conceal":
     case "spotlight":
@@ -80,13 +90,14 @@ export function renderPasses(
   input: RenderInput,
   host: SurfaceHost = browserHost,
   strokes: StrokeLayer | null = null,
+  shadows: ShadowCache = createShadowCache(host, false),
 ): RenderPass[] {
   const { doc, image, ui } = input;
   const origin = { x: doc.crop.x, y: doc.crop.y };
   // Only the newest stroke keeps a layer: it is the one that grows while it is drawn.
   const newest = doc.marks.findLast((m) => m.kind === "freehand");
-  const plain: MarkContext = { origin, host };
-  const kept: MarkContext = { origin, host, strokes };
+  const plain: MarkContext = { origin, host, shadows };
+  const kept: MarkContext = { origin, host, strokes, shadows };
   const passes: RenderPass[] = [
     { key: [image], draw: (surface) => surface.drawImage(image, 0, 0) },
   ];

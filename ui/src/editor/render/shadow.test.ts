@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { FreehandMark, Mark, Point, RectMark } from "../model/types";
-import { drawFreehand, drawShape } from "./marks";
+import type { ArrowMark, FreehandMark, Mark, Point, RectMark } from "../model/types";
+import { drawFreehand, drawMarkPlainly } from "./marks";
 import { renderMark } from "./renderer";
-import { createStrokeLayer } from "./shadow";
+import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface } from "./surface";
 import { nodeHost, patternImage, pixels } from "./test-host";
 
@@ -50,6 +50,80 @@ const rect = (over: Partial<RectMark>): RectMark => ({
   ...over,
 });
 
+const origin0 = { x: 0, y: 0 };
+const arrow = (over: Partial<ArrowMark>): ArrowMark => ({
+  id: "a",
+  kind: "arrow",
+  from: { x: 60.4, y: 520.7 },
+  to: { x: 820.2, y: 60.3 },
+  color: "#f77f00",
+  size: 4,
+  arrowStyle: "solid",
+  ...over,
+});
+// The marks drawn with a kept shadow box: long diagonals, a big oval, the small kinds.
+const otherMarks: [string, Mark][] = [
+  ["solid arrow", arrow({})],
+  ["open arrow", arrow({ arrowStyle: "open", size: 6 })],
+  [
+    "dashed line",
+    {
+      id: "l",
+      kind: "line",
+      from: { x: 40.5, y: 100.2 },
+      to: { x: 860.7, y: 470.9 },
+      color: "#3a86ff",
+      size: 4,
+      dashed: true,
+    },
+  ],
+  [
+    "outline oval",
+    {
+      id: "o",
+      kind: "oval",
+      rect: { x: 50.3, y: 40.8, width: 780.4, height: 500.2 },
+      color: "#8338ec",
+      size: 4,
+      fill: "outline",
+    },
+  ],
+  [
+    "filled oval",
+    {
+      id: "o",
+      kind: "oval",
+      rect: { x: 300.3, y: 200.8, width: 180.4, height: 120.2 },
+      color: "#2a9d8f",
+      size: 4,
+      fill: "filled",
+    },
+  ],
+  [
+    "counter",
+    {
+      id: "k",
+      kind: "counter",
+      center: { x: 450.6, y: 300.3 },
+      color: "#e5383b",
+      size: 4,
+      value: 7,
+    },
+  ],
+  [
+    "label",
+    {
+      id: "t",
+      kind: "text",
+      origin: { x: 200.4, y: 250.6 },
+      text: "Beschriftung\nzweite Zeile",
+      color: "#111111",
+      size: 24,
+      textStyle: "label",
+    },
+  ],
+];
+
 // Full-frame pixel comparisons take seconds each on a loaded machine.
 const slow = 30_000;
 
@@ -77,16 +151,56 @@ describe("mark shadows drawn in pieces", () => {
       2,
       { x: 12, y: 5 },
     ],
+    ...otherMarks.map(([name, mark]): [string, Mark, number, Point] => [name, mark, 1, origin0]),
+    ...otherMarks.map(([name, mark]): [string, Mark, number, Point] => [
+      name + " at scale 2 in a fractional crop",
+      mark,
+      2,
+      { x: 4.5, y: 9.75 },
+    ]),
+    ["small rect", rect({ rect: { x: 100.3, y: 80.6, width: 24, height: 18 } }), 1, origin0],
+    ["arrow leaving the surface", arrow({ to: { x: 960, y: -40 } }), 1, origin0],
   ];
   it.each(cases)(
     "%s stays within 3 of 255 of a plain shadowed drawing",
     (_, mark, s, crop) => {
       const plain = surface(crop);
-      if (mark.kind === "rect") drawShape(plain, mark, s);
-      else if (mark.kind === "freehand") drawFreehand(plain, mark, s);
+      drawMarkPlainly(plain, mark, s);
       const pieces = surface(crop);
       renderMark(pieces, mark, s, { origin: crop, host: nodeHost });
       expect(largestDifference(plain, pieces)).toBeLessThanOrEqual(3);
+    },
+    slow,
+  );
+
+  // A kept shadow is laid again only while mark, scale and crop are the same; any change draws
+  // it anew (a stale one would sit where the mark was).
+  it(
+    "lays a kept shadow again only for the same mark, scale and crop",
+    () => {
+      const cache = createShadowCache(nodeHost, true);
+      const first = arrow({});
+      const draw = (mark: Mark, s: number, crop: Point): DrawingSurface => {
+        const kept = surface(crop);
+        renderMark(kept, mark, s, { origin: crop, host: nodeHost, shadows: cache });
+        return kept;
+      };
+      const once = draw(first, 1, origin0);
+      expect(largestDifference(once, draw(first, 1, origin0))).toBe(0);
+      const changes: [Mark, number, Point][] = [
+        [arrow({ from: { x: 90.4, y: 500.7 } }), 1, origin0],
+        [arrow({ arrowStyle: "open" }), 1, origin0],
+        [first, 2, origin0],
+        [first, 1, { x: 30, y: 20 }],
+        [first, 1, { x: 0.5, y: 0.25 }],
+      ];
+      for (const [mark, s, crop] of changes) {
+        draw(first, 1, origin0);
+        const plain = surface(crop);
+        drawMarkPlainly(plain, mark, s);
+        expect(largestDifference(plain, draw(mark, s, crop))).toBeLessThanOrEqual(3);
+      }
+      cache.clear();
     },
     slow,
   );

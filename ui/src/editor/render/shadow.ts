@@ -1,5 +1,13 @@
-import type { FreehandMark, Point, RectMark } from "../model/types";
-import { drawShape, freehandPieces, strokeFreehand, type FreehandPiece } from "./marks";
+import type { FreehandMark, Mark, Point, RectMark } from "../model/types";
+import {
+  drawShape,
+  freehandPieces,
+  plainShadow,
+  strokeFreehand,
+  withMarkShadow,
+  type FreehandPiece,
+  type ShadowPaint,
+} from "./marks";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // The canvas draws the mark shadow (blur 3 × s) in WebKitGTK on a slow path whose cost grows
@@ -35,6 +43,7 @@ export function drawRectMark(
   s: number,
   origin: Origin,
   host: SurfaceHost,
+  shadow: ShadowPaint = plainShadow,
 ): void {
   const r = mark.rect;
   const reach = (mark.fill === "outline" ? (mark.size * s) / 2 : 0) + shadowReach(s);
@@ -42,7 +51,7 @@ export function drawRectMark(
   const kx = Math.max(0, Math.floor(r.width - span));
   const ky = Math.max(0, Math.floor(r.height - span));
   if (kx === 0 && ky === 0) {
-    drawShape(surface, mark, s);
+    drawShape(surface, mark, s, shadow);
     return;
   }
   const x = r.x - origin.x;
@@ -331,5 +340,119 @@ function union(a: Box, b: Box): Box {
     y0: Math.min(a.y0, b.y0),
     x1: Math.max(a.x1, b.x1),
     y1: Math.max(a.y1, b.y1),
+  };
+}
+
+// Arrows, lines, ovals, small rects, counters and label boxes: the shadow alone is drawn onto a
+// surface just large enough to hold it (the slow path then works on that box only, at the
+// same sub-pixel position as on the surface), laid onto the surface, and the ink drawn over it
+// as the canvas would. On screen the drawn shadow is kept per mark and laid again while mark,
+// scale and crop stay, so a redraw of unchanged marks costs copies; export keeps nothing.
+export interface ShadowCache {
+  // The painter for one mark's shadow, its surface pixels being image pixels less `origin`.
+  painter(mark: Mark, origin: Origin): ShadowPaint;
+  // Frees what is kept for marks whose id is not in `ids`.
+  keepOnly(ids: ReadonlySet<string>): void;
+  clear(): void;
+}
+
+interface KeptShadow {
+  readonly mark: Mark;
+  readonly s: number;
+  readonly origin: Origin;
+  readonly x0: number;
+  readonly y0: number;
+  readonly w: number;
+  readonly h: number;
+  // At least w × h: a mark that moves or grows draws into the same surface while it fits, as
+  // fresh memory for a big box costs more than its shadow (page faults).
+  readonly surface: DrawingSurface;
+}
+
+// Beyond this area (a box over half of a 4K image, 17 MB) a kept shadow would cost about as
+// much memory as a frame: such shadows are drawn plainly. Arrows and lines draw their plain
+// shadow fast even when long (a diagonal over 60 % of a 4K image: 16 ms), so a big box, whose
+// fresh memory alone costs more, is not worth keeping for them.
+const keptAreaLimit = 4_200_000;
+const keptAreaLimitThin = 1_000_000;
+
+export function createShadowCache(host: SurfaceHost, keep: boolean): ShadowCache {
+  const kept = new Map<string, KeptShadow>();
+  return {
+    painter(mark, origin) {
+      return (surface, s, box, step) => {
+        const reach = shadowReach(s);
+        const x0 = Math.max(0, Math.floor(box.x0 - origin.x) - reach);
+        const y0 = Math.max(0, Math.floor(box.y0 - origin.y) - reach);
+        const x1 = Math.min(surface.canvas.width, Math.ceil(box.x1 - origin.x) + reach);
+        const y1 = Math.min(surface.canvas.height, Math.ceil(box.y1 - origin.y) + reach);
+        const w = x1 - x0;
+        const h = y1 - y0;
+        if (w <= 0 || h <= 0) return; // neither ink nor shadow reaches the surface
+        const thin = mark.kind === "arrow" || mark.kind === "line";
+        if (w * h > (thin ? keptAreaLimitThin : keptAreaLimit)) {
+          plainShadow(surface, s, box, step);
+          return;
+        }
+        let entry = kept.get(mark.id);
+        const same =
+          entry !== undefined &&
+          entry.mark === mark &&
+          entry.s === s &&
+          entry.origin.x === origin.x &&
+          entry.origin.y === origin.y &&
+          entry.x0 === x0 &&
+          entry.y0 === y0 &&
+          entry.w === w &&
+          entry.h === h;
+        if (!same) {
+          let target = entry?.surface ?? null;
+          if (target !== null && target.canvas.width >= w && target.canvas.height >= h) {
+            target.setTransform(1, 0, 0, 1, 0, 0);
+            target.clearRect(0, 0, w, h);
+          } else {
+            if (target !== null) target.canvas.width = 0;
+            // Room to grow, so a mark being resized does not need new memory every frame.
+            const room = entry === undefined ? 1 : 1.25;
+            target = host.createSurface(
+              Math.min(surface.canvas.width, Math.ceil(w * room)),
+              Math.min(surface.canvas.height, Math.ceil(h * room)),
+            );
+          }
+          if (target === null) {
+            kept.delete(mark.id);
+            plainShadow(surface, s, box, step);
+            return;
+          }
+          target.save();
+          target.beginPath();
+          target.rect(0, 0, w, h);
+          target.clip();
+          target.setTransform(1, 0, 0, 1, -(origin.x + x0), -(origin.y + y0));
+          // The ink is moved off the box; only its shadow lands.
+          withMarkShadow(target, s, () => step(target), 2 * (w + h) + 1000);
+          target.restore();
+          entry = { mark, s, origin, x0, y0, w, h, surface: target };
+          if (keep) kept.set(mark.id, entry);
+        }
+        const shown = entry as KeptShadow;
+        blit(surface, shown.surface, 0, 0, { x0, y0, x1, y1 });
+        if (!keep) shown.surface.canvas.width = 0;
+        surface.save();
+        step(surface);
+        surface.restore();
+      };
+    },
+    keepOnly(ids) {
+      for (const [id, entry] of kept) {
+        if (ids.has(id)) continue;
+        entry.surface.canvas.width = 0;
+        kept.delete(id);
+      }
+    },
+    clear() {
+      for (const entry of kept.values()) entry.surface.canvas.width = 0;
+      kept.clear();
+    },
   };
 }
