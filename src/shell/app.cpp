@@ -165,7 +165,7 @@ Result Window::set_size(int width, int height) const {
         if (gtk_window_get_resizable(GTK_WINDOW(e.window))) {
             gtk_window_resize(GTK_WINDOW(e.window), width, height);
         } else {
-            gtk_widget_set_size_request(GTK_WIDGET(e.view), width, height);
+            gtk_widget_set_size_request(detail::sized_widget(e), width, height);
             gtk_window_resize(GTK_WINDOW(e.window), 1, 1);
         }
         return {};

@@ -134,6 +134,13 @@ void emit_on_main(Core& core, const std::string& event, const std::string& paylo
 void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload);
 void accept_file_drops(WindowEntry& entry, WebKitWebView* view);
 void report_focus_changes(WindowEntry& entry);
+// An overlay's pointer and keys, sent to its page as "overlay-input"; and its cursor, the hand
+// while a window is picked.
+void forward_overlay_input(WindowEntry& entry);
+void set_overlay_cursor(WindowEntry& entry, bool window_pick);
+// The widget whose size request sizes a non-resizable window: its view, or the window itself
+// for an overlay, whose view is never shown.
+GtkWidget* sized_widget(WindowEntry& entry);
 void show_save_dialog(WindowEntry& caller, const Request& request, Responder responder);
 
 }  // namespace kelpmoor_lib::shell::detail

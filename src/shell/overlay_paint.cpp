@@ -1,9 +1,13 @@
 #include "shell/overlay_paint.hpp"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "glib_handles/handles.hpp"
 
 namespace kelpmoor_lib::shell {
 namespace {
@@ -15,6 +19,15 @@ constexpr double kLoupeOffset = 24;
 constexpr double kLoupeLabelRoom = 24;
 constexpr int kBlock = 15;  // device pixels
 constexpr int kCell = 8;    // canvas pixels per device pixel
+
+// The pills: the selection-size badge and the loupe's label, in the page's monospace face.
+struct PillStyle {
+    double font_px, pad_x, pad_y;
+};
+constexpr PillStyle kBadgeStyle{11.5, 10, 3};
+constexpr PillStyle kLabelStyle{10.5, 8, 2};
+constexpr double kPillBorder = 1;
+constexpr unsigned kOnyx = 0x08090a, kAsh = 0x34343a, kSnow = 0xf7f8f8;
 
 void set_rgba(cairo_t* cr, unsigned rgb, double alpha) {
     cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
@@ -60,6 +73,88 @@ std::optional<double> finite(const nlohmann::json& v) {
 
 OverlayBox line_box(double x, double y, double w, double h) { return {x, y, w, h}; }
 
+const PillStyle& style_of(const OverlayBadge& badge) {
+    return badge.kind == OverlayBadge::Kind::Label ? kLabelStyle : kBadgeStyle;
+}
+
+// Fixed font options, so a pill measures the same on the measuring surface as on the window's.
+const cairo_font_options_t* pill_font_options() {
+    static const cairo_font_options_t* options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        return o;
+    }();
+    return options;
+}
+
+glib::Object<PangoLayout> pill_layout(cairo_t* cr, const OverlayBadge& badge) {
+    glib::Object<PangoLayout> layout(pango_cairo_create_layout(cr));
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout.get()),
+                                         pill_font_options());
+    pango_layout_context_changed(layout.get());
+    PangoFontDescription* font = pango_font_description_from_string("monospace");
+    pango_font_description_set_absolute_size(font, style_of(badge).font_px * PANGO_SCALE);
+    pango_layout_set_font_description(layout.get(), font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout.get(), badge.text.data(), static_cast<int>(badge.text.size()));
+    return layout;
+}
+
+// Pills are measured on a scratch surface of the calling thread.
+cairo_t* measuring_context() {
+    struct Scratch {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        ~Scratch() {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    thread_local Scratch scratch;
+    return scratch.cr;
+}
+
+OverlayBox pill_box(const OverlayBadge& badge, PangoLayout* layout) {
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const auto& style = style_of(badge);
+    const double width = std::ceil(static_cast<double>(logical.width) / PANGO_SCALE) +
+                         2 * (style.pad_x + kPillBorder);
+    const double height = std::ceil(static_cast<double>(logical.height) / PANGO_SCALE) +
+                          2 * (style.pad_y + kPillBorder);
+    const double left = badge.kind == OverlayBadge::Kind::Label ? badge.x - width / 2 : badge.x;
+    return {std::round(left), std::round(badge.y), width, height};
+}
+
+void pill_path(cairo_t* cr, double x, double y, double w, double h) {
+    const double r = std::min(w, h) / 2;  // fully rounded ends
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, M_PI / 2);
+    cairo_arc(cr, x + r, y + r, r, M_PI / 2, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void paint_badge(cairo_t* cr, const OverlayBadge& badge) {
+    auto layout = pill_layout(cr, badge);
+    const OverlayBox box = badge_box(badge);
+    cairo_save(cr);
+    pill_path(cr, box.x, box.y, box.width, box.height);
+    set_rgba(cr, kAsh, 1);
+    cairo_fill(cr);
+    pill_path(cr, box.x + kPillBorder, box.y + kPillBorder, box.width - 2 * kPillBorder,
+              box.height - 2 * kPillBorder);
+    set_rgba(cr, kOnyx, 1);
+    cairo_fill(cr);
+    const auto& style = style_of(badge);
+    cairo_move_to(cr, box.x + kPillBorder + style.pad_x, box.y + kPillBorder + style.pad_y);
+    set_rgba(cr, kSnow, 1);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
 void add_state_boxes(std::vector<OverlayBox>& out, const OverlayDrawState& s, double width,
                      double height) {
     if (s.highlight) {
@@ -78,6 +173,21 @@ void add_state_boxes(std::vector<OverlayBox>& out, const OverlayDrawState& s, do
             out.push_back({at.x - 2, at.y - 2, kLoupeBox + 4, kLoupeBox + 4});
         }
     }
+    auto add_pill = [&](const OverlayBadge& badge) {
+        const auto box = badge_box(badge);
+        out.push_back({box.x - 1, box.y - 1, box.width + 2, box.height + 2});
+    };
+    for (const auto& badge : s.badges) add_pill(badge);
+    if (s.label) add_pill(*s.label);
+}
+
+std::optional<OverlayBadge> parse_badge(const nlohmann::json& v, OverlayBadge::Kind kind) {
+    if (!v.is_object()) return std::nullopt;
+    const char* x_key = kind == OverlayBadge::Kind::Label ? "centre" : "left";
+    auto x = finite(v.value(x_key, nlohmann::json())), y = finite(v.value("top", nlohmann::json()));
+    auto text = v.find("text");
+    if (!x || !y || text == v.end() || !text->is_string()) return std::nullopt;
+    return OverlayBadge{kind, *x, *y, text->get<std::string>()};
 }
 
 }  // namespace
@@ -110,6 +220,18 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
     s.loupe = flag("loupe");
     if (auto style = v.find("style"); style != v.end() && style->is_string())
         s.window_style = style->get<std::string>() == "window";
+    if (auto badges = v.find("badges"); badges != v.end()) {
+        if (!badges->is_array()) return std::nullopt;
+        for (const auto& b : *badges) {
+            auto badge = parse_badge(b, OverlayBadge::Kind::Badge);
+            if (!badge) return std::nullopt;
+            s.badges.push_back(std::move(*badge));
+        }
+    }
+    if (auto label = v.find("label"); label != v.end() && !label->is_null()) {
+        s.label = parse_badge(*label, OverlayBadge::Kind::Label);
+        if (!s.label) return std::nullopt;
+    }
     return s;
 }
 
@@ -154,7 +276,13 @@ OverlayPoint loupe_position(OverlayPoint p, double width, double height) {
     return {left, top};
 }
 
-void paint_overlay_below(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+OverlayBox badge_box(const OverlayBadge& badge) {
+    return pill_box(badge, pill_layout(measuring_context(), badge).get());
+}
+
+namespace {
+
+void paint_below_badges(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
     const double width = backdrop.logical_width();
     const double height = backdrop.logical_height();
     cairo_save(cr);
@@ -203,6 +331,8 @@ void paint_overlay_below(cairo_t* cr, const Backdrop& backdrop, const OverlayDra
     cairo_restore(cr);
 }
 
+}  // namespace
+
 void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint p) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, kLoupeCanvas, kLoupeCanvas);
@@ -228,7 +358,9 @@ void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint p) {
     cairo_restore(cr);
 }
 
-void paint_overlay_above(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+namespace {
+
+void paint_loupe(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
     if (!state.loupe || !state.pointer) return;
     const auto at =
         loupe_position(*state.pointer, backdrop.logical_width(), backdrop.logical_height());
@@ -249,6 +381,15 @@ void paint_overlay_above(cairo_t* cr, const Backdrop& backdrop, const OverlayDra
     cairo_restore(cr);
 }
 
+}  // namespace
+
+void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state) {
+    paint_below_badges(cr, backdrop, state);
+    for (const auto& badge : state.badges) paint_badge(cr, badge);
+    paint_loupe(cr, backdrop, state);
+    if (state.label) paint_badge(cr, *state.label);
+}
+
 std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
                                        const OverlayDrawState& after, double width, double height) {
     std::vector<OverlayBox> boxes;
@@ -256,6 +397,23 @@ std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
     add_state_boxes(boxes, before, width, height);
     add_state_boxes(boxes, after, width, height);
     return boxes;
+}
+
+std::vector<cairo_rectangle_int_t> overlay_damage_areas(const OverlayDrawState& before,
+                                                        const OverlayDrawState& after, double width,
+                                                        double height) {
+    auto whole = [](double v, auto round) {
+        return static_cast<int>(round(std::clamp(v, -1e7, 1e7)));
+    };
+    const auto floor = [](double v) { return std::floor(v); };
+    const auto ceil = [](double v) { return std::ceil(v); };
+    std::vector<cairo_rectangle_int_t> areas;
+    for (const auto& box : overlay_damage(before, after, width, height)) {
+        const int x = whole(box.x, floor), y = whole(box.y, floor);
+        areas.push_back(
+            {x, y, whole(box.x + box.width, ceil) - x, whole(box.y + box.height, ceil) - y});
+    }
+    return areas;
 }
 
 }  // namespace kelpmoor_lib::shell

@@ -1,12 +1,14 @@
 #pragma once
-// The capture overlay's native layers: the frozen image with its shade, outline and guides
-// beneath the transparent page, and the loupe above it. Pure cairo, so it is tested without a
-// display. Geometry is in the window's logical pixels.
+// The capture overlay's look, all of it painted natively: the frozen image, the shade with its
+// cut-out, outline, guides, the badges and the loupe with its label, in that order, from the
+// draw state the page hands over (the page keeps the logic and paints nothing). Pure cairo and
+// Pango, so it is tested without a display. Geometry is in the window's logical pixels.
 
 #include <cairo.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,16 @@ struct OverlayPoint {
     bool operator==(const OverlayPoint&) const = default;
 };
 
+// A text pill: the size or window badge (anchored at its top-left corner) or the loupe's
+// coordinate label (centred on x, smaller).
+struct OverlayBadge {
+    enum class Kind { Badge, Label };
+    Kind kind = Kind::Badge;
+    double x = 0, y = 0;
+    std::string text;  // shown as plain text, never as markup
+    bool operator==(const OverlayBadge&) const = default;
+};
+
 // What the page asks to be painted, at most once per animation frame.
 struct OverlayDrawState {
     std::optional<OverlayBox> highlight;  // cut out of the shade and outlined
@@ -30,11 +42,14 @@ struct OverlayDrawState {
     bool guides = false;                  // full-length lines through the pointer
     std::optional<OverlayPoint> pointer;
     bool loupe = false;
+    std::vector<OverlayBadge> badges;   // above the guides, in this order
+    std::optional<OverlayBadge> label;  // the loupe's, above it
     bool operator==(const OverlayDrawState&) const = default;
 };
 
 // The page's JSON: {"highlight": {x, y, width, height} | null, "style": "area" | "window",
-// "guides": bool, "pointer": {x, y} | null, "loupe": bool}. None when malformed or not finite.
+// "guides": bool, "pointer": {x, y} | null, "loupe": bool, "badges": [{left, top, text}],
+// "label": {centre, top, text} | null}. None when malformed or not finite.
 std::optional<OverlayDrawState> parse_draw_state(std::string_view json);
 
 // The frozen image as a premultiplied cairo surface at device scale, its memory taken from a
@@ -57,10 +72,11 @@ class Backdrop {
     double scale_;
 };
 
-// Beneath the page: image, shade with the highlight cut out, outline, guides.
-void paint_overlay_below(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state);
-// Above the page: the loupe, placed beside the pointer.
-void paint_overlay_above(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state);
+// The whole look within cr's clip: image, shade with the highlight cut out, outline, guides,
+// badges, loupe and its label.
+void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state);
+// A pill's box on whole logical pixels, its 1-px border included (the text measured by Pango).
+OverlayBox badge_box(const OverlayBadge& badge);
 // The loupe's 120 × 120 content at the origin: 15 × 15 device pixels around the one under the
 // pointer, each 8 × 8, black outside the image, the centre cell outlined.
 void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint pointer);
@@ -70,5 +86,9 @@ OverlayPoint loupe_position(OverlayPoint pointer, double width, double height);
 // The logical boxes that change between two states (to repaint only those).
 std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
                                        const OverlayDrawState& after, double width, double height);
+// The same on whole pixels, covering each box: what the window queues for redrawing.
+std::vector<cairo_rectangle_int_t> overlay_damage_areas(const OverlayDrawState& before,
+                                                        const OverlayDrawState& after, double width,
+                                                        double height);
 
 }  // namespace kelpmoor_lib::shell

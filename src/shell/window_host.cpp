@@ -2,9 +2,6 @@
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "shell/core.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -17,15 +14,9 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
-gboolean on_draw_below(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay_below(cr, *entry->backdrop, entry->draw_state); });
-    return FALSE;  // the page follows
-}
-
-gboolean on_draw_above(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay_above(cr, *entry->backdrop, entry->draw_state); });
+    guard("overlay paint", [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state); });
     return FALSE;
 }
 
@@ -42,7 +33,7 @@ bool try_keyboard_grab(WindowEntry& entry) {
                                                nullptr, nullptr, nullptr, nullptr);
     if (status != GDK_GRAB_SUCCESS) return false;
     entry.keyboard_grabbed = true;
-    gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
     return true;
 }
 
@@ -66,9 +57,6 @@ void grab_keyboard(WindowEntry& entry) {
     if (try_keyboard_grab(entry)) return;
     entry.grab_retry = g_timeout_add(kGrabRetryMs, on_grab_retry, &entry);
 }
-
-int floor_int(double v) { return static_cast<int>(std::floor(std::clamp(v, -1e7, 1e7))); }
-int ceil_int(double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7, 1e7))); }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
@@ -125,14 +113,17 @@ void release_keyboard(WindowEntry& entry) {
 
 void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
     if (!entry.backdrop) return;
-    const auto damage = overlay_damage(entry.draw_state, state, entry.backdrop->logical_width(),
-                                       entry.backdrop->logical_height());
+    const auto areas = overlay_damage_areas(
+        entry.draw_state, state, entry.backdrop->logical_width(), entry.backdrop->logical_height());
+    if (state.window_style != entry.draw_state.window_style)
+        set_overlay_cursor(entry, state.window_style);
     entry.draw_state = state;
-    for (const auto& box : damage) {
-        const int x = floor_int(box.x), y = floor_int(box.y);
-        gtk_widget_queue_draw_area(entry.window, x, y, ceil_int(box.x + box.width) - x,
-                                   ceil_int(box.y + box.height) - y);
-    }
+    for (const auto& a : areas)
+        gtk_widget_queue_draw_area(entry.window, a.x, a.y, a.width, a.height);
+}
+
+GtkWidget* sized_widget(WindowEntry& entry) {
+    return entry.backdrop ? entry.window : GTK_WIDGET(entry.view);
 }
 
 std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
@@ -172,17 +163,12 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
         // An opaque window: the shaded frozen image is there the moment it maps, whatever the
         // page's first frame costs.
         gtk_widget_set_app_paintable(window, TRUE);
-        g_signal_connect(window, "draw", G_CALLBACK(on_draw_below), entry);
-        g_signal_connect_after(window, "draw", G_CALLBACK(on_draw_above), entry);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_overlay), entry);
     }
 
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    // WebKit replaces what lies beneath its view, transparent pixels included, so the frozen
-    // image would show black. Below full opacity GTK draws the view into a group of its own
-    // and lays that over the window: the page's transparent pixels show the native paint.
-    if (entry->backdrop) gtk_widget_set_opacity(GTK_WIDGET(view), 254.0 / 255.0);
 
     if (options.size) {
         const auto [width, height] = *options.size;
@@ -190,7 +176,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
         if (options.resizable)
             gtk_window_set_default_size(w, width, height);
         else
-            gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+            gtk_widget_set_size_request(sized_widget(*entry), width, height);
     }
     if (options.min_size && options.resizable) {
         GdkGeometry geometry{};
@@ -214,8 +200,17 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     webkit_web_view_load_uri(view, uri.c_str());
 
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
-    gtk_widget_show(GTK_WIDGET(view));
+    // An overlay's page paints nothing that shows, so its view is never shown: WebKit's draw
+    // replaced the native paint beneath it (transparent pixels included), held the first
+    // paint until the page's first frame, repainted its whole layer when both guides moved,
+    // and mapping a 4K view held the main loop while the web process made its first frame.
+    // The window takes the input for the page.
+    if (entry->backdrop)
+        forward_overlay_input(*entry);
+    else
+        gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
+    if (entry->backdrop) set_overlay_cursor(*entry, false);
     if (options.dark_frame)
         g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);
@@ -237,7 +232,7 @@ void show_window(WindowEntry& entry, bool focus) {
     gtk_widget_show(entry.window);
     if (focus) {
         gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
-        gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+        if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
         // No window manager gives an override-redirect window the focus.
         if (entry.popup) grab_keyboard(entry);
     }

@@ -49,20 +49,43 @@ close_to() {  # <#rrggbb> <r g b>: each channel within 3
     [ "${d#-}" -le 3 ] || return 1
   done
 }
-for spot in "300 200" "3000 800"; do
-  read -r sx sy <<<"$spot"
-  want=$(shaded "$(rgb "$E2E_HOME/root.png" "$sx" "$sy")")
+shows() {  # <x> <y> <r g b>: waits until the screen shows about that colour there
   for _ in $(seq 40); do
     import -window root "$E2E_HOME/shown.png"
-    seen=$(rgb "$E2E_HOME/shown.png" "$sx" "$sy")
-    close_to "$seen" "$want" && break
+    seen=$(rgb "$E2E_HOME/shown.png" "$1" "$2")
+    close_to "$seen" "$3" && return 0
     sleep 0.1
   done
-  close_to "$seen" "$want" || e2e_fail "the overlay shows $seen at $sx,$sy, not the shade ($want)"
-done
+  return 1
+}
+shows_shade() {  # <x> <y>
+  local want
+  want=$(shaded "$(rgb "$E2E_HOME/root.png" "$1" "$2")")
+  shows "$1" "$2" "$want" || e2e_fail "the overlay shows $seen at $1,$2, not the shade ($want)"
+}
+for spot in "300 200" "3000 800"; do shows_shade $spot; done
 echo "overlays show the shaded screen: ok"
 
+# The loupe's coordinate label follows the pointer and leaves no copy behind; the size badge
+# shows over the shade while dragging. Pills are #08090a inside their border: the label's top
+# padding at its centre, the badge's left end.
+onyx="8 9 10"
+for x in $(seq 2300 20 2400); do xdotool mousemove "$x" 300; done
+label_at() { echo "$(($1 + 24 + 62)) $(($2 + 24 + 124 + 6 + 2))"; }  # <pointer x> <y>
+shows $(label_at 2400 300) "$onyx" || e2e_fail "no loupe label at $(label_at 2400 300): $seen"
+for y in $(seq 320 40 700); do xdotool mousemove $((2400 + y - 300)) "$y"; done
+xdotool mousemove 2800 700
+shows $(label_at 2800 700) "$onyx" || e2e_fail "no loupe label at $(label_at 2800 700): $seen"
+shows_shade $(label_at 2400 300)
+shows_shade $(label_at 2600 500)
+xdotool mousemove 2500 300 mousedown 1 mousemove 2600 350 mousemove 2700 400
+shows $((2500 + 10)) $((300 - 26 + 2)) "$onyx" || e2e_fail "no size badge over the shade: $seen"
+xdotool key Escape mouseup 1
+wait_overlays 0 || e2e_fail "Escape left the overlays open"
+echo "loupe label and size badge: ok"
+
 # 2. A drag on the right monitor: its 400 x 300 crop.
+open_selection
 before=$(clipboard_marker)
 drag 2100 150 2500 450
 wait_clip_change "$before" || { cat "$E2E_HOME/out.txt"; e2e_fail "drag copied nothing"; }

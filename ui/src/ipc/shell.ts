@@ -51,6 +51,17 @@ export function appVersion(): Promise<string> {
   return invoke<string>("plugin:app|version");
 }
 
+// An overlay's pointer and keys, taken by its window (its view is never shown) and sent to this
+// page only: logical pixels of the window, buttons numbered as pointer events number them.
+export type OverlayInput =
+  | { kind: "down" | "up"; x: number; y: number; button: number }
+  | { kind: "move"; x: number; y: number }
+  | { kind: "key"; key: string };
+
+export function onOverlayInput(callback: (input: OverlayInput) => void): Promise<() => void> {
+  return listen<OverlayInput>("overlay-input", callback);
+}
+
 // This window gained (true) or lost (false) the focus; the shell sends it to this page only.
 export function onFocusChanged(callback: (focused: boolean) => void): Promise<() => void> {
   return listen<boolean>("focus-changed", callback);

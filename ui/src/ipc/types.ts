@@ -38,12 +38,28 @@ export interface OverlayInfo {
 }
 
 // What the native layer paints beneath and above an overlay's page.
+// A text pill the native layer paints: a badge at its top-left corner.
+export interface OverlayBadge {
+  left: number;
+  top: number;
+  text: string;
+}
+
+// The loupe's coordinate label, centred under the loupe.
+export interface OverlayLabel {
+  centre: number;
+  top: number;
+  text: string;
+}
+
 export interface OverlayDrawState {
   highlight: Rect | null;
   style: "area" | "window";
   guides: boolean;
   pointer: { x: number; y: number } | null;
   loupe: boolean;
+  badges: OverlayBadge[];
+  label: OverlayLabel | null;
 }
 
 export type Selection =

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { FakeBackend, loadContract } from "../fake-backend";
-import { viewSuite } from "./harness";
+import { emit, viewSuite } from "./harness";
 
 let fake: FakeBackend;
 
@@ -98,6 +98,35 @@ describe("capture overlay", () => {
     }
   }, 120_000);
 
+  it("takes the window's pointer and keys from the shell's overlay-input", async () => {
+    const move = (x: number, y: number) => ({ kind: "move", x, y });
+    const down = (x: number, y: number, button = 0) => ({ kind: "down", x, y, button });
+    const up = (x: number, y: number) => ({ kind: "up", x, y, button: 0 });
+    const cases = [
+      {
+        mode: "area",
+        inputs: [move(200, 120), down(200, 120), move(300, 200), up(300, 200)],
+        want: { kind: "area", rect: { x: 200, y: 120, width: 100, height: 80 } },
+      },
+      {
+        mode: "window",
+        inputs: [move(160, 120), down(160, 120), up(160, 120)],
+        want: { kind: "window", id: 7 },
+      },
+      { mode: "window", inputs: [move(160, 120), down(160, 120, 2)], want: { kind: "cancel" } },
+      { mode: "area", inputs: [{ kind: "key", key: "Escape" }], want: { kind: "cancel" } },
+    ];
+    for (const c of cases) {
+      fake = new FakeBackend(loadContract());
+      const { page, errors } = await openOverlay(c.mode);
+      for (const input of c.inputs) await emit(page, "overlay-input", input);
+      await expect.poll(() => fake.overlayFinishes.length).toBe(1);
+      expect(fake.overlayFinishes[0], JSON.stringify(c.inputs)).toEqual(c.want);
+      expect(errors).toEqual([]);
+      await page.close();
+    }
+  }, 60_000);
+
   it("sends one finish for Escape and a release together, and nothing after it", async () => {
     const { page } = await openOverlay("area");
     await page.mouse.move(100, 100);
@@ -119,13 +148,17 @@ describe("capture overlay", () => {
     await page.mouse.up();
     await page.waitForTimeout(100);
     expect(fake.overlayFinishes).toEqual([]);
+    // The badge's text goes to the native layer, which paints it as plain text.
+    const badges = () =>
+      calls("plugin:overlay|draw").map((call) =>
+        call.payload.kind === "json" ? JSON.parse(call.payload.text).badges : null,
+      );
     await page.mouse.move(200, 120);
-    const badge = page.locator(".window-badge");
-    await expect.poll(() => badge.textContent()).toBe("Oben");
+    await expect.poll(() => badges().at(-1)).toEqual([{ left: 108, top: 108, text: "Oben" }]);
     await page.mouse.move(400, 300);
     await expect
-      .poll(() => badge.textContent())
-      .toBe('Unten – <img src=x onerror="window.__pwned=1">');
+      .poll(() => badges().at(-1))
+      .toEqual([{ left: 158, top: 58, text: 'Unten – <img src=x onerror="window.__pwned=1">' }]);
     expect(await page.locator(".overlay img").count()).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBe(
       undefined,
@@ -148,6 +181,8 @@ describe("capture overlay", () => {
         guides: true,
         pointer: { x: 300, y: 200 },
         loupe: true,
+        badges: [],
+        label: { centre: 386, top: 354, text: "300, 200" },
       });
     await page.mouse.down();
     await page.mouse.move(350, 260);
@@ -159,9 +194,11 @@ describe("capture overlay", () => {
         guides: false,
         pointer: { x: 350, y: 260 },
         loupe: true,
+        badges: [{ left: 300, top: 174, text: "50 × 60" }],
+        label: { centre: 436, top: 414, text: "350, 260" },
       });
-    await expect.poll(() => page.locator(".selection-size").textContent()).toBe("50 × 60");
-    await expect.poll(() => page.locator(".loupe-label").textContent()).toBe("350, 260");
+    // The page paints none of it.
+    expect(await page.locator(".overlay *").count()).toBe(0);
     // Never the frozen image: the native layer paints it.
     expect(calls("shot_png")).toEqual([]);
     await page.close();

@@ -64,6 +64,8 @@ describe("overlay gestures", () => {
       guides: true,
       pointer: { x: 5, y: 6 },
       loupe: true,
+      badges: [],
+      label: { centre: 91, top: 160, text: "5, 6" },
     });
     const dragging = derive(info("area"), { pointer: { x: 5, y: 6 }, dragStart: { x: 5, y: 6 } });
     expect(dragging.guides).toBe(false);
@@ -75,8 +77,17 @@ describe("overlay gestures", () => {
       guides: false,
       pointer: { x: 160, y: 120 },
       loupe: false,
+      badges: [{ left: 108, top: 108, text: "Oben" }],
+      label: null,
     });
-    expect(drawState(info("ocr"), { pointer: null, dragStart: null }).loupe).toBe(false);
+    // A drag in mode window: the size badge replaces the window's.
+    const picking = drawState(info("window"), {
+      pointer: { x: 170, y: 130 },
+      dragStart: { x: 160, y: 120 },
+    });
+    expect(picking.badges).toEqual([{ left: 160, top: 94, text: "10 × 10" }]);
+    const idle = drawState(info("ocr"), { pointer: null, dragStart: null });
+    expect([idle.loupe, idle.label, idle.badges]).toEqual([false, null, []]);
   });
 });
 

@@ -1,6 +1,14 @@
 // The capture overlay's logic, free of the page: gestures, the hovered window, the highlight,
-// the badges, the loupe's place, and the draw state the native layer paints from.
-import type { OverlayDrawState, OverlayInfo, Rect, Selection, WindowEntry } from "../../ipc/types";
+// the badges, the loupe's place, and the draw state the native layer paints everything from.
+import type {
+  OverlayBadge,
+  OverlayDrawState,
+  OverlayInfo,
+  OverlayLabel,
+  Rect,
+  Selection,
+  WindowEntry,
+} from "../../ipc/types";
 
 export interface Point {
   x: number;
@@ -81,12 +89,20 @@ export type DrawState = OverlayDrawState;
 
 export function drawState(info: OverlayInfo, state: SurfaceState): DrawState {
   const derived = derive(info, state);
+  const { width, height } = info.display.frame;
+  const loupe = state.pointer !== null && info.mode !== "window";
+  // The size badge while dragging, else the hovered window's.
+  const badges: OverlayBadge[] = [];
+  if (derived.selection) badges.push(sizeBadge(derived.selection));
+  else if (derived.hovered) badges.push(windowBadge(derived.hovered));
   return {
     highlight: derived.highlight,
     style: info.mode === "window" ? "window" : "area",
     guides: derived.guides,
     pointer: state.pointer,
-    loupe: state.pointer !== null && info.mode !== "window",
+    loupe,
+    badges,
+    label: loupe && state.pointer ? loupeLabel(state.pointer, width, height) : null,
   };
 }
 
@@ -94,7 +110,7 @@ export function sameDrawState(a: DrawState, b: DrawState): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-export function sizeBadge(rect: Rect): { left: number; top: number; text: string } {
+export function sizeBadge(rect: Rect): OverlayBadge {
   return {
     left: rect.x,
     top: Math.max(0, rect.y - sizeBadgeLift),
@@ -102,7 +118,7 @@ export function sizeBadge(rect: Rect): { left: number; top: number; text: string
   };
 }
 
-export function windowBadge(entry: WindowEntry): { left: number; top: number; text: string } {
+export function windowBadge(entry: WindowEntry): OverlayBadge {
   return {
     left: entry.frame.x + windowBadgeInset,
     top: Math.max(0, entry.frame.y + windowBadgeInset),
@@ -122,11 +138,7 @@ export function loupePosition(pointer: Point, width: number, height: number): Po
 }
 
 // The loupe's label, centred under its canvas.
-export function loupeLabel(
-  pointer: Point,
-  width: number,
-  height: number,
-): { centre: number; top: number; text: string } {
+export function loupeLabel(pointer: Point, width: number, height: number): OverlayLabel {
   const at = loupePosition(pointer, width, height);
   return {
     centre: at.x + loupeBox / 2,

@@ -1,26 +1,38 @@
-// The capture overlay: one per display. The native layer paints the frozen image, the shade,
-// the outline, the guides and the loupe from the draw state handed over here; the page owns
-// the gestures, the once-only finish and the badges.
-import { useEffect, useRef, useState } from "preact/hooks";
+// The capture overlay: one per display. The native layer paints the whole look (frozen image,
+// shade, outline, guides, badges, loupe and its label) from the draw state handed over here;
+// the page owns the gestures, the once-only finish and what the badges say, and paints nothing.
+// In the program its view is never shown, so no animation frame ever comes and the input
+// arrives from the window as "overlay-input"; shown (as in a browser), the surface's own
+// pointer and key events serve.
+import type { RefObject } from "preact";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { fireAndForget } from "../../entry/fire";
-import { finishOverlay, getOverlayInfo, overlayReady, sendOverlayDrawState } from "../../ipc";
+import {
+  finishOverlay,
+  getOverlayInfo,
+  onOverlayInput,
+  overlayReady,
+  sendOverlayDrawState,
+  type OverlayInput,
+} from "../../ipc";
 import type { OverlayInfo, Selection } from "../../ipc/types";
 import {
   derive,
   drawState,
-  loupeLabel,
   releaseOutcome,
   sameDrawState,
-  sizeBadge,
-  windowBadge,
   type DrawState,
   type Point,
 } from "./overlay-model";
 import "./overlay.css";
 
+type PointerInput = Exclude<OverlayInput, { kind: "key" }>;
+type InputHandler = RefObject<((input: PointerInput) => void) | null>;
+
 export function OverlayView() {
   const [info, setInfo] = useState<OverlayInfo | null>(null);
   const finished = useRef(false);
+  const pointerInput: InputHandler = useRef(null);
 
   const finish = (selection: Selection) => {
     if (finished.current) return;
@@ -28,56 +40,79 @@ export function OverlayView() {
     fireAndForget(() => finishOverlay(selection))();
   };
 
-  useEffect(() => {
+  // A layout effect: a plain one would wait for an animation frame first (or a timeout while
+  // hidden). The input is subscribed before the window can show.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") finish({ kind: "cancel" });
     };
     window.addEventListener("keydown", onKey);
+    let mounted = true;
+    let unsubscribe: (() => void) | null = null;
+    onOverlayInput((input) => {
+      if (input.kind === "key") {
+        if (input.key === "Escape") finish({ kind: "cancel" });
+      } else {
+        pointerInput.current?.(input);
+      }
+    }).then(
+      (stop) => {
+        if (mounted) unsubscribe = stop;
+        else stop();
+      },
+      (error: unknown) => console.error(error),
+    );
     fireAndForget(async () => {
       const answer = await getOverlayInfo();
       if (!answer) return;
       setInfo(answer);
       await overlayReady();
     })();
-    return () => window.removeEventListener("keydown", onKey);
+    return () => {
+      mounted = false;
+      window.removeEventListener("keydown", onKey);
+      unsubscribe?.();
+    };
   }, []);
 
   if (!info) return null;
-  return <OverlaySurface info={info} finish={finish} />;
+  return <OverlaySurface info={info} finish={finish} input={pointerInput} />;
 }
 
-// Hands the draw state to the native layer at most once per animation frame, and only when it
-// changed.
+// Hands the draw state to the native layer whenever it changed, with at most one hand-over on
+// its way: the newest state follows when it is done.
 function useDrawStateHandover(state: DrawState) {
   const sent = useRef<DrawState | null>(null);
   const latest = useRef(state);
-  const frame = useRef<number | null>(null);
+  const busy = useRef(false);
   latest.current = state;
-  useEffect(() => {
-    if (sent.current && sameDrawState(sent.current, state)) return;
-    if (frame.current !== null) return;
-    frame.current = requestAnimationFrame(() => {
-      frame.current = null;
+  useLayoutEffect(() => {
+    const handOver = () => {
       const next = latest.current;
-      if (sent.current && sameDrawState(sent.current, next)) return;
+      if (busy.current || (sent.current && sameDrawState(sent.current, next))) return;
+      busy.current = true;
       sent.current = next;
-      fireAndForget(() => sendOverlayDrawState(next))();
-    });
+      fireAndForget(async () => {
+        try {
+          await sendOverlayDrawState(next);
+        } finally {
+          busy.current = false;
+          handOver();
+        }
+      })();
+    };
+    handOver();
   });
-  useEffect(
-    () => () => {
-      if (frame.current !== null) cancelAnimationFrame(frame.current);
-    },
-    [],
-  );
 }
 
 function OverlaySurface({
   info,
   finish,
+  input,
 }: {
   info: OverlayInfo;
   finish: (selection: Selection) => void;
+  input: InputHandler;
 }) {
   const [pointer, setPointer] = useState<Point | null>(null);
   const [dragStart, setDragStart] = useState<Point | null>(null);
@@ -85,38 +120,46 @@ function OverlaySurface({
   const dragRef = useRef<Point | null>(null);
   const pointerRef = useRef<Point | null>(null);
   const { width, height } = info.display.frame;
-  const state = { pointer, dragStart };
-  const derived = derive(info, state);
-  useDrawStateHandover(drawState(info, state));
+  useDrawStateHandover(drawState(info, { pointer, dragStart }));
 
-  const at = (event: PointerEvent): Point => ({ x: event.clientX, y: event.clientY });
-  const onPointerDown = (event: PointerEvent) => {
-    if (event.button !== 0) {
+  // True when the press starts a drag.
+  const press = (at: Point, button: number): boolean => {
+    if (button !== 0) {
       finish({ kind: "cancel" });
-      return;
+      return false;
     }
-    (event.currentTarget as Element).setPointerCapture(event.pointerId);
-    const start = at(event);
-    dragRef.current = start;
-    setDragStart(start);
+    dragRef.current = at;
+    setDragStart(at);
+    return true;
   };
-  const onPointerMove = (event: PointerEvent) => {
-    const p = at(event);
-    pointerRef.current = p;
-    setPointer(p);
+  const move = (at: Point) => {
+    pointerRef.current = at;
+    setPointer(at);
   };
-  const onPointerUp = (event: PointerEvent) => {
+  const release = (at: Point) => {
     const start = dragRef.current;
     dragRef.current = null;
     setDragStart(null);
     const hovered = derive(info, { pointer: pointerRef.current, dragStart: null }).hovered;
-    const outcome = releaseOutcome(start, at(event), hovered);
+    const outcome = releaseOutcome(start, at, hovered);
     if (outcome) finish(outcome);
   };
+  input.current = (event) => {
+    const at = { x: event.x, y: event.y };
+    if (event.kind === "down") press(at, event.button);
+    else if (event.kind === "move") move(at);
+    else release(at);
+  };
 
-  const size = derived.selection ? sizeBadge(derived.selection) : null;
-  const badge = !derived.selection && derived.hovered ? windowBadge(derived.hovered) : null;
-  const label = pointer && info.mode !== "window" ? loupeLabel(pointer, width, height) : null;
+  const at = (event: PointerEvent): Point => ({ x: event.clientX, y: event.clientY });
+  const onPointerDown = (event: PointerEvent) => {
+    if (press(at(event), event.button)) {
+      (event.currentTarget as Element).setPointerCapture(event.pointerId);
+    }
+  };
+  const onPointerMove = (event: PointerEvent) => move(at(event));
+  const onPointerUp = (event: PointerEvent) => release(at(event));
+
   return (
     <div
       class={`overlay mode-${info.mode}`}
@@ -124,25 +167,6 @@ function OverlaySurface({
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={onPointerUp}
-    >
-      {size && (
-        <div class="selection-size" style={{ left: `${size.left}px`, top: `${size.top}px` }}>
-          {size.text}
-        </div>
-      )}
-      {badge && (
-        <div
-          class="selection-size window-badge"
-          style={{ left: `${badge.left}px`, top: `${badge.top}px` }}
-        >
-          {badge.text}
-        </div>
-      )}
-      {label && (
-        <div class="loupe-label" style={{ left: `${label.centre}px`, top: `${label.top}px` }}>
-          {label.text}
-        </div>
-      )}
-    </div>
+    />
   );
 }
