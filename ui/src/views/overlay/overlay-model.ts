@@ -9,6 +9,7 @@ import type {
   Selection,
   WindowEntry,
 } from "../../ipc/types";
+import { rectFromPoints } from "../../editor/geometry/rect";
 
 export interface Point {
   x: number;
@@ -24,15 +25,6 @@ const loupeGap = 6;
 const minimumSide = 2;
 const sizeBadgeLift = 26;
 const windowBadgeInset = 8;
-
-export function normalise(a: Point, b: Point): Rect {
-  return {
-    x: Math.min(a.x, b.x),
-    y: Math.min(a.y, b.y),
-    width: Math.abs(a.x - b.x),
-    height: Math.abs(a.y - b.y),
-  };
-}
 
 // The first listed (topmost) window containing the pointer; left and top edges inside.
 export function hoveredWindow(info: OverlayInfo, pointer: Point | null): WindowEntry | null {
@@ -55,7 +47,7 @@ export function releaseOutcome(
   hovered: WindowEntry | null,
 ): Selection | null {
   if (start) {
-    const rect = normalise(start, end);
+    const rect = rectFromPoints(start, end);
     if (rect.width >= minimumSide && rect.height >= minimumSide) return { kind: "area", rect };
   }
   return hovered ? { kind: "window", id: hovered.id } : null;
@@ -75,7 +67,7 @@ export interface Derived {
 
 export function derive(info: OverlayInfo, state: SurfaceState): Derived {
   const selection =
-    state.dragStart && state.pointer ? normalise(state.dragStart, state.pointer) : null;
+    state.dragStart && state.pointer ? rectFromPoints(state.dragStart, state.pointer) : null;
   const hovered = hoveredWindow(info, state.pointer);
   return {
     selection,
