@@ -4,7 +4,7 @@ import { newDocument } from "../model/marks";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createLayerCache } from "./layers";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
-import type { DrawingSurface } from "./surface";
+import type { DrawingSurface, SurfaceHost } from "./surface";
 import { nodeHost, patternImage, pixels } from "./test-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
@@ -63,33 +63,75 @@ const marks: Mark[] = [
 ];
 const base: EditorDocument = { ...newDocument(240, 160, 1), marks };
 
-function surface(): DrawingSurface {
-  const made = nodeHost.createSurface(240, 160);
+function sized(width: number, height: number): DrawingSurface {
+  const made = nodeHost.createSurface(width, height);
   if (made === null) throw new Error("no canvas");
   return made;
 }
 
-// Counts draws of the shot image, to show that cached frames skip the passes below the drag.
-function counting(target: DrawingSurface): { surface: DrawingSurface; imageDraws: () => number } {
+const surface = (): DrawingSurface => sized(240, 160);
+
+// Every surface the cache makes, and the screen, counting draws of the shot image's pass (the
+// whole image at the corner): cached frames skip the passes below the drag.
+function countingHost(): {
+  host: SurfaceHost;
+  imageDraws: () => number;
+  screen: () => DrawingSurface;
+} {
   let count = 0;
-  const proxy = new Proxy(target, {
+  const wrap = (target: DrawingSurface): DrawingSurface =>
+    new Proxy(target, {
+      get(obj, key) {
+        const value = Reflect.get(obj, key, obj) as unknown;
+        if (key === "drawImage") {
+          return (...args: unknown[]) => {
+            if (args[0] === image.canvas && args.length === 3) count += 1;
+            return (value as (...a: unknown[]) => void).apply(obj, args);
+          };
+        }
+        return typeof value === "function"
+          ? (value as (...a: unknown[]) => unknown).bind(obj)
+          : value;
+      },
+      set(obj, key, value) {
+        return Reflect.set(obj, key, value, obj);
+      },
+    });
+  const host: SurfaceHost = {
+    createSurface: (w, h) => {
+      const made = nodeHost.createSurface(w, h);
+      return made === null ? null : wrap(made);
+    },
+    encodePng: (surface) => nodeHost.encodePng(surface),
+  };
+  return { host, imageDraws: () => count, screen: () => wrap(surface()) };
+}
+
+// The screen's pixels the frames copied boxes onto, and every other drawing on it.
+function touching(target: DrawingSurface): {
+  surface: DrawingSurface;
+  copied: () => number;
+  drew: () => number;
+} {
+  let copied = 0;
+  let drew = 0;
+  const drawing = ["fill", "stroke", "fillRect", "strokeRect", "fillText", "strokeText"];
+  const surface = new Proxy(target, {
     get(obj, key) {
       const value = Reflect.get(obj, key, obj) as unknown;
-      if (key === "drawImage") {
-        return (...args: unknown[]) => {
-          if (args[0] === image.canvas) count += 1;
-          return (value as (...a: unknown[]) => void).apply(obj, args);
-        };
-      }
-      return typeof value === "function"
-        ? (value as (...a: unknown[]) => unknown).bind(obj)
-        : value;
+      if (typeof value !== "function") return value;
+      return (...args: unknown[]) => {
+        if (key === "drawImage" && args.length === 9 && args[0] !== image.canvas)
+          copied += (args[7] as number) * (args[8] as number);
+        else if (key === "drawImage" || drawing.includes(String(key))) drew += 1;
+        return (value as (...a: unknown[]) => unknown).apply(obj, args);
+      };
     },
     set(obj, key, value) {
       return Reflect.set(obj, key, value, obj);
     },
   });
-  return { surface: proxy, imageDraws: () => count };
+  return { surface, copied: () => copied, drew: () => drew };
 }
 
 function differingBytes(a: DrawingSurface, b: DrawingSurface): number {
@@ -113,10 +155,15 @@ describe("drag layer cache", () => {
     ["moving a mark in the middle", "r1", (m, i) => moveMark(m, -i * 4, i * 3)],
     ["resizing a conceal", "c2", (m, i) => resizeMark(m, "nw", { x: 150 - i * 7, y: 90 - i * 5 })],
     ["moving a spotlight", "s1", (m, i) => moveMark(m, i, i)],
+    ["moving the lowest mark", "a1", (m, i) => moveMark(m, i * 5, i * 2)],
+    ["moving a text under others", "t1", (m, i) => moveMark(m, i * 6, -i)],
+    ["resizing an oval", "o1", (m, i) => resizeMark(m, "se", { x: 110 + i * 9, y: 130 - i * 4 })],
+    ["moving a counter", "k1", (m, i) => moveMark(m, -i * 7, i * 4)],
     ["nothing but the decorations change", "k1", (m) => m],
   ])("gives frames equal to full redraws when %s", (_name, id, change) => {
-    const cache = createLayerCache(nodeHost);
-    const screen = counting(surface());
+    const counted = countingHost();
+    const cache = createLayerCache(counted.host);
+    const screen = { surface: counted.screen(), imageDraws: counted.imageDraws };
     const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
     cache.render(screen.surface, input(base, ui), false);
     // The press: dragging, nothing moved yet.
@@ -138,6 +185,60 @@ describe("drag layer cache", () => {
     // Only the first frame and the press, which fills the cache below the selected mark, draw
     // the image; with a conceal or spotlight dragged, the image stays below the split too.
     expect(screen.imageDraws()).toBe(2);
+  });
+
+  it("draws only copies of the changed edges on the screen while a big outline moves", () => {
+    // A 4K-like share at scale 2: an outline over 80 % of a picture much larger than its stroke.
+    const [w, h] = [960, 600];
+    const picture = sized(w, h);
+    picture.drawImage(image.canvas, 0, 0, w, h);
+    const sizedInput = (doc: EditorDocument, ui: RenderUi, viewScale = 1): RenderInput => ({
+      doc,
+      image: picture.canvas,
+      ui,
+      viewScale,
+    });
+    const outline: Mark = {
+      id: "big",
+      kind: "rect",
+      rect: box(96, 60, 768, 480),
+      color: "#e5383b",
+      size: 4,
+      fill: "outline",
+    };
+    const edge: Mark = { ...(marks[7] as Mark), id: "k2", center: { x: 860, y: 300 } } as Mark;
+    const doc0: EditorDocument = { ...newDocument(w, h, 2), marks: [...marks, edge, outline] };
+    const cache = createLayerCache(nodeHost);
+    const screen = touching(sized(w, h));
+    let ui: RenderUi = { editingId: null, selectedId: null, selection: null };
+    cache.render(screen.surface, sizedInput(doc0, ui), false);
+    ui = { ...ui, selectedId: "big" };
+    cache.render(screen.surface, sizedInput(doc0, ui), true);
+    const drawn = screen.drew();
+    let doc = doc0;
+    const steps: [string, (m: Mark) => Mark][] = [
+      ["move", (m) => moveMark(m, 2, 1)],
+      ["move", (m) => moveMark(m, 3, -2)],
+      ["resize", (m) => resizeMark(m, "se", { x: 850, y: 520 })],
+      ["resize", (m) => resizeMark(m, "nw", { x: 104, y: 70 })],
+    ];
+    for (const [, change] of steps) {
+      doc = { ...doc, marks: doc.marks.map((m) => (m.id === "big" ? change(m) : m)) };
+      const before = screen.copied();
+      cache.render(screen.surface, sizedInput(doc, ui), true);
+      // The edges' strips, old and new, with their handles: a small part of the outline's box.
+      expect(screen.copied() - before).toBeLessThan(0.25 * w * h);
+      const full = sized(w, h);
+      renderDocument(full, sizedInput(doc, ui), nodeHost);
+      expect(differingBytes(screen.surface, full)).toBe(0);
+    }
+    // Zooming out draws the handles larger.
+    cache.render(screen.surface, sizedInput(doc, ui, 0.5), false);
+    const zoomed = sized(w, h);
+    renderDocument(zoomed, sizedInput(doc, ui, 0.5), nodeHost);
+    expect(differingBytes(screen.surface, zoomed)).toBe(0);
+    // After the first frame, the screen only got copies.
+    expect(screen.drew()).toBe(drawn);
   });
 
   it("redraws in full when the document changes below the cached layer", () => {

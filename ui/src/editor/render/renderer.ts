@@ -1,9 +1,10 @@
 import { assertNever } from "../../base/assert";
-import { textLayout } from "../geometry/text-box";
+import { textLayout, type MeasureLine } from "../geometry/text-box";
 import { markBounds, markHandles } from "../model/geometry";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
 import { browserHost } from "./host";
+import { inflateRect, markInk, normalRect, ringRects } from "./ink";
 import { drawArrow, drawCounter, drawLine, drawShape, drawText, surfaceMeasure } from "./marks";
 import {
   createShadowCache,
@@ -38,6 +39,8 @@ export interface RenderInput {
 export interface RenderPass {
   readonly key: readonly unknown[];
   draw(surface: DrawingSurface): void;
+  // Where the pass may change pixels, in image pixels (see ink.ts).
+  ink(measure: MeasureLine): readonly Rect[];
 }
 
 // Where a mark lands on the surface and what its drawing may use beyond the surface: the
@@ -98,21 +101,31 @@ export function renderPasses(
   const newest = doc.marks.findLast((m) => m.kind === "freehand");
   const plain: MarkContext = { origin, host, shadows };
   const kept: MarkContext = { origin, host, strokes, shadows };
+  const whole = [{ x: 0, y: 0, width: doc.width, height: doc.height }];
   const passes: RenderPass[] = [
-    { key: [image], draw: (surface) => surface.drawImage(image, 0, 0) },
+    { key: [image], draw: (surface) => surface.drawImage(image, 0, 0), ink: () => whole },
   ];
+  const inkOf = (mark: Mark) => (measure: MeasureLine) => markInk(mark, doc.scale, measure);
   for (const mark of doc.marks) {
     if (mark.kind === "conceal") {
-      passes.push({ key: [mark], draw: (surface) => drawConceal(surface, mark, image, doc, host) });
+      passes.push({
+        key: [mark],
+        draw: (surface) => drawConceal(surface, mark, image, doc, host),
+        ink: inkOf(mark),
+      });
     }
   }
   for (const mark of doc.marks) {
     if (mark.kind === "highlight")
-      passes.push({ key: [mark], draw: (surface) => drawHighlight(surface, mark) });
+      passes.push({
+        key: [mark],
+        draw: (surface) => drawHighlight(surface, mark),
+        ink: inkOf(mark),
+      });
   }
   const spots = doc.marks.filter((m) => m.kind === "spotlight");
   if (spots.length > 0)
-    passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc) });
+    passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc), ink: () => whole });
   const editingId = ui?.editingId ?? null;
   for (const mark of doc.marks) {
     if (mark.kind === "conceal" || mark.kind === "highlight" || mark.kind === "spotlight") continue;
@@ -120,11 +133,16 @@ export function renderPasses(
     passes.push({
       key: [mark],
       draw: (surface) => renderMark(surface, mark, doc.scale, mark === newest ? kept : plain),
+      ink: inkOf(mark),
     });
   }
   if (ui !== undefined) {
     // A fresh key: decorations are always drawn anew.
-    passes.push({ key: [{}], draw: (surface) => drawDecorations(surface, input, ui) });
+    passes.push({
+      key: [{}],
+      draw: (surface) => drawDecorations(surface, input, ui),
+      ink: (measure) => decorationsInk(input, ui, measure),
+    });
   }
   return passes;
 }
@@ -145,6 +163,31 @@ export function renderDocument(
   beginFrame(surface, input.doc, true);
   for (const pass of renderPasses(input, host)) pass.draw(surface);
   surface.restore();
+}
+
+// The marquee shades the whole crop; the dashed frame is a ring 4 view pixels out of the
+// selected mark's bounds, each handle a box of 8 around its point, both stroked a view pixel
+// wide.
+function decorationsInk(input: RenderInput, ui: RenderUi, measure: MeasureLine): Rect[] {
+  const { doc } = input;
+  const marquee = ui.selection;
+  if (marquee !== null && marquee.width > 0 && marquee.height > 0)
+    return [inflateRect(doc.crop, 2)];
+  const selected =
+    ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
+  if (selected === undefined) return [];
+  const u = 1 / input.viewScale;
+  const handles = markHandles(selected);
+  const ink = handles.map(({ point }) =>
+    inflateRect({ x: point.x, y: point.y, width: 0, height: 0 }, 4.5 * u + 2),
+  );
+  if (handles.length === 0 || selected.kind === "highlight") {
+    const lookup = (m: Mark) =>
+      m.kind === "text" ? textLayout(m, doc.scale, measure).box : undefined;
+    const bounds = normalRect(markBounds(selected, lookup, doc.scale));
+    ink.push(...ringRects(bounds, 4.5 * u + 2, -(3.5 * u - 2)));
+  }
+  return ink;
 }
 
 // Marquee, selection frame and handles, all sized in view pixels.

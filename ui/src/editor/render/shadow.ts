@@ -8,6 +8,7 @@ import {
   type FreehandPiece,
   type ShadowPaint,
 } from "./marks";
+import { boxesOverlap, boxUnion, type Box } from "./box";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // The canvas draws the mark shadow (blur 3 × s) in WebKitGTK on a slow path whose cost grows
@@ -18,13 +19,6 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 
 // Surface pixels are the image pixels less the crop's corner (the renderer's translation).
 export type Origin = Point;
-
-interface Box {
-  x0: number;
-  y0: number;
-  x1: number;
-  y1: number;
-}
 
 // How far the shadow reaches beyond the ink: three standard deviations of the blur (1.5 × s),
 // its 1 × s downward offset, and room for antialiasing.
@@ -148,7 +142,7 @@ function strokeArea(
   const first = pieces[0];
   if (first === undefined) return null;
   let all = padBox(first.box, pad, origin);
-  for (const piece of pieces) all = union(all, padBox(piece.box, pad, origin));
+  for (const piece of pieces) all = boxUnion(all, padBox(piece.box, pad, origin));
   const box = {
     x0: Math.max(0, Math.floor(all.x0)),
     y0: Math.max(0, Math.floor(all.y0)),
@@ -219,7 +213,7 @@ export function drawFreehandShadow(
     });
   }
   for (const run of runs) {
-    const keep = boxes.map((b) => overlaps(b, run));
+    const keep = boxes.map((b) => boxesOverlap(b, run));
     if (!clearFirst && !keep.includes(true)) continue;
     surface.save();
     const x = run.x0 + origin.x;
@@ -246,10 +240,6 @@ function padBox(
     x1: b.x1 + pad - origin.x,
     y1: b.y1 + pad - origin.y,
   };
-}
-
-function overlaps(a: Box, b: Box): boolean {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 // The shadow of the newest freehand stroke kept on a layer of its own while the stroke grows: a
@@ -294,7 +284,7 @@ export function createStrokeLayer(host: SurfaceHost): StrokeLayer {
         const from = old.pieces.length - 1;
         let dirty = padBox(old.pieces[from]?.box ?? pieces[from]!.box, pad, origin);
         for (let i = from; i < pieces.length; i += 1) {
-          dirty = union(dirty, padBox(pieces[i]!.box, pad, origin));
+          dirty = boxUnion(dirty, padBox(pieces[i]!.box, pad, origin));
         }
         drawFreehandShadow(layer, mark, s, origin, pieces, dirty, true);
       } else {
@@ -332,15 +322,6 @@ function extends_(old: Kept, mark: FreehandMark, s: number, origin: Origin): boo
     mark.points[0] === before.points[0] &&
     mark.points[n - 1] === before.points[n - 1]
   );
-}
-
-function union(a: Box, b: Box): Box {
-  return {
-    x0: Math.min(a.x0, b.x0),
-    y0: Math.min(a.y0, b.y0),
-    x1: Math.max(a.x1, b.x1),
-    y1: Math.max(a.y1, b.y1),
-  };
 }
 
 // Arrows, lines, ovals, small rects, counters and label boxes: the shadow alone is drawn onto a
