@@ -70,11 +70,15 @@ export function drawRectMark(
   const ay = Math.ceil(y - oy + 3 * s + reach) + 1;
   const columns = segments(sw, ax, kx, ox);
   const rows = segments(sh, ay, ky, oy);
+  // The middle's middle repeats one pixel over the whole inside: of an outline that pixel is
+  // clear, and drawing it cost milliseconds over a big rectangle for nothing.
+  const clearMiddle = kx > 0 && ky > 0 && scratch.getImageData(ax, ay, 1, 1).data[3] === 0;
   surface.save();
   surface.setTransform(1, 0, 0, 1, 0, 0);
   surface.imageSmoothingEnabled = false;
   for (const c of columns) {
     for (const w of rows) {
+      if (clearMiddle && c.size === 1 && w.size === 1) continue;
       surface.drawImage(scratch.canvas, c.from, w.from, c.size, w.size, c.to, w.to, c.span, w.span);
     }
   }

@@ -66,6 +66,8 @@ export interface DrawingSurface {
   clip(fillRule?: "nonzero" | "evenodd"): void;
   setLineDash(segments: number[]): void;
 
+  getImageData(x: number, y: number, w: number, h: number): { readonly data: Uint8ClampedArray };
+
   fillText(text: string, x: number, y: number): void;
   strokeText(text: string, x: number, y: number): void;
   measureText(text: string): TextMetricsLike;
