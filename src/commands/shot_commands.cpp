@@ -129,21 +129,22 @@ Prepared export_image(Services& services, settings::Store& store, const shell::R
     if (!read) return std::unexpected(std::move(read.error()));
     if (!usable_scale(read->params.scale)) return std::unexpected(std::string(kBadScale));
     return [&services, &store, read = std::move(*read)]() mutable -> Outcome {
-        auto decoded = image::decode_image(read.bytes);
-        if (!decoded) return rejected(image_error_text(decoded.error()));
         const auto& target = read.params.target;
         if (target.kind == ExportTarget::Kind::Copy &&
             image::sniff_format(read.bytes) == image::ImageFormat::Png) {
-            // The page's PNG has just been decoded whole, so it is a readable PNG of this image:
-            // the clipboard takes its bytes as they are, as it does any PNG, instead of a
-            // second encoding of the same pixels.
-            const auto& image = *decoded->image;
+            // Read through whole, the page's PNG is a readable PNG of this size: the clipboard
+            // takes its bytes as they are, as it does any PNG, instead of a second encoding of
+            // the same pixels.
+            auto size = image::check_png(read.bytes);
+            if (!size) return rejected(image_error_text(size.error()));
             auto copied =
-                services.clipboard().set_png(std::move(read.bytes), image.width(), image.height());
+                services.clipboard().set_png(std::move(read.bytes), size->width, size->height);
             clipboard::log_clipboard_error(copied);
             if (!copied) return rejected(std::move(copied.error()));
             return null_reply();
         }
+        auto decoded = image::decode_image(read.bytes);
+        if (!decoded) return rejected(image_error_text(decoded.error()));
         return export_to(services, decoded->image, read.params.scale, target, store);
     };
 }

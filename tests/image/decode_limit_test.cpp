@@ -177,6 +177,19 @@ TEST(DecodeLimit, HugeHeadersAreRefusedBeforeAllocating) {
     }
 }
 
+TEST(DecodeLimit, HugePngHeadersAreRefusedWhenOnlyChecked) {
+    for (const auto& [width, height] : {std::pair{100000u, 100000u}, std::pair{16385u, 8193u}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        largest = 0;
+        tracking = true;
+        const auto checked = check_png(huge_png(width, height));
+        tracking = false;
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), ImageError::Decoding);
+        EXPECT_LT(largest.load(), std::size_t{1} << 20);
+    }
+}
+
 TEST(DecodeLimit, FiveHundredTwelveMebibytesIsTheLastSizeAllowed) {
     using details::fits_decode_limit;
     EXPECT_TRUE(fits_decode_limit(16384, 8192));  // exactly 512 MiB

@@ -134,6 +134,35 @@ TEST(DecodeImage, RefusesWhatIsNoReadableImage) {
     }
 }
 
+// Reading a PNG through for its size takes exactly the PNGs the decoder takes, at its size.
+TEST(CheckPng, AgreesWithTheDecoder) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    for (const char* file : {"pattern.png", "deep16.png", "gray.png", "opaque_rgb.png",
+                             "palette_trns.png", "pattern.jpg", "text_named.png"})
+        inputs.push_back({file, read_fixture(file)});
+    const auto png = read_fixture("pattern.png");
+    ASSERT_GT(png.size(), 100u);
+    for (std::size_t keep : {std::size_t{40}, png.size() * 2 / 3, png.size() - 13})
+        inputs.push_back({"pattern.png cut to " + std::to_string(keep),
+                          std::vector<uint8_t>(png.begin(), png.begin() + keep)});
+    auto flipped = png;
+    flipped[flipped.size() / 2] ^= 0x40;
+    inputs.push_back({"pattern.png with a byte flipped in its pixel data", flipped});
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        const auto decoded = decode_image(bytes);
+        const auto checked = check_png(bytes);
+        const bool png_read = decoded && sniff_format(bytes) == ImageFormat::Png;
+        ASSERT_EQ(checked.has_value(), png_read);
+        if (checked) {
+            EXPECT_EQ(checked->width, decoded->image->width());
+            EXPECT_EQ(checked->height, decoded->image->height());
+        } else {
+            EXPECT_EQ(checked.error(), ImageError::Decoding);
+        }
+    }
+}
+
 TEST(SniffFormat, GoesByContentOnly) {
     const struct {
         const char* file;
