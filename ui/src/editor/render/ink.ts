@@ -38,8 +38,8 @@ export function ringRects(r: Rect, outer: number, inner: number): Rect[] {
 }
 
 export function markInk(mark: Mark, s: number, measure: MeasureLine): Rect[] {
-  // Shadow (blur, offset) and a pixel of antialiasing on either side.
-  const reach = shadowReach(s) + 2;
+  // Shadow (blur, offset) and antialiasing: as far as the kept shadows reach.
+  const reach = shadowReach(s);
   switch (mark.kind) {
     case "arrow": {
       const w = mark.size * s;
