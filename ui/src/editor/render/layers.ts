@@ -39,6 +39,7 @@ interface Layer {
 const partialShareLimit = 0.5;
 // Few boxes: the web view repaints up to ten separate rectangles, more as their bounds.
 const boxLimit = 4;
+const manyBoxes = 64;
 
 export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
   let layer: Layer | null = null;
@@ -200,6 +201,9 @@ function damage(
     }
   }
   surface.restore();
+  // Many changed marks at once (a cleared or undone document): a full frame, without the
+  // joining's cubic cost.
+  if (boxes.length > manyBoxes) return null;
   const merged = mergeBoxes(boxes);
   const area = merged.reduce((sum, b) => sum + boxArea(b), 0);
   return area <= partialShareLimit * width * height ? merged : null;
