@@ -165,6 +165,13 @@ export function renderDocument(
   surface.restore();
 }
 
+// The box the selection frame goes around: a text's is its laid-out box.
+function selectedBounds(mark: Mark, doc: EditorDocument, measure: MeasureLine): Rect {
+  const lookup = (m: Mark) =>
+    m.kind === "text" ? textLayout(m, doc.scale, measure).box : undefined;
+  return markBounds(mark, lookup, doc.scale);
+}
+
 // The marquee shades the whole crop; the dashed frame is a ring 4 view pixels out of the
 // selected mark's bounds, each handle a box of 8 around its point, both stroked a view pixel
 // wide.
@@ -182,9 +189,7 @@ function decorationsInk(input: RenderInput, ui: RenderUi, measure: MeasureLine):
     inflateRect({ x: point.x, y: point.y, width: 0, height: 0 }, 4.5 * u + 2),
   );
   if (handles.length === 0 || selected.kind === "highlight") {
-    const lookup = (m: Mark) =>
-      m.kind === "text" ? textLayout(m, doc.scale, measure).box : undefined;
-    const bounds = normalRect(markBounds(selected, lookup, doc.scale));
+    const bounds = normalRect(selectedBounds(selected, doc, measure));
     ink.push(...ringRects(bounds, 4.5 * u + 2, -(3.5 * u - 2)));
   }
   return ink;
@@ -213,9 +218,7 @@ export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui:
     ui.selectedId === null ? undefined : doc.marks.find((m) => m.id === ui.selectedId);
   if (selected !== undefined) {
     const measure = surfaceMeasure(surface);
-    const lookup = (m: Mark) =>
-      m.kind === "text" ? textLayout(m, doc.scale, measure).box : undefined;
-    const bounds = markBounds(selected, lookup, doc.scale);
+    const bounds = selectedBounds(selected, doc, measure);
     const handles = markHandles(selected);
     surface.strokeStyle = selectionColor;
     if (handles.length === 0 || selected.kind === "highlight") {
