@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
-#include <cstring>
 #include <memory>
 
 #include "image/details/decoders.hpp"
+#include "image/details/memory_reader.hpp"
 #include "image/details/pixel_buffer.hpp"
 
 namespace kelpmoor_lib::image::details {
@@ -18,39 +18,18 @@ namespace {
 // little-endian machine.
 static_assert(std::endian::native == std::endian::little);
 
-struct Input {
-    std::span<const uint8_t> bytes;
-    uint64_t pos = 0;
-};
-
 tmsize_t read_input(thandle_t handle, void* out, tmsize_t wanted) {
-    auto* in = static_cast<Input*>(handle);
-    if (wanted < 0 || in->pos > in->bytes.size()) return -1;
-    const uint64_t n =
-        std::min<uint64_t>(static_cast<uint64_t>(wanted), in->bytes.size() - in->pos);
-    std::memcpy(out, in->bytes.data() + in->pos, n);
-    in->pos += n;
-    return static_cast<tmsize_t>(n);
+    return static_cast<tmsize_t>(static_cast<MemoryReader*>(handle)->read(out, wanted));
 }
 
 tmsize_t write_input(thandle_t, void*, tmsize_t) { return -1; }
 
 toff_t seek_input(thandle_t handle, toff_t offset, int whence) {
-    auto* in = static_cast<Input*>(handle);
-    uint64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = in->pos;
-    else if (whence == SEEK_END)
-        base = in->bytes.size();
-    else if (whence != SEEK_SET)
-        return static_cast<toff_t>(-1);
-    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
-    in->pos = base + offset;  // past the end is allowed; reads there return nothing
-    return in->pos;
+    return static_cast<MemoryReader*>(handle)->seek(offset, whence);
 }
 
 int close_input(thandle_t) { return 0; }
-toff_t size_input(thandle_t handle) { return static_cast<Input*>(handle)->bytes.size(); }
+toff_t size_input(thandle_t handle) { return static_cast<MemoryReader*>(handle)->size(); }
 int map_input(thandle_t, void**, toff_t*) { return 0; }
 void unmap_input(thandle_t, void*, toff_t) {}
 
@@ -84,7 +63,7 @@ DecodeResult decode_tiff(std::span<const uint8_t> bytes) {
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_message, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kDecodeLimitBytes));
 
-    Input input{bytes};
+    MemoryReader input(bytes);
     // "m": never memory-map; the bytes are already in memory and reached through read_input.
     std::unique_ptr<TIFF, TiffCloser> tif(
         TIFFClientOpenExt("image", "rm", &input, read_input, write_input, seek_input, close_input,

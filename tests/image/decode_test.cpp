@@ -113,6 +113,10 @@ TEST(DecodeImage, RefusesWhatIsNoReadableImage) {
         {"PNG signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
         {"JPEG start only", {0xFF, 0xD8, 0xFF}},
         {"BM and nothing", {'B', 'M'}},
+        // Pixel data past the end of the file.
+        {"TIFF strip past the end", read_fixture("past_end_strip.tif")},
+        {"TIFF LZW strip past the end", read_fixture("past_end_lzw.tif")},
+        {"TIFF tile past the end", read_fixture("past_end_tile.tif")},
     };
     // Every decodable fixture cut short, in its header or in its pixel data, is damaged.
     for (const char* file : {"pattern.png", "pattern.jpg", "progressive.jpg", "pattern.gif",
@@ -123,10 +127,9 @@ TEST(DecodeImage, RefusesWhatIsNoReadableImage) {
             inputs.push_back({std::string(file) + " cut to " + std::to_string(keep),
                               std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep)});
     }
-    ASSERT_FALSE(inputs[0].second.empty());
-    ASSERT_FALSE(inputs[1].second.empty());
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
+        if (name != "empty") ASSERT_FALSE(bytes.empty());
         const auto decoded = decode_image(bytes);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error(), ImageError::Decoding);
