@@ -46,7 +46,7 @@ const char* kScreens[] = {"ui1080.png", "ui4k.png", "ui4k2x.png"};
 void crop(benchmark::State& state, const char* name) {
     const auto& image = screen(name);
     // A region that leaves a margin on every side, as a dragged selection would.
-    const PixelRect rect{40, 40, image->width() - 80, image->height() - 80};
+    const kelpmoor_lib::geometry::PixelRect rect{40, 40, image->width() - 80, image->height() - 80};
     for (auto _ : state) benchmark::DoNotOptimize(crop_image(image, rect));
 }
 

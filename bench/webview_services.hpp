@@ -33,7 +33,7 @@ class WebviewServices final : public km::commands::Services {
     km::updater::Updates* updates() override { return &updates_; }
     km::clipboard::Clipboard& clipboard() override { return *clipboard_; }
     void notify(std::string, std::string) override {}
-    km::commands::PointerPosition cursor_position() override { return {}; }
+    km::geometry::LogicalPoint cursor_position() override { return {}; }
     km::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t, const km::geometry::LogicalRect&) override { return absent(); }

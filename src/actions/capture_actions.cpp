@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "actions/delivery.hpp"
-#include "actions/region.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
 #include "capture/pickable_windows.hpp"
 #include "clipboard/clipboard.hpp"
 #include "files/whole_file.hpp"
+#include "geometry/scale.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
 #include "logging/log.hpp"
@@ -97,10 +97,8 @@ CaptureResult deliver_area_selection(AreaServices& services, OverlayMode mode,
     auto frozen = services.frozen_image(entry.shot_id);
     if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
     const auto& [image, scale] = *frozen;
-    // Only what lies on the display becomes pixels: a region from x = -50 keeps its visible
-    // part at its true width instead of being shifted to the edge.
-    const auto region = clip_to_display(rect, entry.frame.width, entry.frame.height);
-    auto cropped = image::crop_image(image, to_pixel_rect(region, scale));
+    auto cropped =
+        image::crop_image(image, geometry::display_pixels(rect, entry.frame.size(), scale));
     if (!cropped) return std::unexpected(std::string(image::display_text(cropped.error())));
     switch (mode) {
         case OverlayMode::Area:
@@ -187,8 +185,8 @@ CaptureResult capture_repeat_area(const Program& program) {
     auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id, pointer);
     if (!shot) return failed(shot.error());
     // Another display (the remembered one is gone) may be smaller: only what lies on it.
-    const auto region = clip_to_display(last->rect, shot->frame.width, shot->frame.height);
-    auto cropped = image::crop_image(shot->image, to_pixel_rect(region, shot->scale));
+    auto cropped = image::crop_image(
+        shot->image, geometry::display_pixels(last->rect, shot->frame.size(), shot->scale));
     if (!cropped) return std::unexpected(std::string(image::display_text(cropped.error())));
     return finish_capture(program.delivery, *cropped, shot->scale, CaptureKind::Area, shot->frame);
 }

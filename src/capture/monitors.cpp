@@ -4,47 +4,33 @@
 #include <limits>
 
 #include "capture/scale.hpp"
+#include "geometry/scale.hpp"
 
 namespace kelpmoor_lib::capture {
 
-namespace {
-
-geometry::LogicalRect divided(const platform::PhysicalRect& r, double divisor) {
-    return {r.x / divisor, r.y / divisor, r.width / divisor, r.height / divisor};
-}
-
-bool holds(const platform::PhysicalRect& r, platform::PhysicalPoint p) {
-    return int64_t{p.x} >= r.x && int64_t{p.x} < int64_t{r.x} + r.width && int64_t{p.y} >= r.y &&
-           int64_t{p.y} < int64_t{r.y} + r.height;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::expected<geometry::LogicalRect, CaptureError> monitor_frame(const platform::Display& display) {
     if (!display.rect) return std::unexpected(CaptureError::system(display.rect.error()));
-    return divided(*display.rect, still_scale(display.scale));
+    return geometry::divided(*display.rect, still_scale(display.scale));
 }
 
-std::optional<MonitorRect> monitor_rect(const platform::Display& display) {
+std::optional<MonitorArea> monitor_rect(const platform::Display& display) {
     if (!display.scale || !display.rect) return std::nullopt;
-    const geometry::LogicalRect r = divided(*display.rect, rect_scale(*display.scale));
-    return MonitorRect{r.x, r.y, r.width, r.height, display.primary.value_or(false)};
+    return MonitorArea{geometry::divided(*display.rect, rect_scale(*display.scale)),
+                       display.primary.value_or(false)};
 }
 
 geometry::LogicalRect monitor_rect_at(const Desktop& desktop, geometry::LogicalPoint p) {
-    std::vector<MonitorRect> rects;
+    std::vector<MonitorArea> areas;
     if (auto displays = desktop.displays.list_displays()) {
         for (const platform::Display& d : *displays)
-            if (auto r = monitor_rect(d)) rects.push_back(*r);
+            if (auto r = monitor_rect(d)) areas.push_back(*r);
     }
-    const auto to_rect = [](const MonitorRect& m) {
-        return geometry::LogicalRect{m.x, m.y, m.width, m.height};
-    };
-    for (const MonitorRect& m : rects)
-        if (m.x <= p.x && p.x < m.x + m.width && m.y <= p.y && p.y < m.y + m.height)
-            return to_rect(m);
-    for (const MonitorRect& m : rects)
-        if (m.primary) return to_rect(m);
+    for (const MonitorArea& m : areas)
+        if (m.rect.contains(p)) return m.rect;
+    for (const MonitorArea& m : areas)
+        if (m.primary) return m.rect;
     return kFallbackRect;
 }
 
@@ -57,9 +43,9 @@ std::expected<platform::Display, CaptureError> primary_monitor(const Desktop& de
 }
 
 std::optional<platform::Display> display_at(std::span<const platform::Display> displays,
-                                            platform::PhysicalPoint point) {
+                                            geometry::PhysicalPoint point) {
     for (const platform::Display& d : displays)
-        if (d.rect && holds(*d.rect, point)) return d;
+        if (d.rect && d.rect->contains(point)) return d;
     return std::nullopt;
 }
 
@@ -82,7 +68,7 @@ std::expected<DisplayUnderCursor, CaptureError> monitor_under_cursor(const Deskt
     return DisplayUnderCursor{display->id, *frame};
 }
 
-std::expected<platform::PhysicalPoint, std::string> physical_cursor_position(
+std::expected<geometry::PhysicalPoint, std::string> physical_cursor_position(
     const Desktop& desktop) {
     return desktop.pointer.pointer_position();
 }
@@ -97,7 +83,7 @@ geometry::LogicalPoint cursor_position(const Desktop& desktop) {
     return {point->x / scale, point->y / scale};
 }
 
-double scale_near(std::span<const platform::Display> displays, const platform::PhysicalRect& rect) {
+double scale_near(std::span<const platform::Display> displays, const geometry::PhysicalRect& rect) {
     const platform::Display* best = nullptr;
     int64_t best_area = 0;
     double best_distance = std::numeric_limits<double>::infinity();

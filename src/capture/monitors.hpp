@@ -15,14 +15,12 @@
 
 namespace kelpmoor_lib::capture {
 
-struct MonitorRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+// A display's place by the rectangle rule, and whether it is the primary one.
+struct MonitorArea {
+    geometry::LogicalRect rect;
     bool primary = false;
 
-    bool operator==(const MonitorRect&) const = default;
+    bool operator==(const MonitorArea&) const = default;
 };
 
 struct DisplayUnderCursor {
@@ -36,7 +34,7 @@ inline constexpr geometry::LogicalRect kFallbackRect{0, 0, 1280, 800};
 // The display's logical frame (still rule); System error when its geometry cannot be read.
 std::expected<geometry::LogicalRect, CaptureError> monitor_frame(const platform::Display& display);
 // Rectangle-rule rectangle with the primary flag; none when scale or geometry is unreadable.
-std::optional<MonitorRect> monitor_rect(const platform::Display& display);
+std::optional<MonitorArea> monitor_rect(const platform::Display& display);
 // The rectangle of the display that holds the logical point (left/top edges inside, right/
 // bottom outside), else the primary display's, else kFallbackRect. Never fails.
 geometry::LogicalRect monitor_rect_at(const Desktop& desktop, geometry::LogicalPoint point);
@@ -50,16 +48,16 @@ std::expected<platform::Display, CaptureError> display_under_cursor(const Deskto
 std::expected<DisplayUnderCursor, CaptureError> monitor_under_cursor(const Desktop& desktop);
 
 // The pointer in physical pixels, or the system's message.
-std::expected<platform::PhysicalPoint, std::string> physical_cursor_position(
+std::expected<geometry::PhysicalPoint, std::string> physical_cursor_position(
     const Desktop& desktop);
 // The pointer in logical units of the display it is on (1.0 on none); (0, 0) when unreadable.
 geometry::LogicalPoint cursor_position(const Desktop& desktop);
 
 // Display whose physical rectangle holds the point; none when it lies on no display.
 std::optional<platform::Display> display_at(std::span<const platform::Display> displays,
-                                            platform::PhysicalPoint point);
+                                            geometry::PhysicalPoint point);
 // Still-rule scale of the display nearest to a physical rectangle (largest overlap, else
 // shortest distance); 1.0 without displays.
-double scale_near(std::span<const platform::Display> displays, const platform::PhysicalRect& rect);
+double scale_near(std::span<const platform::Display> displays, const geometry::PhysicalRect& rect);
 
 }  // namespace kelpmoor_lib::capture

@@ -18,7 +18,7 @@ std::vector<platform::Display> displays_or_none(const Desktop& desktop) {
 std::optional<WindowInfo> window_info(const platform::TopLevel& window,
                                       std::span<const platform::Display> displays) {
     if (!window.frame) return std::nullopt;
-    const platform::PhysicalRect& f = *window.frame;
+    const geometry::PhysicalRect& f = *window.frame;
     if (f.width < kMinWindowSide || f.height < kMinWindowSide) return std::nullopt;
     const double scale = scale_near(displays, f);
     return WindowInfo{

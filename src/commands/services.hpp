@@ -27,10 +27,6 @@ namespace kelpmoor_lib::commands {
 
 using Result = std::expected<void, std::string>;
 
-struct PointerPosition {
-    double x = 0, y = 0;  // logical units
-};
-
 class Services {
   public:
     virtual ~Services() = default;
@@ -43,7 +39,7 @@ class Services {
     virtual clipboard::Clipboard& clipboard() = 0;
     // Fire and forget; a failure is logged by the notifier.
     virtual void notify(std::string title, std::string body) = 0;
-    virtual PointerPosition cursor_position() = 0;
+    virtual geometry::LogicalPoint cursor_position() = 0;  // logical units
     // The text recognition engines, shared by every recognition. Any thread.
     virtual ocr::TextEngine& text_engine() = 0;
 

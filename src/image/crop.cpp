@@ -6,7 +6,8 @@
 
 namespace kelpmoor_lib::image {
 
-std::expected<SharedImage, ImageError> crop_image(const SharedImage& image, PixelRect rect) {
+std::expected<SharedImage, ImageError> crop_image(const SharedImage& image,
+                                                  geometry::PixelRect rect) {
     const uint32_t x = std::min(rect.x, image->width());
     const uint32_t y = std::min(rect.y, image->height());
     const uint32_t w = std::min(rect.width, image->width() - x);

@@ -5,6 +5,7 @@
 #include <expected>
 #include <span>
 
+#include "geometry/pixel.hpp"
 #include "image/image_error.hpp"
 #include "image/rgba_image.hpp"
 
@@ -26,13 +27,8 @@ struct DecodedImage {
 // from the header before any pixel buffer exists). Any thread; writes no log.
 std::expected<DecodedImage, ImageError> decode_image(std::span<const uint8_t> bytes);
 
-struct ImageSize {
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // Reads PNG bytes through as decode_image does and keeps only their size: Decoding for what is
 // no PNG, damaged data, or sides over the same limit. Any thread; writes no log.
-std::expected<ImageSize, ImageError> check_png(std::span<const uint8_t> bytes);
+std::expected<geometry::PixelSize, ImageError> check_png(std::span<const uint8_t> bytes);
 
 }  // namespace kelpmoor_lib::image

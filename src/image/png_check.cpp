@@ -55,7 +55,7 @@ bool read_rows(png_structp png, png_infop info, png_bytep row, uint32_t height) 
 
 }  // namespace
 
-std::expected<ImageSize, ImageError> check_png(std::span<const uint8_t> bytes) {
+std::expected<geometry::PixelSize, ImageError> check_png(std::span<const uint8_t> bytes) {
     if (sniff_format(bytes) != ImageFormat::Png) return std::unexpected(ImageError::Decoding);
     ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning),
                     nullptr};
@@ -73,7 +73,7 @@ std::expected<ImageSize, ImageError> check_png(std::span<const uint8_t> bytes) {
     std::vector<uint8_t> row(row_bytes);
     if (!read_rows(guard.png, guard.info, row.data(), height))
         return std::unexpected(ImageError::Decoding);
-    return ImageSize{width, height};
+    return geometry::PixelSize{width, height};
 }
 
 }  // namespace kelpmoor_lib::image

@@ -42,9 +42,8 @@ shots::Shots* AppServices::shots() { return &shots_state(s_.app); }
 settings::Store* AppServices::store() { return &s_.app.state<settings::Store>(); }
 updater::Updates* AppServices::updates() { return &updates_state(s_.app); }
 ocr::TextEngine& AppServices::text_engine() { return s_.text_engine; }
-commands::PointerPosition AppServices::cursor_position() {
-    const auto point = capture::cursor_position(s_.desktop);
-    return {point.x, point.y};
+geometry::LogicalPoint AppServices::cursor_position() {
+    return capture::cursor_position(s_.desktop);
 }
 
 std::optional<actions::OverlayInfo> AppServices::overlay_info(std::string_view label) {

@@ -27,7 +27,7 @@ class AppServices final : public commands::Services, public actions::DeliverySer
     settings::Store* store() override;
     updater::Updates* updates() override;
     ocr::TextEngine& text_engine() override;
-    commands::PointerPosition cursor_position() override;
+    geometry::LogicalPoint cursor_position() override;
     std::optional<actions::OverlayInfo> overlay_info(std::string_view label) override;
     commands::Result overlay_ready(std::string_view label) override;
     void overlay_finish(std::string_view label, const actions::Selection& selection) override;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.hpp"
+#include "geometry/physical.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -15,7 +15,7 @@ namespace kelpmoor_lib::platform {
 struct Display {
     uint32_t id = 0;   // stable for the session (on X11 the RandR monitor's name atom)
     std::string name;  // for diagnostics only
-    std::expected<PhysicalRect, std::string> rect = PhysicalRect{};
+    std::expected<geometry::PhysicalRect, std::string> rect = geometry::PhysicalRect{};
     std::optional<bool> primary;  // none: the flag could not be read
     std::optional<double> scale;  // device pixels per logical pixel; none: unreadable
 };

@@ -10,13 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "image/crop.hpp"
+#include "geometry/pixel.hpp"
 
 namespace kelpmoor_lib::platform {
-
-// A rectangle in physical pixels relative to the top-left corner of its display. Recordings
-// keep width and height even and at least 2.
-using PixelRect = image::PixelRect;
 
 // One captured frame, valid only during the handler's call. Pixels are B, G, R, X, top row
 // first; rows are pitch bytes apart (at least width × 4).
@@ -54,10 +50,11 @@ class CaptureSession {
 class FrameSource {
   public:
     virtual ~FrameSource() = default;
-    // Starts capturing rect of the display at 30 frames per second. Blocks until the capture
-    // thread is warm and the handler made, or until it failed (its text). Any thread.
+    // Starts capturing rect (physical pixels from the display's top-left corner; recordings
+    // keep its sides even and at least 2) of the display at 30 frames per second. Blocks until the
+    // capture thread is warm and the handler made, or until it failed (its text). Any thread.
     virtual std::expected<std::unique_ptr<CaptureSession>, std::string> start(
-        uint32_t display_id, PixelRect rect, HandlerFactory make_handler) = 0;
+        uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) = 0;
 };
 
 }  // namespace kelpmoor_lib::platform

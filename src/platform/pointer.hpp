@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/geometry.hpp"
+#include "geometry/physical.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -13,7 +13,7 @@ class Pointer {
     virtual ~Pointer() = default;
     // The pointer in physical desktop coordinates. Any thread; blocks. Fails with the
     // system's message.
-    virtual std::expected<PhysicalPoint, std::string> pointer_position() = 0;
+    virtual std::expected<geometry::PhysicalPoint, std::string> pointer_position() = 0;
 };
 
 }  // namespace kelpmoor_lib::platform

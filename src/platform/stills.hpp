@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
+#include "geometry/physical.hpp"
 #include "image/rgba_image.hpp"
-#include "platform/geometry.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -20,8 +20,8 @@ class Stills {
     virtual ~Stills() = default;
     // The pixels of a display's rectangle, opaque RGBA. display_id keys reusable buffers.
     // Any thread; blocks. Fails with the system's message.
-    virtual std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
-                                                                        PhysicalRect rect) = 0;
+    virtual std::expected<image::SharedImage, std::string> grab_display(
+        uint32_t display_id, geometry::PhysicalRect rect) = 0;
     // A window with its frame, in its own content even where other windows cover it.
     // Any thread; blocks (up to a few hundred ms when the window must repaint first).
     virtual std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,

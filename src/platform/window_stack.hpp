@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.hpp"
+#include "geometry/physical.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -19,7 +19,7 @@ struct TopLevel {
     // Stacking position, higher is nearer the top; none when it could not be read.
     std::optional<uint32_t> z;
     // Outer frame (decorations included, client-side shadows excluded) on the desktop.
-    std::optional<PhysicalRect> frame;
+    std::optional<geometry::PhysicalRect> frame;
     uint32_t pid = 0;   // 0 when the window does not say
     std::string app;    // application name; empty when unknown
     std::string title;  // valid UTF-8; empty when unknown

@@ -16,7 +16,7 @@ void copy_bottom_first(const uint8_t* src, std::size_t pitch, uint32_t width, ui
         std::memcpy(dst + std::size_t{r} * row, src + std::size_t{height - 1 - r} * pitch, row);
 }
 
-RecordingHandler::RecordingHandler(EncoderHandle encoder, platform::PixelRect rect)
+RecordingHandler::RecordingHandler(EncoderHandle encoder, geometry::PixelRect rect)
     : encoder_(std::move(encoder)),
       rect_(rect),
       pool_(BufferPool::create(std::size_t{rect.width} * rect.height * 4, kWarmBuffers)) {}
@@ -40,7 +40,7 @@ std::optional<EncoderHandle> RecordingHandler::take_encoder() {
 }
 
 std::expected<std::shared_ptr<RecordingHandler>, std::string> create_recording_handler(
-    const SinkFactory& make_sink, platform::PixelRect rect) {
+    const SinkFactory& make_sink, geometry::PixelRect rect) {
     auto sink = make_sink();
     if (!sink) return std::unexpected(std::string("Encoder nicht gestartet"));
     auto encoder = start_encoder(std::move(sink), rect.width, rect.height, 30);

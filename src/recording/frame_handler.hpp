@@ -16,7 +16,7 @@ using SinkFactory = std::function<std::unique_ptr<VideoSink>()>;
 
 class RecordingHandler final : public platform::FrameHandler {
   public:
-    RecordingHandler(EncoderHandle encoder, platform::PixelRect rect);
+    RecordingHandler(EncoderHandle encoder, geometry::PixelRect rect);
 
     // Capture thread. Blocks while the encoder's queue is full.
     std::expected<void, std::string> handle_frame(const platform::FrameView& frame) override;
@@ -26,13 +26,13 @@ class RecordingHandler final : public platform::FrameHandler {
   private:
     std::mutex mutex_;
     std::optional<EncoderHandle> encoder_;
-    platform::PixelRect rect_;
+    geometry::PixelRect rect_;
     std::shared_ptr<BufferPool> pool_;
 };
 
 // Starts the encoder at the rectangle's size and 30 frames per second; its text on failure.
 std::expected<std::shared_ptr<RecordingHandler>, std::string> create_recording_handler(
-    const SinkFactory& make_sink, platform::PixelRect rect);
+    const SinkFactory& make_sink, geometry::PixelRect rect);
 
 // Copies height rows of width × 4 bytes from src (rows pitch apart, top first) into dst,
 // bottom row first and packed.

@@ -35,7 +35,7 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
     return e < 3 ? 2 : e;
 }
 
-void recorder_thread(platform::FrameSource& source, uint32_t display_id, platform::PixelRect rect,
+void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
                      SinkFactory make_sink, RecordingFile file,
                      std::shared_ptr<std::promise<Status>> started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
@@ -79,7 +79,7 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, platfor
 
 }  // namespace
 
-platform::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
+geometry::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
                                uint32_t display_width, uint32_t display_height) {
     const uint32_t px = to_pixels(area.x, scale);
     const uint32_t py = to_pixels(area.y, scale);
@@ -127,7 +127,7 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     if (!display) return fail_start(CaptureError::no_display());
     const double scale = display->scale && *display->scale > 0 ? *display->scale : 1.0;
     if (!display->rect) return fail_start(CaptureError::system(display->rect.error()));
-    const platform::PixelRect rect =
+    const geometry::PixelRect rect =
         pixel_rect(area, scale, display->rect->width, display->rect->height);
 
     auto started = std::make_shared<std::promise<Status>>();

@@ -20,7 +20,7 @@ namespace kelpmoor_lib::recording {
 
 // round(value × scale) per edge (halves away from zero, clamped to u32, NaN 0); the origin kept
 // 2 pixels inside the display, width and height even, at least 2 and inside the display.
-platform::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
+geometry::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
                                uint32_t display_width, uint32_t display_height);
 
 // The file a recording writes, as reserved: removed again after a failed or late start, but

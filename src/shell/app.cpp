@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "geometry/scale.hpp"
 #include "shell/core.hpp"
 #include "shell/display_sync.hpp"
 #include "shell/main_thread.hpp"
@@ -210,13 +211,19 @@ Result Window::set_ignore_cursor_events(bool ignore) const {
     });
 }
 
-Result Window::set_bounding_shape(ShapeRect outer, std::vector<ShapeRect> holes) const {
+Result Window::set_bounding_shape(geometry::LogicalRect outer,
+                                  std::vector<geometry::LogicalRect> holes) const {
+    const auto whole = [](const geometry::LogicalRect& r) {
+        return cairo_rectangle_int_t{geometry::round_to_int(r.x), geometry::round_to_int(r.y),
+                                     geometry::round_to_int(r.width),
+                                     geometry::round_to_int(r.height)};
+    };
     return on_window<void>(
-        core_, label_, [outer, holes = std::move(holes)](detail::WindowEntry& e) -> Result {
-            const cairo_rectangle_int_t o{outer.x, outer.y, outer.width, outer.height};
+        core_, label_, [outer, holes = std::move(holes), whole](detail::WindowEntry& e) -> Result {
+            const cairo_rectangle_int_t o = whole(outer);
             cairo_region_t* region = cairo_region_create_rectangle(&o);
-            for (const ShapeRect& h : holes) {
-                const cairo_rectangle_int_t r{h.x, h.y, h.width, h.height};
+            for (const auto& h : holes) {
+                const cairo_rectangle_int_t r = whole(h);
                 cairo_region_subtract_rectangle(region, &r);
             }
             gtk_widget_shape_combine_region(e.window, region);

@@ -71,7 +71,7 @@ std::optional<double> finite(const nlohmann::json& v) {
     return d;
 }
 
-OverlayBox line_box(double x, double y, double w, double h) { return {x, y, w, h}; }
+LogicalRect line_box(double x, double y, double w, double h) { return {x, y, w, h}; }
 
 const PillStyle& style_of(const OverlayBadge& badge) {
     return badge.kind == OverlayBadge::Kind::Label ? kLabelStyle : kBadgeStyle;
@@ -117,7 +117,7 @@ cairo_t* measuring_context() {
     return scratch.cr;
 }
 
-OverlayBox pill_box(const OverlayBadge& badge, PangoLayout* layout) {
+LogicalRect pill_box(const OverlayBadge& badge, PangoLayout* layout) {
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
     const auto& style = style_of(badge);
@@ -139,7 +139,7 @@ void pill_path(cairo_t* cr, double x, double y, double w, double h) {
 
 void paint_badge(cairo_t* cr, const OverlayBadge& badge) {
     auto layout = pill_layout(cr, badge);
-    const OverlayBox box = badge_box(badge);
+    const LogicalRect box = badge_box(badge);
     cairo_save(cr);
     pill_path(cr, box.x, box.y, box.width, box.height);
     set_rgba(cr, kAsh, 1);
@@ -155,7 +155,7 @@ void paint_badge(cairo_t* cr, const OverlayBadge& badge) {
     cairo_restore(cr);
 }
 
-void add_state_boxes(std::vector<OverlayBox>& out, const OverlayDrawState& s, double width,
+void add_state_boxes(std::vector<LogicalRect>& out, const OverlayDrawState& s, double width,
                      double height) {
     if (s.highlight) {
         // The 2-px outline is stroked on the edge: one more pixel around is enough.
@@ -203,14 +203,14 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
         auto w = finite(h->value("width", nlohmann::json()));
         auto hh = finite(h->value("height", nlohmann::json()));
         if (!x || !y || !w || !hh || *w < 0 || *hh < 0) return std::nullopt;
-        s.highlight = OverlayBox{*x, *y, *w, *hh};
+        s.highlight = LogicalRect{*x, *y, *w, *hh};
     }
     if (auto p = v.find("pointer"); p != v.end() && !p->is_null()) {
         if (!p->is_object()) return std::nullopt;
         auto x = finite(p->value("x", nlohmann::json())),
              y = finite(p->value("y", nlohmann::json()));
         if (!x || !y) return std::nullopt;
-        s.pointer = OverlayPoint{*x, *y};
+        s.pointer = LogicalPoint{*x, *y};
     }
     auto flag = [&](const char* key) {
         auto it = v.find(key);
@@ -267,7 +267,7 @@ double Backdrop::logical_height() const {
     return cairo_image_surface_get_height(surface_) / scale_;
 }
 
-OverlayPoint loupe_position(OverlayPoint p, double width, double height) {
+LogicalPoint loupe_position(LogicalPoint p, double width, double height) {
     double left = p.x + kLoupeOffset;
     if (left + kLoupeCanvas > width) left = p.x - kLoupeOffset - kLoupeCanvas;
     double top = p.y + kLoupeOffset;
@@ -276,7 +276,7 @@ OverlayPoint loupe_position(OverlayPoint p, double width, double height) {
     return {left, top};
 }
 
-OverlayBox badge_box(const OverlayBadge& badge) {
+LogicalRect badge_box(const OverlayBadge& badge) {
     return pill_box(badge, pill_layout(measuring_context(), badge).get());
 }
 
@@ -333,7 +333,7 @@ void paint_below_badges(cairo_t* cr, const Backdrop& backdrop, const OverlayDraw
 
 }  // namespace
 
-void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint p) {
+void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, LogicalPoint p) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, kLoupeCanvas, kLoupeCanvas);
     cairo_clip(cr);
@@ -390,9 +390,10 @@ void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState
     if (state.label) paint_badge(cr, *state.label);
 }
 
-std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
-                                       const OverlayDrawState& after, double width, double height) {
-    std::vector<OverlayBox> boxes;
+std::vector<LogicalRect> overlay_damage(const OverlayDrawState& before,
+                                        const OverlayDrawState& after, double width,
+                                        double height) {
+    std::vector<LogicalRect> boxes;
     if (before == after) return boxes;
     add_state_boxes(boxes, before, width, height);
     add_state_boxes(boxes, after, width, height);

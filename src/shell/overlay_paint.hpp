@@ -12,18 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 
 namespace kelpmoor_lib::shell {
 
-struct OverlayBox {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const OverlayBox&) const = default;
-};
-struct OverlayPoint {
-    double x = 0, y = 0;
-    bool operator==(const OverlayPoint&) const = default;
-};
+using geometry::LogicalPoint;
+using geometry::LogicalRect;
 
 // A text pill: the size or window badge (anchored at its top-left corner) or the loupe's
 // coordinate label (centred on x, smaller).
@@ -37,10 +32,10 @@ struct OverlayBadge {
 
 // What the page asks to be painted, at most once per animation frame.
 struct OverlayDrawState {
-    std::optional<OverlayBox> highlight;  // cut out of the shade and outlined
-    bool window_style = false;            // solid light outline with a fill (window pick)
-    bool guides = false;                  // full-length lines through the pointer
-    std::optional<OverlayPoint> pointer;
+    std::optional<LogicalRect> highlight;  // cut out of the shade and outlined
+    bool window_style = false;             // solid light outline with a fill (window pick)
+    bool guides = false;                   // full-length lines through the pointer
+    std::optional<LogicalPoint> pointer;
     bool loupe = false;
     std::vector<OverlayBadge> badges;   // above the guides, in this order
     std::optional<OverlayBadge> label;  // the loupe's, above it
@@ -76,16 +71,16 @@ class Backdrop {
 // badges, loupe and its label.
 void paint_overlay(cairo_t* cr, const Backdrop& backdrop, const OverlayDrawState& state);
 // A pill's box on whole logical pixels, its 1-px border included (the text measured by Pango).
-OverlayBox badge_box(const OverlayBadge& badge);
+LogicalRect badge_box(const OverlayBadge& badge);
 // The loupe's 120 × 120 content at the origin: 15 × 15 device pixels around the one under the
 // pointer, each 8 × 8, black outside the image, the centre cell outlined.
-void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, OverlayPoint pointer);
+void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, LogicalPoint pointer);
 // Where the loupe's box (canvas with its border) goes for a pointer on a surface of that size.
-OverlayPoint loupe_position(OverlayPoint pointer, double width, double height);
+LogicalPoint loupe_position(LogicalPoint pointer, double width, double height);
 
 // The logical boxes that change between two states (to repaint only those).
-std::vector<OverlayBox> overlay_damage(const OverlayDrawState& before,
-                                       const OverlayDrawState& after, double width, double height);
+std::vector<LogicalRect> overlay_damage(const OverlayDrawState& before,
+                                        const OverlayDrawState& after, double width, double height);
 // The same on whole pixels, covering each box: what the window queues for redrawing.
 std::vector<cairo_rectangle_int_t> overlay_damage_areas(const OverlayDrawState& before,
                                                         const OverlayDrawState& after, double width,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -49,14 +50,6 @@ struct WindowOptions {
 
 using Result = std::expected<void, std::string>;
 
-// A rectangle in logical window coordinates.
-struct ShapeRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 class Window {
   public:
     Window(detail::Core* core, std::string label) : core_(core), label_(std::move(label)) {}
@@ -76,9 +69,11 @@ class Window {
     Result set_physical_size(int width, int height) const;
     Result set_physical_position(int x, int y) const;
     Result set_ignore_cursor_events(bool ignore) const;
-    // The window consists only of outer minus the holes: elsewhere it neither shows nor takes
-    // the pointer, with a compositor or without.
-    Result set_bounding_shape(ShapeRect outer, std::vector<ShapeRect> holes) const;
+    // The window consists only of outer minus the holes (logical window coordinates, rounded
+    // to whole pixels): elsewhere it neither shows nor takes the pointer, with a compositor or
+    // without.
+    Result set_bounding_shape(geometry::LogicalRect outer,
+                              std::vector<geometry::LogicalRect> holes) const;
     std::expected<bool, std::string> is_visible() const;
     std::expected<bool, std::string> is_focused() const;  // holds the keyboard focus
     // Asks to close: the window-event handler sees CloseRequested and may prevent it.

@@ -1,8 +1,6 @@
 #include "windows/geometry.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace kelpmoor_lib::windows {
 namespace {
@@ -12,26 +10,15 @@ constexpr double kBarHeight = 48;
 constexpr double kBarGap = 12;
 constexpr double kFrameGrow = 4;
 
-int to_int(double v) {
-    // std::lround of NaN or of values outside the range is undefined: limit first.
-    if (std::isnan(v)) return 0;
-    constexpr double lo = std::numeric_limits<int>::min();
-    constexpr double hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::round(std::clamp(v, lo, hi)));
-}
-
 }  // namespace
 
-int scaled_pixels(double v, double scale) { return to_int(v * scale); }
-
-Size thumbnail_size(double aspect) {
+LogicalSize thumbnail_size(double aspect) {
     if (!(aspect >= 0.2)) aspect = 0.2;  // also NaN
     return {260, std::min(260 / aspect, 320.0) + 40};
 }
 
-PixelPoint thumbnail_position(const LogicalRect& anchor, const Size& size) {
-    return {to_int(anchor.x + anchor.width - size.width - 20),
-            to_int(anchor.y + anchor.height - size.height - 20)};
+LogicalPoint thumbnail_position(const LogicalRect& anchor, const LogicalSize& size) {
+    return {anchor.x + anchor.width - size.width - 20, anchor.y + anchor.height - size.height - 20};
 }
 
 LogicalRect recording_frame(const LogicalRect& r, const LogicalRect& d) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "geometry/scale.hpp"
 #include "logging/log.hpp"
 
 namespace kelpmoor_lib::windows {
@@ -66,24 +67,29 @@ shell::WindowOptions floating(std::string label, std::string title) {
     return o;
 }
 
-std::pair<int, int> whole(double x, double y) { return {scaled_pixels(x, 1), scaled_pixels(y, 1)}; }
+std::pair<int, int> whole(double x, double y) {
+    return {geometry::round_to_int(x), geometry::round_to_int(y)};
+}
 
 // The recording frame shows only its outer ring of kRingWidth, and never over the recorded
 // rectangle: a side clipped at the display's edge drops out.
 constexpr int kRingWidth = 2;
 
-shell::ShapeRect ring_outer(const LogicalRect& frame) {
+LogicalRect ring_outer(const LogicalRect& frame) {
     auto [w, h] = whole(frame.width, frame.height);
-    return {0, 0, w, h};
+    return {0, 0, double(w), double(h)};
 }
 
-std::vector<shell::ShapeRect> ring_holes(const LogicalRect& region, const LogicalRect& frame) {
+std::vector<LogicalRect> ring_holes(const LogicalRect& region, const LogicalRect& frame) {
     auto [w, h] = whole(frame.width, frame.height);
     auto [fx, fy] = whole(frame.x, frame.y);
     auto [rx, ry] = whole(region.x, region.y);
     auto [rw, rh] = whole(region.width, region.height);
-    return {{kRingWidth, kRingWidth, w - 2 * kRingWidth, h - 2 * kRingWidth},
-            {rx - fx, ry - fy, rw, rh}};
+    const auto rect = [](int x, int y, int width, int height) {
+        return LogicalRect{double(x), double(y), double(width), double(height)};
+    };
+    return {rect(kRingWidth, kRingWidth, w - 2 * kRingWidth, h - 2 * kRingWidth),
+            rect(rx - fx, ry - fy, rw, rh)};
 }
 
 }  // namespace
@@ -141,12 +147,13 @@ Result open_overlay_window(const shell::App& app, uint32_t display_id, const Log
     if (!window) return std::unexpected(window.error());
     return in_order(
         [&] {
-            return window->set_physical_position(scaled_pixels(frame.x, scale),
-                                                 scaled_pixels(frame.y, scale));
+            return window->set_physical_position(geometry::scaled_pixels(frame.x, scale),
+                                                 geometry::scaled_pixels(frame.y, scale));
         },
         [&] {
-            return window->set_physical_size(std::abs(scaled_pixels(frame.width, scale)),
-                                             std::abs(scaled_pixels(frame.height, scale)));
+            return window->set_physical_size(
+                std::abs(geometry::scaled_pixels(frame.width, scale)),
+                std::abs(geometry::scaled_pixels(frame.height, scale)));
         });
 }
 
@@ -192,14 +199,18 @@ Result open_thumbnail_window(const shell::App& app, const LogicalRect& anchor, d
     o.focused = false;
     auto window = take_or_create(app, o);
     if (!window) return std::unexpected(window.error());
-    const Size size = thumbnail_size(aspect);
-    const PixelPoint at = thumbnail_position(anchor, size);
+    const LogicalSize size = thumbnail_size(aspect);
+    const auto [x, y] = thumbnail_position(anchor, size);
     return in_order(
         [&] {
             auto [w, h] = whole(size.width, size.height);
             return window->set_size(w, h);
         },
-        [&] { return window->set_position(at.x, at.y); }, [&] { return window->show(); });
+        [&] {
+            const auto [px, py] = whole(x, y);
+            return window->set_position(px, py);
+        },
+        [&] { return window->show(); });
 }
 
 Result open_recording_windows(const shell::App& app, const LogicalRect& region,

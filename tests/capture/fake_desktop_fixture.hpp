@@ -11,10 +11,11 @@
 namespace kelpmoor_test {
 
 namespace platform = kelpmoor_lib::platform;
+namespace geometry = kelpmoor_lib::geometry;
 
 inline constexpr uint32_t kOwnPid = 4242;
 
-inline platform::Display display(uint32_t id, platform::PhysicalRect rect,
+inline platform::Display display(uint32_t id, geometry::PhysicalRect rect,
                                  std::optional<double> scale = 1.0,
                                  std::optional<bool> primary = false) {
     return {.id = id,
@@ -24,7 +25,7 @@ inline platform::Display display(uint32_t id, platform::PhysicalRect rect,
             .scale = scale};
 }
 
-inline platform::TopLevel window(uint32_t id, platform::PhysicalRect frame, uint32_t z,
+inline platform::TopLevel window(uint32_t id, geometry::PhysicalRect frame, uint32_t z,
                                  uint32_t pid = 100) {
     return {.id = id,
             .minimised = false,

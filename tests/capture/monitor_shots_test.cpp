@@ -21,7 +21,7 @@ class MonitorShots : public ::testing::Test {
 };
 
 TEST_F(MonitorShots, UnderCursorTakesThatDisplayElseThePrimary) {
-    f.pointer.result = platform::PhysicalPoint{250, 20};
+    f.pointer.result = geometry::PhysicalPoint{250, 20};
     auto shot = capture_monitor_under_cursor(f.desktop(), true);
     ASSERT_TRUE(shot.has_value());
     EXPECT_EQ(shot->display_id, 2u);
@@ -30,7 +30,7 @@ TEST_F(MonitorShots, UnderCursorTakesThatDisplayElseThePrimary) {
     EXPECT_EQ(shot->scale, 1.5);
     EXPECT_EQ(shot->frame, (LogicalRect{200 / 1.5, 0, 200, 100}));
 
-    f.pointer.result = platform::PhysicalPoint{500, 0};  // right edge of display 2: on none
+    f.pointer.result = geometry::PhysicalPoint{500, 0};  // right edge of display 2: on none
     shot = capture_monitor_under_cursor(f.desktop(), false);
     ASSERT_TRUE(shot.has_value());
     EXPECT_EQ(shot->display_id, 1u);
@@ -38,7 +38,7 @@ TEST_F(MonitorShots, UnderCursorTakesThatDisplayElseThePrimary) {
 
 TEST_F(MonitorShots, UnderCursorFailures) {
     // Pointer on no display and no primary, an empty list, a failing list: NoDisplay.
-    f.pointer.result = platform::PhysicalPoint{-1, 0};
+    f.pointer.result = geometry::PhysicalPoint{-1, 0};
     f.set_displays({display(1, {0, 0, 200, 100}, 1.0, false)});
     EXPECT_EQ(display_text(capture_monitor_under_cursor(f.desktop(), false).error()),
               "Kein Bildschirm gefunden");
@@ -56,7 +56,7 @@ TEST_F(MonitorShots, UnderCursorFailures) {
 }
 
 TEST_F(MonitorShots, ByIdFallsBackToTheDisplayUnderThePointer) {
-    f.pointer.result = platform::PhysicalPoint{210, 10};
+    f.pointer.result = geometry::PhysicalPoint{210, 10};
     EXPECT_EQ(capture_monitor_by_id(f.desktop(), 1, false)->display_id, 1u);
     EXPECT_EQ(capture_monitor_by_id(f.desktop(), 99, false)->display_id, 2u);  // unplugged
     f.displays.result = std::unexpected(std::string("weg"));

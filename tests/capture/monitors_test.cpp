@@ -42,7 +42,7 @@ TEST(ScaleRules, FrameAndRectDivisors) {
         ASSERT_EQ(rect.has_value(), c.rect_divisor.has_value());
         if (rect) {
             const double r = *c.rect_divisor;
-            EXPECT_EQ(*rect, (MonitorRect{2560 / r, 300 / r, 1920 / r, 1200 / r, true}));
+            EXPECT_EQ(*rect, (MonitorArea{{2560 / r, 300 / r, 1920 / r, 1200 / r}, true}));
         }
     }
 }
@@ -63,7 +63,7 @@ TEST(MonitorFrame, UnreadableGeometryIsSystemError) {
     EXPECT_FALSE(monitor_rect(d).has_value());
 }
 
-TEST(MonitorRect, UnreadablePrimaryFlagCountsAsNotPrimary) {
+TEST(MonitorArea, UnreadablePrimaryFlagCountsAsNotPrimary) {
     auto r = monitor_rect(display(1, {0, 0, 100, 100}, 1.0, std::nullopt));
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->primary);
@@ -108,7 +108,7 @@ TEST(CursorPosition, LogicalOnItsDisplayAndZeroWhenUnreadable) {
     f.set_displays({display(1, {0, 0, 1000, 1000}, 1.0), display(2, {1000, 0, 2000, 2000}, 2.0),
                     display(3, {3000, 0, 100, 100}, 0.0)});
     struct Case {
-        platform::PhysicalPoint p;
+        geometry::PhysicalPoint p;
         LogicalPoint want;
     };
     const Case cases[] = {
@@ -146,12 +146,12 @@ TEST(MonitorUnderCursor, IdAndFrameOfTheDisplayFound) {
     FakeDesktop f;
     f.set_displays(
         {display(10, {0, 0, 1920, 1080}, 1.0, true), display(11, {1920, 0, 3000, 2000}, 1.5)});
-    f.pointer.result = platform::PhysicalPoint{2000, 10};
+    f.pointer.result = geometry::PhysicalPoint{2000, 10};
     auto m = monitor_under_cursor(f.desktop());
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->display_id, 11u);
     EXPECT_EQ(m->frame, (LogicalRect{1280, 0, 2000, 2000.0 / 1.5}));
-    f.pointer.result = platform::PhysicalPoint{-5, -5};
+    f.pointer.result = geometry::PhysicalPoint{-5, -5};
     EXPECT_EQ(monitor_under_cursor(f.desktop())->display_id, 10u);
 }
 

@@ -44,7 +44,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     void notify(std::string title, std::string body) override {
         notifications.push_back({std::move(title), std::move(body)});
     }
-    kelpmoor_lib::commands::PointerPosition cursor_position() override { return cursor; }
+    kelpmoor_lib::geometry::LogicalPoint cursor_position() override { return cursor; }
     kelpmoor_lib::ocr::TextEngine& text_engine() override { return text_engine_; }
 
     Result open_pin_window(uint32_t shot_id,
@@ -181,7 +181,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     FakeClipboard& fake_clipboard() { return clipboard_; }
     FakeTextEngine& fake_text_engine() { return text_engine_; }
 
-    kelpmoor_lib::commands::PointerPosition cursor{0, 0};
+    kelpmoor_lib::geometry::LogicalPoint cursor{0, 0};
     std::optional<std::string> window_error;
     std::optional<std::string> on_top_error;
     std::optional<kelpmoor_lib::actions::OverlayInfo> overlay;

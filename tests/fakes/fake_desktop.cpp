@@ -14,8 +14,8 @@ image::SharedImage solid(uint32_t width, uint32_t height, uint8_t tone) {
 
 }  // namespace
 
-std::expected<image::SharedImage, std::string> FakeStills::grab_display(uint32_t display_id,
-                                                                        PhysicalRect rect) {
+std::expected<image::SharedImage, std::string> FakeStills::grab_display(
+    uint32_t display_id, geometry::PhysicalRect rect) {
     display_grabs.push_back(display_id);
     if (const auto it = display_errors.find(display_id); it != display_errors.end())
         return std::unexpected(it->second);

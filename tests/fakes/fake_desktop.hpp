@@ -21,9 +21,11 @@ class FakeDisplays final : public Displays {
 
 class FakePointer final : public Pointer {
   public:
-    std::expected<PhysicalPoint, std::string> pointer_position() override { return result; }
+    std::expected<geometry::PhysicalPoint, std::string> pointer_position() override {
+        return result;
+    }
 
-    std::expected<PhysicalPoint, std::string> result = PhysicalPoint{};
+    std::expected<geometry::PhysicalPoint, std::string> result = geometry::PhysicalPoint{};
 };
 
 class FakeWindowStack final : public WindowStack {
@@ -39,13 +41,13 @@ class FakeWindowStack final : public WindowStack {
 // unless an error is set; every grab is recorded.
 class FakeStills final : public Stills {
   public:
-    std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
-                                                                PhysicalRect rect) override;
+    std::expected<image::SharedImage, std::string> grab_display(
+        uint32_t display_id, geometry::PhysicalRect rect) override;
     std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,
                                                                WindowRead read) override;
 
-    std::map<uint32_t, std::string> display_errors;  // by display id
-    std::map<uint32_t, PhysicalRect> window_sizes;   // by window id; others fail
+    std::map<uint32_t, std::string> display_errors;           // by display id
+    std::map<uint32_t, geometry::PhysicalRect> window_sizes;  // by window id; others fail
     std::vector<uint32_t> display_grabs;
     std::vector<uint32_t> window_grabs;
 };

@@ -9,7 +9,7 @@ namespace {
 
 class PatternGrabber final : public Grabber {
   public:
-    PatternGrabber(PixelRect rect, const FakeFrameOptions& options,
+    PatternGrabber(geometry::PixelRect rect, const FakeFrameOptions& options,
                    std::shared_ptr<std::atomic<uint64_t>> delivered,
                    std::shared_ptr<std::atomic<int>> ended)
         : rect_(rect),
@@ -33,7 +33,7 @@ class PatternGrabber final : public Grabber {
     }
 
   private:
-    PixelRect rect_;
+    geometry::PixelRect rect_;
     std::size_t pitch_;
     uint64_t max_frames_;
     std::shared_ptr<std::atomic<uint64_t>> delivered_;
@@ -45,7 +45,7 @@ class PatternGrabber final : public Grabber {
 }  // namespace
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> FakeFrameSource::start(
-    uint32_t, PixelRect rect, HandlerFactory make_handler) {
+    uint32_t, geometry::PixelRect rect, HandlerFactory make_handler) {
     {
         std::lock_guard lock(mutex_);
         last_rect_ = rect;

@@ -31,12 +31,12 @@ class FakeFrameSource final : public FrameSource {
     explicit FakeFrameSource(FakeFrameOptions options = {}) : options_(std::move(options)) {}
 
     std::expected<std::unique_ptr<CaptureSession>, std::string> start(
-        uint32_t display_id, PixelRect rect, HandlerFactory make_handler) override;
+        uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) override;
 
     uint64_t frames_delivered() const { return delivered_->load(); }
     // Capture threads that have ended (their grabber is gone).
     int captures_ended() const { return ended_->load(); }
-    std::optional<PixelRect> last_rect() const {
+    std::optional<geometry::PixelRect> last_rect() const {
         std::lock_guard lock(mutex_);
         return last_rect_;
     }
@@ -50,7 +50,7 @@ class FakeFrameSource final : public FrameSource {
     std::shared_ptr<std::atomic<uint64_t>> delivered_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<std::atomic<int>> ended_ = std::make_shared<std::atomic<int>>(0);
     mutable std::mutex mutex_;
-    std::optional<PixelRect> last_rect_;
+    std::optional<geometry::PixelRect> last_rect_;
     int starts_ = 0;
 };
 

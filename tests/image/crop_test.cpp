@@ -6,9 +6,9 @@
 
 namespace {
 
+using kelpmoor_lib::geometry::PixelRect;
 using kelpmoor_lib::image::crop_image;
 using kelpmoor_lib::image::ImageError;
-using kelpmoor_lib::image::PixelRect;
 using kelpmoor_test::make_image;
 using kelpmoor_test::pixel;
 

@@ -216,7 +216,7 @@ TEST_F(X11Desktop, GetImageFallbackGivesTheSamePixels) {
     listed_window(100, 100, 300, 200, 0x336699, "fallback");
     std::this_thread::sleep_for(100ms);
     platform::x11::X11Platform plain([] { return 1; }, {.use_shm = false});
-    const platform::PhysicalRect rect{0, 0, half_, height_};
+    const geometry::PhysicalRect rect{0, 0, half_, height_};
     auto fast = platform_.stills().grab_display(1, rect);
     auto slow = plain.stills().grab_display(1, rect);
     ASSERT_TRUE(fast.has_value()) << fast.error();

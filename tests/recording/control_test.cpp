@@ -32,7 +32,7 @@ class FakePorts final : public RecordingPorts {
         displays_.result =
             std::vector<platform::Display>{{.id = 3,
                                             .name = "L",
-                                            .rect = platform::PhysicalRect{0, 0, 640, 480},
+                                            .rect = geometry::PhysicalRect{0, 0, 640, 480},
                                             .primary = true,
                                             .scale = 1.0}};
     }
@@ -146,7 +146,7 @@ TEST_F(ControlTest, PressesWalkIdlePreparedRunningIdleAndReportTheFileByName) {
     EXPECT_EQ(ports.last_region, (geometry::LogicalRect{110, 20, 64, 48}));
     control.toggle_recording(true);  // prepared: starts the region, not the whole display
     ASSERT_EQ(slot.state(), SlotState::Running) << ports.errors.front();
-    EXPECT_EQ(ports.source_.last_rect(), (platform::PixelRect{10, 20, 64, 48}));
+    EXPECT_EQ(ports.source_.last_rect(), (geometry::PixelRect{10, 20, 64, 48}));
     EXPECT_EQ(ports.started_events, 1);
 
     EXPECT_TRUE(control.cancel_recording());  // running: nothing

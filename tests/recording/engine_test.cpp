@@ -22,7 +22,7 @@ namespace kelpmoor_lib::recording {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::PixelRect;
+using geometry::PixelRect;
 
 TEST(PixelRect, RoundsClampsAndKeepsEvenSizesInsideTheDisplay) {
     struct Case {
@@ -211,7 +211,7 @@ struct RecorderFixture : ::testing::Test {
         desktop.result = std::vector<platform::Display>{
             platform::Display{.id = 7,
                               .name = "L",
-                              .rect = platform::PhysicalRect{0, 0, 64, 48},
+                              .rect = geometry::PhysicalRect{0, 0, 64, 48},
                               .primary = true,
                               .scale = 1.0}};
     }

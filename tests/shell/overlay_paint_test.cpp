@@ -104,7 +104,7 @@ TEST(OverlayPaint, ShadeCutOutAndGuides) {
     const Backdrop backdrop(*flat(200, 100, 255, 255, 255), 1.0);
     Canvas canvas(200, 100);
     OverlayDrawState state;
-    state.highlight = shell::OverlayBox{50, 20, 40, 30};
+    state.highlight = geometry::LogicalRect{50, 20, 40, 30};
     shell::paint_overlay(canvas.cr, backdrop, state);
     const uint32_t shaded = canvas.at(10, 10);
     EXPECT_LT(shaded & 0xff, 0x90u);          // about half dark
@@ -112,7 +112,7 @@ TEST(OverlayPaint, ShadeCutOutAndGuides) {
 
     state.highlight.reset();
     state.guides = true;
-    state.pointer = shell::OverlayPoint{120, 60};
+    state.pointer = geometry::LogicalPoint{120, 60};
     shell::paint_overlay(canvas.cr, backdrop, state);
     EXPECT_EQ(canvas.at(70, 35), shaded);
     EXPECT_GT(canvas.at(120, 5) & 0xff, shaded & 0xff);  // the vertical guide
@@ -124,9 +124,9 @@ TEST(OverlayPaint, DrawStatesFromThePage) {
         R"({"highlight":{"x":1,"y":2,"width":3,"height":4},"style":"window","guides":false,)"
         R"("pointer":{"x":5.5,"y":6},"loupe":true})");
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->highlight, (shell::OverlayBox{1, 2, 3, 4}));
+    EXPECT_EQ(state->highlight, (geometry::LogicalRect{1, 2, 3, 4}));
     EXPECT_TRUE(state->window_style);
-    EXPECT_EQ(state->pointer, (shell::OverlayPoint{5.5, 6}));
+    EXPECT_EQ(state->pointer, (geometry::LogicalPoint{5.5, 6}));
     EXPECT_TRUE(state->loupe);
     EXPECT_TRUE(state->badges.empty());
     EXPECT_FALSE(state->label);
@@ -145,10 +145,10 @@ TEST(OverlayPaint, DrawStatesFromThePage) {
     // Only what changed is repainted: a moving pointer with guides touches two strips and
     // the loupe's old and new places.
     shell::OverlayDrawState a, b;
-    a.pointer = shell::OverlayPoint{100, 100};
+    a.pointer = geometry::LogicalPoint{100, 100};
     a.guides = a.loupe = true;
     b = a;
-    b.pointer = shell::OverlayPoint{101, 100};
+    b.pointer = geometry::LogicalPoint{101, 100};
     EXPECT_EQ(shell::overlay_damage(a, b, 1920, 1080).size(), 6u);
     EXPECT_TRUE(shell::overlay_damage(a, a, 1920, 1080).empty());
 }
@@ -157,7 +157,7 @@ TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
     const Backdrop backdrop(*flat(300, 200, 255, 255, 255), 1.0);
     Canvas canvas(300, 200);
     OverlayDrawState state;
-    state.pointer = shell::OverlayPoint{40, 30};
+    state.pointer = geometry::LogicalPoint{40, 30};
     state.loupe = true;
     state.badges = {{OverlayBadge::Kind::Badge, 180.4, 20, "400 × 300"}};
     state.label = OverlayBadge{OverlayBadge::Kind::Label, 126, 184, "40, 30"};
@@ -190,25 +190,25 @@ TEST(OverlayPaint, RepaintingTheDamageEqualsAFullPaint) {
     std::vector<uint8_t> px(size_t{kW} * 2 * kH * 2 * 4);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 7);
     OverlayDrawState hover;
-    hover.pointer = shell::OverlayPoint{100.5, 80};
+    hover.pointer = geometry::LogicalPoint{100.5, 80};
     hover.guides = hover.loupe = true;
     hover.label = OverlayBadge{OverlayBadge::Kind::Label, 186.5, 234, "101, 80"};
     auto moved = [](OverlayDrawState s, double x, double y, std::string text) {
-        s.pointer = shell::OverlayPoint{x, y};
+        s.pointer = geometry::LogicalPoint{x, y};
         s.label = OverlayBadge{OverlayBadge::Kind::Label, x + 86, y + 154, std::move(text)};
         return s;
     };
     OverlayDrawState drag = moved(hover, 160, 120, "160, 120");
     drag.guides = false;
-    drag.highlight = shell::OverlayBox{100.5, 80, 59.5, 40};
+    drag.highlight = geometry::LogicalRect{100.5, 80, 59.5, 40};
     drag.badges = {{OverlayBadge::Kind::Badge, 100.5, 54, "60 × 40"}};
     OverlayDrawState shrunk = moved(drag, 110, 90, "110, 90");
-    shrunk.highlight = shell::OverlayBox{100.5, 80, 9.5, 10};
+    shrunk.highlight = geometry::LogicalRect{100.5, 80, 9.5, 10};
     shrunk.badges = {{OverlayBadge::Kind::Badge, 100.5, 54, "10 × 10"}};
     OverlayDrawState pick;
-    pick.pointer = shell::OverlayPoint{50, 50};
+    pick.pointer = geometry::LogicalPoint{50, 50};
     pick.window_style = true;
-    pick.highlight = shell::OverlayBox{20, 20, 200, 100};
+    pick.highlight = geometry::LogicalRect{20, 20, 200, 100};
     pick.badges = {{OverlayBadge::Kind::Badge, 28, 28, "Dateien – ein langer Titel"}};
     OverlayDrawState unpicked = pick;
     unpicked.highlight.reset();

@@ -9,33 +9,18 @@ namespace {
 
 using namespace kelpmoor_lib::windows;
 
-TEST(WindowGeometry, ScaledPixelsRoundHalvesAwayAndClamp) {
-    struct Case {
-        double v, scale;
-        int want;
-    };
-    const Case cases[] = {
-        {1920, 1.5, 2880},     {1280, 1.5, 1920},
-        {0.5, 1, 1},           {-0.5, 1, -1},
-        {2.5, 1, 3},           {-2.5, 1, -3},
-        {1e12, 1, 2147483647}, {-1e12, 1, -2147483647 - 1},
-        {std::nan(""), 1, 0},  {std::numeric_limits<double>::infinity(), 1, 2147483647},
-    };
-    for (const auto& c : cases) EXPECT_EQ(scaled_pixels(c.v, c.scale), c.want) << c.v;
-}
-
 TEST(WindowGeometry, ThumbnailSizeFollowsTheAspect) {
     struct Case {
         double aspect, height;
     };
     const Case cases[] = {{0.1, 360}, {2.0, 170},          {0.5, 360},
                           {1.0, 300}, {std::nan(""), 360}, {-3, 360}};
-    for (const auto& c : cases) EXPECT_EQ(thumbnail_size(c.aspect), (Size{260, c.height}));
+    for (const auto& c : cases) EXPECT_EQ(thumbnail_size(c.aspect), (LogicalSize{260, c.height}));
 }
 
 TEST(WindowGeometry, ThumbnailSitsInsideTheAnchorsCorner) {
-    EXPECT_EQ(thumbnail_position({0, 0, 1920, 1080}, {260, 170}), (PixelPoint{1640, 890}));
-    EXPECT_EQ(thumbnail_position({1920, 0, 1280, 720}, {260, 300}), (PixelPoint{2920, 400}));
+    EXPECT_EQ(thumbnail_position({0, 0, 1920, 1080}, {260, 170}), (LogicalPoint{1640, 890}));
+    EXPECT_EQ(thumbnail_position({1920, 0, 1280, 720}, {260, 300}), (LogicalPoint{2920, 400}));
 }
 
 TEST(WindowGeometry, RecordingFrameGrowsAndIsClippedToTheDisplay) {

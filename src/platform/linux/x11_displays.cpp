@@ -18,11 +18,12 @@ std::expected<std::vector<Display>, std::string> read_monitors(X11Link& link) {
     if (!link.has_monitors()) {
         // Without RandR 1.5 the whole screen is the one display.
         const xcb_screen_t& s = link.screen();
-        displays.push_back({.id = XCB_ATOM_NONE,
-                            .name = "screen",
-                            .rect = PhysicalRect{0, 0, s.width_in_pixels, s.height_in_pixels},
-                            .primary = true,
-                            .scale = std::nullopt});
+        displays.push_back(
+            {.id = XCB_ATOM_NONE,
+             .name = "screen",
+             .rect = geometry::PhysicalRect{0, 0, s.width_in_pixels, s.height_in_pixels},
+             .primary = true,
+             .scale = std::nullopt});
         return displays;
     }
     auto reply = get_reply<xcb_randr_get_monitors_reply>(
@@ -35,7 +36,7 @@ std::expected<std::vector<Display>, std::string> read_monitors(X11Link& link) {
         const xcb_randr_monitor_info_t& m = *it.data;
         displays.push_back({.id = m.name,
                             .name = {},
-                            .rect = PhysicalRect{m.x, m.y, m.width, m.height},
+                            .rect = geometry::PhysicalRect{m.x, m.y, m.width, m.height},
                             .primary = m.primary != 0,
                             .scale = std::nullopt});
         names.push_back(xcb_get_atom_name(c, m.name));

@@ -22,8 +22,8 @@ std::string capture_error(const std::string& text) { return "Graphics capture er
 
 class X11Grabber final : public Grabber {
   public:
-    static std::expected<std::unique_ptr<X11Grabber>, std::string> create(uint32_t display_id,
-                                                                          PixelRect rect) {
+    static std::expected<std::unique_ptr<X11Grabber>, std::string> create(
+        uint32_t display_id, geometry::PixelRect rect) {
         auto link = X11Link::open(true);
         if (!link) return std::unexpected(capture_error(link.error()));
         std::unique_ptr<X11Grabber> g(new X11Grabber(std::move(*link), display_id, rect));
@@ -78,7 +78,7 @@ class X11Grabber final : public Grabber {
     }
 
   private:
-    X11Grabber(std::unique_ptr<X11Link> link, uint32_t display_id, PixelRect rect)
+    X11Grabber(std::unique_ptr<X11Link> link, uint32_t display_id, geometry::PixelRect rect)
         : link_(std::move(link)), display_id_(display_id), rect_(rect) {}
 
     xcb_connection_t* conn() const { return link_->conn(); }
@@ -90,10 +90,10 @@ class X11Grabber final : public Grabber {
         origin_.reset();
         for (const Display& d : *monitors) {
             if (d.id != display_id_ || !d.rect) continue;
-            const PhysicalRect& r = *d.rect;
+            const geometry::PhysicalRect& r = *d.rect;
             if (uint64_t{rect_.x} + rect_.width <= r.width &&
                 uint64_t{rect_.y} + rect_.height <= r.height)
-                origin_ = PhysicalPoint{r.x, r.y};
+                origin_ = geometry::PhysicalPoint{r.x, r.y};
             return {};
         }
         return {};
@@ -138,8 +138,8 @@ class X11Grabber final : public Grabber {
 
     std::unique_ptr<X11Link> link_;
     uint32_t display_id_;
-    PixelRect rect_;
-    std::optional<PhysicalPoint> origin_;
+    geometry::PixelRect rect_;
+    std::optional<geometry::PhysicalPoint> origin_;
     std::optional<ShmSegment> segment_;
     uint8_t randr_event_ = 0;
     bool has_xfixes_ = false;
@@ -148,7 +148,7 @@ class X11Grabber final : public Grabber {
 }  // namespace
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> X11FrameSource::start(
-    uint32_t display_id, PixelRect rect, HandlerFactory make_handler) {
+    uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) {
     return start_capture_thread(
         [display_id, rect]() -> std::expected<std::unique_ptr<Grabber>, std::string> {
             auto grabber = X11Grabber::create(display_id, rect);

@@ -10,7 +10,7 @@ namespace kelpmoor_lib::platform::x11 {
 class X11FrameSource final : public FrameSource {
   public:
     std::expected<std::unique_ptr<CaptureSession>, std::string> start(
-        uint32_t display_id, PixelRect rect, HandlerFactory make_handler) override;
+        uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) override;
 };
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -58,7 +58,8 @@ std::expected<ShmSegment*, std::string> segment_for(X11Link& link, uint32_t segm
 }
 
 std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_drawable_t drawable,
-                                                          uint8_t depth, PhysicalRect rect,
+                                                          uint8_t depth,
+                                                          geometry::PhysicalRect rect,
                                                           uint32_t segment_key) {
     if (rect.width == 0 || rect.height == 0 || rect.width > 32767 || rect.height > 32767)
         return std::unexpected(fmt::format("Ungültige Bildgröße {}x{}", rect.width, rect.height));

@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
+#include "geometry/physical.hpp"
 #include "image/rgba_image.hpp"
-#include "platform/geometry.hpp"
 #include "platform/linux/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
@@ -17,7 +17,8 @@ inline constexpr uint32_t kWindowSegment = 0xFFFFFFFFu;
 // rect is in the drawable's coordinates; depth is the drawable's. segment_key picks the
 // segment to reuse (display id, or kWindowSegment); it is created or grown on demand.
 std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_drawable_t drawable,
-                                                          uint8_t depth, PhysicalRect rect,
+                                                          uint8_t depth,
+                                                          geometry::PhysicalRect rect,
                                                           uint32_t segment_key);
 
 // Makes sure segment_key has a segment of at least bytes.

@@ -4,7 +4,7 @@
 
 namespace kelpmoor_lib::platform::x11 {
 
-std::expected<PhysicalPoint, std::string> X11Pointer::pointer_position() {
+std::expected<geometry::PhysicalPoint, std::string> X11Pointer::pointer_position() {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
     xcb_connection_t* c = (*link)->conn();
@@ -15,7 +15,7 @@ std::expected<PhysicalPoint, std::string> X11Pointer::pointer_position() {
     // coordinates then say nothing about ours.
     if (!(*reply)->same_screen)
         return std::unexpected(std::string("Mauszeiger auf einem anderen X-Bildschirm"));
-    return PhysicalPoint{(*reply)->root_x, (*reply)->root_y};
+    return geometry::PhysicalPoint{(*reply)->root_x, (*reply)->root_y};
 }
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -13,7 +13,7 @@ class X11Pointer final : public Pointer {
     explicit X11Pointer(std::shared_ptr<X11Connection> connection)
         : connection_(std::move(connection)) {}
 
-    std::expected<PhysicalPoint, std::string> pointer_position() override;
+    std::expected<geometry::PhysicalPoint, std::string> pointer_position() override;
 
   private:
     std::shared_ptr<X11Connection> connection_;

@@ -42,7 +42,7 @@ FrameRequest::FrameRequest(const X11Link& link, xcb_window_t window) {
     gtk_extents_ = Property::request(c, window, link.gtk_frame_extents());
 }
 
-std::optional<PhysicalRect> FrameRequest::collect(xcb_connection_t* c) {
+std::optional<geometry::PhysicalRect> FrameRequest::collect(xcb_connection_t* c) {
     auto geometry = get_reply<xcb_get_geometry_reply>(c, geometry_, "GetGeometry");
     auto origin = get_reply<xcb_translate_coordinates_reply>(c, origin_, "TranslateCoordinates");
     const auto frame = Property::collect(c, frame_extents_).values();
@@ -62,8 +62,8 @@ std::optional<PhysicalRect> FrameRequest::collect(xcb_connection_t* c) {
     const auto clamp32 = [](int64_t v) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    return PhysicalRect{clamp32(left), clamp32(top), static_cast<uint32_t>(right - left),
-                        static_cast<uint32_t>(bottom - top)};
+    return geometry::PhysicalRect{clamp32(left), clamp32(top), static_cast<uint32_t>(right - left),
+                                  static_cast<uint32_t>(bottom - top)};
 }
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/geometry.hpp"
+#include "geometry/physical.hpp"
 #include "platform/linux/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
@@ -40,7 +40,7 @@ class FrameRequest {
   public:
     FrameRequest(const X11Link& link, xcb_window_t window);
     // None when the window is gone or has no area left.
-    std::optional<PhysicalRect> collect(xcb_connection_t* c);
+    std::optional<geometry::PhysicalRect> collect(xcb_connection_t* c);
 
   private:
     xcb_get_geometry_cookie_t geometry_;

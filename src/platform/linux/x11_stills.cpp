@@ -6,8 +6,8 @@
 
 namespace kelpmoor_lib::platform::x11 {
 
-std::expected<image::SharedImage, std::string> X11Stills::grab_display(uint32_t display_id,
-                                                                       PhysicalRect rect) {
+std::expected<image::SharedImage, std::string> X11Stills::grab_display(
+    uint32_t display_id, geometry::PhysicalRect rect) {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
     return read_image(**link, (*link)->root(), (*link)->screen().root_depth, rect, display_id);

@@ -14,8 +14,8 @@ class X11Stills final : public Stills {
     explicit X11Stills(std::shared_ptr<X11Connection> connection)
         : connection_(std::move(connection)) {}
 
-    std::expected<image::SharedImage, std::string> grab_display(uint32_t display_id,
-                                                                PhysicalRect rect) override;
+    std::expected<image::SharedImage, std::string> grab_display(
+        uint32_t display_id, geometry::PhysicalRect rect) override;
     std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,
                                                                WindowRead read) override;
 

@@ -31,19 +31,19 @@ std::expected<xcb_window_t, std::string> toplevel_of(X11Link& link, xcb_window_t
     return std::unexpected(std::string("Fensterbaum zu tief"));
 }
 
-bool overlaps(const PhysicalRect& a, const PhysicalRect& b) {
+bool overlaps(const geometry::PhysicalRect& a, const geometry::PhysicalRect& b) {
     const int64_t ax2 = int64_t{a.x} + a.width, ay2 = int64_t{a.y} + a.height;
     const int64_t bx2 = int64_t{b.x} + b.width, by2 = int64_t{b.y} + b.height;
     return a.x < bx2 && b.x < ax2 && a.y < by2 && b.y < ay2;
 }
 
-bool inside_root(const X11Link& link, const PhysicalRect& r) {
+bool inside_root(const X11Link& link, const geometry::PhysicalRect& r) {
     return r.x >= 0 && r.y >= 0 && int64_t{r.x} + r.width <= link.screen().width_in_pixels &&
            int64_t{r.y} + r.height <= link.screen().height_in_pixels;
 }
 
 // True when no viewable window above toplevel overlaps rect.
-bool unobscured(X11Link& link, xcb_window_t toplevel, const PhysicalRect& rect) {
+bool unobscured(X11Link& link, xcb_window_t toplevel, const geometry::PhysicalRect& rect) {
     xcb_connection_t* c = link.conn();
     auto tree = get_reply<xcb_query_tree_reply>(c, xcb_query_tree(c, link.root()), "QueryTree");
     if (!tree) return false;
@@ -67,8 +67,8 @@ bool unobscured(X11Link& link, xcb_window_t toplevel, const PhysicalRect& rect) 
             (*attributes)->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         const auto& g = **geometry;
-        const PhysicalRect r{g.x, g.y, uint32_t{g.width} + 2u * g.border_width,
-                             uint32_t{g.height} + 2u * g.border_width};
+        const geometry::PhysicalRect r{g.x, g.y, uint32_t{g.width} + 2u * g.border_width,
+                                       uint32_t{g.height} + 2u * g.border_width};
         if (overlaps(r, rect)) clear = false;
     }
     return clear;
@@ -85,7 +85,7 @@ bool compositor_running(X11Link& link) {
 std::expected<image::SharedImage, std::string> read_window_pixmap(X11Link& link,
                                                                   xcb_window_t toplevel,
                                                                   uint8_t depth,
-                                                                  PhysicalRect region) {
+                                                                  geometry::PhysicalRect region) {
     xcb_connection_t* c = link.conn();
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     if (auto ok = check(c, xcb_composite_name_window_pixmap_checked(c, toplevel, pixmap),
@@ -103,7 +103,7 @@ std::expected<image::SharedImage, std::string> read_window_pixmap(X11Link& link,
 // content when it has answered its Expose).
 class PaintedArea {
   public:
-    explicit PaintedArea(PhysicalRect region)
+    explicit PaintedArea(geometry::PhysicalRect region)
         : region_(region), mask_(std::size_t{region.width} * region.height, 0) {}
 
     void add(const xcb_rectangle_t& r) {
@@ -125,14 +125,14 @@ class PaintedArea {
     bool complete() const { return painted_ == mask_.size(); }
 
   private:
-    PhysicalRect region_;
+    geometry::PhysicalRect region_;
     std::vector<uint8_t> mask_;
     std::size_t painted_ = 0;
 };
 
 // Waits until the redirected window has painted all of region and then nothing for
 // kRepaintQuiet, or kRepaintWait has passed.
-void await_repaint(X11Link& link, xcb_damage_damage_t damage, PhysicalRect region) {
+void await_repaint(X11Link& link, xcb_damage_damage_t damage, geometry::PhysicalRect region) {
     xcb_connection_t* c = link.conn();
     const auto deadline = Clock::now() + kRepaintWait;
     auto last_paint = Clock::now();
@@ -184,7 +184,8 @@ std::vector<xcb_window_t> output_windows(X11Link& link, xcb_window_t toplevel) {
 }
 
 std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xcb_window_t toplevel,
-                                                               uint8_t depth, PhysicalRect region) {
+                                                               uint8_t depth,
+                                                               geometry::PhysicalRect region) {
     xcb_connection_t* c = link.conn();
     // BadAccess means someone else (a compositor starting up) redirects it already: its pixmap
     // is then current and can be read as it is.
@@ -244,11 +245,12 @@ std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb
     const int64_t bottom = std::min<int64_t>(frame->y - inner_y + frame->height, g.height);
     if (right <= left || bottom <= top)
         return std::unexpected(std::string("Fenster hat keine Fläche"));
-    const PhysicalRect region{static_cast<int32_t>(left), static_cast<int32_t>(top),
-                              static_cast<uint32_t>(right - left),
-                              static_cast<uint32_t>(bottom - top)};
-    const PhysicalRect on_root{static_cast<int32_t>(inner_x + left),
-                               static_cast<int32_t>(inner_y + top), region.width, region.height};
+    const geometry::PhysicalRect region{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                        static_cast<uint32_t>(right - left),
+                                        static_cast<uint32_t>(bottom - top)};
+    const geometry::PhysicalRect on_root{static_cast<int32_t>(inner_x + left),
+                                         static_cast<int32_t>(inner_y + top), region.width,
+                                         region.height};
 
     if (link.has_composite() && compositor_running(link))
         return read_window_pixmap(link, *toplevel, g.depth, region);
