@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
             if (!grabber) return std::unexpected(grabber.error());
             state.grabber = std::move(*grabber);
             state.registry = std::make_unique<km::hotkeys::HotkeyRegistry>(
-                *state.grabber, [](const std::string&) {});
+                *state.grabber, [](km::action::Action) {});
             state.services->bind_hotkeys = [](const km::settings::Hotkeys& hotkeys) {
                 return state.registry->register_hotkeys(km::hotkeys::bindings_of(hotkeys));
             };

@@ -48,7 +48,7 @@ class WebviewServices final : public km::commands::Services {
     }
     Result overlay_ready(std::string_view) override { return {}; }
     void overlay_finish(std::string_view, const km::actions::Selection&) override {}
-    void dispatch_action(km::actions::Action) override {}
+    void dispatch_action(km::action::Action) override {}
     Result open_image_file(const std::filesystem::path&) override { return absent(); }
     std::vector<std::string> register_hotkeys(const km::settings::Hotkeys& hotkeys) override {
         return bind_hotkeys ? bind_hotkeys(hotkeys) : std::vector<std::string>{};

@@ -16,6 +16,8 @@
 namespace kelpmoor_lib::actions {
 namespace {
 
+using action::Action;
+
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
 auto selection_in(OverlayMode mode) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "actions/action.hpp"
+#include "action/action.hpp"
 #include "actions/program.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -16,7 +16,7 @@ using ActionResult = std::expected<void, std::string>;
 
 // Returns once the inline work is done or the worker has started. Any thread (the main loop
 // for tray clicks, hotkeys and the run_action command).
-void dispatch_action(const Program& program, Action action);
+void dispatch_action(const Program& program, action::Action action);
 
 // The body every worker runs around its one call: log and notify on failure.
 void report_action_result(const Program& program, const ActionResult& result);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "actions/action.hpp"
+#include "action/action.hpp"
 #include "actions/overlay_display.hpp"
 #include "clipboard/clipboard.hpp"
 #include "image/rgba_image.hpp"
@@ -60,7 +60,7 @@ class Services {
     virtual void overlay_finish(std::string_view label, const actions::Selection& selection) = 0;
 
     // Runs one action as the tray and the hotkeys do; its outcome never comes back here.
-    virtual void dispatch_action(actions::Action action) = 0;
+    virtual void dispatch_action(action::Action action) = 0;
     // Reads, decodes and delivers the file as an opened image (current shot, editor).
     virtual Result open_image_file(const std::filesystem::path& path) = 0;
 

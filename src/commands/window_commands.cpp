@@ -63,7 +63,7 @@ Outcome set_settings(Services& services, settings::Settings sent, settings::Stor
 }
 
 Outcome run_action(Services& services, std::string_view id) {
-    const auto action = actions::parse_action(id);
+    const auto action = action::parse_action(id);
     if (!action) return rejected(fmt::format("Unbekannte Aktion {}", id));
     services.dispatch_action(*action);
     return null_reply();

@@ -17,7 +17,7 @@ std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& h) {
     static_assert(std::size(values) == kHotkeyActions.size());
     std::vector<HotkeyBinding> bindings;
     for (std::size_t i = 0; i < kHotkeyActions.size(); ++i)
-        bindings.push_back({std::string(kHotkeyActions[i].action_id), *values[i]});
+        bindings.push_back({kHotkeyActions[i].action, *values[i]});
     return bindings;
 }
 
@@ -52,7 +52,7 @@ std::vector<std::string> HotkeyRegistry::register_hotkeys(std::span<const Hotkey
             continue;
         }
         auto grabbed =
-            grabber_.grab(*chord, [run = run_action_, action = binding.action_id] { run(action); });
+            grabber_.grab(*chord, [run = run_action_, action = binding.action] { run(action); });
         if (!grabbed) failures.push_back(fmt::format("{}: {}", text, grabbed.error()));
     }
     return failures;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "action/action.hpp"
 #include "platform/key_grabber.hpp"
 #include "settings/settings.hpp"
 
@@ -18,24 +19,24 @@ namespace kelpmoor_lib::hotkeys {
 // Which setting binds which action, in registration order.
 struct HotkeyField {
     std::string_view field;  // key in the settings' hotkeys record
-    std::string_view action_id;
+    action::Action action;
 };
 inline constexpr std::array<HotkeyField, 10> kHotkeyActions = {{
-    {"fullscreen", "capture-fullscreen"},
-    {"area", "capture-area"},
-    {"t3Area", "capture-area-t3"},
-    {"repeatArea", "capture-repeat-area"},
-    {"anyWindow", "capture-any-window"},
-    {"activeWindow", "capture-active-window"},
-    {"ocr", "recognize-text"},
-    {"record", "record-area"},
-    {"recordFullscreen", "record-fullscreen"},
-    {"showApp", "show-app"},
+    {"fullscreen", action::Action::CaptureFullscreen},
+    {"area", action::Action::CaptureArea},
+    {"t3Area", action::Action::CaptureAreaT3},
+    {"repeatArea", action::Action::CaptureRepeatArea},
+    {"anyWindow", action::Action::CaptureAnyWindow},
+    {"activeWindow", action::Action::CaptureActiveWindow},
+    {"ocr", action::Action::RecognizeText},
+    {"record", action::Action::RecordArea},
+    {"recordFullscreen", action::Action::RecordFullscreen},
+    {"showApp", action::Action::ShowApp},
 }};
 
 // One action and its accelerator text; none: no hotkey.
 struct HotkeyBinding {
-    std::string action_id;
+    action::Action action;
     std::optional<std::string> accelerator;
 };
 
@@ -49,9 +50,9 @@ std::vector<std::string> failures_without_grabber(std::span<const HotkeyBinding>
 
 class HotkeyRegistry {
   public:
-    // run_action receives the action id of a pressed hotkey, on the grabber's thread; the
-    // caller hands it on to the main loop.
-    using RunAction = std::function<void(const std::string& action_id)>;
+    // run_action receives the action of a pressed hotkey, on the grabber's thread; the caller
+    // hands it on to the main loop.
+    using RunAction = std::function<void(action::Action)>;
 
     HotkeyRegistry(platform::KeyGrabber& grabber, RunAction run_action)
         : grabber_(grabber), run_action_(std::move(run_action)) {}

@@ -81,7 +81,7 @@ Result AppServices::set_always_on_top(std::string_view label, bool on) {
     return window->set_always_on_top(on);
 }
 
-void AppServices::dispatch_action(actions::Action action) {
+void AppServices::dispatch_action(action::Action action) {
     actions::dispatch_action(*s_.program, action);
 }
 Result AppServices::open_image_file(const std::filesystem::path& path) {

@@ -37,7 +37,7 @@ class AppServices final : public commands::Services, public actions::DeliverySer
     commands::Result hide_window(std::string_view label) override;
     commands::Result destroy_window_later(std::string_view label) override;
     commands::Result set_always_on_top(std::string_view label, bool on) override;
-    void dispatch_action(actions::Action action) override;
+    void dispatch_action(action::Action action) override;
     commands::Result open_image_file(const std::filesystem::path& path) override;
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys) override;
     void suspend_hotkeys() override;

@@ -5,18 +5,16 @@
 
 namespace kelpmoor_lib {
 
-HotkeyService::HotkeyService(Grabber grabber, std::function<void(actions::Action)> run_action) {
+HotkeyService::HotkeyService(Grabber grabber, std::function<void(action::Action)> run_action) {
     if (!grabber) {
         unavailable_ = grabber.error();
         return;
     }
     grabber_ = std::move(*grabber);
     registry_ = std::make_unique<hotkeys::HotkeyRegistry>(
-        *grabber_, [run = std::move(run_action)](const std::string& id) {
+        *grabber_, [run = std::move(run_action)](action::Action action) {
             // Called on the grabber's thread: the action starts from the main loop.
-            shell::post_to_main([run, id] {
-                if (auto action = actions::parse_action(id)) run(*action);
-            });
+            shell::post_to_main([run, action] { run(action); });
         });
 }
 

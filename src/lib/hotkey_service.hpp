@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/action.hpp"
+#include "action/action.hpp"
 #include "hotkeys/hotkey_registry.hpp"
 #include "platform/key_grabber.hpp"
 #include "settings/settings.hpp"
@@ -21,7 +21,7 @@ class HotkeyService {
 
     // grabber: the opened key grabber, or why none could be opened. A pressed hotkey runs
     // run_action on the main loop.
-    HotkeyService(Grabber grabber, std::function<void(actions::Action)> run_action);
+    HotkeyService(Grabber grabber, std::function<void(action::Action)> run_action);
 
     // Binds the set accelerators; one failure text "{accelerator}: {reason}" per hotkey that
     // could not be bound (every set one when there is no grabber). Main thread.

@@ -99,7 +99,7 @@ ProgramServices& make_program_services(const shell::App& app, const ServiceOptio
         .delivery = *s->app_services,
     });
     s->hotkeys = std::make_unique<HotkeyService>(open_key_grabber(),
-                                                 [&program = *s->program](actions::Action action) {
+                                                 [&program = *s->program](action::Action action) {
                                                      actions::dispatch_action(program, action);
                                                  });
     s->recording = std::make_unique<RecordingService>(*s->program, s->frames, s->reveal,

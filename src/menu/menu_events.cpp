@@ -38,7 +38,7 @@ class AppTarget final : public MenuTarget {
         app_.emit_to(label, "menu", std::move(payload_json));
         return {};
     }
-    void dispatch(actions::Action action) override { actions::dispatch_action(program_, action); }
+    void dispatch(action::Action action) override { actions::dispatch_action(program_, action); }
     // The run handler's exit step finishes a running recording.
     void quit() override { app_.exit(0); }
 
@@ -54,7 +54,7 @@ void route_menu_event(MenuTarget& target, std::string_view id) {
         forward_to_focused_window(target, id.substr(kWindowPrefix.size()));
         return;
     }
-    if (auto action = actions::parse_action(id)) {
+    if (auto action = action::parse_action(id)) {
         target.dispatch(*action);
         return;
     }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/action.hpp"
+#include "action/action.hpp"
 #include "actions/program.hpp"
 
 namespace kelpmoor_lib::menu {
@@ -21,7 +21,7 @@ class MenuTarget {
     virtual std::expected<bool, std::string> has_focus(const std::string& label) = 0;
     virtual std::expected<void, std::string> emit_menu(const std::string& label,
                                                        std::string payload_json) = 0;
-    virtual void dispatch(actions::Action action) = 0;
+    virtual void dispatch(action::Action action) = 0;
     virtual void quit() = 0;
 };
 

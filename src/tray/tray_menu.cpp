@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "action/action.hpp"
 #include "hotkeys/accelerator.hpp"
 
 namespace kelpmoor_lib::tray {
 namespace {
 
+using action::Action;
 using actions::RecordingState;
 
 std::optional<shell::MenuAccelerator> accelerator_of(const std::optional<std::string>& text) {
@@ -23,6 +25,11 @@ shell::MenuItem item(std::string_view id, std::string label,
             .label = std::move(label),
             .enabled = true,
             .accelerator = hotkey ? accelerator_of(*hotkey) : std::nullopt};
+}
+
+shell::MenuItem item(action::Action action, std::string label,
+                     const std::optional<std::string>* hotkey = nullptr) {
+    return item(action::action_id(action), std::move(label), hotkey);
 }
 
 shell::MenuItem separator() {
@@ -53,25 +60,25 @@ std::string update_item_label(const std::optional<std::string>& version) {
 shell::Menu tray_menu_items(const settings::Hotkeys& h, RecordingState state,
                             const std::optional<std::string>& update_version) {
     shell::Menu menu;
-    menu.push_back(item("record-area", record_area_label(state), &h.record));
+    menu.push_back(item(Action::RecordArea, record_area_label(state), &h.record));
     if (state == RecordingState::Idle)
         menu.push_back(
-            item("record-fullscreen", "Bildschirmaufnahme (Vollbild)", &h.recordFullscreen));
+            item(Action::RecordFullscreen, "Bildschirmaufnahme (Vollbild)", &h.recordFullscreen));
     menu.push_back(separator());
-    menu.push_back(item("capture-fullscreen", "Vollbild aufnehmen", &h.fullscreen));
-    menu.push_back(item("capture-area", "Bereich aufnehmen", &h.area));
-    menu.push_back(item("capture-area-t3", "Bereich in T3 Code einfügen", &h.t3Area));
-    menu.push_back(item("capture-repeat-area", "Bereich wiederholen", &h.repeatArea));
-    menu.push_back(item("capture-active-window", "Aktives Fenster aufnehmen", &h.activeWindow));
-    menu.push_back(item("capture-any-window", "Fenster wählen …", &h.anyWindow));
+    menu.push_back(item(Action::CaptureFullscreen, "Vollbild aufnehmen", &h.fullscreen));
+    menu.push_back(item(Action::CaptureArea, "Bereich aufnehmen", &h.area));
+    menu.push_back(item(Action::CaptureAreaT3, "Bereich in T3 Code einfügen", &h.t3Area));
+    menu.push_back(item(Action::CaptureRepeatArea, "Bereich wiederholen", &h.repeatArea));
+    menu.push_back(item(Action::CaptureActiveWindow, "Aktives Fenster aufnehmen", &h.activeWindow));
+    menu.push_back(item(Action::CaptureAnyWindow, "Fenster wählen …", &h.anyWindow));
     menu.push_back(separator());
-    menu.push_back(item("recognize-text", "Text / QR-Code erkennen", &h.ocr));
-    menu.push_back(item("load-clipboard", "Bild aus Zwischenablage"));
-    menu.push_back(item("open-file", "Bild öffnen …"));
+    menu.push_back(item(Action::RecognizeText, "Text / QR-Code erkennen", &h.ocr));
+    menu.push_back(item(Action::LoadClipboard, "Bild aus Zwischenablage"));
+    menu.push_back(item(Action::OpenFile, "Bild öffnen …"));
     menu.push_back(separator());
-    menu.push_back(item("show-app", "Editor zeigen", &h.showApp));
-    menu.push_back(item("settings", "Einstellungen …"));
-    menu.push_back(item("updates", update_item_label(update_version)));
+    menu.push_back(item(Action::ShowApp, "Editor zeigen", &h.showApp));
+    menu.push_back(item(Action::Settings, "Einstellungen …"));
+    menu.push_back(item(Action::Updates, update_item_label(update_version)));
     menu.push_back(separator());
     menu.push_back(item(kQuitItemId, "Tovrin beenden"));
     return menu;

@@ -103,7 +103,7 @@ TEST_F(Dispatch, KnownActionsRunAndAnswerNull) {
     auto caught = call_json("run_action", R"({"id":"capture-area"})");
     EXPECT_EQ(caught.body(), "null");
     ASSERT_EQ(services->actions.size(), 1u);
-    EXPECT_EQ(services->actions[0], km::actions::Action::CaptureArea);
+    EXPECT_EQ(services->actions[0], km::action::Action::CaptureArea);
 }
 
 TEST_F(Dispatch, WaitingCommandsAnswerFromTheirTaskOnly) {

@@ -98,7 +98,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
         finished.push_back(selection);
     }
 
-    void dispatch_action(kelpmoor_lib::actions::Action action) override {
+    void dispatch_action(kelpmoor_lib::action::Action action) override {
         actions.push_back(action);
     }
     // The opened-image delivery as the running program makes it: read, decode, a new current
@@ -200,7 +200,7 @@ class FakeServices final : public kelpmoor_lib::commands::Services {
     std::vector<std::string> picker_titles;
     std::deque<FolderDone> pickers;
     int restarts = 0;
-    std::vector<kelpmoor_lib::actions::Action> actions;
+    std::vector<kelpmoor_lib::action::Action> actions;
     std::vector<kelpmoor_lib::settings::Hotkeys> registered;
     std::vector<std::string> hotkey_failures;
     std::map<std::string, std::string> refused;  // accelerator → the grabber's text

@@ -25,7 +25,8 @@ class Registry : public ::testing::Test {
   protected:
     platform::FakeKeyGrabber grabber;
     std::vector<std::string> ran;
-    hotkeys::HotkeyRegistry registry{grabber, [this](const std::string& id) { ran.push_back(id); }};
+    hotkeys::HotkeyRegistry registry{
+        grabber, [this](action::Action a) { ran.emplace_back(action::action_id(a)); }};
 };
 
 TEST_F(Registry, DefaultsBindSixHotkeysToTheirActions) {
@@ -70,7 +71,7 @@ TEST(NoGrabber, EachSetHotkeyFailsWithItsAcceleratorAndTheReason) {
 }
 
 TEST_F(Registry, AnEmptyTextIsAFailureNotAnAbsentHotkey) {
-    const HotkeyBinding bindings[] = {{"show-app", ""}};
+    const HotkeyBinding bindings[] = {{action::Action::ShowApp, ""}};
     EXPECT_THAT(registry.register_hotkeys(bindings), ElementsAre(": Das Kürzel ist leer"));
 }
 
@@ -90,7 +91,7 @@ TEST_F(Registry, UnregisterSilencesUntilRegisteredAgain) {
 
 TEST_F(Registry, RegisteringReplacesTheWholeSet) {
     registry.register_hotkeys(default_bindings());
-    std::vector<HotkeyBinding> only_show{{"show-app", "Super+KeyE"}};
+    std::vector<HotkeyBinding> only_show{{action::Action::ShowApp, "Super+KeyE"}};
     EXPECT_THAT(registry.register_hotkeys(only_show), IsEmpty());
     EXPECT_EQ(grabber.grab_count(), 1u);
     EXPECT_FALSE(grabber.press(chord("Control+Shift+1")));

@@ -140,9 +140,9 @@ TEST_F(X11Grabber, ACombinationHeldByAnotherClientFailsAndTheRestWork) {
 
     std::mutex mutex;
     std::vector<std::string> ran;
-    hotkeys::HotkeyRegistry registry(*grabber, [&](const std::string& id) {
+    hotkeys::HotkeyRegistry registry(*grabber, [&](action::Action a) {
         std::lock_guard lock(mutex);
-        ran.push_back(id);
+        ran.emplace_back(action::action_id(a));
     });
     // The six default hotkeys; openbox's own bindings must leave them free.
     const auto bindings = hotkeys::bindings_of(kelpmoor_lib::settings::default_hotkeys());

@@ -9,8 +9,8 @@
 
 namespace {
 
-using kelpmoor_lib::actions::Action;
-using kelpmoor_lib::actions::kActionIds;
+using kelpmoor_lib::action::Action;
+using kelpmoor_lib::action::kActionIds;
 using kelpmoor_lib::menu::MenuTarget;
 using kelpmoor_lib::menu::route_menu_event;
 

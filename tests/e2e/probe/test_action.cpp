@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "actions/action.hpp"
+#include "action/action.hpp"
 #include "actions/runner.hpp"
 #include "clipboard/clipboard.hpp"
 
@@ -22,7 +22,7 @@ namespace {
 
 namespace clipboard = kelpmoor_lib::clipboard;
 using kelpmoor_lib::actions::dispatch_action;
-using kelpmoor_lib::actions::parse_action;
+using kelpmoor_lib::action::parse_action;
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,13 +1,13 @@
 #pragma once
 // The fifteen actions a user can start from the tray, a hotkey or a page. The enumerator's
-// value is its index; the id is its kebab-case name.
+// value is its index; the id is its kebab-case name, spelled here once.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace kelpmoor_lib::actions {
+namespace kelpmoor_lib::action {
 
 enum class Action : uint8_t {
     CaptureFullscreen,
@@ -46,4 +46,4 @@ constexpr std::optional<Action> parse_action(std::string_view id) {
     return std::nullopt;
 }
 
-}  // namespace kelpmoor_lib::actions
+}  // namespace kelpmoor_lib::action
