@@ -1,9 +1,11 @@
 #include "hotkeys/autostart.hpp"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -58,6 +60,37 @@ std::optional<std::string> executable_path_at_start() {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return std::nullopt;
     return exe.string();
+}
+
+std::string program_command(std::string_view argv0, const std::filesystem::path& executable,
+                            std::string_view path_variable) {
+    if (argv0.empty() || argv0.find('/') != std::string_view::npos) return executable.string();
+    std::size_t start = 0;
+    while (start <= path_variable.size()) {
+        const std::size_t colon = std::min(path_variable.find(':', start), path_variable.size());
+        const std::filesystem::path dir = path_variable.substr(start, colon - start);
+        start = colon + 1;
+        if (!dir.is_absolute()) continue;
+        const std::filesystem::path candidate = dir / argv0;
+        std::error_code ec;
+        // The shell takes the first executable file of the name; it must be ours.
+        if (!std::filesystem::is_regular_file(candidate, ec) ||
+            ::access(candidate.c_str(), X_OK) != 0)
+            continue;
+        if (std::filesystem::equivalent(candidate, executable, ec) && !ec)
+            return std::string(argv0);
+        break;
+    }
+    return executable.string();
+}
+
+std::optional<std::string> program_command_at_start() {
+    auto executable = executable_path_at_start();
+    if (!executable || env("APPIMAGE")) return executable;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    return program_command(argv0, *executable, env("PATH").value_or(""));
 }
 
 std::expected<std::string, std::string> desktop_exec_value(std::string_view path) {
