@@ -30,7 +30,9 @@ function decodePng(bytes) {
   const [depth, colour, , , interlace] = header.subarray(8, 13);
   const channels = { 2: 3, 6: 4 }[colour];
   if (!channels || (depth !== 8 && depth !== 16) || interlace !== 0)
-    throw new Error(`unsupported PNG (colour type ${colour}, depth ${depth}, interlace ${interlace})`);
+    throw new Error(
+      `unsupported PNG (colour type ${colour}, depth ${depth}, interlace ${interlace})`,
+    );
   const bpp = (channels * depth) / 8;
   const stride = width * bpp;
   const raw = inflateSync(Buffer.concat(data));
@@ -50,7 +52,9 @@ function decodePng(bytes) {
       else if (filter === 3) predictor = (a + b) >> 1;
       else if (filter === 4) {
         const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const pa = Math.abs(p - a),
+          pb = Math.abs(p - b),
+          pc = Math.abs(p - c);
         predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       } else if (filter !== 0) throw new Error(`bad PNG filter ${filter}`);
       out[i] = (line[i] + predictor) & 0xff;
@@ -77,7 +81,9 @@ function layers({ width, height, rgba }) {
     const key = (rgba[p * 4] << 16) | (rgba[p * 4 + 1] << 8) | rgba[p * 4 + 2];
     counts.set(key, (counts.get(key) ?? 0) + 1);
   }
-  const ranked = [...counts].sort((x, y) => y[1] - x[1]).map(([key]) => [key >> 16, (key >> 8) & 255, key & 255]);
+  const ranked = [...counts]
+    .sort((x, y) => y[1] - x[1])
+    .map(([key]) => [key >> 16, (key >> 8) & 255, key & 255]);
   if (ranked.length === 0) throw new Error("the icon has no opaque pixel");
   const base = ranked[0];
   const distance = (c) => Math.hypot(c[0] - base[0], c[1] - base[1], c[2] - base[2]);
@@ -88,7 +94,8 @@ function layers({ width, height, rgba }) {
     const alpha = rgba[p * 4 + 3] / 255;
     baseCover[p] = alpha;
     if (!accent) continue;
-    let dot = 0, norm = 0;
+    let dot = 0,
+      norm = 0;
     for (let ch = 0; ch < 3; ++ch) {
       const d = accent[ch] - base[ch];
       dot += (rgba[p * 4 + ch] - base[ch]) * d;
@@ -107,7 +114,9 @@ function trace(cover, width, height, potrace, dir, index) {
   const pixels = Buffer.alloc(width * height);
   for (let p = 0; p < cover.length; ++p) pixels[p] = Math.round(255 * (1 - cover[p]));
   writeFileSync(pgm, Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), pixels]));
-  const svg = execFileSync(potrace, ["--svg", "--flat", "-o", "-", pgm], { encoding: "utf8" });
+  const svg = execFileSync(potrace, ["--svg", "--flat", "-o", "-", pgm], {
+    encoding: "utf8",
+  });
   const group = /<g transform="([^"]*)"[^>]*>([\s\S]*?)<\/g>/.exec(svg);
   if (!group) throw new Error("potrace wrote no group");
   return { transform: group[1], paths: group[2].trim() };
@@ -138,7 +147,15 @@ function iconSvg(png, potrace, dir) {
     for (const size of sizes) {
       const folder = join(out, `${size}x${size}`, "apps");
       mkdirSync(folder, { recursive: true });
-      execFileSync(rsvg, ["-w", `${size}`, "-h", `${size}`, "-o", join(folder, `${name}.png`), svgFile]);
+      execFileSync(rsvg, [
+        "-w",
+        `${size}`,
+        "-h",
+        `${size}`,
+        "-o",
+        join(folder, `${name}.png`),
+        svgFile,
+      ]);
     }
   } finally {
     rmSync(work, { recursive: true, force: true });

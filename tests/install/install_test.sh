@@ -2,8 +2,9 @@
 # `cmake --install` into a temp DESTDIR: exactly the listed files with their modes; the desktop
 # entry and the metainfo pass their validators and name each other, the icon and screenshots
 # that exist; every icon has its size and shows the program's icon; the manual page renders
-# and names every environment variable the program reads. Then the installed program starts
-# with a fresh HOME, registers its tray item and ends with status 0 on SIGTERM.
+# and names every environment variable the program reads. Then the installed program, started
+# by its name from the PATH with a fresh HOME, registers its tray item, names itself "tovrin" in
+# its start-at-login entry and ends with status 0 on SIGTERM.
 #   install_test.sh <build dir> <source dir>
 source "$2/tests/e2e/lib.sh"
 build=$1 src=$2
@@ -91,13 +92,21 @@ for variable in $variables; do
 done
 
 # The installed program: started by its name from the PATH, with a fresh HOME and a tray host.
+# The earlier version's settings ask for start at login, so it writes its entry at start: that
+# entry starts it by its name, as the PATH finds it.
+earlier=$XDG_CONFIG_HOME/app.tovrin.kelp-moor
+mkdir -p "$earlier"
+echo '{"launchAtLogin": true}' >"$earlier/settings.json"
 registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 PATH=$prefix/bin:$PATH e2e_start tovrin
 e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
 [ "$(readlink "/proc/$E2E_PID/exe")" = "$prefix/bin/tovrin" ] || e2e_fail "not the installed program"
 [ "$(e2e_tray_property Title)" = "(<'Tovrin'>,)" ] || e2e_fail "tray title: $(e2e_tray_property Title)"
-grep -q '"welcomeShown": true' "$E2E_SETTINGS" || e2e_fail "the fresh HOME got no settings"
+[ -f "$E2E_SETTINGS" ] || e2e_fail "the fresh HOME got no settings"
+autostart=$XDG_CONFIG_HOME/autostart/$id.desktop
+grep -qx 'Exec="tovrin"' "$autostart" || e2e_fail "start at login: $(cat "$autostart" 2>&1)"
+out=$(desktop-file-validate "$autostart" 2>&1) || e2e_fail "the start-at-login entry: $out"
 e2e_stop
 
 # e2e_cleanup removes the whole folder, the installed copy with it.

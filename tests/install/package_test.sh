@@ -26,7 +26,7 @@ for pattern in 'libwebkit2gtk-4\.1-[0-9]+' 'libgtk-3-[0-9]+' 'libtesseract[0-9]+
   grep -qxE "$pattern" <<<"$depends" || fail "Depends names no $pattern: $(field Depends)"
 done
 for script in postinst postrm; do
-  grep -qE "^ +[0-9]+ bytes, +[0-9]+ lines +\* $script " "$out/info.txt" ||
+  grep -qE "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script " "$out/info.txt" ||
     { cat "$out/info.txt"; fail "no executable $script"; }
 done
 
