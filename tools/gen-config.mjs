@@ -1,10 +1,12 @@
 // Turns config/ (build configuration, permission sets, the one capability) into C++ constants.
 // The capability is resolved here, once: the sorted wire names of every granted shell command.
-//   node tools/gen-config.mjs <config dir> <out.cpp>
+// A release public key given here (the build's TOVRIN_UPDATE_PUBKEY) takes the place of the
+// file's and is checked the same way.
+//   node tools/gen-config.mjs <config dir> <out.cpp> [pubkey]
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 
-const [dir, outFile] = process.argv.slice(2);
+const [dir, outFile, pubkey] = process.argv.slice(2);
 const read = async (name) => JSON.parse(await readFile(join(dir, name), "utf8"));
 const conf = await read("tovrin.conf.json");
 const permissions = await read("permissions.json");
@@ -27,6 +29,7 @@ for (const id of capability.permissions) {
 const sorted = [...commands].sort();
 const str = (text) => JSON.stringify(text);
 const updater = conf.plugins.updater;
+if (pubkey) updater.pubkey = pubkey;
 checkUpdater(updater);
 
 // The updater asks only https endpoints, and a non-empty key must be a minisign public key

@@ -1,9 +1,11 @@
 #include "hotkeys/autostart.hpp"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -45,6 +47,19 @@ bool entry_is_on(const std::filesystem::path& path) {
            !key_is(file.get(), "X-GNOME-Autostart-enabled", false);
 }
 
+// The absolute folders of a colon-separated list such as PATH; empty and relative ones dropped.
+std::vector<std::filesystem::path> absolute_entries(std::string_view list) {
+    std::vector<std::filesystem::path> dirs;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t colon = std::min(list.find(':', start), list.size());
+        std::filesystem::path dir = list.substr(start, colon - start);
+        if (dir.is_absolute()) dirs.push_back(std::move(dir));
+        start = colon + 1;
+    }
+    return dirs;
+}
+
 bool entry_exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
@@ -58,6 +73,32 @@ std::optional<std::string> executable_path_at_start() {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return std::nullopt;
     return exe.string();
+}
+
+std::string program_command(std::string_view argv0, const std::filesystem::path& executable,
+                            std::string_view path_variable) {
+    if (argv0.empty() || argv0.find('/') != std::string_view::npos) return executable.string();
+    for (const auto& dir : absolute_entries(path_variable)) {
+        const std::filesystem::path candidate = dir / argv0;
+        std::error_code ec;
+        // The shell takes the first executable file of the name; it must be ours.
+        if (!std::filesystem::is_regular_file(candidate, ec) ||
+            ::access(candidate.c_str(), X_OK) != 0)
+            continue;
+        if (std::filesystem::equivalent(candidate, executable, ec) && !ec)
+            return std::string(argv0);
+        break;
+    }
+    return executable.string();
+}
+
+std::optional<std::string> program_command_at_start() {
+    auto executable = executable_path_at_start();
+    if (!executable || env("APPIMAGE")) return executable;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    return program_command(argv0, *executable, env("PATH").value_or(""));
 }
 
 std::expected<std::string, std::string> desktop_exec_value(std::string_view path) {
@@ -85,14 +126,8 @@ AutostartFolders AutostartFolders::from_environment() {
         config = std::filesystem::path(env("HOME").value_or("")) / ".config";
     folders.user = config / "autostart";
 
-    const std::string dirs = env("XDG_CONFIG_DIRS").value_or("/etc/xdg");
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path dir = dirs.substr(start, colon - start);
-        if (dir.is_absolute()) folders.system.push_back(dir / "autostart");
-        start = colon + 1;
-    }
+    for (const auto& dir : absolute_entries(env("XDG_CONFIG_DIRS").value_or("/etc/xdg")))
+        folders.system.push_back(dir / "autostart");
     return folders;
 }
 

@@ -19,6 +19,15 @@ inline constexpr std::string_view kAutostartFileName = "org.tovrin.kelp-moor.des
 // once at start: once an update has replaced the file, /proc/self/exe names a deleted inode.
 std::optional<std::string> executable_path_at_start();
 
+// How the entry names the program: by the bare name it was started by when that name on the
+// PATH is this very file (an installed copy, still found after its package is upgraded), else
+// by the file's absolute path. Empty and relative PATH entries are skipped.
+std::string program_command(std::string_view argv0, const std::filesystem::path& executable,
+                            std::string_view path_variable);
+
+// program_command for this process, from the values at start; $APPIMAGE as it stands.
+std::optional<std::string> program_command_at_start();
+
 // The Exec value for a program path, before key-file escaping: the path in double quotes
 // with " ` $ \ escaped and % doubled. Fails for control characters and invalid UTF-8.
 std::expected<std::string, std::string> desktop_exec_value(std::string_view path);

@@ -64,7 +64,7 @@ ProgramServices& make_program_services(const shell::App& app, const ServiceOptio
     auto& x11 = *new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
     auto& frames = *new platform::x11::X11FrameSource();
     auto& autostart = *new hotkeys::Autostart(hotkeys::AutostartFolders::from_environment(),
-                                              hotkeys::executable_path_at_start());
+                                              hotkeys::program_command_at_start());
     auto& reveal = *new FileManagerReveal();
     clipboard::Clipboard* clipboard = new shell::SystemClipboard();
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);

@@ -44,9 +44,10 @@ class TempFile {
             (beside.parent_path() / ("." + beside.filename().string() + ".update-XXXXXX")).string();
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) {
+            // The folder is what refused (a packaged copy's, say); the random name never existed.
             const int e = errno;
-            const std::filesystem::path p(pattern);
-            return std::unexpected(os_error(e, &p));
+            const std::filesystem::path folder = beside.parent_path();
+            return std::unexpected(os_error(e, &folder));
         }
         path_ = pattern;
         return {};

@@ -185,6 +185,68 @@ TEST(AutostartFolders, FollowXdgVariables) {
     EXPECT_EQ(folders.system, (std::vector<fs::path>{"/etc/xdg/autostart"}));
 }
 
+// A program, another one of the same name, a file of that name that is not executable, and
+// links to the program: what the entry names for each way of starting it.
+TEST(ProgramCommand, TheBareNameOnlyWhenThePathFindsThisVeryFile) {
+    kelpmoor_test::TempFolder dir;
+    const fs::path program = dir / "opt/tovrin";
+    for (const auto* folder : {"opt", "bin", "other", "plain", "linked", "usr/local/bin"})
+        fs::create_directories(dir / folder);
+    for (const auto& file : {program, dir / "other/tovrin", dir / "plain/tovrin"})
+        write_file(file, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    fs::permissions(dir / "other/tovrin", fs::perms::owner_all);
+    fs::create_hard_link(program, dir / "bin/tovrin");
+    fs::create_symlink(program, dir / "linked/tovrin");
+    const auto in = [&](std::initializer_list<const char*> folders) {
+        std::string path;
+        for (const char* folder : folders) {
+            if (!path.empty()) path += ':';
+            path += (dir / folder).string();
+        }
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::string argv0;
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"on the PATH", "tovrin", in({"usr/local/bin", "bin"}), "tovrin"},
+        {"through a link", "tovrin", in({"linked"}), "tovrin"},
+        {"another program first", "tovrin", in({"other", "bin"}), program},
+        {"not executable is skipped", "tovrin", in({"plain", "bin"}), "tovrin"},
+        {"empty and relative entries", "tovrin", ":other:" + in({"bin"}), "tovrin"},
+        {"not on the PATH", "tovrin", in({"other"}), program},
+        {"no PATH", "tovrin", "", program},
+        {"started by a path", "./tovrin", in({"bin"}), program},
+        {"started by the absolute path", (dir / "bin/tovrin").string(), in({"bin"}), program},
+        {"another name", "tovrin-old", in({"bin"}), program},
+        {"no name", "", in({"bin"}), program},
+    };
+    // From inside the folder the relative entry "other" would find the other program.
+    const fs::path was = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& c : cases) {
+        EXPECT_EQ(hotkeys::program_command(c.argv0, program, c.path), c.expected) << c.what;
+    }
+    fs::current_path(was);
+
+    const fs::path entries = dir / "entries";
+    const hotkeys::Autostart by_name({entries, {}}, "tovrin");
+    ASSERT_TRUE(by_name.set_autostart(true));
+    EXPECT_EQ(launched_program(by_name.user_file()), "tovrin");
+}
+
+TEST(ProgramCommand, ThisProcessStartedByItsPathIsNamedByItsFile) {
+    unsetenv("APPIMAGE");
+    EXPECT_EQ(hotkeys::program_command_at_start(), fs::read_symlink("/proc/self/exe").string());
+    setenv("APPIMAGE", "/home/u/Tovrin.AppImage", 1);
+    EXPECT_EQ(hotkeys::program_command_at_start(), "/home/u/Tovrin.AppImage");
+    unsetenv("APPIMAGE");
+}
+
 TEST(ExecutablePath, PrefersTheAppImage) {
     setenv("APPIMAGE", "/home/u/Tovrin.AppImage", 1);
     EXPECT_EQ(hotkeys::executable_path_at_start(), "/home/u/Tovrin.AppImage");

@@ -2,7 +2,10 @@
 // self-replacing install, with keys made for this run by update-sign.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -369,6 +372,74 @@ TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeAndProgressCountsEve
             EXPECT_EQ(total, c.total_known ? std::optional<uint64_t>(payload.size()) : std::nullopt)
                 << c.route;
     }
+}
+
+// Root writes into any folder whatever its mode: for as long as it lives, this thread does
+// without that power (capabilities are per thread), so a read-only folder refuses it too.
+class WithoutOverridingModes {
+  public:
+    WithoutOverridingModes() {
+        if (::syscall(SYS_capget, &header_, data_) != 0) return;
+        saved_ = data_[0].effective;
+        data_[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        lowered_ = ::syscall(SYS_capset, &header_, data_) == 0;
+    }
+    ~WithoutOverridingModes() {
+        if (!lowered_) return;
+        data_[0].effective = saved_;
+        ::syscall(SYS_capset, &header_, data_);
+    }
+    bool lowered() const { return lowered_ || ::geteuid() != 0; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data_[2]{};
+    uint32_t saved_ = 0;
+    bool lowered_ = false;
+};
+
+// A copy installed by a package: its folder cannot take the new file. The download is verified
+// first; then the answer is the system's reason and where, and the program stays as it was.
+TEST_F(Install, AFolderThatCannotTakeTheNewFileAnswersWithTheSystemsReason) {
+    const auto payload = program_bytes(1000);
+    const auto file = serve("new", payload);
+    const auto signature = sign(file, "--version 0.4.1");
+    const std::string prefix = "Das Update konnte nicht installiert werden: ";
+
+    const fs::path folder = folder_ / "bin";
+    fs::create_directories(folder);
+    write_text(folder / "tovrin", "the running program");
+    ::chmod(folder_.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    write_text(folder_ / "a-file", "in the folder's place");
+
+    struct Case {
+        const char* what;
+        fs::path target;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"read-only folder", folder / "tovrin",
+         "Permission denied (os error 13) at path " + folder.string()},
+        {"a file as the folder", folder_ / "a-file/tovrin",
+         "Not a directory (os error 20) at path " + (folder_ / "a-file/tovrin").string()},
+    };
+    for (const auto& c : cases) {
+        auto r = record("/file/" + file, signature);
+        r.executable = c.target;
+        std::expected<void, UpdateError> result;
+        {
+            const WithoutOverridingModes unprivileged;
+            ASSERT_TRUE(unprivileged.lowered());
+            result = install(r);
+        }
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error().kind, ErrorKind::File) << c.what;
+        EXPECT_EQ(install_error_message(result.error()), prefix + c.text) << c.what;
+    }
+    EXPECT_EQ(read_text(folder / "tovrin"), "the running program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    ::chmod(folder.c_str(), 0755);
 }
 
 // libcurl reads "Content-Length: 12a" as 12 bytes: the total is reported as unknown, and the
