@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A custom colour in the real program: with the arrow tool, the options panel's colour field
-# opens the system's colour chooser; a colour picked there (the first column's darkest blue,
-# with the keyboard), then R and a pointer drag draw a rectangle in that colour. The colour
+# opens the system's colour chooser; a colour picked there (its first, light blue, with the
+# keyboard), then R and a pointer drag draw a rectangle in that colour. The colour
 # field keeps the focus after the chooser closes; the editor's keys must act all the same.
 source "$(dirname "$0")/lib.sh"
 program=$1
@@ -9,8 +9,8 @@ e2e_private_home
 e2e_settings
 image=$E2E_HOME/grey.png
 convert -size 400x300 xc:'#808080' "$image"
-# The chooser's palette: its first column runs from light to dark blue.
-chosen='#1a5fb4'
+# The first colour of the chooser's palette.
+chosen='#99c1f1'
 
 e2e_start "$program" "$image"
 editor=$(e2e_wait_window '^Tovrin$')
@@ -29,7 +29,11 @@ xdotool mousemove --window "$editor" $((x + w / 2 + 6 * 24)) $((y + h / 2)) clic
 chooser=$(e2e_wait_window '^Select Colou?r$|^Farbe wählen$' 100)
 [ -n "$chooser" ] || e2e_fail "the colour field opened no chooser"
 sleep 0.5
-xdotool key Down Down Down Down Return
+# The first Return selects the focused first colour, the second takes it and closes the chooser.
+xdotool windowactivate --sync "$chooser" 2>/dev/null || true
+xdotool key Return
+sleep 0.3
+xdotool key Return
 for _ in $(seq 50); do [ -z "$(e2e_visible_window '^Select Colou?r$|^Farbe wählen$')" ] && break; sleep 0.1; done
 [ -z "$(e2e_visible_window '^Select Colou?r$|^Farbe wählen$')" ] || e2e_fail "the chooser stayed open"
 xdotool windowactivate --sync "$editor" 2>/dev/null || true

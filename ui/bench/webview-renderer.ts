@@ -3,7 +3,7 @@
 // (so painting the canvas into the window counts too), and hands the rows, the engine and a
 // probe of the canvas features it differs in to the native side.
 import { newDocument } from "../src/editor/model/marks";
-import type { EditorDocument, Rect } from "../src/editor/model/types";
+import type { EditorDocument } from "../src/editor/model/types";
 import { invoke } from "../src/ipc/transport";
 import { createLayerCache } from "../src/editor/render/layers";
 import { renderDocument, type RenderInput } from "../src/editor/render/renderer";

@@ -4,7 +4,7 @@ import type { DrawingSurface, SurfaceHost } from "../src/editor/render/surface";
 
 export const nodeHost: SurfaceHost = {
   createSurface(width, height) {
-    return createCanvas(width, height).getContext("2d") as unknown as DrawingSurface;
+    return createCanvas(width, height).getContext("2d");
   },
   async encodePng(surface) {
     const canvas = surface.canvas as unknown as { encode(format: "png"): Promise<Uint8Array> };

@@ -406,10 +406,10 @@ async function webkitKey(page: Page, type: string, key: string, code: string, sh
     ([eventType, eventKey, eventCode, shiftKey]) => {
       const target = document.activeElement ?? document.body;
       target.dispatchEvent(
-        new KeyboardEvent(eventType as string, {
-          key: eventKey as string,
-          code: eventCode as string,
-          shiftKey: shiftKey as boolean,
+        new KeyboardEvent(eventType, {
+          key: eventKey,
+          code: eventCode,
+          shiftKey: shiftKey,
           metaKey: false,
           bubbles: true,
           cancelable: true,

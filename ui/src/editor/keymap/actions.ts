@@ -33,12 +33,12 @@ export type EditorFlow = "close" | "copy" | "save" | "saveAs" | "pin" | "recogni
 
 // What a run may use. Every call reads the editor as it is at that moment.
 export interface ActionContext {
-  state(): EditorState;
-  dispatch(action: EditorAction): void;
-  flow(flow: EditorFlow): void;
-  zoomBy(factor: number): void;
-  setZoom(mode: ZoomMode): void;
-  native(id: NativeActionId): void;
+  readonly state: () => EditorState;
+  readonly dispatch: (action: EditorAction) => void;
+  readonly flow: (flow: EditorFlow) => void;
+  readonly zoomBy: (factor: number) => void;
+  readonly setZoom: (mode: ZoomMode) => void;
+  readonly native: (id: NativeActionId) => void;
 }
 
 export interface ActionButton {

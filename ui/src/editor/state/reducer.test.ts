@@ -282,7 +282,7 @@ describe("style", () => {
     ["dashed false makes a line solid", line, { dashed: false }, { dashed: false }],
     [
       "an arrow ignores fontSize",
-      { ...line, kind: "arrow", arrowStyle: "solid" } as Mark,
+      { ...line, kind: "arrow", arrowStyle: "solid" },
       { fontSize: 40 },
       { size: 4 },
     ],
