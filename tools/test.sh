@@ -15,7 +15,7 @@ git ls-files -z 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp
   xargs -0 clang-format --dry-run --Werror
 
 echo "== page: formatting and type check"
-(cd ui && npm run -s format:check && npx tsc --noEmit)
+(cd ui && npm run -s format:check && npx tsc --noEmit && npm run -s lint)
 
 echo "== layering: module includes against their declared dependencies"
 tools/check-layers.py

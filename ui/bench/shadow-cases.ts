@@ -9,7 +9,6 @@ import { browserHost } from "../src/editor/render/host";
 import { drawFreehand, drawMarkPlainly } from "../src/editor/render/marks";
 import { renderMark } from "../src/editor/render/renderer";
 import { createShadowCache, createStrokeLayer } from "../src/editor/render/shadow";
-import type { DrawingSurface } from "../src/editor/render/surface";
 
 export interface ShadowRow {
   readonly fixture: string;
@@ -165,13 +164,11 @@ export function shadowDifferences(
   ];
   for (const [scenario, mark] of cases) {
     const plain = surface(image);
-    const plainMs = timed(plain, () =>
-      drawMarkPlainly(plain as unknown as DrawingSurface, mark, 1),
-    );
+    const plainMs = timed(plain, () => drawMarkPlainly(plain, mark, 1));
     const pieces = surface(image);
     const shadows = createShadowCache(browserHost, true);
     const draw = (): void =>
-      renderMark(pieces as unknown as DrawingSurface, mark, 1, {
+      renderMark(pieces, mark, 1, {
         origin,
         host: browserHost,
         shadows,
@@ -180,7 +177,7 @@ export function shadowDifferences(
     // Moved by a pixel, as in a drag: drawn anew into the kept surface.
     const moved = moveMark(mark, 1, 1);
     const movedMs = timed(pieces, () =>
-      renderMark(pieces as unknown as DrawingSurface, moved, 1, {
+      renderMark(pieces, moved, 1, {
         origin,
         host: browserHost,
         shadows,
@@ -206,16 +203,11 @@ export function shadowDifferences(
   const grown = surface(image);
   for (let n = 100; n <= 3000; n += 100) {
     grown.drawImage(image, 0, 0);
-    layer.draw(
-      grown as unknown as DrawingSurface,
-      { ...stroke, points: stroke.points.slice(0, n) },
-      1,
-      origin,
-    );
+    layer.draw(grown, { ...stroke, points: stroke.points.slice(0, n) }, 1, origin);
   }
   layer.clear();
   const plain = surface(image);
-  drawFreehand(plain as unknown as DrawingSurface, stroke, 1);
+  drawFreehand(plain, stroke, 1);
   rows.push({ fixture: name, scenario: "stroke grown to 3,000 points", ...compare(plain, grown) });
   return rows;
 }

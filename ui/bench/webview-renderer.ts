@@ -3,7 +3,7 @@
 // (so painting the canvas into the window counts too), and hands the rows, the engine and a
 // probe of the canvas features it differs in to the native side.
 import { newDocument } from "../src/editor/model/marks";
-import type { EditorDocument, Rect } from "../src/editor/model/types";
+import type { EditorDocument } from "../src/editor/model/types";
 import { invoke } from "../src/ipc/transport";
 import { createLayerCache } from "../src/editor/render/layers";
 import { renderDocument, type RenderInput } from "../src/editor/render/renderer";
@@ -92,7 +92,7 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
     doc: dragged(i),
     image,
     viewScale: 1 / scale,
-    ui: { editingId: null, selectedId: "f0", selection: null },
+    ui: { editingId: null, selectedId: "f0", marquee: null },
   });
   const full = await paced((i) => renderDocument(ctx, input(i)));
   rows.push({

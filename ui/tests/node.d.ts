@@ -35,3 +35,5 @@ declare module "node:child_process" {
 }
 declare const process: { env: Record<string, string | undefined>; execPath: string };
 declare const Buffer: { from(bytes: Uint8Array): Uint8Array };
+// The byte buffers that playwright-core and @napi-rs/canvas hand back.
+type Buffer = Uint8Array;

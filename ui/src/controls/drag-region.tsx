@@ -43,22 +43,18 @@ export function dragTracker(threshold: number = dragThreshold): DragTracker {
 export function useWindowDrag(onlySelf: boolean) {
   const tracker = useRef<DragTracker>(dragTracker());
   return {
-    onPointerDown(event: TargetedPointerEvent<HTMLElement>) {
+    onPointerDown: (event: TargetedPointerEvent<HTMLElement>) => {
       if (event.button !== 0) return;
       if (onlySelf && event.target !== event.currentTarget) return;
       tracker.current.press(event.clientX, event.clientY);
     },
-    onPointerMove(event: TargetedPointerEvent<HTMLElement>) {
+    onPointerMove: (event: TargetedPointerEvent<HTMLElement>) => {
       if (tracker.current.move(event.clientX, event.clientY, (event.buttons & 1) === 1)) {
         fireAndForget(startDragging)();
       }
     },
-    onPointerUp() {
-      tracker.current.release();
-    },
-    onPointerCancel() {
-      tracker.current.release();
-    },
+    onPointerUp: () => tracker.current.release(),
+    onPointerCancel: () => tracker.current.release(),
   };
 }
 

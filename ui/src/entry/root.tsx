@@ -1,5 +1,5 @@
 import type { ComponentType } from "preact";
-import { assertNever } from "./assert";
+import { assertNever } from "../base/assert";
 import { routeView, type ViewId } from "./routing";
 import { EditorRoot } from "../views/editor/editor-root";
 import { OverlayView } from "../views/overlay/overlay-view";

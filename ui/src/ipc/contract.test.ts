@@ -42,7 +42,7 @@ async function route(url: string, init: RequestInit): Promise<Response> {
     label,
     payload:
       headers["Content-Type"] === "application/json"
-        ? { kind: "json", text: String(init.body) }
+        ? { kind: "json", text: typeof init.body === "string" ? init.body : "" }
         : { kind: "bytes", bytes: init.body as Uint8Array },
     xParams: headers["x-params"] ?? null,
   };
@@ -79,7 +79,7 @@ async function expectReply(entry: ContractCase, result: { value?: unknown; throw
   if ("reject" in reply) {
     expect(result).toEqual({ thrown: reply.reject });
   } else if ("json" in reply) {
-    expect(result).toEqual({ value: JSON.parse(reply.json) });
+    expect(result).toEqual({ value: JSON.parse(reply.json) as unknown });
   } else {
     const bytes =
       result.value instanceof Blob

@@ -12,7 +12,7 @@ beforeEach(() => {
   shellCalls = [];
   vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
     shellCalls.push(
-      `${decodeURIComponent(url.slice(url.lastIndexOf("/") + 1))} ${String(init.body)}`,
+      `${decodeURIComponent(url.slice(url.lastIndexOf("/") + 1))} ${typeof init.body === "string" ? init.body : ""}`,
     );
     return new Response("null", { headers: { "Content-Type": "application/json" } });
   });

@@ -43,7 +43,7 @@ function tellShell(command: string, args: object): void {
 }
 
 // Subscribes to an event name for any target; resolves with the unsubscribe operation.
-export async function listen<T>(name: string, callback: (payload: T) => void): Promise<() => void> {
+export function listen<T>(name: string, callback: (payload: T) => void): Promise<() => void> {
   const handler = nextHandler++;
   let named = listeners.get(name);
   if (!named) {
@@ -53,10 +53,10 @@ export async function listen<T>(name: string, callback: (payload: T) => void): P
   named.set(handler, callback as Listener);
   tellShell("plugin:event|listen", { event: name, target: { kind: "Any" }, handler });
   let subscribed = true;
-  return () => {
+  return Promise.resolve(() => {
     if (!subscribed) return;
     subscribed = false;
     listeners.get(name)?.delete(handler);
     tellShell("plugin:event|unlisten", { event: name, eventId: handler });
-  };
+  });
 }

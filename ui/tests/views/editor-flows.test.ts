@@ -232,6 +232,211 @@ describe("export flows", () => {
   });
 });
 
+describe("keys and focus", () => {
+  const railButton = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
+
+  async function chooseCustomColour(page: Page, colour: string) {
+    await page.keyboard.press("a");
+    await page.locator(".custom input[type=color]").fill(colour);
+    await expect.poll(() => page.evaluate(() => document.activeElement?.tagName)).toBe("INPUT");
+  }
+
+  it.each<[string, (page: Page) => Promise<void>, (page: Page) => Promise<unknown>, unknown]>([
+    [
+      "R picks the rectangle",
+      (page) => page.keyboard.press("r"),
+      (page) => railButton(page, "Rechteck (R)").getAttribute("aria-pressed"),
+      "true",
+    ],
+    [
+      "Ctrl+Shift+C copies",
+      (page) => page.keyboard.press("Control+Shift+C"),
+      () => Promise.resolve(calls("close_window").length),
+      1,
+    ],
+    [
+      "the copy event copies",
+      (page) => page.keyboard.press("Control+c"),
+      () => Promise.resolve(calls("close_window").length),
+      1,
+    ],
+    [
+      "Escape closes",
+      (page) => page.keyboard.press("Escape"),
+      () => Promise.resolve(calls("close_window").length),
+      1,
+    ],
+  ])("after the custom colour field, %s", async (_name, act, observe, expected) => {
+    const { page, errors } = await openEditor();
+    await chooseCustomColour(page, "#1e90ff");
+    await act(page);
+    await expect.poll(() => observe(page)).toEqual(expected);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("a press on the canvas takes the keys back from a control", async () => {
+    const { page } = await openEditor();
+    await chooseCustomColour(page, "#1e90ff");
+    await page.mouse.click(...(await at(page, 1500, 500)));
+    expect(await page.evaluate(() => document.activeElement === document.body)).toBe(true);
+    await page.close();
+  });
+
+  it("Enter that crops does not press the toolbar button that has the focus", async () => {
+    const { page } = await openEditor();
+    await dragOnCanvas(page, [1000, 300], [1400, 600]);
+    const size = page.locator(".statusbar button").nth(1);
+    const marquee = (await size.getAttribute("aria-label"))?.replace("Auswahl", "Bildgröße");
+    expect(marquee).toMatch(/^Bildgröße \d+×\d+ pt$/u);
+    await page.getByRole("button", { name: "Anpinnen (Strg+P)" }).focus();
+    await page.keyboard.press("Enter");
+    // Cropped to the marquee, whose fractional edges are rounded outwards by at most a pixel.
+    await expect.poll(() => size.getAttribute("aria-label")).not.toContain("1920×1080");
+    expect(await size.getAttribute("aria-label")).toMatch(/^Bildgröße \d+×\d+ pt$/u);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(calls("pin_image")).toEqual([]);
+    await page.close();
+  });
+
+  it("Tab copies the colour under the pointer and toasts it; off the canvas it copies nothing", async () => {
+    answers.copy_text = () => json("null");
+    const { page } = await openEditor();
+    await page.mouse.move(...(await at(page, 1500, 500)));
+    await page.keyboard.press("Tab");
+    await expect.poll(() => page.locator(".toast").textContent()).toBe("#336699 kopiert");
+    expect(calls("copy_text").map(args)).toEqual([{ text: "#336699" }]);
+    await page.mouse.move(1, 1);
+    await page.keyboard.press("Tab");
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(calls("copy_text")).toHaveLength(1);
+    await page.close();
+  });
+});
+
+describe("pointers", () => {
+  type Step = [type: "down" | "move" | "up", pointerId: number, x: number, y: number];
+
+  async function pointerSteps(page: Page, steps: readonly Step[]) {
+    const points: [string, number, number, number][] = [];
+    for (const [type, id, x, y] of steps) points.push([type, id, ...(await at(page, x, y))]);
+    await page.evaluate((events) => {
+      const canvas = document.querySelector(".canvas")!;
+      for (const [type, pointerId, clientX, clientY] of events) {
+        canvas.dispatchEvent(
+          new PointerEvent(`pointer${type}`, {
+            bubbles: true,
+            cancelable: true,
+            clientX,
+            clientY,
+            button: type === "move" ? -1 : 0,
+            pointerId,
+            isPrimary: pointerId === 1,
+          }),
+        );
+      }
+    }, points);
+  }
+
+  // The mark count now and after each undo that follows.
+  async function countsThroughUndo(page: Page, undos: number): Promise<string[]> {
+    const counts = [(await page.locator(".count").textContent()) ?? ""];
+    for (let i = 0; i < undos; i += 1) {
+      await page.keyboard.press("Control+z");
+      counts.push((await page.locator(".count").textContent()) ?? "");
+    }
+    return counts;
+  }
+
+  it.each<[string, Step[], number[]]>([
+    [
+      "a second press ends the running drag as its release would",
+      [
+        ["down", 1, 1000, 300],
+        ["move", 1, 1300, 600],
+        ["down", 2, 1500, 300],
+        ["move", 2, 1800, 600],
+        ["up", 2, 1800, 600],
+        ["up", 1, 1300, 600],
+      ],
+      [2, 1, 0],
+    ],
+    [
+      "another pointer's moves do not drive the drag",
+      [
+        ["down", 1, 1000, 300],
+        ["move", 1, 1300, 600],
+        ["move", 2, 1000, 300],
+        ["up", 1, 1000, 300],
+      ],
+      [1, 0],
+    ],
+    [
+      "another pointer's release does not end the drag",
+      [
+        ["down", 1, 1000, 300],
+        ["up", 2, 1000, 300],
+        ["move", 1, 1300, 600],
+        ["up", 1, 1300, 600],
+      ],
+      [1, 0],
+    ],
+  ])("%s", async (_name, steps, counts) => {
+    const { page } = await openEditor();
+    await page.keyboard.press("r");
+    await pointerSteps(page, steps);
+    expect(await countsThroughUndo(page, counts.length - 1)).toEqual(
+      counts.map((n) => `Markierungen ${n}`),
+    );
+    await page.close();
+  });
+});
+
+describe("a shot announced again", () => {
+  it.each<[string, string, string, string[]]>([
+    ["copy", "Control+Shift+C", "close_window", []],
+    ["save", "Control+s", "export_image", ["Gespeichert"]],
+    ["pin", "Control+p", "pin_image", []],
+  ])("%s exports the image on show", async (_name, key, command, toasts) => {
+    const shot = fake.addShot(solidPng(400, 300, "#336699"), 1);
+    fake.current = shot.id;
+    const { page, errors } = await open(fake, "editor");
+    await page.locator(".canvas").waitFor();
+    await emit(page, "shot-ready", shot);
+    await expect.poll(() => calls("shot_png").length).toBe(2);
+    // The replaced copy is released once the new one is on show.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    await page.keyboard.press(key);
+    await expect.poll(() => calls(command).length).toBe(1);
+    const [sent] = [...calls("export_image"), ...calls("pin_image")];
+    expect(pngSize(body(sent))).toEqual({ width: 400, height: 300 });
+    await expect.poll(() => page.locator(".toast").allTextContents()).toEqual(toasts);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
+
+describe("zoom", () => {
+  it("shows a fit value below 5 % as it is", async () => {
+    // 2000 × 1200 pixels at scale 0.1: 20000 × 12000 points in a stage of a few hundred.
+    const { page } = await openEditor(solidPng(2000, 1200, "#336699"), 0.1);
+    const fit = await page.locator(".stage").evaluate((stage) => {
+      const style = getComputedStyle(stage);
+      const width =
+        stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const height =
+        stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      return Math.min(1, (width - 64) / 20000, (height - 64) / 12000);
+    });
+    expect(fit).toBeLessThan(0.045);
+    const zoom = page.locator(".statusbar button").nth(2);
+    await expect.poll(() => zoom.textContent()).toBe(`${Math.floor(fit * 100 + 0.5)} %`);
+    const box = await page.locator(".canvas").boundingBox();
+    expect(box?.width).toBeCloseTo(20000 * fit, 0);
+    await page.close();
+  });
+});
+
 describe("editing", () => {
   async function placeText(page: Page, text: string) {
     await page.keyboard.press("t");
@@ -425,6 +630,27 @@ describe("pinned image", () => {
     await expect.poll(() => calls("plugin:window|start_dragging").length).toBe(1);
     expect(calls("close_window")).toEqual([]);
     await page.mouse.dblclick(100, 100);
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    await page.close();
+  });
+
+  it("turns translucent and opaque again from its menu, and closes from it", async () => {
+    const page = await openPin();
+    const opacity = () => page.locator(".pin").evaluate((pin) => getComputedStyle(pin).opacity);
+    const item = (name: string) => page.getByRole("menuitem", { name, exact: true });
+    expect(await opacity()).toBe("1");
+    await page.locator(".pin-surface").click({ button: "right" });
+    await item("Halbtransparent").click();
+    expect(await opacity()).toBe("0.5");
+    await page.locator(".pin-surface").click({ button: "right" });
+    // The menu lies inside the translucent view.
+    expect(await page.locator(".pin .context-menu").count()).toBe(1);
+    await item("Deckend").click();
+    expect(await opacity()).toBe("1");
+    await page.locator(".pin-surface").click({ button: "right" });
+    expect(await item("Halbtransparent").count()).toBe(1);
+    expect(calls("close_window")).toEqual([]);
+    await item("Schließen").click();
     await expect.poll(() => calls("close_window").length).toBe(1);
     await page.close();
   });

@@ -120,6 +120,19 @@ describe("theme", () => {
     await pin.page.close();
   });
 
+  it("marks the root with its view and platform, and pads the toolbar for this platform", async () => {
+    const { page } = await open(fake, "editor");
+    await page.getByText("Noch keine Aufnahme.").waitFor();
+    expect(
+      await page.evaluate(() => ({
+        view: document.documentElement.dataset["view"],
+        platform: document.documentElement.dataset["platform"],
+        padding: getComputedStyle(document.querySelector(".toolbar")!).paddingLeft,
+      })),
+    ).toEqual({ view: "editor", platform: "windows", padding: "16px" });
+    await page.close();
+  });
+
   it("loads the Latin face under the policy, and it has the arrows", async () => {
     // The settings view needs the whole record, not the editor's partial answer.
     fake.answerWith = null;

@@ -151,7 +151,9 @@ describe("capture overlay", () => {
     // The badge's text goes to the native layer, which paints it as plain text.
     const badges = () =>
       calls("plugin:overlay|draw").map((call) =>
-        call.payload.kind === "json" ? JSON.parse(call.payload.text).badges : null,
+        call.payload.kind === "json"
+          ? (JSON.parse(call.payload.text) as { badges: unknown }).badges
+          : null,
       );
     await page.mouse.move(200, 120);
     await expect.poll(() => badges().at(-1)).toEqual([{ left: 108, top: 108, text: "Oben" }]);
@@ -170,7 +172,7 @@ describe("capture overlay", () => {
     const { page } = await openOverlay("area");
     const drawn = () =>
       calls("plugin:overlay|draw").map((call) =>
-        call.payload.kind === "json" ? JSON.parse(call.payload.text) : null,
+        call.payload.kind === "json" ? (JSON.parse(call.payload.text) as unknown) : null,
       );
     await page.mouse.move(300, 200);
     await expect

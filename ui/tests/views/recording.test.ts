@@ -14,7 +14,9 @@ beforeEach(() => {
 const actions = () =>
   fake.requests
     .filter((call) => call.command === "run_action")
-    .map((call) => (call.payload.kind === "json" ? JSON.parse(call.payload.text).id : null));
+    .map((call) =>
+      call.payload.kind === "json" ? (JSON.parse(call.payload.text) as { id: unknown }).id : null,
+    );
 
 async function openBar(): Promise<{ page: Page; errors: string[] }> {
   const view = await open(fake, "recording-bar");

@@ -227,7 +227,7 @@ describe("settings window", () => {
     await page.close();
   });
 
-  it("lists a refused hotkey on every tab and a rejection once, unprefixed", async () => {
+  it("lists a refused hotkey on every tab and a rejection once, both with the prefix", async () => {
     // A stored combination another program holds fails when the hotkeys are registered anew.
     fake.setGiven({ settings: { hotkeys: { area: "Control+Shift+2" } } });
     fake.refused = { "Control+Shift+2": taken };
@@ -246,9 +246,139 @@ describe("settings window", () => {
     await page.getByLabel("Bild speichern").click();
     await expect
       .poll(() => page.locator(".problems p").allTextContents())
-      .toEqual(["Is a directory (os error 21)"]);
+      .toEqual(["Kürzel nicht verfügbar: Is a directory (os error 21)"]);
     // The control keeps what the user set.
     expect(await page.getByLabel("Bild speichern").isChecked()).toBe(true);
+    await page.close();
+  });
+
+  // Row labels, then the texts of checkboxes and radios, drop-down options, notes and path
+  // buttons, in the order they stand.
+  const tabTexts: ReadonlyArray<readonly [string, Record<string, string[]>]> = [
+    [
+      "Allgemein",
+      {
+        rows: [
+          "Ordner für Bilder",
+          "Format",
+          "Retina-Bilder",
+          "Nach der Aufnahme",
+          "Bereich öffnet",
+          "Vorschau schließen",
+          "Autostart",
+        ],
+        checks: [
+          "PNG",
+          "Automatisch (PNG oder JPEG)",
+          "Beim Speichern auf 1× verkleinern",
+          "Zeigen",
+          "Kopieren",
+          "Speichern",
+          "Beim Anmelden starten",
+        ],
+        options: ["Editor", "Vorschau", "Mit Schließen-Knopf", "Automatisch (Klick daneben)"],
+        notes: [],
+        paths: ["Schreibtisch"],
+      },
+    ],
+    [
+      "Tastenkürzel",
+      {
+        rows: [
+          "Vollbild aufnehmen",
+          "Bereich aufnehmen",
+          "Bereich wiederholen",
+          "Fenster wählen",
+          "Aktives Fenster",
+          "Text / QR-Code erkennen",
+          "Bildschirmaufnahme (Bereich)",
+          "Bildschirmaufnahme (Vollbild)",
+          "Editor zeigen",
+        ],
+        checks: [],
+        options: [],
+        notes: [
+          "Die Druck-Taste belegt oft die Arbeitsumgebung selbst. Soll Tovrin sie nutzen, gib sie in den Tastatureinstellungen der Arbeitsumgebung frei.",
+        ],
+        paths: [],
+      },
+    ],
+    [
+      "T3 Code",
+      {
+        rows: ["Bereich einfügen", "Fenster erkennen an"],
+        checks: [],
+        options: [],
+        notes: [
+          "Mit dem Kürzel wählst du einen Bildschirmbereich. Tovrin legt ihn in die Zwischenablage, holt das offene T3-Code-Fenster nach vorn und fügt das Bild dort ein (Strg+V). Es erscheint als Anhang im Eingabefeld; abgeschickt wird nichts.",
+          "Das Fenster wird am Namen der App oder des Fensters erkannt. „T3 Code“ passt auf die Desktop-App und auf einen Browser-Tab, dessen Seitentitel so beginnt. Gibt es mehrere Treffer, gilt das vorderste Fenster. Findet Tovrin keines, bleibt das Bild in der Zwischenablage.",
+          "Läuft T3 Code mit Administratorrechten, kann Tovrin dort nichts einfügen.",
+        ],
+        paths: [],
+      },
+    ],
+    [
+      "Updates",
+      {
+        rows: ["Installierte Version", "Status", "", "Automatisch"],
+        checks: ["Beim Start und täglich nach Updates suchen"],
+        options: [],
+        notes: [
+          "Eine neue Version wird heruntergeladen, geprüft und installiert; danach startet Tovrin von selbst neu. Bei der Suche lädt die App nur eine kleine Versionsdatei von releases.tovrin.org. Aufnahmen und persönliche Daten werden nicht übertragen; tovrin.org sieht wie bei jedem Abruf deine IP-Adresse. Das Update wird vor der Installation anhand einer Signatur geprüft.",
+        ],
+        paths: [],
+      },
+    ],
+    [
+      "Erweitert",
+      {
+        rows: ["Mauszeiger", "Texterkennung", "Esc im Editor", "Editor", "Farbformat"],
+        checks: [
+          "Zeilenumbrüche entfernen",
+          "Bild kopieren",
+          "Bild speichern",
+          "Immer im Vordergrund",
+          "100 % bevorzugen, wenn das Bild passt",
+        ],
+        options: [
+          "Nur bei Vollbild",
+          "Immer aufnehmen",
+          "Nie aufnehmen",
+          "HEX (#RRGGBB)",
+          "RGB (r, g, b)",
+          "CSS rgba()",
+          "OKLCH",
+        ],
+        notes: [],
+        paths: [],
+      },
+    ],
+  ];
+
+  it("shows the texts of every tab", async () => {
+    const { page } = await openSettings();
+    expect(await page.locator(".tabs button").allTextContents()).toEqual(
+      tabTexts.map(([tab]) => tab),
+    );
+    // Without a folder the path button says where images go, as text and as tooltip.
+    expect(await page.locator("button.path").getAttribute("title")).toBe("Schreibtisch");
+    const texts = (selector: string) =>
+      page
+        .locator(`.panel ${selector}`)
+        .evaluateAll((nodes) =>
+          nodes.map((node) => (node.textContent ?? "").replace(/\s+/gu, " ").trim()),
+        );
+    for (const [tab, expected] of tabTexts) {
+      await showTab(page, tab);
+      const shown = {
+        rows: await texts(".row-label"),
+        checks: await texts(".check"),
+        options: await texts("option"),
+        notes: await texts(".note"),
+        paths: await texts("button.path"),
+      };
+      expect(shown, tab).toEqual(expected);
+    }
     await page.close();
   });
 
@@ -276,10 +406,10 @@ async function webkitKey(page: Page, type: string, key: string, code: string, sh
     ([eventType, eventKey, eventCode, shiftKey]) => {
       const target = document.activeElement ?? document.body;
       target.dispatchEvent(
-        new KeyboardEvent(eventType as string, {
-          key: eventKey as string,
-          code: eventCode as string,
-          shiftKey: shiftKey as boolean,
+        new KeyboardEvent(eventType, {
+          key: eventKey,
+          code: eventCode,
+          shiftKey: shiftKey,
           metaKey: false,
           bubbles: true,
           cancelable: true,

@@ -84,4 +84,36 @@ describe("updater panel", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("starts over on every settings-tab for Updates, also when Updates is already shown", async () => {
+    fake.checkFinds = { version: null };
+    const { page, errors } = await openUpdates();
+    await expect.poll(() => status(page)).toBe("Tovrin ist auf dem neuesten Stand.");
+    // The tray's offer: the background check found a version while the window was hidden.
+    fake.update = "0.4.2";
+    const release = fake.hold("install_update");
+    await emit(page, "settings-tab", "updates");
+    await expect.poll(() => status(page)).toBe("Version 0.4.2: Starte …");
+    expect(updaterCalls().slice(-3)).toEqual([
+      "plugin:app|version",
+      "available_update",
+      "install_update",
+    ]);
+    expect(errors).toEqual([]);
+    release();
+    await page.close();
+  });
+
+  it("keeps a 20 px gap between the button row and the automatic check", async () => {
+    const { page } = await openUpdates();
+    const gap = await page.evaluate(() => {
+      const rows = [...document.querySelectorAll(".panel .row")];
+      const button = rows.find((row) => row.querySelector("button") !== null);
+      const automatic = rows.find((row) => row.textContent?.startsWith("Automatisch"));
+      if (button === undefined || automatic === undefined) return null;
+      return automatic.getBoundingClientRect().top - button.getBoundingClientRect().bottom;
+    });
+    expect(gap).toBe(20);
+    await page.close();
+  });
 });

@@ -6,7 +6,7 @@ import { createSurface, exportDocumentPng, recognitionRegion, regionPng } from "
 import { createPixelSampler } from "./sampler";
 import { renderDocument } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
-import { nodeHost, patternImage, pixels } from "./test-host";
+import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -79,7 +79,7 @@ describe("exportDocumentPng", () => {
 
     // What the screen shows for the same state differs: handles, marquee and no text.
     const screen = createSurface(300, 200, nodeHost);
-    const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
+    const ui = { editingId: "t", selectedId: "r", marquee: box(110, 60, 50, 50) };
     renderDocument(screen, { doc: cropped, image: image.canvas, ui, viewScale: 0.5 }, nodeHost);
     expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
     const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);
@@ -161,5 +161,19 @@ describe("createPixelSampler", () => {
       createSurface: () => null,
     });
     expect(empty.at(1, 1)).toBeNull();
+  });
+
+  it("asks its host for a surface that is read often", () => {
+    const image = nodeHost.createSurface(2, 2);
+    if (image === null) throw new Error("no canvas");
+    const asked: unknown[] = [];
+    createPixelSampler(image.canvas, 2, 2, {
+      ...nodeHost,
+      createSurface: (width, height, use) => {
+        asked.push(use);
+        return nodeHost.createSurface(width, height);
+      },
+    });
+    expect(asked).toEqual([{ readOften: true }]);
   });
 });

@@ -3,11 +3,11 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // Offscreen surfaces of the web view: a detached canvas element, which WebKitGTK and Chromium
 // both give a 2D context and toBlob.
 export const browserHost: SurfaceHost = {
-  createSurface(width, height) {
+  createSurface(width, height, use) {
     const canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;
-    return canvas.getContext("2d");
+    return canvas.getContext("2d", { willReadFrequently: use?.readOften ?? false });
   },
   encodePng(surface: DrawingSurface) {
     const canvas = surface.canvas as HTMLCanvasElement;

@@ -5,7 +5,7 @@ import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createLayerCache } from "./layers";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
-import { nodeHost, patternImage, pixels } from "./test-host";
+import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -164,7 +164,7 @@ describe("drag layer cache", () => {
     const counted = countingHost();
     const cache = createLayerCache(counted.host);
     const screen = { surface: counted.screen(), imageDraws: counted.imageDraws };
-    const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
+    const ui: RenderUi = { editingId: null, selectedId: id, marquee: null };
     cache.render(screen.surface, input(base, ui), false);
     // The press: dragging, nothing moved yet.
     cache.render(screen.surface, input(base, ui), true);
@@ -210,7 +210,7 @@ describe("drag layer cache", () => {
     const doc0: EditorDocument = { ...newDocument(w, h, 2), marks: [...marks, edge, outline] };
     const cache = createLayerCache(nodeHost);
     const screen = touching(sized(w, h));
-    let ui: RenderUi = { editingId: null, selectedId: null, selection: null };
+    let ui: RenderUi = { editingId: null, selectedId: null, marquee: null };
     cache.render(screen.surface, sizedInput(doc0, ui), false);
     ui = { ...ui, selectedId: "big" };
     cache.render(screen.surface, sizedInput(doc0, ui), true);
@@ -244,7 +244,7 @@ describe("drag layer cache", () => {
   it("redraws in full when the document changes below the cached layer", () => {
     const cache = createLayerCache(nodeHost);
     const screen = surface();
-    const ui: RenderUi = { editingId: null, selectedId: null, selection: null };
+    const ui: RenderUi = { editingId: null, selectedId: null, marquee: null };
     const moved = (doc: EditorDocument, id: string, dx: number): EditorDocument => ({
       ...doc,
       marks: doc.marks.map((m) => (m.id === id ? moveMark(m, dx, 0) : m)),

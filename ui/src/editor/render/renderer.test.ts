@@ -4,7 +4,7 @@ import type { EditorDocument, Mark, Rect } from "../model/types";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import { concealScratch, type DrawingSurface } from "./surface";
 import { textBoxLookup } from "./text-boxes";
-import { nodeHost, patternImage, pixelAt, pixels, samePixels } from "./test-host";
+import { nodeHost, patternImage, pixelAt, pixels, samePixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -200,7 +200,7 @@ describe("marks", () => {
       size: 20,
       textStyle: "label",
     };
-    const ui: RenderUi = { editingId: "t", selectedId: null, selection: null };
+    const ui: RenderUi = { editingId: "t", selectedId: null, marquee: null };
     const surface = render(docOf([text]), { ui });
     expect(samePixels(pixels(surface), pixels(render(docOf([]))))).toBe(true);
   });
@@ -245,7 +245,7 @@ describe("decorations", () => {
     for (const viewScale of [1, 2]) {
       const surface = nodeHost.createSurface(200, 150);
       if (surface === null) throw new Error("no canvas");
-      const ui: RenderUi = { editingId: null, selectedId: "r", selection: null };
+      const ui: RenderUi = { editingId: null, selectedId: "r", marquee: null };
       renderDocument(surface, { doc: docOf([rect]), image: image.canvas, ui, viewScale }, nodeHost);
       const half = 4 / viewScale;
       // The handle's white middle and its outline, at the "se" corner.

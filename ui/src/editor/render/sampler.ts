@@ -8,10 +8,6 @@ export interface PixelSampler {
   at(x: number, y: number): RgbColor | null;
 }
 
-interface ReadableSurface {
-  getImageData(x: number, y: number, w: number, h: number): { data: Uint8ClampedArray };
-}
-
 export function samplerFromPixels(
   data: Uint8ClampedArray | null,
   width: number,
@@ -33,9 +29,10 @@ export function createPixelSampler(
   height: number,
   host: SurfaceHost = browserHost,
 ): PixelSampler {
-  const surface = width > 0 && height > 0 ? host.createSurface(width, height) : null;
+  const surface =
+    width > 0 && height > 0 ? host.createSurface(width, height, { readOften: true }) : null;
   if (surface === null) return samplerFromPixels(null, width, height);
   surface.drawImage(image, 0, 0);
-  const data = (surface as unknown as ReadableSurface).getImageData(0, 0, width, height).data;
+  const data = surface.getImageData(0, 0, width, height).data;
   return samplerFromPixels(data, width, height);
 }

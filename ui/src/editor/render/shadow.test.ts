@@ -4,7 +4,7 @@ import { drawFreehand, drawMarkPlainly } from "./marks";
 import { renderMark } from "./renderer";
 import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface } from "./surface";
-import { nodeHost, patternImage, pixels } from "./test-host";
+import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
 
 // The pieces a big mark is drawn in against one plain shadowed drawing of it: the largest
 // difference of any channel, on a light fixture where the shadow shows most.

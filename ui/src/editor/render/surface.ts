@@ -87,11 +87,16 @@ export interface DrawingSurface {
   ): void;
 }
 
+export interface SurfaceUse {
+  readonly readOften?: boolean;
+}
+
 // Where offscreen surfaces come from and how they become PNG bytes: the web view's canvases on
 // the page, a Node canvas in the pixel tests.
 export interface SurfaceHost {
   // A transparent surface of whole-number size, or null when no 2D context can be had.
-  createSurface(width: number, height: number): DrawingSurface | null;
+  // `readOften` asks for one whose pixels are read back often (kept in memory, not on the GPU).
+  createSurface(width: number, height: number, use?: SurfaceUse): DrawingSurface | null;
   encodePng(surface: DrawingSurface): Promise<Uint8Array>;
 }
 

@@ -113,7 +113,7 @@ describe("history", () => {
         type: "startEditing",
         id: "t",
       },
-      { type: "setSelection", rect: box(1, 1, 5, 5) },
+      { type: "setMarquee", rect: box(1, 1, 5, 5) },
       { type: "startEditing", id: "t" },
     );
     expect(editorReducer(state, { type: "undo" })).toBe(state);
@@ -124,9 +124,9 @@ describe("history", () => {
     let state = commitMark(initialEditorState(newDocument(100, 80, 1)), rectMark("a"));
     const current = state.doc;
     state = run(state, { type: "select", id: "a" }, { type: "startEditing", id: "a" });
-    state = { ...state, selection: box(1, 2, 3, 4) };
+    state = { ...state, marquee: box(1, 2, 3, 4) };
     state = editorReducer(state, { type: "undo" });
-    expect(state.selection).toEqual(box(1, 2, 3, 4));
+    expect(state.marquee).toEqual(box(1, 2, 3, 4));
     expect(state.selectedId).toBeNull();
     expect(state.editingId).toBeNull();
     expect(editorReducer(state, { type: "redo" }).doc).toBe(current);
@@ -135,11 +135,7 @@ describe("history", () => {
   it("empties redo on a recorded step but not on selection or editing", () => {
     let state = commitMark(initialEditorState(newDocument(100, 80, 1)), textMark("t", "x"));
     state = editorReducer(state, { type: "undo" });
-    state = run(
-      state,
-      { type: "select", id: null },
-      { type: "setSelection", rect: box(0, 0, 5, 5) },
-    );
+    state = run(state, { type: "select", id: null }, { type: "setMarquee", rect: box(0, 0, 5, 5) });
     state = run(state, { type: "startEditing", id: "zz" }, { type: "finishEditing", text: "y" });
     expect(state.future).toHaveLength(1);
     expect(commitMark(state, rectMark("b")).future).toHaveLength(0);
@@ -147,30 +143,30 @@ describe("history", () => {
 });
 
 describe("crop", () => {
-  const start = (selection: Rect, crop?: Rect): EditorState => ({
+  const start = (marquee: Rect, crop?: Rect): EditorState => ({
     ...initialEditorState(
       crop === undefined ? newDocument(100, 80, 1) : { ...newDocument(100, 80, 1), crop },
     ),
-    selection,
+    marquee,
   });
   it.each<[string, Rect, Rect | undefined, Rect]>([
     ["rounds outward", box(10.4, 20.6, 5.2, 3.1), undefined, box(10, 20, 6, 4)],
     ["takes only the overlap", box(90, 70, 50, 50), undefined, box(90, 70, 10, 10)],
     ["stays within an earlier crop", box(0, 0, 100, 100), box(10, 10, 20, 20), box(10, 10, 20, 20)],
-  ])("%s", (_name, selection, crop, expected) => {
-    const state = editorReducer(start(selection, crop), { type: "crop" });
+  ])("%s", (_name, marquee, crop, expected) => {
+    const state = editorReducer(start(marquee, crop), { type: "crop" });
     expect(state.doc.crop).toEqual(expected);
-    expect(state.selection).toBeNull();
+    expect(state.marquee).toBeNull();
     expect(state.past).toHaveLength(1);
   });
   it.each<[string, Rect]>([
     ["an empty overlap on whole pixels", box(200, 200, 10, 10)],
     ["an empty overlap on fractional edges", box(200.5, 300.5, 10, 10)],
     ["a zero-width overlap inside the crop", box(20.5, 10, 0, 10)],
-  ])("leaves crop and history alone for %s", (_name, selection) => {
-    const state = editorReducer(start(selection), { type: "crop" });
+  ])("leaves crop and history alone for %s", (_name, marquee) => {
+    const state = editorReducer(start(marquee), { type: "crop" });
     expect(state.doc.crop).toEqual(box(0, 0, 100, 80));
-    expect(state.selection).toBeNull();
+    expect(state.marquee).toBeNull();
     expect(state.past).toHaveLength(0);
   });
   it("records resetCrop and a whole-crop marquee even when nothing changes", () => {
@@ -256,7 +252,7 @@ describe("duplicate and nudge", () => {
     const state = {
       ...initialEditorState(withMarks([rectMark("a")])),
       selectedId: "gone",
-      selection: box(1, 1, 1, 1),
+      marquee: box(1, 1, 1, 1),
     };
     expect(editorReducer(state, action)).toBe(state);
   });
@@ -286,7 +282,7 @@ describe("style", () => {
     ["dashed false makes a line solid", line, { dashed: false }, { dashed: false }],
     [
       "an arrow ignores fontSize",
-      { ...line, kind: "arrow", arrowStyle: "solid" } as Mark,
+      { ...line, kind: "arrow", arrowStyle: "solid" },
       { fontSize: 40 },
       { size: 4 },
     ],

@@ -24,7 +24,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
         doc: dropEmptyTexts(state.doc),
         editingId: null,
         selectedId: null,
-        selection: null,
+        marquee: null,
       };
     case "setStyle": {
       const style = { ...state.style, ...definedFields(action.style) };
@@ -59,14 +59,14 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       return forward === null ? state : { ...forward, selectedId: null, editingId: null };
     }
     case "select":
-      return { ...state, selectedId: action.id, selection: null };
-    case "setSelection":
-      return { ...state, selectedId: null, selection: action.rect };
+      return { ...state, selectedId: action.id, marquee: null };
+    case "setMarquee":
+      return { ...state, selectedId: null, marquee: action.rect };
     case "crop": {
-      if (state.selection === null) return state;
-      const overlap = intersectRect(state.selection, state.doc.crop);
+      if (state.marquee === null) return state;
+      const overlap = intersectRect(state.marquee, state.doc.crop);
       const crop = integerRect(overlap);
-      const cleared = { ...state, selection: null };
+      const cleared = { ...state, marquee: null };
       // An empty overlap on fractional edges would round out to a 1-pixel crop outside the
       // current one (and possibly outside the image); it crops nothing.
       if (overlap.width <= 0 || overlap.height <= 0 || crop.width < 1 || crop.height < 1)

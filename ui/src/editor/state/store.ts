@@ -10,8 +10,6 @@ export type Listener = (state: EditorState) => void;
 export interface EditorStore {
   getState(): EditorState;
   dispatch(action: EditorAction): EditorState;
-  // Starts afresh for another shot: history, selection, tool and style are dropped.
-  reset(doc: EditorDocument): void;
   subscribe(listener: Listener): () => void;
 }
 
@@ -30,10 +28,6 @@ export function createEditorStore(doc?: EditorDocument): EditorStore {
         notify();
       }
       return state;
-    },
-    reset(next) {
-      state = initialEditorState(next);
-      notify();
     },
     subscribe(listener) {
       listeners.add(listener);

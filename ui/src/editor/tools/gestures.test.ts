@@ -122,13 +122,13 @@ describe("press, move and release", () => {
       gesture(store, [
         { x: 10, y: 10 },
         { x: 12, y: 60 },
-      ]).selection,
+      ]).marquee,
     ).toBeNull();
     expect(
       gesture(store, [
         { x: 10, y: 10 },
         { x: 13, y: 13 },
-      ]).selection,
+      ]).marquee,
     ).toEqual({ x: 10, y: 10, width: 3, height: 3 });
   });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { installSystemKeyTracker } from "../../entry/system-key";
+import { installSystemKeyTracker } from "../../base/system-key";
 import {
   acceleratorFromEvent,
   acceleratorLabel,

@@ -1,8 +1,8 @@
 // Accelerator strings: what a key press writes, and the short label a user reads. The page
 // writes the held modifiers in the order Control, Alt, Shift, system key, then the physical
 // key code (KeyA, Digit1, F5); stored accelerators may also end in a bare character.
-import { isMac } from "../../entry/platform";
-import { systemKeyHeld } from "../../entry/system-key";
+import { isMac } from "../../base/platform";
+import { systemKeyHeld } from "../../base/system-key";
 
 // Codes that never become the key of an accelerator. WebKitGTK names Super OSLeft/OSRight.
 export const modifierCodes: ReadonlySet<string> = new Set([

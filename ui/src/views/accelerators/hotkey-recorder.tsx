@@ -4,7 +4,7 @@
 // running its action.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { resumeHotkeys, suspendHotkeys } from "../../ipc";
-import { fireAndForget } from "../../entry/fire";
+import { fireAndForget } from "../../base/fire";
 import { acceleratorFromEvent, recorderCaption } from "./accelerators";
 import "./accelerators.css";
 

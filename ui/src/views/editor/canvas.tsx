@@ -15,6 +15,7 @@ import type { EditorState } from "../../editor/state/state";
 import type { EditorStore } from "../../editor/state/store";
 import { createClickCounter } from "../../editor/tools/clicks";
 import { move, press, release, type DragOperation } from "../../editor/tools/gestures";
+import { releaseControlFocus } from "./text-entry";
 
 const toolCursor = (tool: string): string =>
   tool === "select" ? "default" : tool === "text" ? "text" : "crosshair";
@@ -39,7 +40,8 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const latest = useRef(props);
   latest.current = props;
-  const drag = useRef<DragOperation | null>(null);
+  // The running drag and the pointer that drives it; other pointers never do.
+  const drag = useRef<{ pointerId: number; operation: DragOperation } | null>(null);
   const clicks = useMemo(createClickCounter, []);
   const layers = useMemo(() => createLayerCache(), []);
 
@@ -59,7 +61,7 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
           {
             doc: now.doc,
             image: latest.current.image,
-            ui: { editingId: now.editingId, selectedId: now.selectedId, selection: now.selection },
+            ui: { editingId: now.editingId, selectedId: now.selectedId, marquee: now.marquee },
             viewScale: latest.current.viewScale,
           },
           now.dragBase !== null,
@@ -72,7 +74,7 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   useEffect(() => () => layers.clear(), []);
   useEffect(() => {
     scheduler.request();
-  }, [doc, image, state.editingId, state.selectedId, state.selection, viewScale]);
+  }, [doc, image, state.editingId, state.selectedId, state.marquee, viewScale]);
 
   const toDocument = (event: { clientX: number; clientY: number }): Point => {
     const canvas = canvasRef.current;
@@ -85,10 +87,19 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     };
   };
 
+  const endDrag = () => {
+    const finished = drag.current;
+    drag.current = null;
+    release(store, finished?.operation ?? null);
+  };
+
   const onPointerDown = (event: TargetedPointerEvent<HTMLCanvasElement>) => {
     // No focus move and no text selection: an open text box keeps the focus.
     event.preventDefault();
     if (event.button !== 0) return;
+    releaseControlFocus();
+    // One drag at a time: a second pointer's press ends the first as its release would.
+    if (drag.current !== null) endDrag();
     try {
       event.currentTarget.setPointerCapture(event.pointerId);
     } catch {
@@ -96,7 +107,7 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     }
     const count = clicks.press(event.pointerId, event.timeStamp, event.clientX, event.clientY);
     const now = latest.current;
-    drag.current = press(store, {
+    const operation = press(store, {
       point: toDocument(event),
       button: event.button,
       viewScale: now.viewScale,
@@ -105,18 +116,21 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
       newId: () => newMarkId(),
       openText: () => now.openText() ?? "",
     });
+    drag.current = operation === null ? null : { pointerId: event.pointerId, operation };
   };
 
   const onPointerMove = (event: TargetedPointerEvent<HTMLCanvasElement>) => {
     const q = toDocument(event);
     latest.current.onCursorColor(latest.current.pixels?.at(q.x, q.y) ?? null);
-    drag.current = move(store, drag.current, q, event.shiftKey);
+    const running = drag.current;
+    if (running === null || running.pointerId !== event.pointerId) return;
+    const operation = move(store, running.operation, q, event.shiftKey);
+    drag.current = operation === null ? null : { pointerId: event.pointerId, operation };
   };
 
-  const onPointerEnd = () => {
-    const finished = drag.current;
-    drag.current = null;
-    release(store, finished);
+  const onPointerEnd = (event: TargetedPointerEvent<HTMLCanvasElement>) => {
+    if (drag.current !== null && drag.current.pointerId !== event.pointerId) return;
+    endDrag();
   };
 
   return (

@@ -1,6 +1,6 @@
 // The flows that take the annotated image out of the editor. Each renders the document as it
 // stands when the flow starts, so later edits never reach an export under way.
-import { ocrMessage, savedName } from "../../editor/commands/texts";
+import { ocrMessage, savedName } from "../../editor/texts/texts";
 import { exportDocumentPng, recognitionRegion, regionPng } from "../../editor/render/export";
 import type { EditorDocument, Rect } from "../../editor/model/types";
 import type { SurfaceImage } from "../../editor/render/surface";

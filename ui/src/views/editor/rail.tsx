@@ -3,7 +3,7 @@
 import type { ComponentChildren } from "preact";
 import { fireAndForget } from "../../base/fire";
 import { IconButton, Kbd, VisuallyHidden } from "../../controls";
-import { shortcutLabel } from "../../entry/platform";
+import { shortcutLabel } from "../../base/platform";
 import {
   ArrowIcon,
   ConcealIcon,
@@ -75,7 +75,7 @@ export function ToolRail({ state, dispatch }: { state: EditorState; dispatch: Di
       <hr />
       <IconButton
         tooltip="Zuschneiden (↩)"
-        disabled={state.selection === null}
+        disabled={state.marquee === null}
         onClick={() => dispatch({ type: "crop" })}
       >
         <CropIcon />

@@ -1,6 +1,6 @@
 // The text area over the canvas for the text mark being edited.
 import { useEffect, useRef, useState } from "preact/hooks";
-import { systemKeyHeld } from "../../entry/system-key";
+import { systemKeyHeld } from "../../base/system-key";
 import { contrastColor } from "../../editor/model/colors";
 import type { Rect, TextMark } from "../../editor/model/types";
 

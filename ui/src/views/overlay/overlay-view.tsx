@@ -6,7 +6,7 @@
 // pointer and key events serve.
 import type { RefObject } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
-import { fireAndForget } from "../../entry/fire";
+import { fireAndForget } from "../../base/fire";
 import {
   finishOverlay,
   getOverlayInfo,

@@ -3,7 +3,7 @@
 // permission takes effect only after a restart.
 import { useEffect, useState } from "preact/hooks";
 import { Button } from "../../controls";
-import { fireAndForget } from "../../entry/fire";
+import { fireAndForget } from "../../base/fire";
 import { openScreenAccessSettings, queryScreenAccess, restartApp } from "../../ipc";
 import "./permission.css";
 

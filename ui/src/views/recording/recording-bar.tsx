@@ -2,7 +2,7 @@
 // running time and Stopp while it runs. Escape cancels in both states.
 import "./recording.css";
 import { useEffect, useLayoutEffect, useState } from "preact/hooks";
-import { fireAndForget } from "../../entry/fire";
+import { fireAndForget } from "../../base/fire";
 import { CloseIcon, RecordIcon, StopIcon } from "../../icons";
 import { runAction } from "../../ipc";
 import { elapsedSeconds, elapsedText } from "./elapsed";

@@ -3,9 +3,9 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { ComponentChildren } from "preact";
 import { CheckOption, SettingsRow } from "../../controls";
-import { fireAndForget } from "../../entry/fire";
-import { isMac } from "../../entry/platform";
-import { firstSettingsTab, settingsTabs, validTab, type SettingsTab } from "../../entry/routing";
+import { fireAndForget } from "../../base/fire";
+import { isMac } from "../../base/platform";
+import { firstSettingsTab, settingsTabs, validTab, type SettingsTab } from "./tabs";
 import { chooseSaveFolder, getSettings, onSettingsTab, setSettings } from "../../ipc";
 import type { Hotkeys, Settings } from "../../ipc";
 import { HotkeyRecorder } from "../accelerators/hotkey-recorder";
@@ -32,7 +32,7 @@ export const hotkeyRows: ReadonlyArray<readonly [keyof Hotkeys, string]> = [
   ["showApp", "Editor zeigen"],
 ];
 
-// Prefix of every hotkey that the back end could not register.
+// Prefix of every problem line: the hotkeys the back end could not register, a rejected save.
 const refusedPrefix = "Kürzel nicht verfügbar: ";
 
 type Patch = Partial<Settings>;
@@ -295,6 +295,9 @@ export function SettingsView() {
   const [tab, setTab] = useState<SettingsTab>(() => firstSettingsTab(window.location.search));
   const [settings, setShown] = useState<Settings | null>(null);
   const [problems, setProblems] = useState<string[]>([]);
+  // Counts the back end's requests to show the Updates tab: each one starts the updater panel
+  // afresh, also when the tab is already shown (a hidden window keeps its stale status).
+  const [updatesAsked, setUpdatesAsked] = useState(0);
   // The copy of this moment: a folder answer that arrives late merges into it.
   const copy = useRef<Settings | null>(null);
 
@@ -306,7 +309,11 @@ export function SettingsView() {
     })();
     let unlisten: (() => void) | null = null;
     let gone = false;
-    onSettingsTab((asked) => setTab(validTab(asked) ?? "general")).then(
+    onSettingsTab((asked) => {
+      const next = validTab(asked) ?? "general";
+      setTab(next);
+      if (next === "updates") setUpdatesAsked((count) => count + 1);
+    }).then(
       (stop) => (gone ? stop() : (unlisten = stop)),
       (error: unknown) => console.error(error),
     );
@@ -325,8 +332,7 @@ export function SettingsView() {
     setShown(next);
     setSettings(next).then(
       (refused) => setProblems(refused.map((text) => refusedPrefix + text)),
-      // A rejection is no hotkey problem: its text stands as the back end gave it.
-      (error: unknown) => setProblems([String(error)]),
+      (error: unknown) => setProblems([refusedPrefix + String(error)]),
     );
   };
   const setHotkey = (key: keyof Hotkeys) => (value: string | null) => {
@@ -362,6 +368,7 @@ export function SettingsView() {
         {tab === "t3" && <T3Tab settings={settings} update={update} setHotkey={setHotkey} />}
         {tab === "updates" && (
           <UpdaterPanel
+            key={updatesAsked}
             autoCheck={settings.autoUpdateCheck}
             onChange={(autoUpdateCheck) => update({ autoUpdateCheck })}
           />

@@ -70,7 +70,7 @@ export function UpdaterPanel({
           Nach Updates suchen
         </button>
       </SettingsRow>
-      <div class="spacer" />
+      <hr />
       <SettingsRow label="Automatisch">
         <CheckOption
           checked={autoCheck}

@@ -1,7 +1,7 @@
 // The first-start greeting: where the program lives, three of its hotkeys, and three ways on.
 import { Button, Kbd } from "../../controls";
-import { fireAndForget } from "../../entry/fire";
-import { isMac } from "../../entry/platform";
+import { fireAndForget } from "../../base/fire";
+import { isMac } from "../../base/platform";
 import { useSettings } from "../../hooks";
 import { closeWindow, runAction } from "../../ipc";
 import type { ActionId, Hotkeys } from "../../ipc";

@@ -1,51 +1,7 @@
 // The editor window's key map as a pure function of the key press and the editor's state.
 import type { EditorAction } from "../state/state";
 import { toolForKey } from "../tools/table";
-
-export type EditorActionId =
-  | "close"
-  | "copy-image"
-  | "crop"
-  | "duplicate"
-  | "ocr"
-  | "pin"
-  | "redo"
-  | "reset-crop"
-  | "save"
-  | "save-as"
-  | "undo"
-  | "zoom-actual"
-  | "zoom-fit"
-  | "zoom-in"
-  | "zoom-out"
-  | "open-file"
-  | "load-clipboard"
-  | "settings";
-
-export const nativeActionIds = ["open-file", "load-clipboard", "settings"] as const;
-
-// Looked up only while Ctrl is held and not on macOS; the key is the character typed, so on a
-// US layout Ctrl+"+" arrives as "⇧+" and finds nothing.
-export const editorShortcuts: Readonly<Record<string, EditorActionId>> = {
-  z: "undo",
-  "⇧z": "redo",
-  y: "redo",
-  s: "save",
-  "⇧s": "save-as",
-  "⇧c": "copy-image",
-  p: "pin",
-  "⇧t": "ocr",
-  d: "duplicate",
-  "=": "zoom-in",
-  "+": "zoom-in",
-  "-": "zoom-out",
-  "0": "zoom-actual",
-  "1": "zoom-fit",
-  o: "open-file",
-  "⇧v": "load-clipboard",
-  ",": "settings",
-  w: "close",
-};
+import { editorShortcuts, type EditorActionId } from "./actions";
 
 export const nudgeVectors: Readonly<Record<string, readonly [number, number]>> = {
   ArrowLeft: [-1, 0],
@@ -93,7 +49,7 @@ export function shortcutKeyText(key: string, shift: boolean): string {
 export function editorKey(press: KeyPress, context: KeyContext): KeyOutcome {
   if (context.editing || press.inTextArea) return nothing;
   if (!context.mac && press.ctrl) {
-    const id = editorShortcuts[shortcutKeyText(press.key, press.shift)];
+    const id = editorShortcuts.get(shortcutKeyText(press.key, press.shift));
     if (id !== undefined) return { prevent: true, command: { type: "action", id } };
   }
   const vector = nudgeVectors[press.key];
@@ -111,7 +67,11 @@ export function editorKey(press: KeyPress, context: KeyContext): KeyOutcome {
     case "Tab":
       return { prevent: true, command: { type: "copyColor" } };
     case "Enter":
-      return { prevent: false, command: { type: "dispatch", action: { type: "crop" } } };
+      // Enter that crops takes the key, so a toolbar button that kept the focus is not pressed.
+      return {
+        prevent: context.marqueeShown,
+        command: { type: "dispatch", action: { type: "crop" } },
+      };
     case "Backspace":
     case "Delete":
       return { prevent: false, command: { type: "dispatch", action: { type: "deleteSelected" } } };

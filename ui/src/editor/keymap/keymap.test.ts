@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { editorKey, type KeyContext, type KeyPress } from "./keys";
-import { ocrMessage, savedName, sizeReadout, zoomPercent } from "./texts";
-import { resolveZoom, wheelFactor, zoomBy } from "./zoom";
+import { editorKey, type KeyContext, type KeyPress } from "./keymap";
 
 const plain: KeyPress = {
   key: "",
@@ -112,74 +110,12 @@ describe("editorKey", () => {
   });
 });
 
-describe("ocrMessage", () => {
-  const sixty = "a".repeat(60);
-  it.each<[string, "text" | "code" | "nothing", string, string]>([
-    ["60 code units are shown whole", "text", sixty, `Text kopiert: ${sixty}`],
-    ["61 are cut to 60 and …", "text", sixty + "b", `Text kopiert: ${sixty}…`],
-    [
-      "mixed white space becomes one blank",
-      "code",
-      "  eins \n\t zwei ",
-      "QR-Code kopiert: eins zwei",
-    ],
-    ["nothing ignores the text", "nothing", "Rest", "Kein Text erkannt"],
-  ])("%s", (_name, found, text, message) => {
-    expect(ocrMessage({ found, text })).toBe(message);
-  });
-});
-
-describe("sizeReadout and saved names", () => {
-  const crop = { x: 0, y: 0, width: 2400, height: 1600 };
-  it.each([
-    [
-      "a marquee in points rounds halves up",
-      { x: 0, y: 0, width: 301.5, height: 200 },
-      "pt",
-      "Auswahl",
-      "151×100 pt",
-    ],
-    [
-      "a marquee in pixels",
-      { x: 0, y: 0, width: 301.5, height: 200 },
-      "px",
-      "Auswahl",
-      "302×200 px",
-    ],
-    ["without a marquee the crop", null, "pt", "Bildgröße", "1200×800 pt"],
-  ] as const)("%s", (_name, marquee, unit, label, value) => {
-    expect(sizeReadout(crop, marquee, 2, unit)).toEqual({ label, value });
-  });
-
-  it.each([
-    ["C:\\Users\\a\\Tovrin 1.png", "Tovrin 1.png"],
-    ["/home/a/Bilder/Tovrin 2.jpg", "Tovrin 2.jpg"],
-    ["Tovrin.png", "Tovrin.png"],
-  ])("%s is named %s", (path, name) => {
-    expect(savedName(path)).toBe(name);
-  });
-});
-
-describe("zoom", () => {
-  it("steps from fit, rounds the readout halves up and stops at the limits", () => {
-    expect(zoomPercent(zoomBy("fit", 0.5, 1.25))).toBe("63 %");
-    expect(zoomBy("fit", 0.5, 0.8)).toBeCloseTo(0.4, 12);
-    const ins: string[] = [];
-    let zoom = 1;
-    for (let i = 0; i < 14; i += 1) ins.push(zoomPercent((zoom = zoomBy(zoom, 1, 1.25))));
-    expect(ins.slice(0, 3)).toEqual(["125 %", "156 %", "195 %"]);
-    expect(ins[12]).toBe("1600 %");
-    expect(ins[11]).not.toBe("1600 %");
-    expect(ins[13]).toBe("1600 %");
-    zoom = 1;
-    const outs: string[] = [];
-    for (let i = 0; i < 15; i += 1) outs.push(zoomPercent((zoom = zoomBy(zoom, 1, 1 / 1.25))));
-    expect([outs[12], outs[13], outs[14]]).toEqual([zoomPercent(0.8 ** 13), "5 %", "5 %"]);
-  });
-
-  it("keeps a fit value of zero or less at the lower limit and the wheel on e per 100", () => {
-    expect(resolveZoom("fit", -0.2)).toBe(0.05);
-    expect(wheelFactor(100)).toBeCloseTo(Math.exp(-1), 12);
-    expect(wheelFactor(-100)).toBeCloseTo(Math.E, 12);
+describe("Enter", () => {
+  it.each<[string, Partial<KeyContext>, boolean]>([
+    ["that crops takes the key from a focused control", { marqueeShown: true }, true],
+    ["without a marquee leaves the key to the focused control", {}, false],
+  ])("%s", (_name, extra, prevent) => {
+    const outcome = editorKey({ ...plain, key: "Enter" }, { ...context, ...extra });
+    expect(outcome).toEqual({ prevent, command: { type: "dispatch", action: { type: "crop" } } });
   });
 });

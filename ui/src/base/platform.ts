@@ -16,3 +16,9 @@ export function shortcutLabel(text: string, mac: boolean = isMac): string {
     .map(([label]) => label);
   return labels.length === 0 ? text : [...labels, key].join("+");
 }
+
+// The root element's `data-platform`: the stylesheet tells the Mac's toolbar room for the
+// window buttons from every other platform's.
+export function platformName(mac: boolean = isMac): "mac" | "windows" {
+  return mac ? "mac" : "windows";
+}

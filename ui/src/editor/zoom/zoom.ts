@@ -11,8 +11,11 @@ export function clampZoom(zoom: number): number {
   return Math.min(maxZoom, Math.max(minZoom, zoom));
 }
 
+// A fit value is shown as it is, also below the lower limit; only one of zero or less (a stage
+// not measured yet, or too small for the margins) is replaced, since nothing may divide by it.
 export function resolveZoom(mode: ZoomMode, fit: number): number {
-  return mode === "fit" ? clampZoom(fit) : mode;
+  if (mode !== "fit") return mode;
+  return fit > 0 ? fit : minZoom;
 }
 
 // A step always starts from the zoom in force, so the first step from fit leaves fit mode.

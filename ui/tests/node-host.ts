@@ -1,10 +1,10 @@
-// Surfaces for the Node pixel tests: a real raster canvas from @napi-rs/canvas.
+// Surfaces for the Node pixel tests of the renderer: a real raster canvas from @napi-rs/canvas.
 import { createCanvas } from "@napi-rs/canvas";
-import type { DrawingSurface, SurfaceHost } from "./surface";
+import type { DrawingSurface, SurfaceHost } from "../src/editor/render/surface";
 
 export const nodeHost: SurfaceHost = {
   createSurface(width, height) {
-    return createCanvas(width, height).getContext("2d") as unknown as DrawingSurface;
+    return createCanvas(width, height).getContext("2d");
   },
   async encodePng(surface) {
     const canvas = surface.canvas as unknown as { encode(format: "png"): Promise<Uint8Array> };
