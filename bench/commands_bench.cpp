@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "commands/dispatch.hpp"
-#include "commands/fake_services.hpp"
+#include "fakes/fake_program.hpp"
 #include "image/decode.hpp"
 
 namespace {
@@ -36,14 +36,12 @@ km::shell::Request request(std::string command, std::vector<uint8_t> body, std::
 
 struct Fixture {
     fs::path folder = fs::temp_directory_path() / "km-commands-bench";
-    std::shared_ptr<kelpmoor_test::FakeServices> services;
+    kelpmoor_test::FakeProgram program;
     std::vector<uint8_t> png;
 
     explicit Fixture(const char* name) : png(screen(name)) {
-        fs::create_directories(folder);
-        services = std::make_shared<kelpmoor_test::FakeServices>(folder / "settings.json");
         auto decoded = km::image::decode_image(png);
-        services->shots()->insert(decoded->image, 1.0, png, "image/png");
+        program.shots.insert(decoded->image, 1.0, png, "image/png");
     }
     // One call; answers the reply's size (0 for a rejection, which fails the benchmark).
     size_t call(km::shell::Request r) {
@@ -51,8 +49,8 @@ struct Fixture {
         km::shell::Responder responder(r.command, [&](km::shell::Reply reply) {
             size = reply.status == 200 ? reply.body.size() : 0;
         });
-        km::commands::dispatch(services, std::move(r), std::move(responder));
-        services->run_tasks();
+        km::commands::dispatch(program.program, std::move(r), std::move(responder));
+        program.runner.run_all();
         return size;
     }
 };

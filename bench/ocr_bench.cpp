@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/paste.hpp"
 #include "capture/pickable_windows.hpp"
-#include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_program.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
 #include "ocr/bands.hpp"
@@ -31,7 +32,6 @@
 #include "ocr/tesseract_pool.hpp"
 #include "ocr/thread_limit.hpp"
 #include "platform/linux/x11_platform.hpp"
-#include "t3code/paste.hpp"
 
 namespace {
 
@@ -127,10 +127,8 @@ void text() {
         "Einstellungen speichern\nGröße der Übersicht: 12 Maße\nStraße und Fußweg schließen\n"
         "Save settings and close\nRecent files: 24 items",
         {13, false, 600, 200});
-    kelpmoor_test::FakeClipboard clipboard;
-    (void)ocr::recognize_and_copy(*region, pool, false, clipboard);  // engines made
-    report("600x200 region, 13 px text", 9,
-           [&] { (void)ocr::recognize_and_copy(*region, pool, false, clipboard); });
+    (void)ocr::recognize(*region, pool, false);  // engines made
+    report("600x200 region, 13 px text", 9, [&] { (void)ocr::recognize(*region, pool, false); });
     std::string page_text;
     for (int i = 0; i < 50; ++i)
         page_text +=
@@ -151,13 +149,13 @@ void text() {
             const auto t0 = Clock::now();
             const double c0 = cpu_ms();
             std::size_t lines = 0;
-            (void)ocr::recognize_and_copy(*screen, sized, false, clipboard);  // with start-up
+            (void)ocr::recognize(*screen, sized, false);  // with start-up
             const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
             std::printf("%s, %zu engine(s), first call with start-up: %.0f ms, CPU/wall %.2f\n",
                         name, n, first, first_cpu / first);
             report((std::string(name) + ", " + std::to_string(n) + " engine(s), warm").c_str(), 3,
                    [&] {
-                       auto r = ocr::recognize_image(*screen, sized);
+                       auto r = ocr::read_image(*screen, sized);
                        lines = r ? r->lines.size() : 0;
                    });
             std::printf("    (%zu lines)\n", lines);
@@ -189,41 +187,33 @@ void qr() {
     }
 }
 
-class BenchPaste final : public t3code::PasteServices {
-  public:
-    clipboard::Clipboard& clipboard() override { return clip; }
-    std::string t3_window_setting() override { return "T3 Code"; }
-    std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
-        return capture::list_windows({x11.displays(), x11.pointer(), x11.window_stack(),
-                                      x11.stills(), static_cast<uint32_t>(getpid())});
+// Notes when the keys went out.
+struct TimedInput final : platform::Input {
+    explicit TimedInput(platform::Input& i) : inner(&i) {}
+    platform::Input* inner;
+    Clock::time_point sent;
+    std::expected<void, std::string> activate(uint32_t w) override { return inner->activate(w); }
+    std::expected<void, std::string> raise_and_focus(uint32_t w) override {
+        return inner->raise_and_focus(w);
     }
-    std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return x11.window_stack().active_window();
+    std::size_t send_keys(std::span<const platform::KeyStroke> keys) override {
+        const auto n = inner->send_keys(keys);
+        sent = Clock::now();
+        return n;
     }
-    platform::Input& input() override { return keys_timed; }
-    void notify(std::string, std::string) override {}
-    bool overlays_gone(std::chrono::milliseconds) override { return true; }
+};
 
-    // Notes when the keys went out.
-    struct TimedInput final : platform::Input {
-        explicit TimedInput(platform::Input& i) : inner(&i) {}
-        platform::Input* inner;
-        Clock::time_point sent;
-        std::expected<void, std::string> activate(uint32_t w) override {
-            return inner->activate(w);
-        }
-        std::expected<void, std::string> raise_and_focus(uint32_t w) override {
-            return inner->raise_and_focus(w);
-        }
-        std::size_t send_keys(std::span<const platform::KeyStroke> keys) override {
-            const auto n = inner->send_keys(keys);
-            sent = Clock::now();
-            return n;
-        }
-    };
+// The paste over this X server's desktop and timed input, the rest of the program fakes.
+struct BenchPaste {
+    std::expected<void, std::string> paste(const image::SharedImage& crop) {
+        auto program = fakes.over({x11.displays(), x11.pointer(), x11.window_stack(), x11.stills(),
+                                   static_cast<uint32_t>(getpid())},
+                                  keys_timed, fakes.clipboard);
+        return actions::paste_into_t3(program, crop);
+    }
 
     platform::x11::X11Platform x11;
-    kelpmoor_test::FakeClipboard clip;
+    kelpmoor_test::FakeProgram fakes;
     TimedInput keys_timed{x11.input()};
 };
 
@@ -263,7 +253,7 @@ void paste() {
         (void)services.x11.input().activate(other);
         usleep(200'000);
         const auto t0 = Clock::now();
-        (void)t3code::paste_into_t3(services, *crop);
+        (void)services.paste(crop);
         total.push_back(ms(services.keys_timed.sent - t0));
     }
     std::printf(
@@ -281,7 +271,7 @@ void print_lines(const char* path) {
     const auto start = ocr::to_grey(**kelpmoor_test::render_text("Start", {26, false, 160, 60}));
     (void)pool.recognize(std::vector<ocr::GreyImage>(pool.parallelism(), start));  // engines made
     const auto t0 = Clock::now();
-    auto read = ocr::recognize_image(*screen, pool);
+    auto read = ocr::read_image(*screen, pool);
     const double wall = ms(Clock::now() - t0);
     if (!read) {
         std::fprintf(stderr, "%s\n", read.error().message.c_str());

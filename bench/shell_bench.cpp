@@ -21,6 +21,7 @@
 namespace {
 
 namespace shell = kelpmoor_lib::shell;
+namespace platform = kelpmoor_lib::platform;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWindows = 5;
@@ -40,7 +41,7 @@ Bench bench;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void open(const shell::App& app, const std::string& label) {
-    shell::WindowOptions options;
+    platform::WindowOptions options;
     options.label = label;
     options.title = label;
     options.size = std::pair{400, 300};

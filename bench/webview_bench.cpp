@@ -37,12 +37,13 @@
 #include "platform/linux/key_grabber_x11.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
-#include "webview_services.hpp"
+#include "webview_program.hpp"
 
 namespace {
 
 namespace km = kelpmoor_lib;
 namespace shell = km::shell;
+namespace platform = km::platform;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
@@ -106,9 +107,7 @@ struct State {
     std::optional<Span> open;
     double last_dispatch_ms = 0;
     std::vector<BenchShot> shots;
-    std::shared_ptr<kelpmoor_bench::WebviewServices> services;
-    std::unique_ptr<km::platform::x11::X11KeyGrabber> grabber;
-    std::unique_ptr<km::hotkeys::HotkeyRegistry> registry;
+    std::unique_ptr<kelpmoor_bench::WebviewProgram> program;
     int exit_code = 1;
 };
 
@@ -321,7 +320,7 @@ void on_command(const shell::App& app, shell::Request r, shell::Responder res) {
         res.resolve_json(list.dump());
         return;
     }
-    km::commands::dispatch(state.services, std::move(r), std::move(res));
+    km::commands::dispatch(state.program->program, std::move(r), std::move(res));
     state.last_dispatch_ms = ms(Clock::now() - now);
 }
 
@@ -336,7 +335,7 @@ bool insert_shots() {
         }
         const size_t bytes = png.size();
         const auto info =
-            state.services->shots()->insert(decoded->image, 1.0, std::move(png), "image/png");
+            state.program->fakes.shots.insert(decoded->image, 1.0, std::move(png), "image/png");
         state.shots.push_back({info.id, name, bytes});
     }
     return true;
@@ -381,23 +380,18 @@ int main(int argc, char** argv) {
     shell::Builder builder;
     builder.on_command(on_command);
     builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
-        const auto settings = fs::temp_directory_path() / "km-webview-bench" / "settings.json";
-        fs::create_directories(settings.parent_path());
-        state.services = std::make_shared<kelpmoor_bench::WebviewServices>(settings);
-        if (state.mode == "transfer" && !insert_shots()) return std::unexpected("screens missing");
+        // The settings benchmark binds with the program's own grabber: a hotkey change grabs
+        // every variant on the server.
+        km::hotkeys::Hotkeys::Grabber grabber = std::unexpected(std::string("no hotkeys here"));
         if (state.mode == "settings") {
-            // The program's own grabber: a hotkey change grabs every variant on the server.
-            auto grabber = km::platform::x11::X11KeyGrabber::open();
-            if (!grabber) return std::unexpected(grabber.error());
-            state.grabber = std::move(*grabber);
-            state.registry = std::make_unique<km::hotkeys::HotkeyRegistry>(
-                *state.grabber, [](km::action::Action) {});
-            state.services->bind_hotkeys = [](const km::settings::Hotkeys& hotkeys) {
-                return state.registry->register_hotkeys(km::hotkeys::bindings_of(hotkeys));
-            };
+            auto opened = km::platform::x11::X11KeyGrabber::open();
+            if (!opened) return std::unexpected(opened.error());
+            grabber = std::move(*opened);
         }
+        state.program = std::make_unique<kelpmoor_bench::WebviewProgram>(app, std::move(grabber));
+        if (state.mode == "transfer" && !insert_shots()) return std::unexpected("screens missing");
         g_timeout_add(kTickMs, on_tick, nullptr);
-        shell::WindowOptions options;
+        platform::WindowOptions options;
         options.label = "bench";
         options.title = "webview_bench";
         options.size = std::pair{1280, 800};

@@ -5,17 +5,21 @@
 #include <system_error>
 #include <utility>
 
-#include "actions/export_ops.hpp"
+#include "capture/monitors.hpp"
 #include "clipboard/clipboard.hpp"
 #include "files/save_file.hpp"
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
+#include "output/export_ops.hpp"
 #include "shots/shot_info_wire.hpp"
+#include "windows/windows.hpp"
 #include "wire/writer.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {
+
+using output::SaveError;
 
 // The save step. When the file would hold exactly the shot's PNG (PNG chosen, no downscale)
 // the bytes already made are written; otherwise the save makes its own.
@@ -24,9 +28,10 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
                                                           const settings::Settings& settings,
                                                           const std::vector<uint8_t>& png) {
     const bool unchanged =
-        !downscaled_size(image->width(), image->height(), scale, settings.downscaleOnSave);
-    const bool as_png = settings.saveFormat == settings::SaveFormat::Png || !prefers_jpeg(*image);
-    if (!unchanged || !as_png) return save_capture(image, scale, settings);
+        !output::downscaled_size(image->width(), image->height(), scale, settings.downscaleOnSave);
+    const bool as_png =
+        settings.saveFormat == settings::SaveFormat::Png || !output::prefers_jpeg(*image);
+    if (!unchanged || !as_png) return output::save_capture(image, scale, settings);
     auto path = files::save_image_file(files::save_folder(settings.saveFolder), png, "png");
     if (!path) return std::unexpected(SaveError::io(path.error()));
     return std::move(*path);
@@ -73,47 +78,51 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
 
 }  // namespace
 
-DeliveryResult finish_capture(DeliveryServices& services, const image::SharedImage& image,
-                              double scale, CaptureKind kind, const geometry::LogicalRect& anchor) {
-    const auto settings = services.settings();
-    const bool existing = kind == CaptureKind::Existing;
+DeliveryResult finish_capture(const Program& program, const image::SharedImage& image, double scale,
+                              Source source, const geometry::LogicalRect& anchor) {
+    const auto settings = program.store.get();
+    const bool existing = source == Source::Existing;
     const bool copy = settings.afterCapture.copy && !existing;
     const bool save = settings.afterCapture.save && !existing;
     const bool show = settings.afterCapture.show || existing;
 
     // A failed write is logged; "Kopiert" is then not shown.
     bool copied = false;
-    auto png = copy ? encode_while_offered(services.clipboard(), image, copied)
-                    : image::encode_png(*image);
+    auto png =
+        copy ? encode_while_offered(program.clipboard, image, copied) : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
 
     if (save) {
         auto saved = save_step(image, scale, settings, *png);
-        if (!saved) return std::unexpected(display_text(saved.error()));
-        if (!show) services.notify("Gespeichert", saved->string());
+        if (!saved) return std::unexpected(output::display_text(saved.error()));
+        if (!show) program.notify("Gespeichert", saved->string());
     }
 
-    const auto info = services.shot_store().insert(image, scale, std::move(*png), "image/png");
-    services.shot_store().set_current(info.id);
+    const auto info = program.shots.insert(image, scale, std::move(*png), "image/png");
+    program.shots.set_current(info.id);
 
     if (show) {
-        if (kind == CaptureKind::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
+        auto& host = program.host;
+        if (source == Source::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
             const geometry::LogicalRect place =
-                anchor.width > 0 ? anchor : services.pointer_display();
+                anchor.width > 0 ? anchor
+                                 : capture::monitor_rect_at(
+                                       program.desktop, capture::cursor_position(program.desktop));
             const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
-            if (auto opened = services.open_thumbnail(place, image->width() / height); !opened)
-                return std::unexpected(std::move(opened.error()));
-            services.emit_to("thumbnail", "shot-ready", shots::shot_info_json(info));
+            if (auto opened = windows::open_thumbnail_window(host, place, image->width() / height);
+                !opened)
+                return opened;
+            host.emit("shot-ready", shots::shot_info_json(info));
         } else {
-            if (auto opened = services.open_editor(settings.alwaysOnTop); !opened)
-                return std::unexpected(std::move(opened.error()));
-            services.emit_to("editor", "shot-ready", shots::shot_info_json(info));
+            if (auto opened = windows::open_editor_window(host, settings.alwaysOnTop); !opened)
+                return opened;
+            host.emit("shot-ready", shots::shot_info_json(info));
             // Its time starts the editor's way to the first frame of the shot.
             KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
         }
         return {};
     }
-    if (copied) services.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    if (copied) program.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
     return {};
 }
 

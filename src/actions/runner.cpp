@@ -2,15 +2,11 @@
 
 #include <cerrno>
 #include <system_error>
-#include <thread>
 
 #include "actions/capture_actions.hpp"
+#include "actions/recording_control.hpp"
 #include "actions/selection.hpp"
-#include "actions/workers.hpp"
 #include "logging/log.hpp"
-#include "ocr/text_engine.hpp"
-#include "recording/control.hpp"
-#include "settings/store.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib::actions {
@@ -20,8 +16,8 @@ using action::Action;
 
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
-auto selection_in(OverlayMode mode) {
-    return [mode](const Program& program) { return start_selection(program, mode); };
+auto selection_for(CaptureRequest request) {
+    return [request](const Program& program) { return start_selection(program, request); };
 }
 
 void log_inline_failure(const std::expected<void, std::string>& result) {
@@ -38,7 +34,7 @@ void report_action_result(const Program& program, const ActionResult& result) {
 
 void spawn_action_worker(const Program& program, std::function<ActionResult(const Program&)> work) {
     // The program record outlives every worker: it is never destroyed.
-    const auto started = program.workers.start([&program, work = std::move(work)] {
+    const auto started = program.runner.start_worker("action", [&program, work = std::move(work)] {
         try {
             report_action_result(program, work(program));
         } catch (const std::exception& e) {
@@ -47,50 +43,45 @@ void spawn_action_worker(const Program& program, std::function<ActionResult(cons
     });
     // While quitting a press starts nothing. Without its thread the action cannot run: say so
     // like any failed action.
-    if (started == Workers::Start::NoThread)
+    if (started == threads::Runner::Start::NoThread)
         report_action_result(program, std::unexpected(std::generic_category().message(EAGAIN)));
 }
 
 void dispatch_action(const Program& program, Action action) {
-    const auto& app = program.app;
     // The engines take 260-400 ms to load: an ocr selection's drag hides that.
     if (action == Action::RecognizeText) program.text_engine.warm_up();
     switch (action) {
         case Action::CaptureFullscreen:
             return spawn_action_worker(program, capture_fullscreen);
         case Action::CaptureArea:
-            return spawn_action_worker(program, selection_in(OverlayMode::Area));
+            return spawn_action_worker(program, selection_for({Source::Area, Next::Deliver}));
         case Action::CaptureAreaT3:
-            return spawn_action_worker(program, selection_in(OverlayMode::T3));
+            return spawn_action_worker(program, selection_for({Source::Area, Next::PasteIntoT3}));
         case Action::CaptureAnyWindow:
-            return spawn_action_worker(program, selection_in(OverlayMode::Window));
+            return spawn_action_worker(program, selection_for({Source::Window, Next::Deliver}));
         case Action::RecognizeText:
-            return spawn_action_worker(program, selection_in(OverlayMode::Ocr));
+            return spawn_action_worker(program, selection_for({Source::Area, Next::Recognise}));
         case Action::CaptureRepeatArea:
             return spawn_action_worker(program, capture_repeat_area);
         case Action::CaptureActiveWindow:
             return spawn_action_worker(program, capture_active_window);
         case Action::RecordArea:
-            return program.recording->toggle_recording(false);
+            return toggle_recording(program, false);
         case Action::RecordFullscreen:
-            return program.recording->toggle_recording(true);
+            return toggle_recording(program, true);
         case Action::RecordCancel:
-            return spawn_action_worker(
-                program, [](const Program& p) { return p.recording->cancel_recording(); });
+            return spawn_action_worker(program, cancel_recording);
         case Action::LoadClipboard:
             return spawn_action_worker(program, load_clipboard_image);
         case Action::OpenFile:
             return spawn_action_worker(program, open_file_dialog);
-        case Action::ShowApp: {
-            const bool on_top = app.state<settings::Store>().get().alwaysOnTop;
-            auto window = windows::open_editor_window(app, on_top);
-            if (!window) KM_LOG_ERROR(kTarget, "{}", window.error());
-            return;
-        }
+        case Action::ShowApp:
+            return log_inline_failure(
+                windows::open_editor_window(program.host, program.store.get().alwaysOnTop));
         case Action::Settings:
-            return log_inline_failure(windows::open_settings_window(app, std::nullopt));
+            return log_inline_failure(windows::open_settings_window(program.host, std::nullopt));
         case Action::Updates:
-            return log_inline_failure(windows::open_settings_window(app, "updates"));
+            return log_inline_failure(windows::open_settings_window(program.host, "updates"));
     }
 }
 

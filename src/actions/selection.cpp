@@ -1,26 +1,34 @@
 #include "actions/selection.hpp"
 
 #include <algorithm>
+#include <future>
 
+#include "actions/capture_actions.hpp"
+#include "actions/runner.hpp"
+#include "capture/monitor_shots.hpp"
+#include "capture/monitors.hpp"
+#include "image/encode.hpp"
 #include "logging/log.hpp"
+#include "windows/kinds.hpp"
+#include "windows/windows.hpp"
 
 namespace kelpmoor_lib::actions {
 namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib::actions";
 
-bool stale(SelectionServices& services, const PendingSelection& pending) {
-    return !selection_young(pending, services.now()) && !services.overlay_visible();
+bool stale(const Program& program, const PendingSelection& pending) {
+    return !selection_young(pending, program.now()) && !program.session.any_overlay_shown();
 }
 
-void drop_shots(SelectionServices& services, const std::vector<uint32_t>& ids) {
-    for (uint32_t id : ids) services.drop_shot(id);
+void drop_shots(const Program& program, const std::vector<uint32_t>& ids) {
+    for (uint32_t id : ids) program.shots.remove_unless_current(id);
 }
 
-SelectionResult fail_start(SelectionServices& services, std::string error) {
-    auto taken = services.session().with_pending(
+SelectionResult fail_start(const Program& program, std::string error) {
+    auto taken = program.session.with_pending(
         [](auto& pending) { return std::exchange(pending, std::nullopt); });
-    discard_selection(services, std::move(taken));
+    discard_selection(program, std::move(taken));
     return std::unexpected(std::move(error));
 }
 
@@ -28,6 +36,43 @@ const OverlayDisplay* entry_for(const PendingSelection& pending, std::string_vie
     for (const auto& d : pending.displays)
         if (d.label == label) return &d;
     return nullptr;
+}
+
+// Encodes every display as PNG (side by side) and stores them as shots: their ids in order,
+// or the first error with nothing left stored.
+std::expected<std::vector<uint32_t>, std::string> store_frozen(
+    const Program& program, const std::vector<capture::MonitorShot>& shots) {
+    // The first display's encoder runs here.
+    std::vector<std::future<std::expected<image::EncodedBytes, image::ImageError>>> later;
+    for (std::size_t i = 1; i < shots.size(); ++i)
+        later.push_back(std::async(std::launch::async,
+                                   [image = shots[i].image] { return image::encode_png(*image); }));
+    std::vector<std::expected<image::EncodedBytes, image::ImageError>> encoded;
+    if (!shots.empty()) encoded.push_back(image::encode_png(*shots[0].image));
+    for (auto& f : later) encoded.push_back(f.get());
+    for (const auto& e : encoded)
+        if (!e) return std::unexpected(std::string(image::display_text(e.error())));
+    std::vector<uint32_t> ids;
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        ids.push_back(
+            program.shots
+                .insert(shots[i].image, shots[i].scale, std::move(*encoded[i]), "image/png")
+                .id);
+    return ids;
+}
+
+SelectionResult deliver(const Program& program, const CaptureRequest& request,
+                        const std::optional<OverlayDisplay>& entry, const Selection& selection) {
+    switch (selection.kind) {
+        case Selection::Kind::Area:
+            if (entry) return deliver_region(program, request, *entry, selection.rect);
+            return {};
+        case Selection::Kind::Window:
+            return capture_window_by_id(program, selection.id);
+        case Selection::Kind::Cancel:
+            return {};
+    }
+    return {};
 }
 
 }  // namespace
@@ -40,53 +85,49 @@ std::vector<capture::WindowInfo> windows_on_display(const std::vector<capture::W
                                                     const geometry::LogicalRect& frame) {
     std::vector<capture::WindowInfo> kept;
     for (const auto& w : all) {
-        const auto& f = w.frame;
-        if (f.x < frame.x + frame.width && f.x + f.width > frame.x &&
-            f.y < frame.y + frame.height && f.y + f.height > frame.y) {
-            auto moved = w;
-            moved.frame.x -= frame.x;
-            moved.frame.y -= frame.y;
-            kept.push_back(std::move(moved));
-        }
+        if (!frame.overlaps(w.frame)) continue;
+        auto moved = w;
+        moved.frame = w.frame.moved_by(-frame.x, -frame.y);
+        kept.push_back(std::move(moved));
     }
     return kept;
 }
 
-void discard_selection(SelectionServices& services, std::optional<PendingSelection> taken) {
-    services.close_overlays();
+void discard_selection(const Program& program, std::optional<PendingSelection> taken) {
+    windows::close_overlays(program.host);
     if (!taken) return;
-    for (const auto& d : taken->displays) services.drop_shot(d.shot_id);
+    for (const auto& d : taken->displays) program.shots.remove_unless_current(d.shot_id);
 }
 
-SelectionResult start_selection(SelectionServices& services, OverlayMode mode) {
-    const bool proceed = services.session().with_pending([&](auto& pending) {
+SelectionResult start_selection(const Program& program, const CaptureRequest& request) {
+    const bool proceed = program.session.with_pending([&](auto& pending) {
         if (pending) {
-            if (!stale(services, *pending)) return false;
+            if (!stale(program, *pending)) return false;
             KM_LOG_WARN(kTarget, "Hängengebliebene Auswahl wird verworfen");
-            discard_selection(services, std::exchange(pending, std::nullopt));
+            discard_selection(program, std::exchange(pending, std::nullopt));
         }
-        pending = PendingSelection{services.now(), mode, {}, {}};
+        pending = PendingSelection{program.now(), request, {}, {}};
         return true;
     });
     if (!proceed) return {};
 
-    services.hide_own_windows();
-    auto shots = services.capture_displays();
-    if (!shots) return fail_start(services, std::move(shots.error()));
+    windows::hide_own_windows(program.host);
+    auto shots = capture::capture_all_monitors(program.desktop, false);
+    if (!shots) return fail_start(program, capture::display_text(shots.error()));
     std::vector<capture::WindowInfo> windows;
-    if (mode == OverlayMode::Window) {
-        auto listed = services.list_windows();
-        if (!listed) return fail_start(services, std::move(listed.error()));
+    if (overlay_mode(request) == OverlayMode::Window) {
+        auto listed = capture::list_windows(program.desktop);
+        if (!listed) return fail_start(program, capture::display_text(listed.error()));
         windows = std::move(*listed);
     }
-    auto ids = services.store_frozen(*shots);
-    if (!ids) return fail_start(services, std::move(ids.error()));
+    auto ids = store_frozen(program, *shots);
+    if (!ids) return fail_start(program, std::move(ids.error()));
 
     for (std::size_t i = 0; i < shots->size(); ++i) {
         const auto& shot = (*shots)[i];
-        OverlayDisplay entry{"overlay-" + std::to_string(shot.display_id), shot.frame, shot.scale,
-                             shot.display_id, (*ids)[i]};
-        const bool recorded = services.session().with_pending([&](auto& pending) {
+        OverlayDisplay entry{windows::window_label(windows::WindowKind::Overlay, shot.display_id),
+                             shot.frame, shot.scale, shot.display_id, (*ids)[i]};
+        const bool recorded = program.session.with_pending([&](auto& pending) {
             if (!pending) return false;
             pending->displays.push_back(entry);
             pending->windows = windows;
@@ -95,88 +136,79 @@ SelectionResult start_selection(SelectionServices& services, OverlayMode mode) {
         if (!recorded) {
             // The selection ended meanwhile: an overlay opened now would stay hidden and
             // block the next selection's label. Nobody will remove these shots: drop them.
-            drop_shots(services,
+            drop_shots(program,
                        std::vector<uint32_t>(ids->begin() + static_cast<long>(i), ids->end()));
             return {};
         }
-        if (auto opened = services.open_overlay(entry, shot.image); !opened)
-            return fail_start(services, std::move(opened.error()));
+        if (auto opened = windows::open_overlay_window(program.host, entry.display_id, entry.frame,
+                                                       entry.scale, shot.image);
+            !opened)
+            return fail_start(program, std::move(opened.error()));
     }
-    services.start_watchdog([](SelectionServices& later) { watch_selection(later); });
+    // The program record is never destroyed.
+    if (auto watching = program.runner.start_after("selection", kWatchdogDelay,
+                                                   [&program] { watch_selection(program); });
+        !watching)
+        KM_LOG_ERROR(kTarget, "{}", watching.error());
     return {};
 }
 
-void watch_selection(SelectionServices& services) {
-    const bool discarded = services.session().with_pending([&](auto& pending) {
-        if (!pending || !stale(services, *pending)) return false;
+void watch_selection(const Program& program) {
+    const bool discarded = program.session.with_pending([&](auto& pending) {
+        if (!pending || !stale(program, *pending)) return false;
         KM_LOG_WARN(kTarget, "Auswahl wurde nicht sichtbar und wird verworfen");
-        discard_selection(services, std::exchange(pending, std::nullopt));
+        discard_selection(program, std::exchange(pending, std::nullopt));
         return true;
     });
     if (discarded)
-        services.notify("Auswahl nicht angezeigt",
-                        "Die Aufnahme konnte nicht gestartet werden. Bitte noch einmal versuchen.");
+        program.notify("Auswahl nicht angezeigt",
+                       "Die Aufnahme konnte nicht gestartet werden. Bitte noch einmal versuchen.");
 }
 
-std::optional<OverlayInfo> overlay_info_for_window(SelectionServices& services,
-                                                   std::string_view label) {
-    return services.session().with_pending([&](auto& pending) -> std::optional<OverlayInfo> {
+std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::string_view label) {
+    return program.session.with_pending([&](auto& pending) -> std::optional<OverlayInfo> {
         if (!pending) return std::nullopt;
         const OverlayDisplay* entry = entry_for(*pending, label);
         if (!entry) return std::nullopt;
-        return OverlayInfo{pending->mode, *entry,
+        return OverlayInfo{overlay_mode(pending->request), *entry,
                            windows_on_display(pending->windows, entry->frame)};
     });
 }
 
-SelectionResult overlay_ready_for_window(SelectionServices& services, std::string_view label) {
-    auto shown = services.show_overlay(label);
-    if (!shown) return std::unexpected(std::move(shown.error()));
-    if (!*shown) return {};
-    services.session().set_overlay_shown(label, true);
-    const geometry::LogicalPoint p = services.cursor_position();
-    const bool inside = services.session().with_pending([&](auto& pending) {
+SelectionResult overlay_ready_for_window(const Program& program, std::string_view label) {
+    if (!program.host.has_window(label)) return {};
+    if (auto shown = program.host.show(label); !shown) return shown;
+    program.session.set_overlay_shown(label, true);
+    const geometry::LogicalPoint p = capture::cursor_position(program.desktop);
+    const bool inside = program.session.with_pending([&](auto& pending) {
         if (!pending) return false;
         const OverlayDisplay* entry = entry_for(*pending, label);
-        if (!entry) return false;
-        const auto& f = entry->frame;
-        return p.x >= f.x && p.y >= f.y && p.x < f.x + f.width && p.y < f.y + f.height;
+        return entry && entry->frame.contains(p);
     });
-    if (!inside) return {};
-    return services.focus_overlay(label);
+    if (!inside || !program.host.has_window(label)) return {};
+    return program.host.focus(label);
 }
 
-void finish_selection(SelectionServices& services, std::string_view label,
-                      const Selection& selection) {
-    auto taken = services.session().with_pending(
+void finish_selection(const Program& program, std::string_view label, const Selection& selection) {
+    auto taken = program.session.with_pending(
         [](auto& pending) { return std::exchange(pending, std::nullopt); });
-    services.close_overlays();
+    windows::close_overlays(program.host);
     if (!taken) return;
     std::optional<OverlayDisplay> entry;
     if (const OverlayDisplay* found = entry_for(*taken, label)) entry = *found;
     std::vector<uint32_t> ids;
     for (const auto& d : taken->displays) ids.push_back(d.shot_id);
-    const OverlayMode mode = taken->mode;
-    services.start_delivery(
-        [selection, entry, mode, ids](SelectionServices& worker) -> SelectionResult {
-            CaptureResult result;
-            switch (selection.kind) {
-                case Selection::Kind::Area:
-                    if (entry) result = worker.deliver_area(mode, *entry, selection.rect);
-                    break;
-                case Selection::Kind::Window:
-                    result = worker.capture_window(selection.id);
-                    break;
-                case Selection::Kind::Cancel:
-                    break;
-            }
-            drop_shots(worker, ids);
-            return result;
-        });
+    spawn_action_worker(program,
+                        [selection, entry, request = taken->request,
+                         ids](const Program& worker) -> SelectionResult {
+                            auto result = deliver(worker, request, entry, selection);
+                            drop_shots(worker, ids);
+                            return result;
+                        });
 }
 
-void overlay_destroyed(SelectionServices& services, std::string_view label) {
-    services.session().set_overlay_shown(label, false);
+void overlay_destroyed(const Program& program, std::string_view label) {
+    program.session.set_overlay_shown(label, false);
 }
 
 }  // namespace kelpmoor_lib::actions

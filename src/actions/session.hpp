@@ -12,15 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "actions/capture_request.hpp"
 #include "actions/overlay_display.hpp"
 #include "capture/pickable_windows.hpp"
 #include "geometry/logical.hpp"
 #include "recording/slot.hpp"
-#include "shell/main_thread.hpp"
+#include "threads/lock_mark.hpp"
 
 namespace kelpmoor_lib::actions {
-
-enum class RecordingState { Idle, Prepared, Running };
 
 // The last region taken, for "repeat": the display it lay on and the rectangle in that
 // display's logical overlay coordinates.
@@ -34,7 +33,7 @@ struct LastArea {
 // The selection in progress while the overlays are up.
 struct PendingSelection {
     std::chrono::steady_clock::time_point started;
-    OverlayMode mode = OverlayMode::Area;
+    CaptureRequest request;                    // what the overlays were opened for
     std::vector<OverlayDisplay> displays;      // in capture order
     std::vector<capture::WindowInfo> windows;  // mode window only, topmost first
 };
@@ -45,7 +44,7 @@ class Session {
     template <class F>
     decltype(auto) with_pending(F&& fn) {
         std::lock_guard lock(pending_mutex_);
-        shell::HeldLockMark mark;
+        threads::HeldLockMark mark;
         return std::forward<F>(fn)(pending_);
     }
 
@@ -64,17 +63,8 @@ class Session {
     }
 
     // A recorder being started reads as prepared.
-    RecordingState recording_state() const {
-        switch (recording_slot_.state()) {
-            case recording::SlotState::Idle:
-                return RecordingState::Idle;
-            case recording::SlotState::Prepared:
-            case recording::SlotState::Starting:
-                return RecordingState::Prepared;
-            case recording::SlotState::Running:
-                return RecordingState::Running;
-        }
-        return RecordingState::Idle;
+    recording::RecordingState recording_state() const {
+        return recording::recording_state(recording_slot_.state());
     }
     recording::RecordingSlot& recording_slot() { return recording_slot_; }
 

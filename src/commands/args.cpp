@@ -40,8 +40,4 @@ std::expected<const nlohmann::json*, std::string> value_at(const Payload& payloa
         key, command, fmt::format("command {} missing required key {}", command, key)));
 }
 
-std::string state_missing(std::string_view key, std::string_view command) {
-    return fmt::format("state not managed for field `{}` on command `{}`", key, command);
-}
-
 }  // namespace kelpmoor_lib::commands

@@ -40,7 +40,4 @@ std::expected<typename Codec::Value, std::string> json_arg(const Payload& payloa
     return read;
 }
 
-// E: no state of that type is registered.
-std::string state_missing(std::string_view key, std::string_view command);
-
 }  // namespace kelpmoor_lib::commands

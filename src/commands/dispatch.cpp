@@ -11,6 +11,7 @@
 #include "commands/args.hpp"
 #include "commands/overlay_commands.hpp"
 #include "commands/records.hpp"
+#include "commands/settings_commands.hpp"
 #include "commands/shot_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/window_commands.hpp"
@@ -20,9 +21,11 @@ namespace kelpmoor_lib::commands {
 
 namespace {
 
+using actions::Program;
+
 // One call while its arguments are read; the payload is parsed on first use.
 struct Call {
-    std::shared_ptr<Services> services;
+    const Program& program;
     shell::Request request;
     shell::Responder responder;
     std::string_view name;
@@ -33,12 +36,6 @@ struct Call {
         return *parsed;
     }
 };
-
-template <class T>
-std::expected<T*, std::string> state(T* found, std::string_view key, std::string_view command) {
-    if (!found) return std::unexpected(state_missing(key, command));
-    return found;
-}
 
 #define KM_TRY(var, expr) \
     auto var = (expr);    \
@@ -51,72 +48,49 @@ std::expected<T*, std::string> state(T* found, std::string_view key, std::string
 
 Outcome do_shot_png(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
-    return shot_png(**shots, *id);
+    return shot_png(c.program.shots, *id);
 }
 Prepared do_shot_reduced(Call& c) {
     KM_TRY_PREPARED(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
     KM_TRY_PREPARED(factor, json_arg<wire::U32Codec>(c.payload(), c.name, "factor"));
-    KM_TRY_PREPARED(shots, state(c.services->shots(), "shots", c.name));
-    return shot_reduced(**shots, *id, *factor);
+    return shot_reduced(c.program.shots, *id, *factor);
 }
 Outcome do_shot_info(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
-    return shot_info(**shots, *id);
+    return shot_info(c.program.shots, *id);
 }
-Outcome do_current_shot(Call& c) {
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
-    return current_shot(**shots);
-}
-Outcome do_pin_shot(Call& c) {
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
-    return pin_shot(c.request.label, **shots);
-}
-Prepared do_pin_image(Call& c) {
-    KM_TRY_PREPARED(shots, state(c.services->shots(), "shots", c.name));
-    return pin_image(*c.services, **shots, c.request);
-}
+Outcome do_current_shot(Call& c) { return current_shot(c.program.shots); }
+Outcome do_pin_shot(Call& c) { return pin_shot(c.request.label, c.program.shots); }
+Prepared do_pin_image(Call& c) { return pin_image(c.program, c.request); }
 Outcome do_export_shot(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
     KM_TRY(target, json_arg<ExportTargetCodec>(c.payload(), c.name, "target"));
-    KM_TRY(shots, state(c.services->shots(), "shots", c.name));
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return export_shot(*c.services, *id, *target, **shots, **store);
+    return export_shot(c.program, *id, *target);
 }
-Prepared do_export_image(Call& c) {
-    KM_TRY_PREPARED(store, state(c.services->store(), "store", c.name));
-    return export_image(*c.services, **store, c.request);
-}
+Prepared do_export_image(Call& c) { return export_image(c.program, c.request); }
 // Reading, decoding and encoding the file is long work: it runs on the worker pool.
 Prepared do_open_images(Call& c) {
     KM_TRY_PREPARED(paths, json_arg<PathsCodec>(c.payload(), c.name, "paths"));
-    return [services = c.services, paths = std::move(*paths)]() -> Outcome {
-        return open_images(*services, paths);
+    return [&program = c.program, paths = std::move(*paths)]() -> Outcome {
+        return open_images(program, paths);
     };
 }
 Outcome do_copy_text(Call& c) {
     KM_TRY(text, json_arg<wire::TextCodec>(c.payload(), c.name, "text"));
-    return copy_text(*c.services, std::move(*text));
+    return copy_text(c.program, std::move(*text));
 }
-Outcome do_recognize_text(Call& c) {
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return recognize_text(*c.services, **store, c.request);
-}
+Outcome do_recognize_text(Call& c) { return recognize_text(c.program, c.request); }
 Outcome do_run_action(Call& c) {
     KM_TRY(id, json_arg<wire::TextCodec>(c.payload(), c.name, "id"));
-    return run_action(*c.services, *id);
+    return run_action(c.program, *id);
 }
-Outcome do_edit_current(Call& c) {
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return edit_current(*c.services, **store);
-}
-Outcome do_close_window(Call& c) { return close_window(*c.services, c.request.label); }
-Outcome do_overlay_info(Call& c) { return overlay_info(*c.services, c.request.label); }
-Outcome do_overlay_ready(Call& c) { return overlay_ready(*c.services, c.request.label); }
+Outcome do_edit_current(Call& c) { return edit_current(c.program); }
+Outcome do_close_window(Call& c) { return close_window(c.program, c.request.label); }
+Outcome do_overlay_info(Call& c) { return overlay_info(c.program, c.request.label); }
+Outcome do_overlay_ready(Call& c) { return overlay_ready(c.program, c.request.label); }
 Outcome do_overlay_finish(Call& c) {
     KM_TRY(selection, json_arg<SelectionCodec>(c.payload(), c.name, "selection"));
-    return overlay_finish(*c.services, c.request.label, *selection);
+    return overlay_finish(c.program, c.request.label, *selection);
 }
 
 // restart_app never answers: its responder is parked so that it is not rejected as dropped
@@ -128,48 +102,32 @@ void park(shell::Responder responder) {
     parked->push_back(std::move(responder));
 }
 Outcome do_restart_app(Call& c) {
-    c.services->restart();
+    c.program.host.exit(platform::kRestartCode);
     return null_reply();  // never sent: run() parks the call instead
 }
 
-Outcome do_get_settings(Call& c) {
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return get_settings(*c.services, **store);
-}
+Outcome do_get_settings(Call& c) { return get_settings(c.program); }
 Outcome do_set_settings(Call& c) {
     KM_TRY(value, value_at(c.payload(), c.name, "settings"));
     auto sent = settings::settings_from_value(**value);
     if (!sent) return rejected(invalid_args("settings", c.name, sent.error()));
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return set_settings(*c.services, std::move(*sent), **store);
+    return set_settings(c.program, std::move(*sent));
 }
-Outcome do_resume_hotkeys(Call& c) {
-    KM_TRY(store, state(c.services->store(), "store", c.name));
-    return resume_hotkeys(*c.services, **store);
-}
-Outcome do_suspend_hotkeys(Call& c) { return suspend_hotkeys(*c.services); }
+Outcome do_resume_hotkeys(Call& c) { return resume_hotkeys(c.program); }
+Outcome do_suspend_hotkeys(Call& c) { return suspend_hotkeys(c.program); }
 Outcome do_screen_access(Call&) { return json_reply("\"granted\""); }
 Outcome do_open_screen_access_settings(Call&) { return null_reply(); }
-Outcome do_available_update(Call& c) {
-    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
-    return available_update(**updates);
-}
-Outcome do_check_for_update(Call& c) {
-    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
-    return check_for_update(*c.services, **updates);
-}
+Outcome do_available_update(Call& c) { return available_update(c.program); }
+Outcome do_check_for_update(Call& c) { return check_for_update(c.program); }
 // A successful install never answers: the program restarts (run() parks the call).
-std::optional<Outcome> do_install_update(Call& c) {
-    KM_TRY(updates, state(c.services->updates(), "updates", c.name));
-    return install_update(*c.services, **updates);
-}
+std::optional<Outcome> do_install_update(Call& c) { return install_update(c.program); }
 Outcome do_install_update_body(Call&) { return null_reply(); }  // the table's marker
 
 void answer(const shell::Responder& responder, Outcome outcome);
 
 // Answered when the picker closes, from the main loop; no worker waits for the user.
 void do_choose_save_folder(Call& c) {
-    choose_save_folder(*c.services, [responder = std::move(c.responder)](Outcome outcome) {
+    choose_save_folder(c.program, [responder = std::move(c.responder)](Outcome outcome) {
         answer(responder, std::move(outcome));
     });
 }
@@ -256,8 +214,7 @@ void run(const Entry& entry, Call& call) {
 
 std::span<const std::string_view> command_names() { return kNames; }
 
-bool dispatch(std::shared_ptr<Services> services, shell::Request request,
-              shell::Responder responder) {
+bool dispatch(const Program& program, shell::Request request, shell::Responder responder) {
     const Entry* entry = nullptr;
     for (const auto& e : kTable) {
         if (e.name == request.command) {
@@ -271,8 +228,8 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
         return false;
     }
     auto call = std::make_unique<Call>(
-        Call{std::move(services), std::move(request), std::move(responder), entry->name, {}});
-    auto* pool = call->services.get();
+        Call{program, std::move(request), std::move(responder), entry->name, {}});
+    auto& runner = program.runner;
     switch (entry->run) {
         case Run::Inline:
             run(*entry, *call);
@@ -283,14 +240,14 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
                 call->responder.reject(prepared.error());
                 break;
             }
-            // The rest refers to the call's services and states: the task keeps the call.
-            pool->spawn([call = std::move(call), rest = std::move(*prepared)]() mutable {
+            // The rest refers to the call's request: the task keeps the call.
+            runner.run_pooled([call = std::move(call), rest = std::move(*prepared)]() mutable {
                 answer(call->responder, rest());
             });
             break;
         }
         case Run::Task:
-            pool->spawn([entry, call = std::move(call)]() mutable { run(*entry, *call); });
+            runner.run_pooled([entry, call = std::move(call)]() mutable { run(*entry, *call); });
             break;
         case Run::Deferred:
             entry->start(*call);
@@ -298,11 +255,11 @@ bool dispatch(std::shared_ptr<Services> services, shell::Request request,
         case Run::Thread: {
             // The task owns the call; when no thread starts, the call is still here to reject.
             auto shared = std::make_shared<std::unique_ptr<Call>>(std::move(call));
-            try {
-                pool->spawn_thread([entry, shared]() mutable { run(*entry, **shared); });
-            } catch (const std::system_error& e) {
-                (*shared)->responder.reject(fmt::format("failed to spawn thread: {}", e.what()));
-            }
+            if (auto started =
+                    runner.start_thread("command", [entry, shared] { run(*entry, **shared); });
+                !started)
+                (*shared)->responder.reject(
+                    fmt::format("failed to spawn thread: {}", started.error()));
             break;
         }
     }

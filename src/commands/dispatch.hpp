@@ -5,12 +5,10 @@
 // The image uploads and the reduced shot are read and checked inline; their decoding,
 // shrinking and what follows run on the pool, which then answers.
 
-#include <memory>
 #include <span>
 #include <string_view>
 
-#include "commands/services.hpp"
-#include "shell/app.hpp"
+#include "actions/program.hpp"
 #include "shell/call.hpp"
 #include "shell/responder.hpp"
 
@@ -18,8 +16,7 @@ namespace kelpmoor_lib::commands {
 
 // False when the name is none of the 28; the call is then rejected with "Command {} not
 // found" (name matching is exact: case, blanks and length all count).
-bool dispatch(std::shared_ptr<Services> services, shell::Request request,
-              shell::Responder responder);
+bool dispatch(const actions::Program& program, shell::Request request, shell::Responder responder);
 
 // The 28 names, in table order.
 std::span<const std::string_view> command_names();

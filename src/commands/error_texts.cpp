@@ -10,7 +10,7 @@ std::string image_error_text(image::ImageError error) {
     return std::string(image::display_text(error));
 }
 
-std::string export_error_text(const actions::SaveError& error) { return display_text(error); }
+std::string export_error_text(const output::SaveError& error) { return display_text(error); }
 
 std::string json_error_text(std::string reader_message) { return reader_message; }
 

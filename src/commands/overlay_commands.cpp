@@ -1,5 +1,6 @@
 #include "commands/overlay_commands.hpp"
 
+#include "actions/selection.hpp"
 #include "wire/record.hpp"
 
 namespace kelpmoor_lib::commands {
@@ -13,21 +14,23 @@ OverlayInfo overlay_info_record(const actions::OverlayInfo& info) {
     return out;
 }
 
-Outcome overlay_info(Services& services, std::string_view label) {
-    const auto info = services.overlay_info(label);
+Outcome overlay_info(const actions::Program& program, std::string_view label) {
+    const auto info = actions::overlay_info_for_window(program, label);
     if (!info) return null_reply();
     // Titles are repaired to UTF-8 when read; should one still fail, the page gets null.
     auto text = wire::write<OverlayInfoCodec>(overlay_info_record(*info), wire::Layout::Compact);
     return json_reply(text ? *text : "null");
 }
 
-Outcome overlay_ready(Services& services, std::string_view label) {
-    if (auto ready = services.overlay_ready(label); !ready) return rejected(ready.error());
+Outcome overlay_ready(const actions::Program& program, std::string_view label) {
+    if (auto ready = actions::overlay_ready_for_window(program, label); !ready)
+        return rejected(ready.error());
     return null_reply();
 }
 
-Outcome overlay_finish(Services& services, std::string_view label, const Selection& selection) {
-    services.overlay_finish(label, selection);
+Outcome overlay_finish(const actions::Program& program, std::string_view label,
+                       const Selection& selection) {
+    actions::finish_selection(program, label, selection);
     return null_reply();
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "actions/area_entry_points.hpp"
 #include "actions/overlay_display.hpp"
 #include "geometry/logical.hpp"
+#include "ocr/recognize.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
 #include "wire/record.hpp"
@@ -74,21 +74,15 @@ inline constexpr wire::Record<OverlayInfo> kOverlayInfo{"OverlayInfo", kOverlayI
                                                         wire::Missing::Required};
 using OverlayInfoCodec = wire::RecordCodec<kOverlayInfo>;
 
-// One kind for the actions and the wire.
-using RecognitionKind = actions::RecognitionKind;
-inline constexpr std::string_view kRecognitionKindNames[] = {"text", "code", "nothing"};
-inline constexpr wire::Enum<RecognitionKind> kRecognitionKinds{kRecognitionKindNames};
-
-struct RecognitionResult {
-    RecognitionKind found = RecognitionKind::Nothing;
-    std::string text;
-};
-inline constexpr wire::Field<RecognitionResult> kRecognitionResultFields[] = {
-    wire::field<&RecognitionResult::found, wire::EnumCodec<kRecognitionKinds>>("found"),
-    wire::field<&RecognitionResult::text>("text")};
-inline constexpr wire::Record<RecognitionResult> kRecognitionResult{
-    "RecognitionResult", kRecognitionResultFields, wire::Missing::Required};
-using RecognitionResultCodec = wire::RecordCodec<kRecognitionResult>;
+// The recognition's one outcome, as the page reads it.
+inline constexpr std::string_view kFoundNames[] = {"text", "code", "nothing"};
+inline constexpr wire::Enum<ocr::Found> kFound{kFoundNames};
+inline constexpr wire::Field<ocr::Recognition> kRecognitionFields[] = {
+    wire::field<&ocr::Recognition::found, wire::EnumCodec<kFound>>("found"),
+    wire::field<&ocr::Recognition::text>("text")};
+inline constexpr wire::Record<ocr::Recognition> kRecognition{
+    "RecognitionResult", kRecognitionFields, wire::Missing::Required};
+using RecognitionCodec = wire::RecordCodec<kRecognition>;
 
 struct UpdateInfo {
     std::string version;

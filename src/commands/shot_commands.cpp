@@ -4,45 +4,48 @@
 
 #include <cmath>
 
-#include "actions/export_ops.hpp"
+#include "actions/capture_actions.hpp"
+#include "capture/monitors.hpp"
 #include "commands/error_texts.hpp"
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/reduce.hpp"
 #include "ocr/recognize.hpp"
-#include "windows/pin_label.hpp"
+#include "output/export_ops.hpp"
+#include "windows/kinds.hpp"
+#include "windows/windows.hpp"
 #include "wire/writer.hpp"
 
 namespace kelpmoor_lib::commands {
 
 namespace {
 
-using actions::SaveError;
+using output::SaveError;
 
 // The export of an image to its target: clipboard, a new file (with the "Gespeichert"
 // notification), or the named file.
-Outcome export_to(Services& services, const image::SharedImage& image, double scale,
-                  const ExportTarget& target, settings::Store& store) {
+Outcome export_to(const Program& program, const image::SharedImage& image, double scale,
+                  const ExportTarget& target) {
     switch (target.kind) {
         case ExportTarget::Kind::Copy: {
-            auto copied = actions::copy_capture(services.clipboard(), image);
+            auto copied = output::copy_capture(program.clipboard, image);
             if (!copied) return rejected(export_error_text(copied.error()));
             return null_reply();
         }
         case ExportTarget::Kind::Save: {
-            const auto settings = store.get();
-            auto path = actions::save_capture(image, scale, settings);
+            const auto settings = program.store.get();
+            auto path = output::save_capture(image, scale, settings);
             if (!path) return rejected(export_error_text(path.error()));
             // The notification's body is for display: invalid UTF-8 is repaired there.
-            services.notify("Gespeichert", path->string());
+            program.notify("Gespeichert", path->string());
             auto json = path_json(*path);
             if (!json) return rejected(std::move(json.error()));
             return json_reply(*json);
         }
         case ExportTarget::Kind::SaveAs: {
-            const auto settings = store.get();
-            auto saved = actions::save_capture_as(image, scale, settings, target.path);
+            const auto settings = program.store.get();
+            auto saved = output::save_capture_as(image, scale, settings, target.path);
             if (!saved) return rejected(export_error_text(saved.error()));
             auto json = path_json(target.path);
             if (!json) return rejected(std::move(json.error()));
@@ -88,27 +91,28 @@ Outcome current_shot(shots::Shots& shots) {
 }
 
 Outcome pin_shot(std::string_view label, shots::Shots& shots) {
-    const auto id = windows::parse_pin_label(label);
+    const auto id = windows::label_number(label, windows::WindowKind::Pin);
     return json_reply(shot_info_json(id ? shots.info(*id) : std::nullopt));
 }
 
-Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request& request) {
+Prepared pin_image(const Program& program, const shell::Request& request) {
     auto read = read_image_request(request);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!usable_scale(read->scale)) return std::unexpected(std::string(kBadScale));
-    return [&services, &shots, read = std::move(*read)]() mutable -> Outcome {
+    return [&program, read = std::move(*read)]() mutable -> Outcome {
         auto decoded = image::decode_image(read.bytes);
         if (!decoded) return rejected(image_error_text(decoded.error()));
         // The stored bytes are the body as received, whatever format it really has.
+        auto& shots = program.shots;
         const auto info =
             shots.insert(decoded->image, read.scale, std::move(read.bytes), "image/png");
         const double width = static_cast<double>(info.width) / read.scale;
         const double height = static_cast<double>(info.height) / read.scale;
-        const auto pointer = services.cursor_position();
+        const auto pointer = capture::cursor_position(program.desktop);
         const geometry::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width,
                                          height};
         // The shell creates the window on the main loop, whichever thread asks.
-        if (auto opened = services.open_pin_window(info.id, rect); !opened) {
+        if (auto opened = windows::open_pin_window(program.host, info.id, rect); !opened) {
             // Only a destroyed pin window would ever drop this shot: without one it would stay.
             shots.remove_unless_current(info.id);
             return rejected(window_error_text(std::move(opened.error())));
@@ -117,18 +121,17 @@ Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request
     };
 }
 
-Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
-                    shots::Shots& shots, settings::Store& store) {
-    auto shot = shots.image(id);
+Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target) {
+    auto shot = program.shots.image(id);
     if (!shot) return rejected("Bild ist nicht mehr vorhanden");
-    return export_to(services, shot->first, shot->second, target, store);
+    return export_to(program, shot->first, shot->second, target);
 }
 
-Prepared export_image(Services& services, settings::Store& store, const shell::Request& request) {
+Prepared export_image(const Program& program, const shell::Request& request) {
     auto read = read_export_request(request);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!usable_scale(read->params.scale)) return std::unexpected(std::string(kBadScale));
-    return [&services, &store, read = std::move(*read)]() mutable -> Outcome {
+    return [&program, read = std::move(*read)]() mutable -> Outcome {
         const auto& target = read.params.target;
         if (target.kind == ExportTarget::Kind::Copy &&
             image::sniff_format(read.bytes) == image::ImageFormat::Png) {
@@ -138,42 +141,44 @@ Prepared export_image(Services& services, settings::Store& store, const shell::R
             auto size = image::check_png(read.bytes);
             if (!size) return rejected(image_error_text(size.error()));
             auto copied =
-                services.clipboard().set_png(std::move(read.bytes), size->width, size->height);
+                program.clipboard.set_png(std::move(read.bytes), size->width, size->height);
             clipboard::log_clipboard_error(copied);
             if (!copied) return rejected(std::move(copied.error()));
             return null_reply();
         }
         auto decoded = image::decode_image(read.bytes);
         if (!decoded) return rejected(image_error_text(decoded.error()));
-        return export_to(services, decoded->image, read.params.scale, target, store);
+        return export_to(program, decoded->image, read.params.scale, target);
     };
 }
 
-Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths) {
+Outcome open_images(const Program& program, const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return rejected("Keine Datei");
-    if (auto opened = services.open_image_file(paths.front()); !opened)  // the rest is ignored
+    // The rest is ignored.
+    if (auto opened = actions::open_image_file(program, paths.front()); !opened)
         return rejected(std::move(opened.error()));
     return null_reply();
 }
 
-Outcome copy_text(Services& services, std::string text) {
-    clipboard::log_clipboard_error(services.clipboard().set_text(std::move(text)));
+Outcome copy_text(const Program& program, std::string text) {
+    clipboard::log_clipboard_error(program.clipboard.set_text(std::move(text)));
     return null_reply();
 }
 
-Outcome recognize_text(Services& services, settings::Store& store, const shell::Request& request) {
+Outcome recognize_text(const Program& program, const shell::Request& request) {
     auto read = read_image_request(request);  // the scale must be there; it is not used
     if (!read) return rejected(std::move(read.error()));
     auto decoded = image::decode_image(read->bytes);
     if (!decoded) return rejected(image_error_text(decoded.error()));
-    const bool remove_line_breaks = store.get().ocrRemoveLineBreaks;
-    auto recognized = ocr::recognize_and_copy(*decoded->image, services.text_engine(),
-                                              remove_line_breaks, services.clipboard());
+    const bool remove_line_breaks = program.store.get().ocrRemoveLineBreaks;
+    auto recognized = ocr::recognize(*decoded->image, program.text_engine, remove_line_breaks);
     if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
-    if (!recognized->copied) return rejected(std::move(recognized->copied.error()));
-    const RecognitionResult result{actions::recognition_kind(recognized->found),
-                                   std::move(recognized->text)};
-    auto json = wire::write<RecognitionResultCodec>(result, wire::Layout::Compact);
+    if (recognized->found != ocr::Found::Nothing) {
+        auto copied = program.clipboard.set_text(recognized->text);
+        clipboard::log_clipboard_error(copied);
+        if (!copied) return rejected(std::move(copied.error()));
+    }
+    auto json = wire::write<RecognitionCodec>(*recognized, wire::Layout::Compact);
     if (!json) return rejected(fmt::format("JSON error: {}", json.error()));
     return json_reply(*json);
 }

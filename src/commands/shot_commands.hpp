@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/program.hpp"
 #include "commands/outcome.hpp"
 #include "commands/records.hpp"
-#include "commands/services.hpp"
 
 namespace kelpmoor_lib::commands {
+
+using actions::Program;
 
 // The part of a body that may take long (decoding, encoding, writing), left for a worker once
 // the request has been read and checked. The references it was made from must outlive it.
@@ -30,13 +32,12 @@ Outcome current_shot(shots::Shots& shots);
 Outcome pin_shot(std::string_view label, shots::Shots& shots);
 // The two upload bodies: reading the request and its scale fails at once; what follows is
 // deferred.
-Prepared pin_image(Services& services, shots::Shots& shots, const shell::Request& request);
-Outcome export_shot(Services& services, uint32_t id, const ExportTarget& target,
-                    shots::Shots& shots, settings::Store& store);
-Prepared export_image(Services& services, settings::Store& store, const shell::Request& request);
-Outcome open_images(Services& services, const std::vector<std::filesystem::path>& paths);
-Outcome copy_text(Services& services, std::string text);
-Outcome recognize_text(Services& services, settings::Store& store, const shell::Request& request);
+Prepared pin_image(const Program& program, const shell::Request& request);
+Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target);
+Prepared export_image(const Program& program, const shell::Request& request);
+Outcome open_images(const Program& program, const std::vector<std::filesystem::path>& paths);
+Outcome copy_text(const Program& program, std::string text);
+Outcome recognize_text(const Program& program, const shell::Request& request);
 
 // A page-supplied scale is used for sizes and downscaling: it must be finite and above 0.
 bool usable_scale(double scale);

@@ -1,24 +1,18 @@
 #pragma once
-// The bodies of the window, settings and system commands whose pieces exist.
+// The bodies of the window and action commands.
 
-#include <functional>
 #include <string_view>
 
+#include "actions/program.hpp"
 #include "commands/outcome.hpp"
-#include "commands/services.hpp"
-#include "settings/settings.hpp"
 
 namespace kelpmoor_lib::commands {
 
-Outcome close_window(Services& services, std::string_view label);
-Outcome edit_current(Services& services, settings::Store& store);
-Outcome get_settings(Services& services, settings::Store& store);
-Outcome set_settings(Services& services, settings::Settings sent, settings::Store& store);
-Outcome run_action(Services& services, std::string_view id);
-Outcome suspend_hotkeys(Services& services);
-Outcome resume_hotkeys(Services& services, settings::Store& store);
-Outcome available_update(updater::Updates& updates);
-// Opens the folder picker; `answer` receives the chosen path, or null, when it closes.
-void choose_save_folder(Services& services, std::move_only_function<void(Outcome)> answer);
+using actions::Program;
+
+// Hides the kinds that keep their page, destroys every other window once answered.
+Outcome close_window(const Program& program, std::string_view label);
+Outcome edit_current(const Program& program);
+Outcome run_action(const Program& program, std::string_view id);
 
 }  // namespace kelpmoor_lib::commands

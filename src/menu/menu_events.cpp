@@ -1,5 +1,6 @@
 #include "menu/menu_events.hpp"
 
+#include "action/action.hpp"
 #include "actions/runner.hpp"
 #include "logging/log.hpp"
 #include "tray/tray_menu.hpp"
@@ -11,59 +12,38 @@ namespace {
 constexpr const char* kTarget = "kelpmoor_lib::menu";
 constexpr std::string_view kWindowPrefix = "menu:";
 
-void forward_to_focused_window(MenuTarget& target, std::string_view rest) {
-    for (const auto& label : target.window_labels()) {
-        auto focused = target.has_focus(label);
+// Events reach every listening page; it goes out only when a window holds the focus, whose
+// page is the one meant.
+void forward_to_focused_window(const actions::Program& program, std::string_view rest) {
+    auto& host = program.host;
+    for (const auto& label : host.window_labels()) {
+        auto focused = host.is_focused(label);
         if (!focused || !*focused) continue;  // a failed query counts as not focused
         std::string payload;
         wire::append_quoted(payload, rest);
-        if (auto sent = target.emit_menu(label, std::move(payload)); !sent)
+        if (auto sent = host.emit("menu", std::move(payload)); !sent)
             KM_LOG_WARN(kTarget, "Menübefehl {} nicht zugestellt: {}", rest, sent.error());
         return;
     }
 }
 
-class AppTarget final : public MenuTarget {
-  public:
-    explicit AppTarget(const actions::Program& program) : program_(program), app_(program.app) {}
-
-    std::vector<std::string> window_labels() override { return app_.window_labels(); }
-    std::expected<bool, std::string> has_focus(const std::string& label) override {
-        auto window = app_.get_window(label);
-        if (!window) return std::unexpected("window " + label + " not found");
-        return window->is_focused();
-    }
-    std::expected<void, std::string> emit_menu(const std::string& label,
-                                               std::string payload_json) override {
-        app_.emit_to(label, "menu", std::move(payload_json));
-        return {};
-    }
-    void dispatch(action::Action action) override { actions::dispatch_action(program_, action); }
-    // The run handler's exit step finishes a running recording.
-    void quit() override { app_.exit(0); }
-
-  private:
-    const actions::Program& program_;
-    const shell::App& app_;
-};
-
 }  // namespace
 
-void route_menu_event(MenuTarget& target, std::string_view id) {
-    if (id.starts_with(kWindowPrefix)) {
-        forward_to_focused_window(target, id.substr(kWindowPrefix.size()));
-        return;
-    }
-    if (auto action = action::parse_action(id)) {
-        target.dispatch(*action);
-        return;
-    }
-    if (id == tray::kQuitItemId) target.quit();
+Route route_menu_event(std::string_view id) {
+    if (id.starts_with(kWindowPrefix)) return ToFocusedWindow{id.substr(kWindowPrefix.size())};
+    if (auto action = action::parse_action(id)) return RunAction{*action};
+    if (id == tray::kQuitItemId) return Quit{};
+    return Ignore{};
 }
 
 void handle_menu_event(const actions::Program& program, std::string_view id) {
-    AppTarget target(program);
-    route_menu_event(target, id);
+    const Route route = route_menu_event(id);
+    if (const auto* forward = std::get_if<ToFocusedWindow>(&route))
+        forward_to_focused_window(program, forward->rest);
+    else if (const auto* run = std::get_if<RunAction>(&route))
+        actions::dispatch_action(program, run->action);
+    else if (std::holds_alternative<Quit>(route))
+        program.host.exit(0);  // the run handler's exit step finishes a running recording
 }
 
 }  // namespace kelpmoor_lib::menu

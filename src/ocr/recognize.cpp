@@ -44,12 +44,11 @@ bool blank_after_trim(const std::string& line) { return trim_unicode_space(line)
 
 }  // namespace
 
-std::expected<Recognition, OcrError> recognize_image(const image::RgbaImage& image,
-                                                     TextEngine& engine) {
+std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, TextEngine& engine) {
     if (image.width() > INT_MAX || image.height() > INT_MAX)
         return std::unexpected(OcrError{"out of range integral type conversion attempted"});
     GreyImage grey = to_grey(image);
-    Recognition result;
+    Reading result;
     result.codes = decode_qr_codes(grey);
     if (!result.codes.empty()) return result;
 
@@ -96,22 +95,19 @@ std::expected<Recognition, OcrError> recognize_image(const image::RgbaImage& ima
     return result;
 }
 
-std::expected<Recognized, OcrError> recognize_and_copy(const image::RgbaImage& image,
-                                                       TextEngine& engine, bool remove_line_breaks,
-                                                       clipboard::Clipboard& clipboard) {
-    auto recognition = recognize_image(image, engine);
-    if (!recognition) return std::unexpected(std::move(recognition.error()));
-    Recognized result;
-    if (!recognition->codes.empty()) {
+std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, TextEngine& engine,
+                                               bool remove_line_breaks) {
+    auto reading = read_image(image, engine);
+    if (!reading) return std::unexpected(std::move(reading.error()));
+    Recognition result;
+    if (!reading->codes.empty()) {
         result.found = Found::Code;
-        result.text = join_ocr_lines(recognition->codes, false);
+        result.text = join_ocr_lines(reading->codes, false);
     } else {
         result.found = Found::Text;
-        result.text = join_ocr_lines(recognition->lines, remove_line_breaks);
+        result.text = join_ocr_lines(reading->lines, remove_line_breaks);
     }
-    if (result.text.empty()) return Recognized{Found::Nothing, {}, {}};
-    result.copied = clipboard.set_text(result.text);
-    clipboard::log_clipboard_error(result.copied);
+    if (result.text.empty()) return Recognition{};
     return result;
 }
 

@@ -34,6 +34,21 @@ using SlotValue = std::variant<Idle, Prepared, Starting, Running>;
 
 enum class SlotState { Idle, Prepared, Starting, Running };
 
+// What the tray shows: a recorder being started reads as prepared.
+enum class RecordingState { Idle, Prepared, Running };
+constexpr RecordingState recording_state(SlotState state) {
+    switch (state) {
+        case SlotState::Idle:
+            return RecordingState::Idle;
+        case SlotState::Prepared:
+        case SlotState::Starting:
+            return RecordingState::Prepared;
+        case SlotState::Running:
+            return RecordingState::Running;
+    }
+    return RecordingState::Idle;
+}
+
 class RecordingSlot {
   public:
     SlotState state() const {

@@ -59,7 +59,8 @@ const config::BuildConfig& App::config() const { return core_->config; }
 const std::string& App::executable() const { return core_->exe; }
 const std::vector<std::string>& App::arguments() const { return core_->argv; }
 
-std::expected<Window, std::string> App::create_window(const WindowOptions& options) const {
+std::expected<Window, std::string> App::create_window(
+    const platform::WindowOptions& options) const {
     auto* core = core_;
     // The frozen image is converted here, on the calling worker, not on the main loop.
     std::unique_ptr<Backdrop> backdrop;
@@ -94,16 +95,11 @@ std::vector<std::string> App::window_labels() const {
     return labels ? *labels : std::vector<std::string>{};
 }
 
-void App::emit(std::string_view event, std::string payload_json) const {
+bool App::emit(std::string_view event, std::string payload_json) const {
     auto* core = core_;
-    post_to_main([core, event = std::string(event), payload = std::move(payload_json)] {
+    return post_to_main([core, event = std::string(event), payload = std::move(payload_json)] {
         detail::emit_on_main(*core, event, payload);
     });
-}
-
-void App::emit_to(std::string_view, std::string_view event, std::string payload_json) const {
-    // Pages subscribe for any target, so an addressed event reaches every listening page.
-    emit(event, std::move(payload_json));
 }
 
 void App::sync_display() const {

@@ -21,9 +21,6 @@ namespace detail {
 struct Core;
 }
 
-// The exit code of a restart request: the loop ends and the program starts itself again.
-inline constexpr int kRestartCode = 0x7fffffff;
-
 class App {
   public:
     // Registers the one instance of T (programming error when T is registered already).
@@ -38,15 +35,14 @@ class App {
     }
 
     // Creates a window with its web view; an existing label is an error naming the label.
-    std::expected<Window, std::string> create_window(const WindowOptions& options) const;
+    std::expected<Window, std::string> create_window(const platform::WindowOptions& options) const;
     std::optional<Window> get_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
 
     // Sends the event to every page (hidden ones too); the page's own subscriptions decide.
-    // The payload is JSON text, passed to the page as an argument. Any thread, never waits.
-    void emit(std::string_view event, std::string payload_json) const;
-    // Addressed to one window; like every event it reaches every listening page.
-    void emit_to(std::string_view label, std::string_view event, std::string payload_json) const;
+    // The payload is JSON text, passed to the page as an argument. Any thread, never waits;
+    // false once the main loop has ended.
+    bool emit(std::string_view event, std::string payload_json) const;
 
     // Waits until the X server has handled every request the main loop made so far (windows
     // destroyed are off the screen). Any thread but under no program lock.
@@ -54,7 +50,7 @@ class App {
 
     // An exit request with a code (the run-event handler sees it). Any thread.
     void exit(int code) const;
-    void restart() const { exit(kRestartCode); }
+    void restart() const { exit(platform::kRestartCode); }
 
     // Forwards a menu click to the menu-event handler on the main loop. Any thread.
     void menu_event(std::string id) const;

@@ -194,7 +194,7 @@ int run(const App& app, RunEventHandler handler) {
         if (core.run_handler) core.run_handler(app, RunEvent{RunEvent::Kind::Exit, core.exit_code});
     });
     logging::flush();
-    if (core.exit_code == kRestartCode) exec_self(core);
+    if (core.exit_code == platform::kRestartCode) exec_self(core);
     return core.exit_code;
 }
 

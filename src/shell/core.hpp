@@ -45,6 +45,7 @@ struct WindowEntry {
     // Overlays: the frozen image painted beneath the page with the page's draw state, and the
     // keyboard, which override-redirect windows only get through a grab.
     bool popup = false;
+    bool takes_draw_state = false;  // its page may hand over the overlay draw state
     std::unique_ptr<Backdrop> backdrop;
     OverlayDrawState draw_state;
     bool keyboard_grabbed = false;
@@ -112,7 +113,8 @@ template <class T>
 using GObjectPtr = glib::Object<T>;
 
 // Main thread: window and view plumbing (window_host.cpp, web_view.cpp).
-std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
+std::expected<WindowEntry*, std::string> create_window(Core& core,
+                                                       const platform::WindowOptions& options,
                                                        std::unique_ptr<Backdrop> backdrop = {});
 // Overlays: the page's new draw state, repainting what changed.
 void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state);

@@ -54,11 +54,6 @@ gboolean drain(gpointer) {
 
 }  // namespace
 
-int& detail::held_program_locks() {
-    thread_local int held = 0;
-    return held;
-}
-
 bool is_main_thread() { return queue().main_id.load() == std::this_thread::get_id(); }
 
 bool post_to_main(MainTask fn) {

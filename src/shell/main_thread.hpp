@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "threads/lock_mark.hpp"
+
 namespace kelpmoor_lib::shell {
 
 using MainTask = std::move_only_function<void()>;
@@ -26,23 +28,8 @@ bool post_to_main(MainTask fn);
 
 // Runs fn on the main loop and waits for its result; runs inline on the main thread. Fails
 // with kMainLoopEnded instead of hanging when the loop has ended or ends before fn ran.
-// An exception of fn reaches the caller. Never call while holding a program lock.
-namespace detail {
-// How many program locks the calling thread holds (HeldLockMark).
-int& held_program_locks();
-}  // namespace detail
-
-// Marks the calling thread as holding a program lock while it lives: a wait for the main
-// loop under it would deadlock against a main-loop command taking the same lock, and debug
-// builds stop there.
-class HeldLockMark {
-  public:
-    HeldLockMark() { ++detail::held_program_locks(); }
-    ~HeldLockMark() { --detail::held_program_locks(); }
-    HeldLockMark(const HeldLockMark&) = delete;
-    HeldLockMark& operator=(const HeldLockMark&) = delete;
-};
-
+// An exception of fn reaches the caller. Never call while holding a program lock (debug
+// builds stop there).
 template <class F>
 auto run_on_main(F&& fn) -> std::expected<std::invoke_result_t<F&>, std::string> {
     using R = std::invoke_result_t<F&>;
@@ -54,7 +41,7 @@ auto run_on_main(F&& fn) -> std::expected<std::invoke_result_t<F&>, std::string>
             return fn();
         }
     }
-    assert(detail::held_program_locks() == 0 && "waiting for the main loop under a program lock");
+    assert(threads::held_program_locks() == 0 && "waiting for the main loop under a program lock");
     std::packaged_task<R()> task(std::forward<F>(fn));
     auto result = task.get_future();
     if (!post_to_main([t = std::move(task)]() mutable { t(); }))

@@ -49,9 +49,10 @@ void toggle_maximize(WindowEntry& caller) {
 
 void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder) {
     const std::string& name = request.command;
-    // The overlay's draw state is the shell's own business: only overlays may hand it over.
+    // The overlay's draw state is the shell's own business: only windows made for it may hand
+    // it over.
     if (name == "plugin:overlay|draw") {
-        if (!caller.label.starts_with("overlay-")) {
+        if (!caller.takes_draw_state) {
             responder.reject(fmt::format("Command {} not allowed by ACL", name));
             return;
         }

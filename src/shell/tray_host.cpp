@@ -56,7 +56,7 @@ std::expected<std::string, std::string> icon_folder(const std::string& identifie
     return folder;
 }
 
-std::expected<std::vector<uint8_t>, std::string> encode_icon(const TrayImage& image) {
+std::expected<std::vector<uint8_t>, std::string> encode_icon(const platform::TrayImage& image) {
     const auto expected_size =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != expected_size)
@@ -71,7 +71,7 @@ std::expected<std::vector<uint8_t>, std::string> encode_icon(const TrayImage& im
 // Writes <folder>/<name>.png through replace_file (temp file, rename); answers the folder.
 std::expected<std::string, std::string> write_icon(const std::string& identifier,
                                                    const std::string& name,
-                                                   const TrayImage& image) {
+                                                   const platform::TrayImage& image) {
     auto png = encode_icon(image);
     if (!png) return std::unexpected(png.error());
     auto folder = icon_folder(identifier);
@@ -102,7 +102,7 @@ void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(da
 
 // A shown GtkMenu for the model. The accelerators sit in a group attached to no window: the
 // tray host shows them, nothing in this process reacts to them.
-GtkWidget* build_menu(Core& core, const Menu& model) {
+GtkWidget* build_menu(Core& core, const platform::Menu& model) {
     GtkWidget* menu = gtk_menu_new();
     GtkAccelGroup* accels = gtk_accel_group_new();
     g_object_set_data_full(G_OBJECT(menu), "km-accel-group", accels, g_object_unref);
@@ -129,7 +129,7 @@ GtkWidget* build_menu(Core& core, const Menu& model) {
     return menu;
 }
 
-void replace_menu(TrayEntry& entry, const Menu& model) {
+void replace_menu(TrayEntry& entry, const platform::Menu& model) {
     GtkWidget* old = entry.menu;
     entry.menu = build_menu(*entry.core, model);
     app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu));
@@ -150,7 +150,7 @@ Result on_icon(const std::string& id, Op op) {
 
 }  // namespace
 
-Result TrayIcon::set_menu(const Menu& menu) const {
+Result TrayIcon::set_menu(const platform::Menu& menu) const {
     return on_icon(id_, [&](TrayEntry& entry) { replace_menu(entry, menu); });
 }
 
@@ -161,7 +161,7 @@ Result TrayIcon::set_title(const std::optional<std::string>& title) const {
 }
 
 std::expected<TrayIcon, std::string> create_tray_icon(const App& app,
-                                                      const TrayIconOptions& options) {
+                                                      const platform::TrayIconOptions& options) {
     auto* core = &detail::core_of(app);
     auto created = run_on_main([&]() -> Result {
         if (entries().contains(options.id))

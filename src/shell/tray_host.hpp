@@ -10,40 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window_host.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib::shell {
-
-// A GDK keyval and a GdkModifierType mask; shown beside the label, never grabbed.
-struct MenuAccelerator {
-    uint32_t keyval = 0;
-    uint32_t modifiers = 0;
-    bool operator==(const MenuAccelerator&) const = default;
-};
-
-struct MenuItem {
-    bool separator = false;  // a separator carries nothing else
-    std::string id;
-    std::string label;  // shown as it is: no mnemonics
-    bool enabled = true;
-    std::optional<MenuAccelerator> accelerator;
-    bool operator==(const MenuItem&) const = default;
-};
-using Menu = std::vector<MenuItem>;
-
-// Packed 8-bit RGBA, top row first, exactly width * height * 4 bytes.
-struct TrayImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-struct TrayIconOptions {
-    std::string id;
-    TrayImage icon;
-    std::string tooltip;
-    Menu menu;
-};
 
 class TrayIcon {
   public:
@@ -51,7 +21,7 @@ class TrayIcon {
     const std::string& id() const { return id_; }
 
     // Replaces the whole menu. Any thread.
-    Result set_menu(const Menu& menu) const;
+    Result set_menu(const platform::Menu& menu) const;
     // The text shown beside the icon; none clears it. Any thread.
     Result set_title(const std::optional<std::string>& title) const;
 
@@ -63,7 +33,7 @@ class TrayIcon {
 // Builds and registers the icon under its id (an id in use is an error). The icon image is
 // written as a PNG below the user's runtime folder, where the tray host reads it. Any thread.
 std::expected<TrayIcon, std::string> create_tray_icon(const App& app,
-                                                      const TrayIconOptions& options);
+                                                      const platform::TrayIconOptions& options);
 // The icon registered under id, if any. Any thread.
 std::optional<TrayIcon> tray_icon(const App& app, std::string_view id);
 

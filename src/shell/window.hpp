@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/logical.hpp"
-#include "image/rgba_image.hpp"
+#include "platform/window_host.hpp"
 
 namespace kelpmoor_lib::shell {
 
@@ -19,34 +19,6 @@ class App;
 namespace detail {
 struct Core;
 }
-
-struct WindowOptions {
-    std::string label;  // unique among open windows
-    std::string title;
-    std::optional<std::pair<int, int>> size;      // logical width, height
-    std::optional<std::pair<int, int>> min_size;  // logical
-    std::optional<std::pair<int, int>> position;  // logical desktop coordinates
-    bool centered = false;
-    bool decorated = true;
-    bool transparent = false;  // RGBA visual, app-paintable window, transparent page background
-    bool always_on_top = false;
-    bool skip_taskbar = false;
-    bool resizable = true;
-    bool minimizable = true;
-    bool maximizable = true;
-    bool focused = true;       // takes the focus when shown
-    bool accept_focus = true;  // false: never takes the keyboard focus
-    bool visible = true;  // shown at creation (mapped once its page has loaded); hidden windows
-                          // are realized all the same, so their page has a viewport
-    bool popup = false;   // override-redirect, outside the window manager (overlays)
-    bool click_through = false;  // an empty input shape: clicks reach the windows below
-    bool sticky = false;         // on every workspace
-    bool dark_frame = false;     // asks the window manager for the dark variant of its frame
-    std::string query;           // "tab=updates" loads index.html?tab=updates
-    // Painted natively beneath the page (device pixels, one per window pixel), together with
-    // the draw state the page hands over; for overlays.
-    image::SharedImage backdrop;
-};
 
 using Result = std::expected<void, std::string>;
 

@@ -80,7 +80,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
     });
 }
 
-void apply_functions(GtkWidget* window, const WindowOptions& options) {
+void apply_functions(GtkWidget* window, const platform::WindowOptions& options) {
     // Advisory only: the window manager decides whether the buttons go.
     unsigned functions = GDK_FUNC_ALL;  // with ALL set, the other bits are exclusions
     if (!options.minimizable) functions |= GDK_FUNC_MINIMIZE;
@@ -126,7 +126,8 @@ GtkWidget* sized_widget(WindowEntry& entry) {
     return entry.backdrop ? entry.window : GTK_WIDGET(entry.view);
 }
 
-std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowOptions& options,
+std::expected<WindowEntry*, std::string> create_window(Core& core,
+                                                       const platform::WindowOptions& options,
                                                        std::unique_ptr<Backdrop> backdrop) {
     if (options.label.empty()) return std::unexpected(std::string("a window needs a label"));
     if (core.find(options.label))
@@ -139,6 +140,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core, const WindowO
     entry->label = options.label;
     entry->transparent = options.transparent || backdrop;
     entry->popup = options.popup;
+    entry->takes_draw_state = options.takes_draw_state;
     entry->backdrop = std::move(backdrop);
 
     GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);

@@ -1,10 +1,7 @@
 #include "tray/tray.hpp"
 
-#include "actions/session.hpp"
 #include "logging/log.hpp"
 #include "tray/tray_icon_image.hpp"
-#include "tray/tray_menu.hpp"
-#include "updater/updates.hpp"
 
 namespace kelpmoor_lib::tray {
 namespace {
@@ -13,44 +10,30 @@ constexpr const char* kTarget = "kelpmoor_lib::tray";
 
 }  // namespace
 
-std::expected<shell::Menu, std::string> build_tray_menu(const shell::App& app,
-                                                        const settings::Hotkeys& hotkeys) {
-    // Each lookup locks once for one read; nothing is held while the menu is set.
-    const auto state = app.state<actions::Session>().recording_state();
-    const auto version = app.state<updater::Updates>().available_version();
-    return tray_menu_items(hotkeys, state, version);
-}
-
 std::expected<void, std::string> create_tray(
-    const shell::App& app, const settings::Hotkeys& hotkeys,
+    platform::WindowHost& host, const settings::Hotkeys& hotkeys, const MenuState& state,
     const std::function<platform::TrayHosts()>& find_hosts) {
-    auto menu = build_tray_menu(app, hotkeys);
-    if (!menu) return std::unexpected(menu.error());
-    shell::TrayIconOptions options{.id = std::string(kTrayId),
-                                   .icon = main_icon_image(),
-                                   .tooltip = "Tovrin",
-                                   .menu = std::move(*menu)};
-    auto icon = shell::create_tray_icon(app, options);
-    if (!icon) return std::unexpected(icon.error());
+    platform::TrayIconOptions options{
+        .id = std::string(kTrayId),
+        .icon = main_icon_image(),
+        .tooltip = "Tovrin",
+        .menu = tray_menu_items(hotkeys, state.recording, state.update_version)};
+    if (auto icon = host.create_tray_icon(options); !icon) return icon;
     // The indicator itself stays silent when nothing would show it.
     if (!find_hosts().any())
         KM_LOG_WARN(kTarget, "Kein Infobereich gefunden: das Tray-Symbol ist nicht sichtbar");
     return {};
 }
 
-std::expected<void, std::string> refresh_tray_menu(const shell::App& app,
-                                                   const settings::Hotkeys& hotkeys) {
-    auto icon = shell::tray_icon(app, kTrayId);
-    if (!icon) return {};
-    auto menu = build_tray_menu(app, hotkeys);
-    if (!menu) return std::unexpected(menu.error());
-    return icon->set_menu(*menu);
+std::expected<void, std::string> refresh_tray_menu(platform::WindowHost& host,
+                                                   const settings::Hotkeys& hotkeys,
+                                                   const MenuState& state) {
+    return host.set_tray_menu(kTrayId,
+                              tray_menu_items(hotkeys, state.recording, state.update_version));
 }
 
-void show_recording_time(const shell::App& app, std::optional<uint64_t> elapsed_seconds) {
-    auto icon = shell::tray_icon(app, kTrayId);
-    if (!icon) return;
-    if (auto set = icon->set_title(recording_time_title(elapsed_seconds)); !set)
+void show_recording_time(platform::WindowHost& host, std::optional<uint64_t> elapsed_seconds) {
+    if (auto set = host.set_tray_title(kTrayId, recording_time_title(elapsed_seconds)); !set)
         KM_LOG_WARN(kTarget, "Laufzeit nicht angezeigt: {}", set.error());
 }
 

@@ -49,9 +49,9 @@ uint8_t channel(double v) { return static_cast<uint8_t>(std::lround(v)); }
 
 }  // namespace
 
-shell::TrayImage main_icon_image() {
+platform::TrayImage main_icon_image() {
     constexpr int kSamples = 4;  // per axis, for anti-aliased edges
-    shell::TrayImage image{kIconSize, kIconSize, {}};
+    platform::TrayImage image{kIconSize, kIconSize, {}};
     image.rgba.resize(static_cast<std::size_t>(kIconSize) * kIconSize * 4);
     for (int py = 0; py < kIconSize; ++py) {
         for (int px = 0; px < kIconSize; ++px) {

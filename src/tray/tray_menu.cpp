@@ -9,17 +9,17 @@ namespace kelpmoor_lib::tray {
 namespace {
 
 using action::Action;
-using actions::RecordingState;
+using recording::RecordingState;
 
-std::optional<shell::MenuAccelerator> accelerator_of(const std::optional<std::string>& text) {
+std::optional<platform::MenuAccelerator> accelerator_of(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     auto parsed = hotkeys::tray_accelerator(*text);
     if (!parsed) return std::nullopt;
-    return shell::MenuAccelerator{parsed->keyval, parsed->modifiers};
+    return platform::MenuAccelerator{parsed->keyval, parsed->modifiers};
 }
 
-shell::MenuItem item(std::string_view id, std::string label,
-                     const std::optional<std::string>* hotkey = nullptr) {
+platform::MenuItem item(std::string_view id, std::string label,
+                        const std::optional<std::string>* hotkey = nullptr) {
     return {.separator = false,
             .id = std::string(id),
             .label = std::move(label),
@@ -27,13 +27,13 @@ shell::MenuItem item(std::string_view id, std::string label,
             .accelerator = hotkey ? accelerator_of(*hotkey) : std::nullopt};
 }
 
-shell::MenuItem item(action::Action action, std::string label,
-                     const std::optional<std::string>* hotkey = nullptr) {
+platform::MenuItem item(action::Action action, std::string label,
+                        const std::optional<std::string>* hotkey = nullptr) {
     return item(action::action_id(action), std::move(label), hotkey);
 }
 
-shell::MenuItem separator() {
-    shell::MenuItem sep;
+platform::MenuItem separator() {
+    platform::MenuItem sep;
     sep.separator = true;
     return sep;
 }
@@ -57,9 +57,9 @@ std::string update_item_label(const std::optional<std::string>& version) {
     return "Nach Updates suchen …";
 }
 
-shell::Menu tray_menu_items(const settings::Hotkeys& h, RecordingState state,
-                            const std::optional<std::string>& update_version) {
-    shell::Menu menu;
+platform::Menu tray_menu_items(const settings::Hotkeys& h, RecordingState state,
+                               const std::optional<std::string>& update_version) {
+    platform::Menu menu;
     menu.push_back(item(Action::RecordArea, record_area_label(state), &h.record));
     if (state == RecordingState::Idle)
         menu.push_back(

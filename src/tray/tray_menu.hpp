@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "actions/session.hpp"
+#include "platform/window_host.hpp"
+#include "recording/slot.hpp"
 #include "settings/settings.hpp"
-#include "shell/tray_host.hpp"
 
 namespace kelpmoor_lib::tray {
 
@@ -21,8 +21,8 @@ std::string update_item_label(const std::optional<std::string>& version);
 
 // The menu for these hotkeys, recording state and pending update version. A hotkey text that
 // does not parse gives its item no accelerator. "record-fullscreen" exists only while idle.
-shell::Menu tray_menu_items(const settings::Hotkeys& hotkeys, actions::RecordingState state,
-                            const std::optional<std::string>& update_version);
+platform::Menu tray_menu_items(const settings::Hotkeys& hotkeys, recording::RecordingState state,
+                               const std::optional<std::string>& update_version);
 
 // "● m:ss" for elapsed whole seconds (minutes unpadded); none clears the title.
 std::optional<std::string> recording_time_title(std::optional<uint64_t> elapsed_seconds);

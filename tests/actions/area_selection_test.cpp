@@ -1,19 +1,24 @@
+// A region dragged in the overlay, handed on as its request says: delivered, recognised,
+// pasted or prepared for recording, over the program record made of fakes.
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "actions/area_entry_points.hpp"
 #include "actions/capture_actions.hpp"
-#include "fakes/fake_clipboard.hpp"
-#include "fakes/fake_text_engine.hpp"
+#include "actions/recognition.hpp"
+#include "fakes/fake_program.hpp"
+#include "image/decode.hpp"
+#include "ocr/ocr_fixtures.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib;
-using actions::OverlayMode;
-using actions::Recognition;
-using actions::RecognitionKind;
+using actions::CaptureRequest;
+using actions::Next;
+using actions::Source;
+using kelpmoor_test::FakeProgram;
 using Rect = geometry::LogicalRect;
 
 // Pixel (x, y) carries x in red and y in green, so a crop tells where it came from.
@@ -30,98 +35,99 @@ image::SharedImage coordinate_image(uint32_t w, uint32_t h) {
     return image::RgbaImage::make(w, h, std::move(px));
 }
 
-// Records which entry point got what; each answers as the test sets it.
-class FakeArea final : public actions::AreaServices {
-  public:
-    image::SharedImage frozen = coordinate_image(200, 100);
-    double scale = 1.0;
-    bool shot_gone = false;
-    std::expected<Recognition, std::string> recognition = Recognition{};
-    std::vector<std::string> calls;
-    std::vector<std::pair<std::string, std::string>> notes;
-    image::SharedImage crop;
-    std::optional<actions::LastArea> last;
-    uint32_t record_display = 0;
-    Rect record_frame, record_rect;
+// A frozen display at x = 1920 (by default 200 x 100 logical pixels), stored as a shot.
+actions::OverlayDisplay frozen_display(FakeProgram& p, image::SharedImage image = nullptr,
+                                       double scale = 1.0) {
+    if (!image) image = coordinate_image(200, 100);
+    const auto id = p.shots.insert(image, scale, {1, 2, 3}, "image/png").id;
+    return {"overlay-7", {1920, 0, image->width() / scale, image->height() / scale}, scale, 7, id};
+}
 
-    std::optional<std::pair<image::SharedImage, double>> frozen_image(uint32_t) override {
-        if (shot_gone) return std::nullopt;
-        return std::pair{frozen, scale};
-    }
-    void set_last_area(const actions::LastArea& area) override {
-        calls.push_back("last");
-        last = area;
-    }
-    actions::CaptureResult finish_area(const image::SharedImage& c, double, const Rect&) override {
-        calls.push_back("finish");
-        crop = c;
-        return {};
-    }
-    std::expected<Recognition, std::string> recognize_and_copy(
-        const image::SharedImage& c) override {
-        calls.push_back("recognize");
-        crop = c;
-        return recognition;
-    }
-    actions::CaptureResult paste_into_t3(const image::SharedImage& c) override {
-        calls.push_back("paste");
-        crop = c;
-        return std::unexpected(std::string("Das Einfügen in T3 Code ist noch nicht verfügbar"));
-    }
-    actions::CaptureResult prepare_recording(uint32_t display, const Rect& frame,
-                                             const Rect& rect) override {
-        calls.push_back("record");
-        record_display = display;
-        record_frame = frame;
-        record_rect = rect;
-        return {};
-    }
-    void notify(std::string title, std::string body) override {
-        notes.emplace_back(std::move(title), std::move(body));
-    }
-};
+// The image the delivery made current (the region's crop).
+image::SharedImage current_image(FakeProgram& p) {
+    const auto info = p.shots.current_info();
+    if (!info) return nullptr;
+    return p.shots.image(info->id)->first;
+}
 
-const actions::OverlayDisplay kEntry{"overlay-7", {1920, 0, 200, 100}, 1.0, 7, 3};
+image::SharedImage clipboard_image(FakeProgram& p) {
+    const auto contents = p.clipboard.contents();
+    const auto* png = std::get_if<kelpmoor_test::FakeClipboard::Image>(&contents);
+    if (!png) return nullptr;
+    auto decoded = image::decode_image(png->png);
+    return decoded ? decoded->image : nullptr;
+}
 
-TEST(AreaSelection, EachModeReachesItsEntryPointWithTheCrop) {
+void expect_crop(const image::SharedImage& crop, uint32_t w, uint32_t h, uint8_t x, uint8_t y) {
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->width(), w);
+    EXPECT_EQ(crop->height(), h);
+    EXPECT_EQ(crop->pixels()[0], x);  // x of the first pixel
+    EXPECT_EQ(crop->pixels()[1], y);  // its y
+}
+
+TEST(AreaSelection, EachRequestHandsTheCropOnItsWay) {
     const Rect rect{10, 20, 30, 40};
-    struct Case {
-        OverlayMode mode;
-        std::vector<std::string> calls;
-        bool ok;
-    };
-    const Case cases[] = {
-        {OverlayMode::Area, {"last", "finish"}, true},
-        {OverlayMode::Window, {"last", "finish"}, true},
-        {OverlayMode::Ocr, {"recognize"}, true},
-        {OverlayMode::T3, {"paste"}, false},
-    };
-    for (const auto& c : cases) {
-        FakeArea fake;
-        auto result = actions::deliver_area_selection(fake, c.mode, kEntry, rect);
-        EXPECT_EQ(result.has_value(), c.ok) << static_cast<int>(c.mode);
-        EXPECT_EQ(fake.calls, c.calls) << static_cast<int>(c.mode);
-        ASSERT_TRUE(fake.crop);
-        EXPECT_EQ(fake.crop->width(), 30u);
-        EXPECT_EQ(fake.crop->height(), 40u);
-        EXPECT_EQ(fake.crop->pixels()[0], 10);  // x of the first pixel
-        EXPECT_EQ(fake.crop->pixels()[1], 20);  // its y
-        if (c.mode == OverlayMode::Area || c.mode == OverlayMode::Window) {
-            EXPECT_EQ(fake.last, (actions::LastArea{7, rect}));
-        } else {
-            EXPECT_FALSE(fake.last);
-        }
+    for (auto source : {Source::Area, Source::Window}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        FakeProgram p;
+        const auto entry = frozen_display(p);
+        ASSERT_TRUE(actions::deliver_region(p.program, {source, Next::Deliver}, entry, rect));
+        expect_crop(current_image(p), 30, 40, 10, 20);
+        EXPECT_EQ(p.session.last_area(), (actions::LastArea{7, rect}));
+        EXPECT_TRUE(p.host.has_window("editor"));
+    }
+    {
+        SCOPED_TRACE("paste into T3 Code: the crop on the clipboard, no such window listed");
+        FakeProgram p;
+        const auto entry = frozen_display(p);
+        ASSERT_TRUE(
+            actions::deliver_region(p.program, {Source::Area, Next::PasteIntoT3}, entry, rect));
+        expect_crop(clipboard_image(p), 30, 40, 10, 20);
+        EXPECT_FALSE(p.session.last_area());
+        EXPECT_FALSE(p.shots.current_info());
+        ASSERT_EQ(p.notifications().size(), 1u);
+        EXPECT_EQ(p.notifications()[0].title, "T3-Code-Fenster nicht gefunden");
+    }
+    {
+        SCOPED_TRACE("recognition: the crop's grey bands go to the engine");
+        FakeProgram p;
+        p.text_engine.lines = {"Hallo"};
+        p.text_engine.error.reset();
+        // A dark bar on white inside the region, so that the engine is asked.
+        std::vector<uint8_t> px(200 * 100 * 4, 255);
+        for (std::size_t y = 30; y < 40; ++y)
+            for (std::size_t x = 15; x < 35; ++x)
+                for (std::size_t c = 0; c < 3; ++c) px[(y * 200 + x) * 4 + c] = 0;
+        const auto entry = frozen_display(p, image::RgbaImage::make(200, 100, std::move(px)));
+        ASSERT_TRUE(
+            actions::deliver_region(p.program, {Source::Area, Next::Recognise}, entry, rect));
+        EXPECT_EQ(p.text_engine.calls, 1);
+        ASSERT_FALSE(p.text_engine.seen.empty());
+        EXPECT_EQ(p.text_engine.seen[0].width % 30, 0u);  // the crop's width, perhaps doubled
+        EXPECT_FALSE(p.session.last_area());
+        EXPECT_EQ(std::get<std::string>(p.clipboard.contents()), "Hallo");
     }
 }
 
 TEST(AreaSelection, RecordGetsTheDisplayAndTheUnclippedRect) {
-    FakeArea fake;
+    FakeProgram p;
+    const auto entry = frozen_display(p);
     const Rect rect{-5, 10, 50, 20};
-    ASSERT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Record, kEntry, rect));
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"record"});
-    EXPECT_EQ(fake.record_display, 7u);
-    EXPECT_EQ(fake.record_frame, kEntry.frame);
-    EXPECT_EQ(fake.record_rect, rect);
+    ASSERT_TRUE(actions::deliver_region(p.program, {Source::Area, Next::Record}, entry, rect));
+    const auto prepared = p.session.recording_slot().with([](recording::SlotValue& v) {
+        auto* pr = std::get_if<recording::Prepared>(&v);
+        return pr ? std::optional(*pr) : std::nullopt;
+    });
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->display_id, 7u);
+    EXPECT_EQ(prepared->area, rect);
+    // The frame around the region on the desktop, clipped to the display (frame x = 1920).
+    const auto frame = p.host.window("recording-frame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->position, std::pair(1920, 6));
+    EXPECT_TRUE(p.host.has_window("recording-bar"));
+    EXPECT_FALSE(p.shots.current_info());
 }
 
 TEST(AreaSelection, ARegionBesideTheDisplayKeepsItsVisiblePartAtItsPlace) {
@@ -136,85 +142,107 @@ TEST(AreaSelection, ARegionBesideTheDisplayKeepsItsVisiblePartAtItsPlace) {
         {{-25, 0, 100, 10}, 2.0, 0, 150},  // the same in device pixels at scale 2
     };
     for (const auto& c : cases) {
-        FakeArea fake;
-        fake.scale = c.scale;
-        fake.frozen = coordinate_image(static_cast<uint32_t>(200 * c.scale),
-                                       static_cast<uint32_t>(100 * c.scale));
-        ASSERT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Area, kEntry, c.rect));
-        ASSERT_TRUE(fake.crop);
-        EXPECT_EQ(fake.crop->pixels()[0], c.x);
-        EXPECT_EQ(fake.crop->width(), c.w);
+        FakeProgram p;
+        const auto entry = frozen_display(p,
+                                          coordinate_image(static_cast<uint32_t>(200 * c.scale),
+                                                           static_cast<uint32_t>(100 * c.scale)),
+                                          c.scale);
+        ASSERT_TRUE(actions::deliver_region(p.program, {}, entry, c.rect));
+        const auto crop = current_image(p);
+        ASSERT_TRUE(crop);
+        EXPECT_EQ(crop->pixels()[0], c.x);
+        EXPECT_EQ(crop->width(), c.w);
         // The remembered region is the one the user drew.
-        EXPECT_EQ(fake.last->rect, c.rect);
+        EXPECT_EQ(p.session.last_area()->rect, c.rect);
     }
 }
 
 TEST(AreaSelection, SmallRegionsAndMissingShots) {
-    FakeArea fake;
-    EXPECT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Area, kEntry, {1, 1, 0.5, 9}));
-    EXPECT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Area, kEntry, {1, 1, 9, 0.9}));
-    EXPECT_TRUE(fake.calls.empty());
+    FakeProgram p;
+    const auto entry = frozen_display(p);
+    EXPECT_TRUE(actions::deliver_region(p.program, {}, entry, {1, 1, 0.5, 9}));
+    EXPECT_TRUE(actions::deliver_region(p.program, {}, entry, {1, 1, 9, 0.9}));
+    EXPECT_TRUE(p.journal.lines().empty());
+    EXPECT_FALSE(p.shots.current_info());
 
-    fake.shot_gone = true;
-    auto gone = actions::deliver_area_selection(fake, OverlayMode::Area, kEntry, {1, 1, 5, 5});
+    auto gone_entry = entry;
+    gone_entry.shot_id = 999;
+    auto gone = actions::deliver_region(p.program, {}, gone_entry, {1, 1, 5, 5});
     EXPECT_EQ(gone.error(), "Eingefrorenes Bild fehlt");
 
-    fake.shot_gone = false;
-    auto outside =
-        actions::deliver_area_selection(fake, OverlayMode::Area, kEntry, {500, 500, 5, 5});
+    auto outside = actions::deliver_region(p.program, {}, entry, {500, 500, 5, 5});
     ASSERT_FALSE(outside);
-    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_TRUE(p.journal.lines().empty());
+    EXPECT_FALSE(p.session.last_area());
 }
 
-TEST(AreaSelection, RecognitionNotifications) {
+TEST(AreaSelection, TheNotificationExcerptKeepsWhole120ScalarValues) {
     const std::string a120(120, 'a');
+    const std::string a119(119, 'a');
     const std::string umlauts120 = [] {
         std::string s;
         for (int i = 0; i < 120; ++i) s += "ä";
         return s;
     }();
+    const std::pair<std::string, std::string> cases[] = {
+        {a120, a120},
+        // A two-byte "ü" as the 120th scalar value is kept whole; the 121st is cut.
+        {a119 + "ü", a119 + "ü"},
+        {a119 + "üb", a119 + "ü…"},
+        {a120 + "ü", a120 + "…"},
+        {a120 + "b", a120 + "…"},
+        {umlauts120 + "ö", umlauts120 + "…"},
+        {umlauts120, umlauts120},
+    };
+    for (const auto& [text, excerpt] : cases)
+        EXPECT_EQ(actions::recognition_excerpt(text), excerpt) << text;
+}
+
+TEST(AreaSelection, RecognitionTellsWhatTheRegionHeld) {
+    const auto text_image = [] {
+        std::vector<uint8_t> px(200 * 100 * 4, 255);
+        for (std::size_t y = 10; y < 18; ++y)
+            for (std::size_t x = 5; x < 35; ++x)
+                for (std::size_t c = 0; c < 3; ++c) px[(y * 200 + x) * 4 + c] = 0;
+        return image::RgbaImage::make(200, 100, std::move(px));
+    };
+    const std::string long_text(130, 'a');
     struct Case {
-        Recognition found;
+        const char* name;
+        image::SharedImage image;
         std::string title, body;
     };
-    const std::string a119(119, 'a');
     const Case cases[] = {
-        {{RecognitionKind::Text, a120}, "Text kopiert", a120},
-        // A two-byte "ü" as the 120th scalar value is kept whole; the 121st is cut.
-        {{RecognitionKind::Text, a119 + "ü"}, "Text kopiert", a119 + "ü"},
-        {{RecognitionKind::Text, a119 + "üb"}, "Text kopiert", a119 + "ü…"},
-        {{RecognitionKind::Text, a120 + "ü"}, "Text kopiert", a120 + "…"},
-        {{RecognitionKind::Text, a120 + "b"}, "Text kopiert", a120 + "…"},
-        {{RecognitionKind::Code, umlauts120 + "ö"}, "QR-Code kopiert", umlauts120 + "…"},
-        {{RecognitionKind::Code, umlauts120}, "QR-Code kopiert", umlauts120},
-        {{RecognitionKind::Nothing, ""},
-         "Kein Text erkannt",
+        {"text", text_image(), "Text kopiert", std::string(120, 'a') + "…"},
+        {"code", kelpmoor_test::render_qr("trotzdem", 4, false), "QR-Code kopiert", "trotzdem"},
+        {"nothing", kelpmoor_test::solid(200, 100, 0xffffff), "Kein Text erkannt",
          "Im gewählten Bereich wurde kein Text gefunden."},
     };
     for (const auto& c : cases) {
-        FakeArea fake;
-        fake.recognition = c.found;
-        ASSERT_TRUE(actions::deliver_area_selection(fake, OverlayMode::Ocr, kEntry, {0, 0, 9, 9}));
-        ASSERT_EQ(fake.notes.size(), 1u);
-        EXPECT_EQ(fake.notes[0].first, c.title);
-        EXPECT_EQ(fake.notes[0].second, c.body);
+        SCOPED_TRACE(c.name);
+        FakeProgram p;
+        p.text_engine.lines = {long_text};
+        p.text_engine.error.reset();
+        const auto entry = frozen_display(p, c.image);
+        const Rect whole{0, 0, double(c.image->width()), double(c.image->height())};
+        ASSERT_TRUE(
+            actions::deliver_region(p.program, {Source::Area, Next::Recognise}, entry, whole));
+        ASSERT_EQ(p.notifications().size(), 1u);
+        EXPECT_EQ(p.notifications()[0].title, c.title);
+        EXPECT_EQ(p.notifications()[0].body, c.body);
     }
 
-    FakeArea failing;
-    failing.recognition = std::unexpected(std::string("Texterkennung ist noch nicht verfügbar"));
-    auto result = actions::deliver_area_selection(failing, OverlayMode::Ocr, kEntry, {0, 0, 9, 9});
-    EXPECT_EQ(result.error(), "Texterkennung ist noch nicht verfügbar");
-    EXPECT_TRUE(failing.notes.empty());
+    FakeProgram failing;  // the fake engine fails unless lines are set
+    const auto entry = frozen_display(failing, text_image());
+    auto result = actions::deliver_region(failing.program, {Source::Area, Next::Recognise}, entry,
+                                          {0, 0, 60, 30});
+    EXPECT_EQ(result.error(), "Texterkennung fehlgeschlagen: no text engine in this test");
+    EXPECT_TRUE(failing.notifications().empty());
 }
 
 // Recognised text the clipboard refused: the region fails with the clipboard's text and no
 // "Text kopiert" or "QR-Code kopiert" follows; found nothing writes nothing and is told.
 TEST(AreaSelection, AFailedClipboardWriteIsNoCopy) {
-    kelpmoor_test::FakeTextEngine engine;
-    engine.lines = {"Hallo"};
-    engine.error.reset();
-    kelpmoor_test::FakeClipboard clipboard;
-    clipboard.fail_with("the clipboard could not be taken over");
     // A dark bar on white: content the engine is asked about.
     std::vector<uint8_t> px(40 * 30 * 4, 255);
     for (std::size_t y = 10; y < 18; ++y)
@@ -225,18 +253,22 @@ TEST(AreaSelection, AFailedClipboardWriteIsNoCopy) {
     for (const auto& [image, error] :
          {std::pair{lined, std::string("Zwischenablage: the clipboard could not be taken over")},
           std::pair{blank, std::string()}}) {
-        FakeArea fake;
-        fake.recognition =
-            actions::recognition_outcome(ocr::recognize_and_copy(*image, engine, false, clipboard));
-        auto result = actions::deliver_area_selection(fake, OverlayMode::Ocr, kEntry, {0, 0, 9, 9});
+        FakeProgram p;
+        p.text_engine.lines = {"Hallo"};
+        p.text_engine.error.reset();
+        p.clipboard.fail_with("the clipboard could not be taken over");
+        const auto entry = frozen_display(p, image);
+        auto result = actions::deliver_region(p.program, {Source::Area, Next::Recognise}, entry,
+                                              {0, 0, 40, 30});
         if (error.empty()) {
             ASSERT_TRUE(result);
-            ASSERT_EQ(fake.notes.size(), 1u);
-            EXPECT_EQ(fake.notes[0].first, "Kein Text erkannt");
+            ASSERT_EQ(p.notifications().size(), 1u);
+            EXPECT_EQ(p.notifications()[0].title, "Kein Text erkannt");
+            EXPECT_EQ(p.clipboard.writes(), 0);
         } else {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error(), error);
-            EXPECT_TRUE(fake.notes.empty());
+            EXPECT_TRUE(p.notifications().empty());
         }
     }
 }

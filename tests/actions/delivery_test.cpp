@@ -6,57 +6,36 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_clipboard.hpp"
-#include "fakes/temp_folder.hpp"
+#include "fakes/fake_program.hpp"
 #include "image/decode.hpp"
 #include "shots/shot_info_wire.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib;
-using actions::CaptureKind;
+using actions::Source;
 using kelpmoor_test::TempFolder;
 
-// Everything the delivery does, in one ordered list, so tests see the order across services.
-class FakeServices final : public actions::DeliveryServices {
-  public:
-    settings::Settings current;
-    shots::Shots store;
-    kelpmoor_test::FakeClipboard board;
-    std::vector<std::string> log;
-    std::vector<std::string> payloads;
-    std::optional<geometry::LogicalRect> thumbnail_anchor;
-    double thumbnail_aspect = 0;
-    std::optional<std::string> window_error;
-
-    settings::Settings settings() override { return current; }
-    shots::Shots& shot_store() override { return store; }
-    clipboard::Clipboard& clipboard() override {
-        log.push_back("clipboard");
-        return board;
+// What the delivery did, in order, across clipboard, windows, events and notifications: the
+// editor or preview opened, an event sent, the clipboard written, a notification.
+std::vector<std::string> story(kelpmoor_test::FakeProgram& p) {
+    std::vector<std::string> out;
+    for (const auto& line : p.journal.lines()) {
+        if (line == "clipboard" || line.starts_with("notify "))
+            out.push_back(line);
+        else if (line == "focus editor")
+            out.push_back("editor");
+        else if (line == "set_always_on_top editor 1")
+            out.push_back("editor on top");
+        else if (line == "show thumbnail")
+            out.push_back("thumbnail");
+        else if (line == "create editor" && !p.host.has_window("editor"))
+            out.push_back("editor");  // its creation failed
+        else if (line.starts_with("emit "))
+            out.push_back(line);
     }
-    void notify(std::string title, std::string body) override {
-        log.push_back("notify " + title + ": " + body);
-    }
-    geometry::LogicalRect pointer_display() override { return {1920, 0, 1280, 1024}; }
-    std::expected<void, std::string> open_thumbnail(const geometry::LogicalRect& anchor,
-                                                    double aspect) override {
-        log.push_back("thumbnail");
-        thumbnail_anchor = anchor;
-        thumbnail_aspect = aspect;
-        if (window_error) return std::unexpected(*window_error);
-        return {};
-    }
-    std::expected<void, std::string> open_editor(bool always_on_top) override {
-        log.push_back(always_on_top ? "editor on top" : "editor");
-        if (window_error) return std::unexpected(*window_error);
-        return {};
-    }
-    void emit_to(std::string_view label, std::string_view event, std::string payload) override {
-        log.push_back("emit " + std::string(label) + " " + std::string(event));
-        payloads.push_back(std::move(payload));
-    }
-};
+    return out;
+}
 
 image::SharedImage flat_image(uint32_t w, uint32_t h) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
@@ -96,7 +75,7 @@ struct After {
 struct Case {
     const char* name;
     After after;
-    CaptureKind kind;
+    Source kind;
     settings::AreaOpens opens;
     std::vector<std::string> log;  // "notify Gespeichert" is checked for its path separately
     bool file_written;
@@ -107,73 +86,71 @@ TEST(FinishCapture, WhatHappensByKindAndSettings) {
     const std::vector<Case> cases = {
         {"defaults, area",
          {true, false, false},
-         CaptureKind::Area,
+         Source::Area,
          AreaOpens::Editor,
-         {"editor", "emit editor shot-ready"},
+         {"editor", "emit shot-ready"},
          false},
         {"area into the preview",
          {true, false, false},
-         CaptureKind::Area,
+         Source::Area,
          AreaOpens::Thumbnail,
-         {"thumbnail", "emit thumbnail shot-ready"},
+         {"thumbnail", "emit shot-ready"},
          false},
         {"fullscreen never opens the preview",
          {true, false, false},
-         CaptureKind::Fullscreen,
+         Source::Display,
          AreaOpens::Thumbnail,
-         {"editor", "emit editor shot-ready"},
+         {"editor", "emit shot-ready"},
          false},
         {"window never opens the preview",
          {true, false, false},
-         CaptureKind::Window,
+         Source::Window,
          AreaOpens::Thumbnail,
-         {"editor", "emit editor shot-ready"},
+         {"editor", "emit shot-ready"},
          false},
         {"show off: saved, then copied",
          {false, true, true},
-         CaptureKind::Fullscreen,
+         Source::Display,
          AreaOpens::Editor,
          {"clipboard", "notify Gespeichert",
           "notify Kopiert: Die Aufnahme liegt in der Zwischenablage."},
          true},
         {"show on: no notification",
          {true, true, true},
-         CaptureKind::Area,
+         Source::Area,
          AreaOpens::Editor,
-         {"clipboard", "editor", "emit editor shot-ready"},
+         {"clipboard", "editor", "emit shot-ready"},
          true},
-        {"all off: silent",
-         {false, false, false},
-         CaptureKind::Window,
-         AreaOpens::Editor,
-         {},
-         false},
+        {"all off: silent", {false, false, false}, Source::Window, AreaOpens::Editor, {}, false},
         {"save only, show off",
          {false, false, true},
-         CaptureKind::Area,
+         Source::Area,
          AreaOpens::Thumbnail,
          {"notify Gespeichert"},
          true},
         {"existing: never copied or saved, always the editor",
          {false, true, true},
-         CaptureKind::Existing,
+         Source::Existing,
          AreaOpens::Thumbnail,
-         {"editor", "emit editor shot-ready"},
+         {"editor", "emit shot-ready"},
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        FakeServices s;
-        s.current.afterCapture = {c.after.show, c.after.copy, c.after.save};
-        s.current.areaOpens = c.opens;
-        s.current.saveFolder = folder.path();
+        kelpmoor_test::FakeProgram p;
+        p.change_settings([&](settings::Settings& s) {
+            s.afterCapture = {c.after.show, c.after.copy, c.after.save};
+            s.areaOpens = c.opens;
+            s.saveFolder = folder.path();
+        });
 
-        ASSERT_TRUE(actions::finish_capture(s, flat_image(6, 4), 1.0, c.kind, {0, 0, 800, 600}));
+        ASSERT_TRUE(
+            actions::finish_capture(p.program, flat_image(6, 4), 1.0, c.kind, {0, 0, 800, 600}));
 
         const auto saved = files_in(folder.path());
         ASSERT_EQ(saved.size(), c.file_written ? 1u : 0u);
-        auto log = s.log;
+        auto log = story(p);
         for (auto& line : log) {
             if (line.starts_with("notify Gespeichert: ")) {
                 EXPECT_EQ(line, "notify Gespeichert: " + saved.at(0).string());
@@ -182,11 +159,11 @@ TEST(FinishCapture, WhatHappensByKindAndSettings) {
         }
         EXPECT_EQ(log, c.log);
         const bool copied =
-            std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(s.board.contents());
-        EXPECT_EQ(copied, c.after.copy && c.kind != CaptureKind::Existing);
+            std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(p.clipboard.contents());
+        EXPECT_EQ(copied, c.after.copy && c.kind != Source::Existing);
 
         // Whatever else happened, the result is the current shot.
-        const auto current = s.store.current_info();
+        const auto current = p.shots.current_info();
         ASSERT_TRUE(current);
         EXPECT_EQ(current->width, 6u);
         EXPECT_EQ(current->height, 4u);
@@ -195,16 +172,18 @@ TEST(FinishCapture, WhatHappensByKindAndSettings) {
 
 TEST(FinishCapture, OneEncodingServesClipboardShotAndFile) {
     TempFolder folder;
-    FakeServices s;
-    s.current.afterCapture = {false, true, true};
-    s.current.saveFolder = folder.path();
-    ASSERT_TRUE(actions::finish_capture(s, flat_image(8, 5), 1.0, CaptureKind::Fullscreen, {}));
+    kelpmoor_test::FakeProgram p;
+    p.change_settings([&](settings::Settings& s) {
+        s.afterCapture = {false, true, true};
+        s.saveFolder = folder.path();
+    });
+    ASSERT_TRUE(actions::finish_capture(p.program, flat_image(8, 5), 1.0, Source::Display, {}));
 
-    const auto info = s.store.current_info();
+    const auto info = p.shots.current_info();
     ASSERT_TRUE(info);
-    const auto stored = s.store.png(info->id);
+    const auto stored = p.shots.png(info->id);
     ASSERT_TRUE(stored);
-    const auto contents = s.board.contents();
+    const auto contents = p.clipboard.contents();
     const auto& copied = std::get<kelpmoor_test::FakeClipboard::Image>(contents);
     EXPECT_EQ(copied.png, *stored);
     EXPECT_EQ(copied.width, 8u);
@@ -220,10 +199,12 @@ TEST(FinishCapture, SaveRulesStillApply) {
     {
         SCOPED_TRACE("auto format picks JPEG for a photo-like image");
         TempFolder folder;
-        FakeServices s;
-        s.current.afterCapture = {false, false, true};
-        s.current.saveFolder = folder.path();
-        ASSERT_TRUE(actions::finish_capture(s, noisy_image(64, 64), 1.0, CaptureKind::Area, {}));
+        kelpmoor_test::FakeProgram p;
+        p.change_settings([&](settings::Settings& s) {
+            s.afterCapture = {false, false, true};
+            s.saveFolder = folder.path();
+        });
+        ASSERT_TRUE(actions::finish_capture(p.program, noisy_image(64, 64), 1.0, Source::Area, {}));
         const auto saved = files_in(folder.path());
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0].extension(), ".jpg");
@@ -231,11 +212,13 @@ TEST(FinishCapture, SaveRulesStillApply) {
     {
         SCOPED_TRACE("downscale halves a 2x capture in the file, not in the shot");
         TempFolder folder;
-        FakeServices s;
-        s.current.afterCapture = {false, false, true};
-        s.current.saveFolder = folder.path();
-        s.current.downscaleOnSave = true;
-        ASSERT_TRUE(actions::finish_capture(s, flat_image(20, 10), 2.0, CaptureKind::Area, {}));
+        kelpmoor_test::FakeProgram p;
+        p.change_settings([&](settings::Settings& s) {
+            s.afterCapture = {false, false, true};
+            s.saveFolder = folder.path();
+            s.downscaleOnSave = true;
+        });
+        ASSERT_TRUE(actions::finish_capture(p.program, flat_image(20, 10), 2.0, Source::Area, {}));
         const auto saved = files_in(folder.path());
         ASSERT_EQ(saved.size(), 1u);
         const auto file = kelpmoor_test::read_text(saved[0]);
@@ -244,75 +227,103 @@ TEST(FinishCapture, SaveRulesStillApply) {
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->image->width(), 10u);
         EXPECT_EQ(decoded->image->height(), 5u);
-        EXPECT_EQ(s.store.current_info()->width, 20u);
-        EXPECT_EQ(s.store.current_info()->scale, 2.0);
+        EXPECT_EQ(p.shots.current_info()->width, 20u);
+        EXPECT_EQ(p.shots.current_info()->scale, 2.0);
     }
 }
 
 TEST(FinishCapture, FailedSaveStoresNothingButKeepsTheCopy) {
     TempFolder folder;
     kelpmoor_test::write_text(folder / "not-a-folder", "x");
-    FakeServices s;
-    s.current.afterCapture = {true, true, true};
-    s.current.saveFolder = folder / "not-a-folder";
+    kelpmoor_test::FakeProgram p;
+    p.change_settings([&](settings::Settings& s) {
+        s.afterCapture = {true, true, true};
+        s.saveFolder = folder / "not-a-folder";
+    });
 
-    const auto result = actions::finish_capture(s, flat_image(4, 4), 1.0, CaptureKind::Area, {});
+    const auto result = actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("Speichern fehlgeschlagen: ")) << result.error();
-    EXPECT_FALSE(s.store.current_info());
-    EXPECT_FALSE(s.store.info(1));
-    EXPECT_EQ(s.log, std::vector<std::string>{"clipboard"});  // no window, no notification
-    EXPECT_TRUE(std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(s.board.contents()));
+    EXPECT_FALSE(p.shots.current_info());
+    EXPECT_FALSE(p.shots.info(1));
+    EXPECT_EQ(story(p), std::vector<std::string>{"clipboard"});  // no window, no notification
+    EXPECT_TRUE(
+        std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(p.clipboard.contents()));
 }
 
 TEST(FinishCapture, FailedCopyIsLoggedAndNeverAnnouncedAsCopied) {
     TempFolder folder;
-    FakeServices s;
-    s.board.fail_with("the clipboard could not be taken over");
-    s.current.afterCapture = {false, true, true};  // show off, copy and save on
-    s.current.saveFolder = folder.path();
+    kelpmoor_test::FakeProgram p;
+    p.clipboard.fail_with("the clipboard could not be taken over");
+    p.change_settings([&](settings::Settings& s) {
+        s.afterCapture = {false, true, true};  // show off, copy and save on
+        s.saveFolder = folder.path();
+    });
 
-    const auto result = actions::finish_capture(s, flat_image(4, 4), 1.0, CaptureKind::Area, {});
+    const auto result = actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
     ASSERT_TRUE(result) << result.error();  // the save still happened
-    ASSERT_EQ(s.log.size(), 2u);
-    EXPECT_EQ(s.log[0], "clipboard");
-    EXPECT_TRUE(s.log[1].starts_with("notify Gespeichert: ")) << s.log[1];
-    EXPECT_TRUE(s.store.current_info());
+    const auto log = story(p);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "clipboard");
+    EXPECT_TRUE(log[1].starts_with("notify Gespeichert: ")) << log[1];
+    EXPECT_TRUE(p.shots.current_info());
 }
 
 TEST(FinishCapture, WindowFailureIsReturnedAfterTheShotBecameCurrent) {
-    FakeServices s;
-    s.window_error = "window editor could not be created";
+    kelpmoor_test::FakeProgram p;
+    p.host.fail("create", "window editor could not be created");
     const auto result =
-        actions::finish_capture(s, flat_image(3, 3), 1.0, CaptureKind::Existing, {});
+        actions::finish_capture(p.program, flat_image(3, 3), 1.0, Source::Existing, {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "window editor could not be created");
-    EXPECT_TRUE(s.store.current_info());
-    EXPECT_EQ(s.log, std::vector<std::string>{"editor"});  // no event after a failed open
+    EXPECT_TRUE(p.shots.current_info());
+    EXPECT_EQ(story(p), std::vector<std::string>{"editor"});  // no event after a failed open
 }
 
 TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {
-    FakeServices s;
-    s.current.areaOpens = settings::AreaOpens::Thumbnail;
-    // An anchor without width: the display under the pointer.
-    ASSERT_TRUE(
-        actions::finish_capture(s, flat_image(300, 200), 1.5, CaptureKind::Area, {0, 0, 0, 500}));
-    ASSERT_TRUE(s.thumbnail_anchor);
-    EXPECT_EQ(*s.thumbnail_anchor, (geometry::LogicalRect{1920, 0, 1280, 1024}));
-    EXPECT_DOUBLE_EQ(s.thumbnail_aspect, 1.5);
-    ASSERT_EQ(s.payloads.size(), 1u);
-    EXPECT_EQ(s.payloads[0], R"({"id":1,"width":300,"height":200,"scale":1.5})");
+    // The preview is 260 wide and min(260 / aspect, 320) + 40 high, 20 inside the anchor's
+    // bottom-right corner.
+    const auto placed = [](const kelpmoor_test::FakeProgram& p) {
+        const auto w = p.host.window("thumbnail");
+        return w ? std::pair(w->position, w->size)
+                 : std::pair<std::pair<int, int>, std::pair<int, int>>{};
+    };
+    kelpmoor_test::FakeProgram s;
+    s.change_settings([](settings::Settings& v) { v.areaOpens = settings::AreaOpens::Thumbnail; });
+    // The pointer stands on the second of two displays.
+    s.displays.result =
+        std::vector<platform::Display>{{.id = 1,
+                                        .name = "A",
+                                        .rect = geometry::PhysicalRect{0, 0, 1920, 1080},
+                                        .primary = true,
+                                        .scale = 1.0},
+                                       {.id = 2,
+                                        .name = "B",
+                                        .rect = geometry::PhysicalRect{1920, 0, 1280, 1024},
+                                        .primary = false,
+                                        .scale = 1.0}};
+    s.pointer.result = geometry::PhysicalPoint{2000, 100};
+    // An anchor without width: the display under the pointer. Aspect 1.5: 260 x 213.33.
+    ASSERT_TRUE(actions::finish_capture(s.program, flat_image(300, 200), 1.5, Source::Area,
+                                        {0, 0, 0, 500}));
+    EXPECT_EQ(placed(s),
+              (std::pair(std::pair(1920 + 1280 - 260 - 20, 1024 - 213 - 20), std::pair(260, 213))));
+    const auto events = s.host.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "shot-ready");
+    EXPECT_EQ(events[0].payload, R"({"id":1,"width":300,"height":200,"scale":1.5})");
 
     // A given anchor is used as it is; alwaysOnTop reaches the editor.
-    FakeServices t;
-    t.current.areaOpens = settings::AreaOpens::Thumbnail;
-    ASSERT_TRUE(
-        actions::finish_capture(t, flat_image(2, 2), 1.0, CaptureKind::Area, {100, 50, 800, 600}));
-    EXPECT_EQ(*t.thumbnail_anchor, (geometry::LogicalRect{100, 50, 800, 600}));
-    FakeServices u;
-    u.current.alwaysOnTop = true;
-    ASSERT_TRUE(actions::finish_capture(u, flat_image(2, 2), 1.0, CaptureKind::Window, {}));
-    EXPECT_EQ(u.log.front(), "editor on top");
+    kelpmoor_test::FakeProgram t;
+    t.change_settings([](settings::Settings& v) { v.areaOpens = settings::AreaOpens::Thumbnail; });
+    ASSERT_TRUE(actions::finish_capture(t.program, flat_image(2, 2), 1.0, Source::Area,
+                                        {100, 50, 800, 600}));
+    EXPECT_EQ(placed(t), (std::pair(std::pair(100 + 800 - 260 - 20, 50 + 600 - 300 - 20),
+                                    std::pair(260, 300))));
+    kelpmoor_test::FakeProgram u;
+    u.change_settings([](settings::Settings& v) { v.alwaysOnTop = true; });
+    ASSERT_TRUE(actions::finish_capture(u.program, flat_image(2, 2), 1.0, Source::Window, {}));
+    EXPECT_EQ(story(u).front(), "editor on top");
 }
 
 TEST(ShotInfoJson, WireFormOfWholeScales) {

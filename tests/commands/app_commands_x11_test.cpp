@@ -13,14 +13,13 @@
 #include <thread>
 
 #include "actions/session.hpp"
+#include "app/services.hpp"
 #include "commands/call_helpers.hpp"
 #include "commands/dispatch.hpp"
 #include "config/build_config.hpp"
 #include "fakes/command_output.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
-#include "lib/app_services.hpp"
-#include "lib/services.hpp"
 #include "settings/store.hpp"
 #include "shell/builder.hpp"
 #include "shell/main_thread.hpp"
@@ -39,8 +38,8 @@ using kelpmoor_test::json_request;
 
 using Got = std::pair<int, std::string>;
 
-// The running program's services, made once the application is built.
-km::ProgramServices* services = nullptr;
+// The running program's record, made by the setup step as the program's own is.
+km::RunningProgram* running = nullptr;
 
 Got got_of(const shell::Reply& reply) {
     return {reply.status, std::string(reply.body.begin(), reply.body.end())};
@@ -50,8 +49,9 @@ Got got_of(const shell::Reply& reply) {
 Got invoke(const shell::App&, shell::Request request) {
     Got got{0, ""};
     const std::string command = request.command;
-    km::handle_invoke(*services, std::move(request),
-                      shell::Responder(command, [&](shell::Reply reply) { got = got_of(reply); }));
+    km::commands::dispatch(
+        running->program, std::move(request),
+        shell::Responder(command, [&](shell::Reply reply) { got = got_of(reply); }));
     return got;
 }
 
@@ -63,7 +63,8 @@ void invoke_then(const shell::App&, shell::Request request,
         shell::post_to_main(
             [next = std::move(next), got = got_of(reply)]() mutable { next(std::move(got)); });
     };
-    km::handle_invoke(*services, std::move(request), shell::Responder(command, std::move(sink)));
+    km::commands::dispatch(running->program, std::move(request),
+                           shell::Responder(command, std::move(sink)));
 }
 
 constexpr const char* kCopyParams =
@@ -105,9 +106,10 @@ void copy_shot_and_check(const shell::App& app) {
     shell::Builder builder;
     builder.manage<km::shots::Shots>()
         .manage<km::actions::Session>()
-        .manage<km::updater::Updates>()
-        .manage<km::settings::Store>(dir / "settings.json", std::nullopt);
-    builder.setup([](const shell::App& app) -> std::expected<void, std::string> {
+        .manage<km::updater::Updates>();
+    builder.setup([dir](const shell::App& app) -> std::expected<void, std::string> {
+        auto& store = app.manage<km::settings::Store>(dir / "settings.json", std::nullopt);
+        running = &km::make_program(app, store);
         std::system("xdotool mousemove 500 300");
         auto image = km::image::RgbaImage::make(200, 100, std::vector<uint8_t>(200 * 100 * 4, 90));
         auto png = *km::image::encode_png(*image);
@@ -130,7 +132,6 @@ void copy_shot_and_check(const shell::App& app) {
     });
     auto app = builder.build(config, assets.table());
     if (!app) std::_Exit(20);
-    services = &km::make_program_services(*app);
     const int code = shell::run(*app, {});
     std::error_code ec;
     fs::remove_all(dir, ec);

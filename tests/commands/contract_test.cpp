@@ -9,12 +9,16 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "actions/session.hpp"
 #include "call_helpers.hpp"
 #include "commands/records.hpp"
-#include "fake_services.hpp"
+#include "fakes/fake_program.hpp"
 #include "fakes/temp_folder.hpp"
+#include "hotkeys/accelerator.hpp"
+#include "hotkeys/hotkey_registry.hpp"
 #include "image/decode.hpp"
 #include "settings/settings_json.hpp"
+#include "windows/kinds.hpp"
 #include "wire/percent.hpp"
 #include "wire/value_source.hpp"
 
@@ -64,8 +68,32 @@ std::vector<uint8_t> body_of(const json& body) {
     return out;
 }
 
-void set_up_shots(FakeServices& services, const json& given) {
-    auto& shots = *services.shots();
+// One display of 1920 x 1080 at scale 1 under the pointer, unless a case names its overlay's.
+void set_up_desktop(FakeProgram& p) {
+    p.displays.result =
+        std::vector<km::platform::Display>{{.id = 1,
+                                            .name = "D1",
+                                            .rect = km::geometry::PhysicalRect{0, 0, 1920, 1080},
+                                            .primary = true,
+                                            .scale = 1.0}};
+}
+
+// A pending selection with the display entry of this overlay info (the windows back on the
+// desktop), as the session holds it while the overlays are up.
+void set_up_pending(FakeProgram& p, const km::actions::OverlayInfo& info,
+                    km::actions::CaptureRequest request) {
+    p.session.with_pending([&](auto& pending) {
+        km::actions::PendingSelection s{p.clock, request, {info.display}, {}};
+        for (auto w : info.windows) {
+            w.frame = w.frame.moved_by(info.display.frame.x, info.display.frame.y);
+            s.windows.push_back(w);
+        }
+        pending = std::move(s);
+    });
+}
+
+void set_up_shots(FakeProgram& p, const json& given) {
+    auto& shots = p.shots;
     std::map<uint32_t, json> listed;
     uint32_t top = 0;
     for (const auto& s : given.value("shots", json::array())) {
@@ -99,11 +127,21 @@ void set_up_shots(FakeServices& services, const json& given) {
         };
         km::actions::OverlayInfo info;
         const auto mode = o.at("mode").get<std::string>();
-        for (std::size_t i = 0; i < std::size(km::commands::kOverlayModeNames); ++i)
-            if (km::commands::kOverlayModeNames[i] == mode)
-                info.mode = static_cast<km::actions::OverlayMode>(i);
+        // The request each overlay mode is opened for.
+        const std::pair<std::string_view, km::actions::CaptureRequest> requests[] = {
+            {"area", {km::actions::Source::Area, km::actions::Next::Deliver}},
+            {"window", {km::actions::Source::Window, km::actions::Next::Deliver}},
+            {"ocr", {km::actions::Source::Area, km::actions::Next::Recognise}},
+            {"record", {km::actions::Source::Area, km::actions::Next::Record}},
+            {"t3", {km::actions::Source::Area, km::actions::Next::PasteIntoT3}},
+        };
+        km::actions::CaptureRequest request;
+        for (const auto& [name, r] : requests)
+            if (name == mode) request = r;
         const auto& d = o.at("display");
         info.display.display_id = d.at("displayId").get<uint32_t>();
+        info.display.label =
+            km::windows::window_label(km::windows::WindowKind::Overlay, info.display.display_id);
         info.display.shot_id = d.at("shotId").get<uint32_t>();
         info.display.frame = rect(d.at("frame"));
         info.display.scale = d.at("scale").get<double>();
@@ -111,43 +149,37 @@ void set_up_shots(FakeServices& services, const json& given) {
             info.windows.push_back({w.at("app").get<std::string>(),
                                     w.at("title").get<std::string>(), rect(w.at("frame")), 4242,
                                     w.at("id").get<uint32_t>()});
-        services.overlay = info;
+        info.mode = km::actions::overlay_mode(request);
+        ASSERT_EQ(mode, km::commands::kOverlayModeNames[static_cast<std::size_t>(info.mode)]);
+        set_up_pending(p, info, request);
     }
     if (given.contains("cursor"))
-        services.cursor = {given["cursor"].at("x").get<double>(),
-                           given["cursor"].at("y").get<double>()};
+        p.pointer.result = km::geometry::PhysicalPoint{given["cursor"].at("x").get<int32_t>(),
+                                                       given["cursor"].at("y").get<int32_t>()};
     if (given.contains("update")) {
         km::updater::UpdateRecord pending;
         pending.version = given["update"].get<std::string>();
-        services.updates()->set_pending_update(pending);
+        p.updates.set_pending_update(pending);
     }
 }
 
 // The stored settings, the start-at-login entry, the grabber's refusals and a settings file
 // that cannot be written. A partial record takes the defaults for what it leaves out.
-void set_up_settings(FakeServices& services, const json& given, const fs::path& dir) {
+void set_up_settings(FakeProgram& p, const json& given, const fs::path& dir) {
     if (given.contains("settings")) {
         auto settings = km::settings::settings_from_value(given["settings"]);
         ASSERT_TRUE(settings.has_value()) << settings.error();
-        ASSERT_TRUE(services.store()->set(std::move(*settings)).has_value());
+        ASSERT_TRUE(p.store.set(std::move(*settings)).has_value());
     }
-    services.autostart = given.value("autostart", false);
+    p.autostart.enabled = given.value("autostart", false);
+    // Held by another program: the grabber answers the system's refusal, the case's text.
     const json refused = given.value("refused", json::object());
-    for (const auto& [accelerator, text] : refused.items())
-        services.refused[accelerator] = text.get<std::string>();
+    for (const auto& [accelerator, text] : refused.items()) {
+        ASSERT_EQ(text.get<std::string>(), km::platform::kKeyTakenElsewhere);
+        p.grabber->hold_elsewhere(*km::hotkeys::parse_accelerator(accelerator));
+    }
     // A folder where the temporary file would go: the save fails with the system's text.
     if (given.value("unwritable", false)) fs::create_directory(dir / "settings.json.tmp");
-}
-
-// The set hotkeys of a record as an object, absent ones left out.
-json set_hotkeys(const km::settings::Hotkeys& hotkeys) {
-    km::settings::Settings holder;
-    holder.hotkeys = hotkeys;
-    const json written = json::parse(*km::settings::settings_to_json(holder));
-    json out = json::object();
-    for (const auto& [key, value] : written.at("hotkeys").items())
-        if (!value.is_null()) out[key] = value;
-    return out;
 }
 
 km::shell::Request request_of(const json& r) {
@@ -174,34 +206,83 @@ std::vector<uint32_t> stored_ids(km::shots::Shots& shots) {
     return ids;
 }
 
-void check_effects(FakeServices& services, const json& effects, const fs::path& dir) {
+// What the grabber was asked per registration, for hotkey records as the cases write them.
+std::vector<std::vector<km::platform::KeyChord>> chords_of(const json& records) {
+    std::vector<std::vector<km::platform::KeyChord>> out;
+    for (const auto& record : records) {
+        km::settings::Settings holder;
+        auto written = json::parse(*km::settings::settings_to_json(holder));
+        // Absent from the record: no hotkey.
+        for (auto& [key, value] : written["hotkeys"].items()) value = nullptr;
+        for (const auto& [key, value] : record.items()) written["hotkeys"][key] = value;
+        auto settings = km::settings::settings_from_value(written);
+        std::vector<km::platform::KeyChord> chords;
+        for (const auto& binding : km::hotkeys::bindings_of(settings->hotkeys))
+            if (binding.accelerator)
+                if (auto chord = km::hotkeys::parse_accelerator(*binding.accelerator))
+                    chords.push_back(*chord);
+        if (!chords.empty()) out.push_back(std::move(chords));
+    }
+    return out;
+}
+
+// The selection an overlay_finish handed to the session, read back from what the session did
+// with it: a pending selection opened for a recording prepares its area, a window pick grabs
+// that window, a cancel does neither.
+struct Finished {
+    std::string label;
+    km::actions::Selection selection;
+};
+std::optional<Finished> finished_selection(FakeProgram& p, std::string_view label,
+                                           uint32_t display_id) {
+    p.runner.run_all();
+    if (!p.stills.window_grabs.empty())
+        return Finished{std::string(label),
+                        {km::actions::Selection::Kind::Window, {}, p.stills.window_grabs[0]}};
+    const auto prepared = p.session.recording_slot().with([](km::recording::SlotValue& v) {
+        const auto* pr = std::get_if<km::recording::Prepared>(&v);
+        return pr ? std::optional(*pr) : std::nullopt;
+    });
+    if (prepared && prepared->display_id == display_id)
+        return Finished{std::string(label),
+                        {km::actions::Selection::Kind::Area, prepared->area, 0}};
+    if (p.session.with_pending([](auto& pending) { return pending.has_value(); }))
+        return std::nullopt;  // nothing was finished
+    return Finished{std::string(label), {km::actions::Selection::Kind::Cancel, {}, 0}};
+}
+
+void check_effects(FakeProgram& p, const json& effects, const fs::path& dir,
+                   const std::optional<Finished>& finished) {
     if (effects.contains("shots")) {
-        EXPECT_EQ(stored_ids(*services.shots()), effects["shots"].get<std::vector<uint32_t>>());
+        EXPECT_EQ(stored_ids(p.shots), effects["shots"].get<std::vector<uint32_t>>());
     }
     if (effects.contains("current")) {
-        const auto current = services.shots()->current_info();
+        const auto current = p.shots.current_info();
         if (effects["current"].is_null())
             EXPECT_FALSE(current.has_value());
         else
             EXPECT_EQ(current ? current->id : 0u, effects["current"].get<uint32_t>());
     }
     if (effects.contains("windows")) {
-        ASSERT_EQ(services.opened.size(), effects["windows"].size());
-        for (std::size_t i = 0; i < services.opened.size(); ++i) {
+        const auto made = p.journal.starting("create ");
+        ASSERT_EQ(made.size(), effects["windows"].size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
             const auto& want = effects["windows"][i];
-            const auto& got = services.opened[i];
-            EXPECT_EQ(got.label, want.at("label").get<std::string>());
-            EXPECT_DOUBLE_EQ(got.rect.x, want.at("x").get<double>());
-            EXPECT_DOUBLE_EQ(got.rect.y, want.at("y").get<double>());
-            EXPECT_DOUBLE_EQ(got.rect.width, want.at("width").get<double>());
-            EXPECT_DOUBLE_EQ(got.rect.height, want.at("height").get<double>());
+            const auto label = want.at("label").get<std::string>();
+            EXPECT_EQ(made[i], "create " + label);
+            const auto got = p.host.window(label);
+            ASSERT_TRUE(got) << label;
+            // Windows are placed in whole logical pixels.
+            EXPECT_EQ(got->position, std::pair(want.at("x").get<int>(), want.at("y").get<int>()));
+            EXPECT_EQ(got->size,
+                      std::pair(want.at("width").get<int>(), want.at("height").get<int>()));
         }
     }
     if (effects.contains("clipboard")) {
         const auto& want = effects["clipboard"];
-        const auto contents = services.fake_clipboard().contents();
+        const auto contents = p.clipboard.contents();
         if (want.is_null()) {
-            EXPECT_EQ(services.fake_clipboard().writes(), 0);
+            EXPECT_EQ(p.clipboard.writes(), 0);
         } else if (want.contains("text")) {
             const auto* text = std::get_if<std::string>(&contents);
             ASSERT_NE(text, nullptr);
@@ -237,7 +318,7 @@ void check_effects(FakeServices& services, const json& effects, const fs::path& 
         }
     }
     if (effects.contains("settings")) {
-        const auto stored = json::parse(*km::settings::settings_to_json(services.store()->get()));
+        const auto stored = json::parse(*km::settings::settings_to_json(p.store.get()));
         for (const auto& [key, want] : effects["settings"].items()) {
             if (want.is_object()) {
                 for (const auto& [inner, value] : want.items())
@@ -248,39 +329,47 @@ void check_effects(FakeServices& services, const json& effects, const fs::path& 
         }
     }
     if (effects.contains("autostart")) {
-        EXPECT_EQ(services.autostart, effects["autostart"].get<bool>());
+        EXPECT_EQ(p.autostart.enabled, effects["autostart"].get<bool>());
     }
     if (effects.contains("registered")) {
-        json got = json::array();
-        for (const auto& hotkeys : services.registered) got.push_back(set_hotkeys(hotkeys));
-        EXPECT_EQ(got, effects["registered"]);
+        std::vector<std::vector<km::platform::KeyChord>> got;
+        for (const auto& attempt : p.grabber->attempts)
+            if (!attempt.empty()) got.push_back(attempt);
+        const auto want = chords_of(effects["registered"]);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].size(), want[i].size()) << i;
+            for (std::size_t j = 0; j < got[i].size(); ++j)
+                EXPECT_TRUE(got[i][j].same_keys(want[i][j])) << want[i][j].key_name;
+        }
     }
     if (effects.contains("trayRebuilt")) {
-        EXPECT_EQ(!services.tray_menus.empty(), effects["trayRebuilt"].get<bool>());
+        EXPECT_EQ(!p.host.tray_menus().empty(), effects["trayRebuilt"].get<bool>());
     }
     if (effects.contains("overlayFinished")) {
-        ASSERT_EQ(services.finished.size(), effects["overlayFinished"].size());
-        for (std::size_t i = 0; i < services.finished.size(); ++i) {
-            const auto& want = effects["overlayFinished"][i];
+        const auto& wants = effects["overlayFinished"];
+        ASSERT_EQ(finished.has_value() ? 1u : 0u, wants.size());
+        if (finished) {
             const auto written = km::wire::write<km::commands::SelectionCodec>(
-                services.finished[i], km::wire::Layout::Compact);
+                finished->selection, km::wire::Layout::Compact);
             ASSERT_TRUE(written.has_value());
-            EXPECT_EQ(json::parse(*written), want.at("selection"));
-            EXPECT_EQ(services.finished_labels[i], want.at("label").get<std::string>());
+            EXPECT_EQ(json::parse(*written), wants[0].at("selection"));
+            EXPECT_EQ(finished->label, wants[0].at("label").get<std::string>());
         }
     }
     if (effects.contains("events")) {
-        ASSERT_EQ(services.events.size(), effects["events"].size());
-        for (std::size_t i = 0; i < services.events.size(); ++i) {
-            EXPECT_EQ(services.events[i].name, effects["events"][i].at("name").get<std::string>());
-            EXPECT_EQ(services.events[i].payload,
-                      effects["events"][i].at("payload").get<std::string>());
+        const auto events = p.host.events();
+        ASSERT_EQ(events.size(), effects["events"].size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].name, effects["events"][i].at("name").get<std::string>());
+            EXPECT_EQ(events[i].payload, effects["events"][i].at("payload").get<std::string>());
         }
     }
 }
 
 void replay_case(const json& raw_case) {
-    TempFolder dir;  // holds the settings file too, so saves never leave it
+    FakeProgram p;
+    const auto& dir = p.folder;  // holds the settings file too, so saves never leave it
     std::string text = raw_case.dump();
     replace_all(text, "${dir}", dir.path().string());
     // Inside x-params the placeholder travels percent-encoded, like the rest of the header.
@@ -289,24 +378,48 @@ void replay_case(const json& raw_case) {
     const json c = json::parse(text);
     SCOPED_TRACE(c.at("name").get<std::string>());
 
-    auto services = std::make_shared<FakeServices>(dir / "settings.json");
     const json given = c.value("given", json::object());
-    set_up_shots(*services, given);
-    set_up_settings(*services, given, dir.path());
+    set_up_desktop(p);
+    set_up_shots(p, given);
+    set_up_settings(p, given, dir.path());
     if (::testing::Test::HasFatalFailure()) return;
 
     Caught caught;
     auto request = request_of(c.at("request"));
     const std::string command = request.command;
-    const bool known =
-        km::commands::dispatch(services, std::move(request), caught.responder(command));
-    services->run_tasks();
-    // The folder picker closes with the case's answer; absent means cancelled.
-    while (!services->pickers.empty()) {
-        const auto folder = given.value("folder", json());
-        services->answer_folder(
-            folder.is_null() ? std::nullopt : std::optional<fs::path>(folder.get<std::string>()));
+    // An overlay_finish finds its overlay's selection pending, opened for a recording, so that
+    // what it handed on shows in what the session did (finished_selection).
+    std::optional<uint32_t> finishing;
+    if (command == "overlay_finish") {
+        finishing = km::windows::label_number(request.label, km::windows::WindowKind::Overlay);
+        km::actions::OverlayInfo info;
+        const auto frozen =
+            km::image::RgbaImage::make(400, 400, std::vector<uint8_t>(400 * 400 * 4));
+        const auto shot = p.shots.insert(frozen, 1.0, {}, "image/png").id;
+        info.display = {request.label, {0, 0, 400, 400}, 1.0, finishing.value_or(0), shot};
+        set_up_pending(p, info, {km::actions::Source::Area, km::actions::Next::Record});
+        p.windows.list =
+            std::vector<km::platform::TopLevel>{{.id = 77,
+                                                 .minimised = false,
+                                                 .z = 1,
+                                                 .frame = km::geometry::PhysicalRect{0, 0, 9, 9},
+                                                 .pid = 100,
+                                                 .app = "a",
+                                                 .title = "t"}};
+        p.stills.window_sizes[77] = {0, 0, 9, 9};
     }
+    const bool known =
+        km::commands::dispatch(p.program, std::move(request), caught.responder(command));
+    p.runner.run_pooled_tasks();
+    p.runner.run_threads();
+    // The folder picker closes with the case's answer; absent means cancelled.
+    while (p.host.open_pickers() > 0) {
+        const auto folder = given.value("folder", json());
+        p.host.answer_folder(folder.is_null() ? std::nullopt
+                                              : std::optional<fs::path>(folder.get<std::string>()));
+    }
+    std::optional<Finished> finished;
+    if (finishing) finished = finished_selection(p, c.at("request").value("label", ""), *finishing);
 
     const auto& want = c.at("reply");
     ASSERT_TRUE(caught.answered());
@@ -324,7 +437,7 @@ void replay_case(const json& raw_case) {
         EXPECT_EQ(reply.content_type, want.at("contentType").get<std::string>());
         EXPECT_EQ(reply.body, file_bytes(kContract / want.at("bytes").get<std::string>()));
     }
-    check_effects(*services, c.value("effects", json::object()), dir.path());
+    check_effects(p, c.value("effects", json::object()), dir.path(), finished);
 }
 
 std::vector<fs::path> case_files() {
@@ -391,7 +504,7 @@ TEST(ContractRecords, TheWriterWritesEveryGoldenText) {
         else if (record == "OverlayInfo")
             got = rewritten<c::OverlayInfoCodec>(value);
         else if (record == "RecognitionResult")
-            got = rewritten<c::RecognitionResultCodec>(value);
+            got = rewritten<c::RecognitionCodec>(value);
         else if (record == "TextList")
             got = rewritten<c::TextListCodec>(value);
         else if (record == "Path")

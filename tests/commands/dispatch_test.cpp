@@ -8,10 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "actions/selection.hpp"
 #include "call_helpers.hpp"
 #include "commands/records.hpp"
-#include "fake_services.hpp"
-#include "fakes/temp_folder.hpp"
+#include "fakes/fake_program.hpp"
+#include "hotkeys/accelerator.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 
@@ -27,15 +28,36 @@ std::vector<uint8_t> bytes_of(const std::filesystem::path& path) {
 
 class Dispatch : public ::testing::Test {
   protected:
-    TempFolder dir;
-    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(dir / "settings.json");
+    FakeProgram p;
+    const TempFolder& dir = p.folder;
 
+    // Dispatches, then runs what the call left for the pool and for threads of its own.
     Caught call(km::shell::Request request) {
         Caught caught;
         const std::string command = request.command;
-        km::commands::dispatch(services, std::move(request), caught.responder(command));
-        services->run_tasks();
+        dispatch(std::move(request), caught);
+        run_tasks();
         return caught;
+    }
+    void dispatch(km::shell::Request request, Caught& caught) {
+        const std::string command = request.command;
+        km::commands::dispatch(p.program, std::move(request), caught.responder(command));
+    }
+    void run_tasks() {
+        p.runner.run_pooled_tasks();
+        p.runner.run_threads();
+    }
+    std::size_t tasks() { return p.runner.pooled() + p.runner.threads(); }
+    // The hotkey records registered so far, as the grabber saw them: one list of combinations
+    // per registration.
+    std::vector<std::vector<km::platform::KeyChord>> registrations() {
+        std::vector<std::vector<km::platform::KeyChord>> out;
+        for (const auto& a : p.grabber->attempts)
+            if (!a.empty()) out.push_back(a);
+        return out;
+    }
+    static km::platform::KeyChord chord(std::string_view text) {
+        return *km::hotkeys::parse_accelerator(text);
     }
     Caught call_json(std::string command, std::string args, std::string label = "editor") {
         return call(json_request(std::move(command), std::move(args), std::move(label)));
@@ -51,7 +73,7 @@ class Dispatch : public ::testing::Test {
     uint32_t store_shot(double scale) {
         auto bytes = png(4, 2);
         auto image = km::image::RgbaImage::make(4, 2, std::vector<uint8_t>(32, 200));
-        return services->shots()->insert(image, scale, bytes, "image/png").id;
+        return p.shots.insert(image, scale, bytes, "image/png").id;
     }
 };
 
@@ -95,24 +117,33 @@ TEST_F(Dispatch, ArgumentsAreReadInTableOrderAndTheFirstFailureWins) {
         ASSERT_TRUE(caught.answered()) << c.args;
         EXPECT_EQ(rejection(caught), c.reject) << c.args;
     }
-    EXPECT_EQ(services->fake_clipboard().writes(), 0);
-    EXPECT_TRUE(services->actions.empty());
+    EXPECT_EQ(p.clipboard.writes(), 0);
+    EXPECT_EQ(p.runner.workers(), 0u);  // no action ran
 }
 
 TEST_F(Dispatch, KnownActionsRunAndAnswerNull) {
+    p.displays.result =
+        std::vector<km::platform::Display>{{.id = 1,
+                                            .name = "D",
+                                            .rect = km::geometry::PhysicalRect{0, 0, 64, 48},
+                                            .primary = true,
+                                            .scale = 1.0}};
     auto caught = call_json("run_action", R"({"id":"capture-area"})");
     EXPECT_EQ(caught.body(), "null");
-    ASSERT_EQ(services->actions.size(), 1u);
-    EXPECT_EQ(services->actions[0], km::action::Action::CaptureArea);
+    ASSERT_EQ(p.runner.workers(), 1u);
+    p.runner.run_workers();
+    // The area selection: the display frozen, its overlay opened in area mode.
+    const auto info = km::actions::overlay_info_for_window(p.program, "overlay-1");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mode, km::actions::OverlayMode::Area);
 }
 
 TEST_F(Dispatch, WaitingCommandsAnswerFromTheirTaskOnly) {
     Caught caught;
-    km::commands::dispatch(services, bytes_request("recognize_text", {1, 2}, std::nullopt),
-                           caught.responder("recognize_text"));
+    dispatch(bytes_request("recognize_text", {1, 2}, std::nullopt), caught);
     EXPECT_FALSE(caught.answered());  // nothing was read yet
-    ASSERT_EQ(services->tasks.size(), 1u);
-    services->run_tasks();
+    ASSERT_EQ(p.runner.pooled(), 1u);
+    run_tasks();
     EXPECT_EQ(rejection(caught), "Parameter fehlen");
 }
 
@@ -132,17 +163,15 @@ TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
     };
     for (const auto& c : at_once) {
         Caught caught;
-        km::commands::dispatch(services, bytes_request(c.command, {1, 2}, c.params),
-                               caught.responder(c.command));
+        dispatch(bytes_request(c.command, {1, 2}, c.params), caught);
         ASSERT_TRUE(caught.answered()) << c.command;
         EXPECT_EQ(rejection(caught), c.reject);
-        EXPECT_TRUE(services->tasks.empty());
+        EXPECT_EQ(tasks(), 0u);
     }
 
     // Undecodable bytes pass the reading, so only the task finds them out.
     Caught broken;
-    km::commands::dispatch(services, bytes_request("pin_image", {1, 2}, scale1),
-                           broken.responder("pin_image"));
+    dispatch(bytes_request("pin_image", {1, 2}, scale1), broken);
     EXPECT_FALSE(broken.answered());
 
     // Made with other options than the program's own, so that a second encoding would show.
@@ -150,24 +179,21 @@ TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
     const auto page_png = *km::image::encode_png(*six_by_three, km::image::kPngLibDefault);
     ASSERT_NE(page_png, *km::image::encode_png(*six_by_three));
     Caught copied, pinned;
-    km::commands::dispatch(services, bytes_request("export_image", page_png, copy),
-                           copied.responder("export_image"));
-    km::commands::dispatch(services, bytes_request("pin_image", page_png, scale1),
-                           pinned.responder("pin_image"));
+    dispatch(bytes_request("export_image", page_png, copy), copied);
+    dispatch(bytes_request("pin_image", page_png, scale1), pinned);
     EXPECT_FALSE(copied.answered());
     EXPECT_FALSE(pinned.answered());
-    EXPECT_EQ(services->tasks.size(), 3u);
-    EXPECT_EQ(services->fake_clipboard().writes(), 0);
-    EXPECT_FALSE(services->shots()->info(1));
+    EXPECT_EQ(tasks(), 3u);
+    EXPECT_EQ(p.clipboard.writes(), 0);
+    EXPECT_FALSE(p.shots.info(1));
 
-    services->run_tasks();
+    run_tasks();
     EXPECT_EQ(rejection(broken), "Datei ist kein lesbares Bild");
     EXPECT_EQ(copied.body(), "null");
     EXPECT_EQ(pinned.body(), "null");
-    ASSERT_EQ(services->opened.size(), 1u);
-    EXPECT_EQ(services->opened[0].label, "pin-1");
+    EXPECT_EQ(p.journal.starting("create "), std::vector<std::string>{"create pin-1"});
     // The page's own PNG goes onto the clipboard unchanged: nothing is encoded a second time.
-    const auto contents = services->fake_clipboard().contents();
+    const auto contents = p.clipboard.contents();
     const auto* image = std::get_if<FakeClipboard::Image>(&contents);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->png, page_png);
@@ -180,7 +206,7 @@ TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
         call(bytes_request("export_image", *km::image::encode_image(image, true),
                            "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
     EXPECT_EQ(jpeg.body(), "null");
-    const auto contents = services->fake_clipboard().contents();
+    const auto contents = p.clipboard.contents();
     const auto* copied = std::get_if<FakeClipboard::Image>(&contents);
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(km::image::sniff_format(copied->png), km::image::ImageFormat::Png);
@@ -202,14 +228,12 @@ TEST_F(Dispatch, AReducedShotIsShrunkOnTheWorkerAsJpegOrAsPngWithAlpha) {
         std::vector<uint8_t> px(9 * 5 * 4, 120);
         for (std::size_t i = 3; i < px.size(); i += 4) px[i] = c.alpha;
         auto image = km::image::RgbaImage::make(9, 5, std::move(px));
-        const auto id =
-            services->shots()->insert(image, 1.0, *km::image::encode_png(*image), "image/png").id;
+        const auto id = p.shots.insert(image, 1.0, *km::image::encode_png(*image), "image/png").id;
         Caught caught;
         const std::string args = "{\"id\":" + std::to_string(id) + ",\"factor\":4}";
-        km::commands::dispatch(services, json_request("shot_reduced", args),
-                               caught.responder("shot_reduced"));
+        dispatch(json_request("shot_reduced", args), caught);
         EXPECT_FALSE(caught.answered());  // the shrinking waits for the worker
-        services->run_tasks();
+        run_tasks();
         ASSERT_TRUE(caught.answered());
         const auto& reply = **caught.reply;
         EXPECT_EQ(reply.status, 200);
@@ -239,42 +263,47 @@ TEST_F(Dispatch, PageScalesMustBeFiniteAndPositive) {
         call(bytes_request("export_image", png(2, 2),
                            "%7B%22scale%22%3A0%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
     EXPECT_EQ(rejection(exported), "Ungültiger Maßstab");
-    EXPECT_FALSE(services->shots()->info(1));
-    EXPECT_TRUE(services->opened.empty());
-    EXPECT_EQ(services->fake_clipboard().writes(), 0);
+    EXPECT_FALSE(p.shots.info(1));
+    EXPECT_TRUE(p.journal.starting("create ").empty());
+    EXPECT_EQ(p.clipboard.writes(), 0);
 }
 
 TEST_F(Dispatch, APinShotWhoseWindowCannotOpenIsDroppedAgain) {
-    services->window_error = "Fenster pin-1 konnte nicht erstellt werden";
+    p.host.fail("create", "Fenster pin-1 konnte nicht erstellt werden");
     auto caught = call(bytes_request("pin_image", png(20, 10), "%7B%22scale%22%3A1%7D"));
     EXPECT_EQ(rejection(caught), "Fenster pin-1 konnte nicht erstellt werden");
-    EXPECT_FALSE(services->shots()->info(1));
+    EXPECT_FALSE(p.shots.info(1));
 }
 
 TEST_F(Dispatch, CloseWindowHidesTheThreeKeptWindowsAndDestroysTheRest) {
-    for (const char* label : {"settings", "editor", "permission", "welcome", "pin-3", "Editor"})
+    const char* labels[] = {"settings", "editor", "permission", "welcome", "pin-3", "Editor"};
+    for (const char* label : labels) p.host.add_window(label);
+    for (const char* label : labels)
         EXPECT_EQ(call_json("close_window", "{}", label).body(), "null");
-    EXPECT_EQ(services->hidden, (std::vector<std::string>{"settings", "editor", "permission"}));
-    EXPECT_EQ(services->destroyed, (std::vector<std::string>{"welcome", "pin-3", "Editor"}));
-    services->window_error = "window gone";
+    EXPECT_EQ(p.journal.starting("hide "),
+              (std::vector<std::string>{"hide settings", "hide editor", "hide permission"}));
+    EXPECT_EQ(p.journal.starting("destroy_later "),
+              (std::vector<std::string>{"destroy_later welcome", "destroy_later pin-3",
+                                        "destroy_later Editor"}));
+    p.host.add_window("welcome");
+    p.host.fail("destroy_later", "window gone");
     EXPECT_EQ(rejection(call_json("close_window", "{}", "welcome")), "window gone");
 }
 
 TEST_F(Dispatch, EditCurrentHidesThePreviewThenOpensTheEditor) {
     EXPECT_EQ(call_json("edit_current", "{}").body(), "null");
-    EXPECT_TRUE(services->hidden.empty());
-    EXPECT_EQ(services->editor_on_top, false);
-    services->existing.insert("thumbnail");
-    auto settings = services->store()->get();
-    settings.alwaysOnTop = true;
-    ASSERT_TRUE(services->store()->set(settings));
+    EXPECT_TRUE(p.journal.starting("hide ").empty());
+    EXPECT_EQ(p.host.window("editor")->on_top, false);
+    EXPECT_TRUE(p.host.window("editor")->focused);
+    p.host.add_window("thumbnail");
+    p.change_settings([](km::settings::Settings& s) { s.alwaysOnTop = true; });
     EXPECT_EQ(call_json("edit_current", "{}").body(), "null");
-    EXPECT_EQ(services->hidden, std::vector<std::string>{"thumbnail"});
-    EXPECT_EQ(services->editor_on_top, true);
+    EXPECT_EQ(p.journal.starting("hide "), std::vector<std::string>{"hide thumbnail"});
+    EXPECT_EQ(p.host.window("editor")->on_top, true);
 }
 
 TEST_F(Dispatch, SettingsRoundTripWithTheLiveStartAtLogin) {
-    services->autostart = true;
+    p.autostart.enabled = true;
     auto got = nlohmann::json::parse(call_json("get_settings", "{}").body());
     EXPECT_EQ(got["launchAtLogin"], true);
 
@@ -282,60 +311,61 @@ TEST_F(Dispatch, SettingsRoundTripWithTheLiveStartAtLogin) {
     got["saveFormat"] = "png";
     auto args = nlohmann::json{{"settings", got}}.dump();
     EXPECT_EQ(call_json("set_settings", args).body(), "[]");
-    EXPECT_EQ(services->store()->get().saveFormat, km::settings::SaveFormat::Png);
-    EXPECT_TRUE(services->registered.empty());
-    EXPECT_TRUE(services->tray_menus.empty());
+    EXPECT_EQ(p.store.get().saveFormat, km::settings::SaveFormat::Png);
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_TRUE(p.host.tray_menus().empty());
 
     // A changed hotkey re-registers and answers the failures.
+    const std::string taken =
+        R"(["CmdOrCtrl+Shift+9: Das Kürzel ist schon von einem anderen Programm belegt"])";
     got["hotkeys"]["area"] = "CmdOrCtrl+Shift+9";
     got["launchAtLogin"] = false;
-    services->hotkey_failures = {"CmdOrCtrl+Shift+9: bereits belegt"};
+    p.grabber->hold_elsewhere(chord("CmdOrCtrl+Shift+9"));
     args = nlohmann::json{{"settings", got}}.dump();
-    EXPECT_EQ(call_json("set_settings", args).body(), R"(["CmdOrCtrl+Shift+9: bereits belegt"])");
-    ASSERT_EQ(services->registered.size(), 1u);
-    EXPECT_EQ(services->registered[0].area, "CmdOrCtrl+Shift+9");
-    ASSERT_EQ(services->tray_menus.size(), 1u);
-    EXPECT_FALSE(services->autostart);
+    EXPECT_EQ(call_json("set_settings", args).body(), taken);
+    ASSERT_EQ(registrations().size(), 1u);
+    EXPECT_TRUE(registrations()[0][1].same_keys(chord("CmdOrCtrl+Shift+9")));  // area, second
+    ASSERT_EQ(p.host.tray_menus().size(), 1u);
+    EXPECT_FALSE(p.autostart.enabled);
 
     // A tray that cannot be rebuilt stops before the registration; the save stays.
     got["hotkeys"]["area"] = nullptr;
-    services->tray_error = "Menü nicht gesetzt";
+    p.host.fail("set_tray_menu", "Menü nicht gesetzt");
     args = nlohmann::json{{"settings", got}}.dump();
     EXPECT_EQ(rejection(call_json("set_settings", args)), "Menü nicht gesetzt");
-    EXPECT_EQ(services->registered.size(), 1u);
-    EXPECT_FALSE(services->store()->get().hotkeys.area.has_value());
-    services->tray_error.reset();
+    EXPECT_EQ(registrations().size(), 1u);
+    EXPECT_FALSE(p.store.get().hotkeys.area.has_value());
+    p.host.succeed("set_tray_menu");
     got["hotkeys"]["area"] = "CmdOrCtrl+Shift+9";
-    ASSERT_EQ(call_json("set_settings", nlohmann::json{{"settings", got}}.dump()).body(),
-              R"(["CmdOrCtrl+Shift+9: bereits belegt"])");
+    ASSERT_EQ(call_json("set_settings", nlohmann::json{{"settings", got}}.dump()).body(), taken);
 
     EXPECT_EQ(call_json("suspend_hotkeys", "{}").body(), "null");
-    EXPECT_EQ(services->suspends, 1);
-    EXPECT_EQ(call_json("resume_hotkeys", "{}").body(), R"(["CmdOrCtrl+Shift+9: bereits belegt"])");
+    EXPECT_EQ(p.grabber->grab_count(), 0u);  // every hotkey released
+    EXPECT_EQ(call_json("resume_hotkeys", "{}").body(), taken);
+    EXPECT_GT(p.grabber->grab_count(), 0u);
 }
 
 TEST_F(Dispatch, ExportShotSaveNotifiesAndAnswersTheNewPath) {
     const auto id = store_shot(2.0);
-    auto settings = services->store()->get();
-    settings.saveFolder = dir / "Bilder";
-    settings.saveFormat = km::settings::SaveFormat::Png;
-    ASSERT_TRUE(services->store()->set(settings));
+    p.change_settings([&](km::settings::Settings& s) {
+        s.saveFolder = dir / "Bilder";
+        s.saveFormat = km::settings::SaveFormat::Png;
+    });
     auto caught = call_json("export_shot",
                             R"({"id":)" + std::to_string(id) + R"(,"target":{"kind":"save"}})");
     ASSERT_EQ((*caught.reply)->status, 200) << caught.body();
     const auto path = nlohmann::json::parse(caught.body()).get<std::string>();
     EXPECT_TRUE(path.starts_with((dir / "Bilder").string()));
     EXPECT_TRUE(std::filesystem::exists(path));
-    ASSERT_EQ(services->notifications.size(), 1u);
-    EXPECT_EQ(services->notifications[0],
-              (std::pair<std::string, std::string>{"Gespeichert", path}));
+    ASSERT_EQ(p.notifications().size(), 1u);
+    EXPECT_EQ(p.notifications()[0], (km::notify::Notification{"Gespeichert", path}));
 }
 
 TEST_F(Dispatch, ExportImageSaveWritesTheTimestampedFileAndAnswersItsPath) {
-    auto settings = services->store()->get();
-    settings.saveFolder = dir / "Aufnahmen";
-    settings.saveFormat = km::settings::SaveFormat::Png;
-    ASSERT_TRUE(services->store()->set(settings));
+    p.change_settings([&](km::settings::Settings& s) {
+        s.saveFolder = dir / "Aufnahmen";
+        s.saveFormat = km::settings::SaveFormat::Png;
+    });
     const auto page_png = png(6, 4);
     // {"scale":1,"target":{"kind":"save"}}
     auto caught =
@@ -359,11 +389,11 @@ TEST_F(Dispatch, ExportFailuresAnswerTheSaveText) {
                                                R"(,"target":{"kind":"saveAs","path":")" +
                                                (dir / "no/such/folder/a.png").string() + "\"}}");
     EXPECT_TRUE(rejection(caught).starts_with("Speichern fehlgeschlagen: ")) << caught.body();
-    EXPECT_TRUE(services->notifications.empty());
+    EXPECT_TRUE(p.notifications().empty());
 }
 
 TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
-    services->fake_clipboard().fail_with("the clipboard could not be taken over");
+    p.clipboard.fail_with("the clipboard could not be taken over");
     const auto id = store_shot(1.0);
     auto shot = call_json("export_shot",
                           R"({"id":)" + std::to_string(id) + R"(,"target":{"kind":"copy"}})");
@@ -380,24 +410,24 @@ TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
     for (std::size_t y = 10; y < 18; ++y)
         for (std::size_t x = 5; x < 35; ++x)
             for (std::size_t c = 0; c < 3; ++c) lined[(y * 40 + x) * 4 + c] = 0;
-    services->fake_text_engine().lines = {"Hallo"};
-    services->fake_text_engine().error.reset();
+    p.text_engine.lines = {"Hallo"};
+    p.text_engine.error.reset();
     auto text = call(bytes_request(
         "recognize_text", *km::image::encode_png(*km::image::RgbaImage::make(40, 30, lined)),
         "%7B%22scale%22%3A1%7D"));
     EXPECT_EQ(rejection(text), "the clipboard could not be taken over");
-    EXPECT_EQ(services->fake_text_engine().calls, 1);
-    EXPECT_TRUE(services->notifications.empty());
+    EXPECT_EQ(p.text_engine.calls, 1);
+    EXPECT_TRUE(p.notifications().empty());
 }
 
 TEST_F(Dispatch, RestartNeverAnswersAndSystemCommandsAnswerAtOnce) {
     auto restart = call_json("restart_app", "{}");
     EXPECT_FALSE(restart.answered());
-    EXPECT_EQ(services->restarts, 1);
+    EXPECT_EQ(p.host.exits(), std::vector<int>{km::platform::kRestartCode});
     EXPECT_EQ(call_json("available_update", "{}").body(), "null");
     km::updater::UpdateRecord record;
     record.version = "1.4.0";
-    services->updates()->set_pending_update(record);
+    p.updates.set_pending_update(record);
     EXPECT_EQ(call_json("available_update", "{}").body(), R"({"version":"1.4.0"})");
 }
 
@@ -406,42 +436,42 @@ TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {
     auto second = call_json("choose_save_folder", "{}", "settings");
     EXPECT_FALSE(first.answered());
     EXPECT_FALSE(second.answered());
-    EXPECT_TRUE(services->tasks.empty());  // nothing queued on the pool
-    EXPECT_EQ(services->picker_titles, (std::vector<std::string>(2, "Ordner für Bildschirmfotos")));
+    EXPECT_EQ(p.runner.queued(), 0u);  // nothing queued on the pool
+    EXPECT_EQ(p.host.picker_titles(), (std::vector<std::string>(2, "Ordner für Bildschirmfotos")));
 
-    services->answer_folder(std::filesystem::path("/home/anna/a\xff"));
+    p.host.answer_folder(std::filesystem::path("/home/anna/a\xff"));
     EXPECT_EQ(rejection(first), "JSON error: path contains invalid UTF-8 characters");
-    services->answer_folder(std::nullopt);
+    p.host.answer_folder(std::nullopt);
     EXPECT_EQ(second.body(), "null");
     // Choosing stores nothing: the page saves the folder with set_settings.
-    EXPECT_FALSE(services->store()->get().saveFolder.has_value());
+    EXPECT_FALSE(p.store.get().saveFolder.has_value());
 }
 
 TEST_F(Dispatch, AFailedStartAtLoginSwitchSavesNothing) {
-    services->autostart_error = "Autostart-Eintrag nicht geschrieben";
+    p.autostart.error = "Autostart-Eintrag nicht geschrieben";
     auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
     sent["launchAtLogin"] = true;
     sent["saveFormat"] = "png";
     sent["hotkeys"]["area"] = "Control+Shift+9";
     EXPECT_EQ(rejection(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump())),
               "Autostart-Eintrag nicht geschrieben");
-    EXPECT_EQ(services->store()->get().saveFormat, km::settings::SaveFormat::Auto);
-    EXPECT_TRUE(services->registered.empty());
-    EXPECT_TRUE(services->tray_menus.empty());
+    EXPECT_EQ(p.store.get().saveFormat, km::settings::SaveFormat::Auto);
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_TRUE(p.host.tray_menus().empty());
 }
 
 TEST_F(Dispatch, AnEditorThatCannotStayOnTopKeepsTheSaveButNotTheNewHotkeys) {
-    services->existing.insert("editor");
-    services->on_top_error = "Fenster editor nicht gefunden";
+    p.host.add_window("editor");
+    p.host.fail("set_always_on_top", "Fenster editor nicht gefunden");
     auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
     sent["alwaysOnTop"] = true;
     sent["hotkeys"]["area"] = "Control+Shift+9";
     EXPECT_EQ(rejection(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump())),
               "Fenster editor nicht gefunden");
-    EXPECT_TRUE(services->store()->get().alwaysOnTop);
-    EXPECT_EQ(services->store()->get().hotkeys.area, "Control+Shift+9");
-    EXPECT_TRUE(services->registered.empty());
-    EXPECT_TRUE(services->tray_menus.empty());
+    EXPECT_TRUE(p.store.get().alwaysOnTop);
+    EXPECT_EQ(p.store.get().hotkeys.area, "Control+Shift+9");
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_TRUE(p.host.tray_menus().empty());
 }
 
 TEST(PathReply, APathThatIsNotUtf8CannotBeWritten) {

@@ -1,5 +1,6 @@
 #pragma once
-// A clipboard in memory: keeps what was last set, can be told to fail every write.
+// A clipboard in memory: keeps what was last set, can be told to fail every write, and writes
+// "clipboard" to a journal for every write asked of it, when it has one.
 
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "clipboard/clipboard.hpp"
+#include "fakes/journal.hpp"
 
 namespace kelpmoor_test {
 
@@ -20,8 +22,12 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
     };
     using Contents = std::variant<std::monostate, Image, std::string>;
 
+    FakeClipboard() = default;
+    explicit FakeClipboard(Journal& journal) : journal_(&journal) {}
+
     kelpmoor_lib::clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width,
                                             uint32_t height) override {
+        if (journal_) journal_->add("clipboard");
         std::lock_guard lock(mutex_);
         if (fail_with_) return std::unexpected(*fail_with_);
         contents_ = Image{std::move(png), width, height};
@@ -29,6 +35,7 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
         return {};
     }
     kelpmoor_lib::clipboard::Result set_text(std::string text) override {
+        if (journal_) journal_->add("clipboard");
         std::lock_guard lock(mutex_);
         if (fail_with_) return std::unexpected(*fail_with_);
         contents_ = std::move(text);
@@ -55,6 +62,7 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
     }
 
   private:
+    Journal* journal_ = nullptr;
     mutable std::mutex mutex_;
     Contents contents_;
     std::optional<std::string> fail_with_;

@@ -19,7 +19,9 @@ std::expected<image::SharedImage, std::string> FakeStills::grab_display(
     display_grabs.push_back(display_id);
     if (const auto it = display_errors.find(display_id); it != display_errors.end())
         return std::unexpected(it->second);
-    return solid(rect.width, rect.height, static_cast<uint8_t>(display_id));
+    auto image = solid(rect.width, rect.height, static_cast<uint8_t>(display_id));
+    if (after_display_grab) after_display_grab(display_id);
+    return image;
 }
 
 std::expected<image::SharedImage, std::string> FakeStills::grab_window(uint32_t window_id,

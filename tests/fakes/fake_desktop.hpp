@@ -2,6 +2,7 @@
 // Fakes of the display, pointer, window and still interfaces: plain data a test sets up,
 // including failures, so desktop logic runs without a display.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -31,10 +32,15 @@ class FakePointer final : public Pointer {
 class FakeWindowStack final : public WindowStack {
   public:
     std::expected<std::vector<TopLevel>, std::string> list_windows() override { return list; }
-    std::expected<std::optional<uint32_t>, std::string> active_window() override { return active; }
+    std::expected<std::optional<uint32_t>, std::string> active_window() override {
+        if (active_source) return active_source();
+        return active;
+    }
 
     std::expected<std::vector<TopLevel>, std::string> list = std::vector<TopLevel>{};
     std::expected<std::optional<uint32_t>, std::string> active = std::optional<uint32_t>{};
+    // When set, the active window is asked of it (a fake input that moves the foreground).
+    std::function<std::optional<uint32_t>()> active_source;
 };
 
 // Grabs answer a solid image of the requested size (display) or the set size (window),
@@ -46,8 +52,9 @@ class FakeStills final : public Stills {
     std::expected<image::SharedImage, std::string> grab_window(uint32_t window_id,
                                                                WindowRead read) override;
 
-    std::map<uint32_t, std::string> display_errors;           // by display id
-    std::map<uint32_t, geometry::PhysicalRect> window_sizes;  // by window id; others fail
+    std::map<uint32_t, std::string> display_errors;               // by display id
+    std::function<void(uint32_t display_id)> after_display_grab;  // e.g. to end a selection
+    std::map<uint32_t, geometry::PhysicalRect> window_sizes;      // by window id; others fail
     std::vector<uint32_t> display_grabs;
     std::vector<uint32_t> window_grabs;
 };

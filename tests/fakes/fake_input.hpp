@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "fakes/journal.hpp"
 #include "platform/input.hpp"
 
 namespace kelpmoor_lib::platform::fake {
@@ -17,19 +18,19 @@ class FakeInput final : public Input {
 
     std::expected<void, std::string> activate(uint32_t window) override {
         std::lock_guard lock(mutex_);
-        calls.push_back("activate " + std::to_string(window));
+        call("activate " + std::to_string(window));
         if (obeys == Obeys::Activate) foreground = window;
         return {};
     }
     std::expected<void, std::string> raise_and_focus(uint32_t window) override {
         std::lock_guard lock(mutex_);
-        calls.push_back("raise_and_focus " + std::to_string(window));
+        call("raise_and_focus " + std::to_string(window));
         if (obeys != Obeys::Never) foreground = window;
         return {};
     }
     std::size_t send_keys(std::span<const KeyStroke> keys) override {
         std::lock_guard lock(mutex_);
-        calls.push_back("keys");
+        call("keys");
         std::size_t sent = 0;
         for (const auto& key : keys) {
             if (unmapped && key.keysym == *unmapped) continue;
@@ -51,8 +52,14 @@ class FakeInput final : public Input {
     std::function<void(std::optional<uint32_t>&)> on_foreground_read;
     std::vector<std::string> calls;
     std::vector<KeyStroke> sent_keys;
+    kelpmoor_test::Journal* journal = nullptr;  // gets every call too, when set
 
   private:
+    void call(std::string line) {
+        if (journal) journal->add(line);
+        calls.push_back(std::move(line));
+    }
+
     std::mutex mutex_;
 };
 

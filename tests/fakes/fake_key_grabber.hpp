@@ -15,6 +15,8 @@ class FakeKeyGrabber : public KeyGrabber {
   public:
     std::expected<GrabId, std::string> grab(const KeyChord& chord,
                                             std::function<void()> on_press) override {
+        if (attempts.empty()) attempts.emplace_back();
+        attempts.back().push_back(chord);
         auto same = [&](const KeyChord& other) { return other.same_keys(chord); };
         if (std::ranges::any_of(missing_keys_, [&](uint32_t k) { return k == chord.keysym; }))
             return std::unexpected(key_not_on_keyboard(chord.key_name));
@@ -31,6 +33,7 @@ class FakeKeyGrabber : public KeyGrabber {
 
     std::expected<void, std::string> ungrab_all() override {
         grabs_.clear();
+        attempts.emplace_back();
         if (release_error_) return std::unexpected(*release_error_);
         return {};
     }
@@ -52,6 +55,9 @@ class FakeKeyGrabber : public KeyGrabber {
     }
 
     std::size_t grab_count() const { return grabs_.size(); }
+
+    // Every combination asked for, in order, one list from each release of all grabs on.
+    std::vector<std::vector<KeyChord>> attempts;
 
   private:
     struct Grab {

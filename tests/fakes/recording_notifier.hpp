@@ -1,10 +1,12 @@
 #pragma once
-// A notifier for tests: keeps every notification, in order, and shows nothing.
+// A notifier for tests: keeps every notification, in order, and shows nothing; with a journal
+// it writes "notify {title}: {body}" there too.
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "fakes/journal.hpp"
 #include "notify/notifier.hpp"
 
 namespace kelpmoor_lib::notify {
@@ -18,7 +20,11 @@ struct Notification {
 
 class RecordingNotifier final : public Notifier {
   public:
+    RecordingNotifier() = default;
+    explicit RecordingNotifier(kelpmoor_test::Journal& journal) : journal_(&journal) {}
+
     void show_notification(std::string title, std::string body) override {
+        if (journal_) journal_->add("notify " + title + ": " + body);
         std::lock_guard lock(mutex_);
         sent_.push_back({std::move(title), std::move(body)});
     }
@@ -29,6 +35,7 @@ class RecordingNotifier final : public Notifier {
     }
 
   private:
+    kelpmoor_test::Journal* journal_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<Notification> sent_;
 };

@@ -7,18 +7,18 @@
 #include <string>
 #include <system_error>
 
-#include "actions/save_error.hpp"
 #include "capture/capture_error.hpp"
 #include "image/image_error.hpp"
 #include "ocr/ocr_error.hpp"
+#include "output/save_error.hpp"
 #include "t3code/focus_error.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib::capture;
-using kelpmoor_lib::actions::SaveError;
 using kelpmoor_lib::image::ImageError;
 using kelpmoor_lib::ocr::OcrError;
+using kelpmoor_lib::output::SaveError;
 using kelpmoor_lib::t3code::FocusError;
 
 TEST(ErrorKinds, InnerTextsGoInUnchanged) {

@@ -35,7 +35,7 @@ grep -qF "src/image/crop.cpp:$line: image includes tray/tray.hpp but does not de
 cp "$root/src/image/crop.cpp" "$work/src/image/crop.cpp"
 
 # A declared dependency back up the layers closes a cycle.
-sed -i "s/DEPS km_wire /DEPS km_lib km_wire /" "$work/src/settings/CMakeLists.txt"
+sed -i "s/DEPS km_wire /DEPS km_app km_wire /" "$work/src/settings/CMakeLists.txt"
 out=$(check "cycle")
 grep -qF "the modules' DEPS form a cycle" <<<"$out" || fail "cycle not reported: $out"
 echo "layering check: every breach reported"

@@ -2,48 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
-
+#include "fakes/fake_program.hpp"
 #include "fakes/recording_sink.hpp"
 
 namespace {
 
-using kelpmoor_lib::action::Action;
-using kelpmoor_lib::action::kActionIds;
-using kelpmoor_lib::menu::MenuTarget;
-using kelpmoor_lib::menu::route_menu_event;
+using namespace kelpmoor_lib;
+using action::Action;
+using action::kActionIds;
+using menu::route_menu_event;
 
-class FakeTarget final : public MenuTarget {
-  public:
-    // Windows in listing order with their focus answers.
-    std::vector<std::pair<std::string, std::expected<bool, std::string>>> windows;
-    std::optional<std::string> emit_error;
-
-    std::vector<std::pair<std::string, std::string>> emitted;  // label, payload
-    std::vector<Action> dispatched;
-    int quits = 0;
-
-    std::vector<std::string> window_labels() override {
-        std::vector<std::string> labels;
-        for (const auto& [label, focus] : windows) labels.push_back(label);
-        return labels;
+// Windows in listing order: an unfocused one, one whose focus cannot be read, the focused one
+// and another that says it is focused too.
+struct Menu : kelpmoor_test::FakeProgram {
+    Menu() {
+        host.add_window("editor", true, false);
+        host.add_window("overlay-1");
+        host.fail_focus_query("overlay-1", "query failed");
+        host.add_window("settings", true, true);
+        host.add_window("welcome", true, true);
+        journal.clear();
     }
-    std::expected<bool, std::string> has_focus(const std::string& label) override {
-        for (const auto& [l, focus] : windows)
-            if (l == label) return focus;
-        return std::unexpected("gone");
-    }
-    std::expected<void, std::string> emit_menu(const std::string& label,
-                                               std::string payload) override {
-        if (emit_error) return std::unexpected(*emit_error);
-        emitted.emplace_back(label, std::move(payload));
-        return {};
-    }
-    void dispatch(Action action) override { dispatched.push_back(action); }
-    void quit() override { ++quits; }
-
-    bool untouched() const { return emitted.empty() && dispatched.empty() && quits == 0; }
 };
 
 TEST(MenuEvents, WindowIdsGoToTheFocusedWindowAsAJsonString) {
@@ -58,67 +37,70 @@ TEST(MenuEvents, WindowIdsGoToTheFocusedWindowAsAJsonString) {
         {"menu:quit", "\"quit\""},  // a window command, not the quit item
     };
     for (const auto& c : cases) {
-        FakeTarget target;
-        target.windows = {{"thumbnail", false},
-                          {"settings", std::unexpected(std::string("query failed"))},
-                          {"editor", true},
-                          {"welcome", true}};
-        route_menu_event(target, c.id);
-        ASSERT_EQ(target.emitted.size(), 1u) << c.id;
-        EXPECT_EQ(target.emitted[0].first, "editor");
-        EXPECT_EQ(target.emitted[0].second, c.payload);
-        EXPECT_TRUE(target.dispatched.empty());
-        EXPECT_EQ(target.quits, 0);
+        Menu p;
+        menu::handle_menu_event(p.program, c.id);
+        const auto events = p.host.events();
+        ASSERT_EQ(events.size(), 1u) << c.id;
+        EXPECT_EQ(events[0].name, "menu");
+        EXPECT_EQ(events[0].payload, c.payload);
+        EXPECT_EQ(p.runner.queued(), 0u);
+        EXPECT_TRUE(p.host.exits().empty());
     }
 }
 
 TEST(MenuEvents, NoFocusedWindowMeansNothingHappens) {
-    FakeTarget target;
-    target.windows = {{"editor", false}, {"settings", std::unexpected(std::string("x"))}};
+    kelpmoor_test::FakeProgram p;
+    p.host.add_window("editor", true, false);
+    p.host.add_window("settings");
+    p.host.fail_focus_query("settings", "x");
     kelpmoor_test::LogCapture logs;
-    route_menu_event(target, "menu:copy");
-    EXPECT_TRUE(target.untouched());
+    menu::handle_menu_event(p.program, "menu:copy");
+    EXPECT_TRUE(p.host.events().empty());
     EXPECT_TRUE(logs.records().empty());
 }
 
 TEST(MenuEvents, AFailedEmitIsLogged) {
-    FakeTarget target;
-    target.windows = {{"editor", true}};
-    target.emit_error = "closed";
+    Menu p;
+    p.host.fail("emit", "main loop has ended");
     kelpmoor_test::LogCapture logs;
-    route_menu_event(target, "menu:undo");
+    menu::handle_menu_event(p.program, "menu:undo");
     const auto records = logs.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, spdlog::level::warn);
     EXPECT_EQ(records[0].target, "kelpmoor_lib::menu");
-    EXPECT_EQ(records[0].message, "Menübefehl undo nicht zugestellt: closed");
+    EXPECT_EQ(records[0].message, "Menübefehl undo nicht zugestellt: main loop has ended");
 }
 
 TEST(MenuEvents, EveryActionIdRunsItsAction) {
     for (std::size_t i = 0; i < kActionIds.size(); ++i) {
-        FakeTarget target;
-        target.windows = {{"editor", true}};
-        route_menu_event(target, kActionIds[i]);
-        ASSERT_EQ(target.dispatched.size(), 1u) << kActionIds[i];
-        EXPECT_EQ(static_cast<std::size_t>(target.dispatched[0]), i);
-        EXPECT_TRUE(target.emitted.empty());
+        const auto route = route_menu_event(kActionIds[i]);
+        const auto* run = std::get_if<menu::RunAction>(&route);
+        ASSERT_NE(run, nullptr) << kActionIds[i];
+        EXPECT_EQ(static_cast<std::size_t>(run->action), i);
     }
+    // One all the way: the settings item opens the settings window.
+    Menu p;
+    menu::handle_menu_event(p.program, "settings");
+    EXPECT_TRUE(p.journal.has("focus settings"));
+    EXPECT_TRUE(p.host.events().empty());
 }
 
 TEST(MenuEvents, TheQuitItemQuits) {
-    FakeTarget target;
-    route_menu_event(target, "quit");
-    EXPECT_EQ(target.quits, 1);
-    EXPECT_TRUE(target.dispatched.empty());
+    EXPECT_TRUE(std::holds_alternative<menu::Quit>(route_menu_event("quit")));
+    Menu p;
+    menu::handle_menu_event(p.program, "quit");
+    EXPECT_EQ(p.host.exits(), std::vector<int>{0});
+    EXPECT_EQ(p.runner.queued(), 0u);
 }
 
 TEST(MenuEvents, OtherIdsDoNothing) {
     for (const char* id :
          {"Capture-Area", "capture-area ", "menu", "Menu:copy", "", "QUIT", "record"}) {
-        FakeTarget target;
-        target.windows = {{"editor", true}};
-        route_menu_event(target, id);
-        EXPECT_TRUE(target.untouched()) << id;
+        EXPECT_TRUE(std::holds_alternative<menu::Ignore>(route_menu_event(id))) << id;
+        Menu p;
+        menu::handle_menu_event(p.program, id);
+        EXPECT_TRUE(p.journal.lines().empty()) << id;
+        EXPECT_EQ(p.runner.queued(), 0u) << id;
     }
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fakes/fake_clipboard.hpp"
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/recognize.hpp"
@@ -16,7 +15,6 @@
 namespace {
 
 using namespace kelpmoor_lib::ocr;
-using kelpmoor_test::FakeClipboard;
 using kelpmoor_test::TextLook;
 
 TesseractPool& pool() {
@@ -62,8 +60,7 @@ std::string read_text(const std::string& text, const TextLook& look) {
     auto image = kelpmoor_test::render_text(text, look);
     EXPECT_TRUE(image) << "pango-view missing";
     if (!image) return {};
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(**image, pool(), false, clipboard);
+    auto result = recognize(**image, pool(), false);
     EXPECT_TRUE(result) << (result ? "" : result.error().message);
     return result ? result->text : std::string();
 }
@@ -96,8 +93,7 @@ TEST(TextAccuracy, HyphenatedLinesJoinWithTheSetting) {
     auto image = kelpmoor_test::render_text("Ein langer Satz mit Zeilen-\numbruch am Ende",
                                             {13, false, 600, 120});
     ASSERT_TRUE(image);
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(**image, pool(), true, clipboard);
+    auto result = recognize(**image, pool(), true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     EXPECT_EQ(result->text, "Ein langer Satz mit Zeilenumbruch am Ende");
@@ -137,12 +133,10 @@ TEST(QrCodes, CasesOfCodes) {
         {"utf-8 payload", utf8, Found::Code, "Grüße 🙂 ß — 東京"},
     };
     for (const auto& c : cases) {
-        FakeClipboard clipboard;
-        auto result = recognize_and_copy(*c.image, pool(), true, clipboard);
+        auto result = recognize(*c.image, pool(), true);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->found, c.found) << c.name;
         EXPECT_EQ(result->text, c.text) << c.name;
-        EXPECT_EQ(std::get<std::string>(clipboard.contents()), c.text) << c.name;
     }
 }
 
@@ -154,14 +148,11 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     broken.warm_up();  // fails quietly; the recognition reports it
     auto image = kelpmoor_test::render_text("Text", {26, false, 200, 60});
     ASSERT_TRUE(image);
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(**image, broken, false, clipboard);
+    auto result = recognize(**image, broken, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "no Tesseract data for \"deu\" in " + empty.string());
-    EXPECT_EQ(clipboard.writes(), 0);
     // A readable code no longer depends on the text engine.
-    auto code = recognize_and_copy(*kelpmoor_test::render_qr("trotzdem", 4, false), broken, false,
-                                   clipboard);
+    auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), broken, false);
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text, "trotzdem");
     unsetenv("TESSDATA_PREFIX");

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_text_engine.hpp"
 #include "ocr/bands.hpp"
 #include "ocr/join_lines.hpp"
@@ -17,7 +16,6 @@
 namespace {
 
 using namespace kelpmoor_lib::ocr;
-using kelpmoor_test::FakeClipboard;
 
 TEST(JoinOcrLines, CasesOfTheLineBreakSetting) {
     struct Case {
@@ -200,26 +198,21 @@ TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
     auto page = kelpmoor_test::solid(400, 200, 0xffffff);
     page = kelpmoor_test::paste(page, kelpmoor_test::render_qr("https://example.org/ä", 4, false),
                                 10, 10);
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(*page, engine, true, clipboard);
+    auto result = recognize(*page, engine, true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Code);
     EXPECT_EQ(result->text, "https://example.org/ä");
     EXPECT_EQ(engine.calls, 0);
-    EXPECT_EQ(std::get<std::string>(clipboard.contents()), "https://example.org/ä");
 }
 
-TEST(RecognizeImage, BlankImageNeedsNoEngineAndLeavesTheClipboard) {
+TEST(RecognizeImage, BlankImageNeedsNoEngine) {
     for (const uint32_t rgb : {0xffffffu, 0x202020u}) {
         FakeEngine engine;
-        FakeClipboard clipboard;
-        auto result =
-            recognize_and_copy(*kelpmoor_test::solid(300, 100, rgb), engine, false, clipboard);
+        auto result = recognize(*kelpmoor_test::solid(300, 100, rgb), engine, false);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->found, Found::Nothing);
         EXPECT_EQ(result->text, "");
         EXPECT_EQ(engine.calls, 0);
-        EXPECT_EQ(clipboard.writes(), 0);
     }
 }
 
@@ -227,8 +220,7 @@ TEST(RecognizeImage, DarkSmallTextIsInvertedDoubledAndBlankLinesDropped) {
     FakeEngine engine;
     auto text = kelpmoor_test::render_text("Hallo\nWelt", {13, true, 300, 80});
     ASSERT_TRUE(text) << "pango-view missing";
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(**text, engine, false, clipboard);
+    auto result = recognize(**text, engine, false);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     ASSERT_EQ(engine.calls, 1);
@@ -252,27 +244,12 @@ TEST(RecognizeImage, LargeTextIsNotScaledAndErrorsPassThrough) {
     FakeEngine engine;
     auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
     ASSERT_TRUE(text);
-    FakeClipboard clipboard;
     engine.error = OcrError{"kaputt"};
-    auto result = recognize_and_copy(**text, engine, false, clipboard);
+    auto result = recognize(**text, engine, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "kaputt");
     ASSERT_FALSE(engine.seen.empty());
     EXPECT_EQ(engine.seen.front().width, 300u);
-    EXPECT_EQ(clipboard.writes(), 0);
-}
-
-TEST(RecognizeImage, AFailedClipboardWriteIsKeptWithTheResult) {
-    FakeEngine engine;
-    auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
-    ASSERT_TRUE(text);
-    FakeClipboard clipboard;
-    clipboard.fail_with("the clipboard could not be taken over");
-    auto result = recognize_and_copy(**text, engine, false, clipboard);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->found, Found::Text);
-    ASSERT_FALSE(result->copied);
-    EXPECT_EQ(result->copied.error(), "the clipboard could not be taken over");
 }
 
 TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
@@ -280,11 +257,9 @@ TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
     engine.lines = {" ", "\t", ""};
     auto text = kelpmoor_test::render_text("x", {26, false, 100, 60});
     ASSERT_TRUE(text);
-    FakeClipboard clipboard;
-    auto result = recognize_and_copy(**text, engine, true, clipboard);
+    auto result = recognize(**text, engine, true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Nothing);
-    EXPECT_EQ(clipboard.writes(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace {
 
 namespace shell = kelpmoor_lib::shell;
+namespace platform = kelpmoor_lib::platform;
 
 struct Fixture {
     kelpmoor_test::OwnedAssets assets;
@@ -24,8 +25,8 @@ struct Fixture {
     }
 };
 
-shell::WindowOptions window(const char* label) {
-    shell::WindowOptions options;
+platform::WindowOptions window(const char* label) {
+    platform::WindowOptions options;
     options.label = label;
     options.size = std::pair{200, 100};
     return options;

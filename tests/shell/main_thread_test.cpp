@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/worker_pool.hpp"
+#include "threads/pool.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(MainThread, OrderInlineRunsAndFailureAfterTheLoopEnded) {
     // Posts and a later run_on_main from a worker keep their order.
     std::vector<int> order;
     std::promise<std::expected<int, std::string>> from_worker;
-    shell::spawn([&] {
+    kelpmoor_lib::threads::run_pooled([&] {
         EXPECT_FALSE(shell::is_main_thread());
         for (int i = 0; i < 100; ++i) shell::post_to_main([&order, i] { order.push_back(i); });
         from_worker.set_value(shell::run_on_main([&] { return static_cast<int>(order.size()); }));
@@ -63,8 +63,8 @@ TEST(MainThread, OrderInlineRunsAndFailureAfterTheLoopEnded) {
 
 TEST(WorkerPool, TaskExceptionsAreContained) {
     std::promise<void> done;
-    shell::spawn([] { throw std::runtime_error("boom"); });
-    shell::spawn([&] { done.set_value(); });
+    kelpmoor_lib::threads::run_pooled([] { throw std::runtime_error("boom"); });
+    kelpmoor_lib::threads::run_pooled([&] { done.set_value(); });
     // The pool survived the throwing task.
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }

@@ -17,12 +17,13 @@
 #include "shell/command_table.hpp"
 #include "shell/foreign_page.hpp"
 #include "shell/main_thread.hpp"
-#include "shell/worker_pool.hpp"
 #include "test_assets.hpp"
+#include "threads/pool.hpp"
 
 namespace {
 
 namespace shell = kelpmoor_lib::shell;
+namespace platform = kelpmoor_lib::platform;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -86,7 +87,7 @@ std::string read_file(const std::string& path) {
 }
 
 void focus_window(const shell::App& app, const std::string& label) {
-    shell::spawn([app, label] {
+    kelpmoor_lib::threads::run_pooled([app, label] {
         if (auto window = app.get_window(label)) (void)window->focus();
     });
 }
@@ -119,7 +120,7 @@ void add_commands(shell::CommandTable& table) {
             s.reports[r.label + ":" + what] = body.is_object() ? body["value"] : json();
         if (what == "ready" && r.label == "listener") {
             app.emit("ping", kPayload);
-            app.emit_to("pin-3", "ping-to", "[1,2]");
+            app.emit("ping-to", "[1,2]");  // no window is addressed: every page gets it
         }
         if (what == "ready" && r.label.starts_with("focus-") && s.has("focus-a:ready") &&
             s.has("focus-b:ready"))
@@ -143,7 +144,7 @@ void add_commands(shell::CommandTable& table) {
         }
     });
     table.add("slow", [](const shell::App&, const shell::Request&, shell::Responder res) {
-        shell::spawn([res] {
+        kelpmoor_lib::threads::run_pooled([res] {
             std::this_thread::sleep_for(2s);
             res.resolve_json("\"slow\"");
         });
@@ -156,7 +157,7 @@ void add_commands(shell::CommandTable& table) {
         shell::post_to_main([app] {
             if (auto w = app.get_window("closer")) (void)w->close();
         });
-        shell::spawn([app, res] {
+        kelpmoor_lib::threads::run_pooled([app, res] {
             while (app.get_window("closer")) std::this_thread::sleep_for(10ms);
             res.resolve_json("1");
             shell::post_to_main([] {  // runs after the late finish (FIFO)
@@ -232,7 +233,7 @@ class TransportRun : public testing::Environment {
             {"focus-a", "case=listen", true}, {"focus-b", "case=listen", true},
         };
         for (const auto& w : windows) {
-            shell::WindowOptions options;
+            platform::WindowOptions options;
             options.label = w.label;
             options.title = w.label;
             options.size = std::pair{320, 240};
@@ -241,7 +242,7 @@ class TransportRun : public testing::Environment {
             auto window = app.create_window(options);
             if (!window) return std::unexpected(window.error());
         }
-        shell::WindowOptions again;
+        platform::WindowOptions again;
         again.label = "editor";
         auto duplicate = app.create_window(again);
         seen().duplicate_error = duplicate ? "" : duplicate.error();
@@ -250,7 +251,7 @@ class TransportRun : public testing::Environment {
 
     // Polls from a worker until every case has reported (or gives up after a minute).
     static void watch(const shell::App& app) {
-        shell::spawn([app] {
+        kelpmoor_lib::threads::run_pooled([app] {
             for (int i = 0; i < 1200; ++i) {
                 std::this_thread::sleep_for(50ms);
                 const auto title = shell::testing::page_title(app, "foreign");

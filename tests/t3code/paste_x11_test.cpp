@@ -5,15 +5,15 @@
 #include <unistd.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "actions/paste.hpp"
 #include "capture/pickable_windows.hpp"
 #include "fakes/command_output.hpp"
-#include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_program.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "platform/test_windows.hpp"
-#include "t3code/paste.hpp"
 
 namespace {
 
@@ -91,34 +91,25 @@ class XclipClipboard final : public clipboard::Clipboard {
     std::unique_ptr<Child> owner_;
 };
 
-class X11PasteServices final : public t3code::PasteServices {
-  public:
-    clipboard::Clipboard& clipboard() override {
-        return custom_clipboard ? *custom_clipboard : clip;
-    }
-    std::string t3_window_setting() override { return setting; }
-    std::expected<std::vector<capture::WindowInfo>, capture::CaptureError> list_windows() override {
-        return capture::list_windows(desktop());
-    }
-    std::expected<std::optional<uint32_t>, std::string> foreground() override {
-        return platform.window_stack().active_window();
-    }
-    platform::Input& input() override { return platform.input(); }
-    void notify(std::string title, std::string body) override {
-        notes.emplace_back(std::move(title), std::move(body));
-    }
-    bool overlays_gone(std::chrono::milliseconds) override { return true; }
-
+// The program record of fakes over the real desktop and input of this X server.
+struct X11Paste {
     capture::Desktop desktop() {
         return {platform.displays(), platform.pointer(), platform.window_stack(), platform.stills(),
                 static_cast<uint32_t>(getpid())};
     }
+    std::expected<void, std::string> paste(const image::SharedImage& image) {
+        auto program = fakes.over(desktop(), platform.input(),
+                                  custom_clipboard ? *custom_clipboard : fakes.clipboard);
+        return actions::paste_into_t3(program, image);
+    }
+    void set_window_setting(std::string text) {
+        fakes.change_settings([&](settings::Settings& s) { s.t3Window = std::move(text); });
+    }
+    std::vector<notify::Notification> notes() const { return fakes.notifications(); }
 
     platform::x11::X11Platform platform;
-    FakeClipboard clip;
+    kelpmoor_test::FakeProgram fakes;
     clipboard::Clipboard* custom_clipboard = nullptr;
-    std::string setting = "T3 Code";
-    std::vector<std::pair<std::string, std::string>> notes;
 };
 
 uint8_t keycode_of(xcb_connection_t* c, uint32_t keysym) {
@@ -138,7 +129,7 @@ class PasteX11 : public testing::Test {
         target = windows.create(300, 200, 320, 200, 0x3366aa, "T3 Code – projekt", "t3fake");
         other = windows.create(40, 40, 200, 150, 0xaa6633, "Notizen", "kmnotes");
         // The other window in front, as after the selection.
-        ASSERT_TRUE(services.input().activate(other));
+        ASSERT_TRUE(services.platform.input().activate(other));
         ASSERT_TRUE(windows.wait_for_input(
             [&](const auto& events) {
                 for (const auto& e : events)
@@ -157,13 +148,13 @@ class PasteX11 : public testing::Test {
     }
 
     TestWindows windows;
-    X11PasteServices services;
+    X11Paste services;
     xcb_window_t target = 0, other = 0;
     std::size_t ready_events = 0;
 };
 
 TEST_F(PasteX11, TargetBecomesActiveAndGetsControlV) {
-    ASSERT_TRUE(t3code::paste_into_t3(services, *tiny()));
+    ASSERT_TRUE(services.paste(tiny()));
     const auto control = keycode_of(windows.connection(), 0xffe3);
     const auto v = keycode_of(windows.connection(), 0x76);
     ASSERT_TRUE(windows.wait_for_input([&](const auto&) { return events_of(target).size() >= 5; },
@@ -181,23 +172,23 @@ TEST_F(PasteX11, TargetBecomesActiveAndGetsControlV) {
     EXPECT_EQ(got[4].kind, InputEvent::KeyRelease);
     EXPECT_EQ(got[4].keycode, control);
     EXPECT_TRUE(events_of(other).empty());
-    EXPECT_TRUE(services.notes.empty());
+    EXPECT_TRUE(services.notes().empty());
     auto active = services.platform.window_stack().active_window();
     ASSERT_TRUE(active && *active);
     EXPECT_EQ(**active, target);
 }
 
 TEST_F(PasteX11, FailingClipboardSendsNoKeysAndNoMatchIsTold) {
-    services.clip.fail_with("besetzt");
-    auto failed = t3code::paste_into_t3(services, *tiny());
+    services.fakes.clipboard.fail_with("besetzt");
+    auto failed = services.paste(tiny());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Zwischenablage: besetzt");
 
-    X11PasteServices unmatched;
-    unmatched.setting = "Kein solches Fenster";
-    ASSERT_TRUE(t3code::paste_into_t3(unmatched, *tiny()));
-    ASSERT_EQ(unmatched.notes.size(), 1u);
-    EXPECT_EQ(unmatched.notes[0].first, "T3-Code-Fenster nicht gefunden");
+    X11Paste unmatched;
+    unmatched.set_window_setting("Kein solches Fenster");
+    ASSERT_TRUE(unmatched.paste(tiny()));
+    ASSERT_EQ(unmatched.notes().size(), 1u);
+    EXPECT_EQ(unmatched.notes()[0].title, "T3-Code-Fenster nicht gefunden");
     // Nothing reached either window.
     std::this_thread::sleep_for(std::chrono::milliseconds{100});
     EXPECT_TRUE(events_of(target).empty());
@@ -214,10 +205,10 @@ TEST(PasteX11Gtk, PasteTargetReadsTheCroppedImage) {
                   "T3 Code – projekt", ready.string(), out.string()});
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }, std::chrono::seconds{10}));
 
-    X11PasteServices services;
+    X11Paste services;
     XclipClipboard xclip(folder.path());
     services.custom_clipboard = &xclip;
-    ASSERT_TRUE(services.input().activate(other));  // something else in front, as after a drag
+    ASSERT_TRUE(services.platform.input().activate(other));  // something else in front
     std::vector<uint8_t> px;
     for (uint32_t y = 0; y < 40; ++y)
         for (uint32_t x = 0; x < 64; ++x)
@@ -225,7 +216,7 @@ TEST(PasteX11Gtk, PasteTargetReadsTheCroppedImage) {
                       {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 6), 99, 255});
     const auto crop = image::RgbaImage::make(64, 40, std::move(px));
 
-    ASSERT_TRUE(t3code::paste_into_t3(services, *crop));
+    ASSERT_TRUE(services.paste(crop));
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(out); }, std::chrono::seconds{5}))
         << file_bytes(out.string() + ".keys").size();
     auto pasted = image::decode_image(file_bytes(out));
@@ -238,7 +229,7 @@ TEST(PasteX11Gtk, PasteTargetReadsTheCroppedImage) {
     const std::string key_text(keys.begin(), keys.end());
     EXPECT_EQ(key_text.rfind("Control_L ", 0), 0u) << key_text;
     EXPECT_NE(key_text.find("\nv 4"), std::string::npos) << key_text;  // ControlMask
-    EXPECT_TRUE(services.notes.empty());
+    EXPECT_TRUE(services.notes().empty());
 }
 
 }  // namespace

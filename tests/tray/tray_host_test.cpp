@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "actions/session.hpp"
 #include "config/build_config.hpp"
 #include "platform/linux/tray_hosts.hpp"
+#include "shell/app_host.hpp"
 #include "shell/builder.hpp"
 #include "shell/test_assets.hpp"
 #include "tray/tray.hpp"
-#include "updater/updates.hpp"
 
 namespace {
 
@@ -102,7 +101,8 @@ std::vector<std::string> labels(const std::vector<Item>& items) {
     return out;
 }
 
-void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::string>& clicked) {
+void check_over_bus(kelpmoor_lib::platform::WindowHost& host, std::mutex& mutex,
+                    std::vector<std::string>& clicked) {
     Bus bus;
     const std::string item = "/org/ayatana/NotificationItem/org_tovrin_test_main";
     const std::string menu = item + "/Menu";
@@ -111,18 +111,16 @@ void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::s
     ASSERT_EQ(before.size(), 19u);
     EXPECT_EQ(before[16].label, "Nach Updates suchen \u2026");
 
-    kelpmoor_lib::updater::UpdateRecord record;
-    record.version = "1.2.3";
-    app.state<kelpmoor_lib::updater::Updates>().set_pending_update(record);
-    ASSERT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());
+    // A pending update: the menu names its version.
+    ASSERT_TRUE(tray::refresh_tray_menu(host, Hotkeys{}, {.update_version = "1.2.3"}).has_value());
     auto after = bus.layout(menu);
     auto expected = labels(before);
     expected[16] = "Update auf Version 1.2.3 installieren \u2026";
     EXPECT_EQ(labels(after), expected);
 
-    tray::show_recording_time(app, 65);
+    tray::show_recording_time(host, 65);
     EXPECT_EQ(bus.property(item, "XAyatanaLabel"), "\u25CF 1:05");
-    tray::show_recording_time(app, std::nullopt);
+    tray::show_recording_time(host, std::nullopt);
     EXPECT_EQ(bus.property(item, "XAyatanaLabel"), "");
 
     bus.click(menu, after[15].id);  // "Einstellungen …"
@@ -146,19 +144,20 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     std::mutex mutex;
     std::vector<std::string> clicked;
     shell::Builder builder;
-    builder.manage<kelpmoor_lib::actions::Session>().manage<kelpmoor_lib::updater::Updates>();
     builder.on_menu_event([&](const shell::App&, std::string_view id) {
         std::lock_guard lock(mutex);
         clicked.emplace_back(id);
     });
     std::thread checks;
+    std::unique_ptr<shell::AppHost> host;
     builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
-        EXPECT_TRUE(tray::refresh_tray_menu(app, Hotkeys{}).has_value());  // no icon yet: fine
+        host = std::make_unique<shell::AppHost>(app);
+        EXPECT_TRUE(tray::refresh_tray_menu(*host, Hotkeys{}, {}).has_value());  // no icon yet
         const auto hosts = kelpmoor_lib::platform::x11::find_tray_hosts;
-        if (auto made = tray::create_tray(app, Hotkeys{}, hosts); !made) return made;
-        EXPECT_FALSE(tray::create_tray(app, Hotkeys{}, hosts).has_value());  // one icon "main"
+        if (auto made = tray::create_tray(*host, Hotkeys{}, {}, hosts); !made) return made;
+        EXPECT_FALSE(tray::create_tray(*host, Hotkeys{}, {}, hosts).has_value());  // one "main"
         checks = std::thread([&, app] {
-            check_over_bus(app, mutex, clicked);
+            check_over_bus(*host, mutex, clicked);
             app.exit(0);  // also after a failed assertion, so the loop ends
         });
         return {};

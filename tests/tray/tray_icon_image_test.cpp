@@ -10,7 +10,7 @@ struct Pixel {
     int r, g, b, a;
 };
 
-Pixel at(const kelpmoor_lib::shell::TrayImage& image, int x, int y) {
+Pixel at(const kelpmoor_lib::platform::TrayImage& image, int x, int y) {
     const auto* p = &image.rgba[static_cast<std::size_t>(y * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }

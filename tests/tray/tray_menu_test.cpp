@@ -8,10 +8,10 @@
 
 namespace {
 
-using kelpmoor_lib::actions::RecordingState;
+using kelpmoor_lib::platform::Menu;
+using kelpmoor_lib::platform::MenuAccelerator;
+using kelpmoor_lib::recording::RecordingState;
 using kelpmoor_lib::settings::Hotkeys;
-using kelpmoor_lib::shell::Menu;
-using kelpmoor_lib::shell::MenuAccelerator;
 using namespace kelpmoor_lib::tray;
 
 constexpr uint32_t kShift = 1u << 0, kControl = 1u << 2, kAlt = 1u << 3;

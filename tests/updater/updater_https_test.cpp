@@ -9,8 +9,8 @@
 
 #include <fstream>
 
-#include "commands/fake_services.hpp"
 #include "commands/update_commands.hpp"
+#include "fakes/fake_program.hpp"
 #include "fakes/temp_folder.hpp"
 #include "updater/background.hpp"
 #include "updater/facility.hpp"
@@ -460,33 +460,33 @@ TEST_F(Install, AMalformedLengthIsNoTotalAndTheCutFileIsRejected) {
 TEST_F(Install, TheCommandEmitsProgressAndRestartsOnlyAfterSuccess) {
     const auto payload = program_bytes(300 * 1024);
     const auto file = serve("new", payload);
-    auto services = std::make_shared<kelpmoor_test::FakeServices>(folder_ / "settings.json");
-    services->facility = options(base());
-    services->facility.ca_file = (kState / "ca.pem").string();
+    kelpmoor_test::FakeProgram p;
+    p.program.update = options(base());
+    p.program.update.ca_file = (kState / "ca.pem").string();
 
-    auto none = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    auto none = kelpmoor_lib::commands::install_update(p.program);
     ASSERT_TRUE(none && !*none);
     EXPECT_EQ(none->error(), "Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
     EXPECT_EQ(none->error().size(), 59u);
 
-    services->updates()->set_pending_update(record("/status/404", sign(file, "--version 0.4.1")));
-    auto refused = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    p.updates.set_pending_update(record("/status/404", sign(file, "--version 0.4.1")));
+    auto refused = kelpmoor_lib::commands::install_update(p.program);
     ASSERT_TRUE(refused && !*refused);
-    EXPECT_TRUE(services->events.empty());
-    EXPECT_EQ(services->restarts, 0);
+    EXPECT_TRUE(p.host.events().empty());
+    EXPECT_TRUE(p.host.exits().empty());
 
-    services->updates()->set_pending_update(
-        record("/nolength/" + file, sign(file, "--version 0.4.1")));
-    auto installed = kelpmoor_lib::commands::install_update(*services, *services->updates());
+    p.updates.set_pending_update(record("/nolength/" + file, sign(file, "--version 0.4.1")));
+    auto installed = kelpmoor_lib::commands::install_update(p.program);
     EXPECT_FALSE(installed.has_value());  // no answer: the program restarts
-    EXPECT_EQ(services->restarts, 1);
-    ASSERT_EQ(services->events.size(), 2u);
-    EXPECT_EQ(services->events[0].name, "update-progress");
-    EXPECT_EQ(services->events[0].payload, R"({"downloaded":262144,"total":null})");
-    EXPECT_EQ(services->events[1].payload,
+    EXPECT_EQ(p.host.exits(), std::vector<int>{kelpmoor_lib::platform::kRestartCode});
+    const auto events = p.host.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "update-progress");
+    EXPECT_EQ(events[0].payload, R"({"downloaded":262144,"total":null})");
+    EXPECT_EQ(events[1].payload,
               fmt::format(R"({{"downloaded":{},"total":null}})", payload.size()));
     EXPECT_EQ(read_text(target_), payload);
-    EXPECT_EQ(services->updates()->available_version(), "0.4.1");  // pending stays
+    EXPECT_EQ(p.updates.available_version(), "0.4.1");  // pending stays
 }
 
 }  // namespace

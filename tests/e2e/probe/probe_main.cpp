@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/run.hpp"
 #include "e2e/probe/test_action.hpp"
 #include "e2e/probe/test_recording.hpp"
-#include "lib/run.hpp"
-#include "lib/services.hpp"
 
 namespace {
 
@@ -24,8 +23,8 @@ void update_overrides(kelpmoor_lib::updater::FacilityOptions& o) {
 
 int main(int argc, char** argv) {
     kelpmoor_lib::RunHooks hooks;
-    hooks.after_setup = [](const kelpmoor_lib::ProgramServices& services) {
-        kelpmoor_test::run_test_action_from_environment(*services.program);
+    hooks.after_setup = [](const kelpmoor_lib::actions::Program& program) {
+        kelpmoor_test::run_test_action_from_environment(program);
     };
     hooks.wrap_clipboard = kelpmoor_test::clipboard_for_test_action;
     hooks.update_facility = update_overrides;

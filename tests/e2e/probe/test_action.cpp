@@ -21,8 +21,8 @@ namespace kelpmoor_test {
 namespace {
 
 namespace clipboard = kelpmoor_lib::clipboard;
-using kelpmoor_lib::actions::dispatch_action;
 using kelpmoor_lib::action::parse_action;
+using kelpmoor_lib::actions::dispatch_action;
 
 using Clock = std::chrono::steady_clock;
 

@@ -23,7 +23,7 @@ class RefusingSink final : public recording::VideoSink {
 
 }  // namespace
 
-kelpmoor_lib::RecordingSinkMaker recording_sink_from_environment() {
+kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment() {
     const char* value = std::getenv(kTestRecordingSinkVariable);
     if (!value || std::string_view(value) != "fail-first") return {};
     auto refused = std::make_shared<std::atomic<bool>>(false);

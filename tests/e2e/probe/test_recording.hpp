@@ -4,7 +4,7 @@
 // codec that cannot open would), later recordings write H.264 as the shipped program does.
 // Without the variable the shipped program's sink is used.
 
-#include "lib/recording_service.hpp"
+#include "actions/program.hpp"
 
 namespace kelpmoor_test {
 
@@ -12,6 +12,6 @@ inline constexpr const char* kTestRecordingSinkVariable = "TOVRIN_TEST_RECORDING
 inline constexpr const char* kRefusedStartText = "the test encoder refuses to start";
 
 // Empty unless the variable asks for the failing sink.
-kelpmoor_lib::RecordingSinkMaker recording_sink_from_environment();
+kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment();
 
 }  // namespace kelpmoor_test

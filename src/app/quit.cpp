@@ -1,0 +1,77 @@
+#include "app/quit.hpp"
+
+#include <algorithm>
+
+#include "actions/recording_control.hpp"
+#include "logging/log.hpp"
+#include "shell/clipboard_gtk.hpp"
+#include "shell/main_thread.hpp"
+#include "threads/threads.hpp"
+
+namespace kelpmoor_lib {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib";
+constexpr const char* kRecordingTarget = "kelpmoor_lib::recording";
+
+void let_exit(const shell::App& app, int code) {
+    auto& quit = app.state<QuitState>();
+    quit.steps_done = true;
+    // 3. When the loop ends GTK hands the clipboard to a clipboard manager, so a copy outlives
+    //    the program: that wait gets what is left of the quit's bound.
+    auto left = kWorkerWait - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - quit.started_at);
+    shell::bound_clipboard_hand_over(std::max(left, kLeastStoreWait));
+    app.exit(code);
+}
+
+void finalise_recording(const actions::Program& program) {
+    auto finished = actions::finalise_recording_for_quit(program, std::chrono::seconds(11));
+    if (!finished) return;
+    if (finished->error)
+        KM_LOG_ERROR(kRecordingTarget, "Aufnahme beim Beenden nicht abgeschlossen: {} ({})",
+                     finished->path.string(), *finished->error);
+    else
+        KM_LOG_INFO(kRecordingTarget, "Aufnahme beim Beenden gesichert: {}",
+                    finished->path.string());
+}
+
+// The quit steps, in order. A new step goes here; each is bounded and leaves the main loop
+// running (workers may still need it).
+void run_quit_steps(const shell::App& app, const RunningProgram& running, int code) {
+    // Both waits run on a thread of their own: a worker may be waiting for the main loop.
+    running.runner.close();
+    auto started = threads::start(
+        "quit",
+        [&program = running.program, app, code] {
+            // 1. A running recording is finished first (a start in flight is awaited), so the
+            //    MP4 is complete; bounded by the recorder's own limits.
+            finalise_recording(program);
+            // 2. Running capture workers finish their saves (bounded); no new one starts.
+            if (!threads::wait_at_quit(kWorkerWait))
+                KM_LOG_WARN(kTarget, "Beenden mit {} laufenden Aufnahmen",
+                            threads::running_at_quit());
+            if (!shell::post_to_main([app, code] { let_exit(app, code); })) let_exit(app, code);
+        },
+        threads::AtQuit::CutOff);
+    if (!started) {
+        KM_LOG_WARN(kTarget, "Beenden ohne auf laufende Aufnahmen zu warten: {}", started.error());
+        let_exit(app, code);
+    }
+}
+
+}  // namespace
+
+void handle_exit_request(const shell::App& app, const RunningProgram& running,
+                         const shell::RunEvent& event) {
+    if (!event.code) return;
+    auto& quit = app.state<QuitState>();
+    if (quit.steps_done) return;
+    event.prevent_exit();
+    if (quit.started) return;
+    quit.started = true;
+    quit.started_at = std::chrono::steady_clock::now();
+    run_quit_steps(app, running, *event.code);
+}
+
+}  // namespace kelpmoor_lib

@@ -1,0 +1,74 @@
+#include "app/setup.hpp"
+
+#include <system_error>
+
+#include "actions/capture_actions.hpp"
+#include "actions/tray_state.hpp"
+#include "app/update_checker.hpp"
+#include "logging/log.hpp"
+#include "settings/settings_file.hpp"
+#include "settings/store.hpp"
+#include "windows/windows.hpp"
+
+namespace kelpmoor_lib {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib";
+
+void carry_over_autostart(const platform::Autostart& autostart) {
+    if (autostart.autostart_enabled()) return;
+    if (auto on = autostart.set_autostart(true); !on)
+        KM_LOG_WARN(kTarget, "Autostart nicht übernommen: {}", on.error());
+}
+
+// A regular file, or a link to one.
+bool names_existing_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::expected<RunningProgram*, std::string> setup_app(
+    const shell::App& app, const ServiceOptions& options,
+    const std::optional<std::filesystem::path>& startup_file) {
+    auto paths = settings::config_paths_from_environment();
+    if (!paths) return std::unexpected(paths.error());
+    const bool migrated = settings::takes_over_earlier(*paths);
+
+    // The store is registered as the shell's managed state too, for the commands' key.
+    auto& store = app.manage<settings::Store>(*paths);
+    auto& running = make_program(app, store, options);
+    const auto& program = running.program;
+    auto settings = store.get();
+    if (migrated && settings.launchAtLogin) carry_over_autostart(program.autostart);
+    const auto hotkeys = settings.hotkeys;
+
+    const bool first = !settings.welcomeShown;
+    if (first) {
+        settings.welcomeShown = true;
+        if (auto saved = store.set(settings); !saved)
+            KM_LOG_WARN(kTarget, "Einstellungen nicht gespeichert: {}", saved.error());
+        if (auto welcome = windows::open_welcome_window(program.host); !welcome)
+            return std::unexpected(welcome.error());
+    }
+
+    if (auto icon = actions::create_tray(program, hotkeys); !icon)
+        return std::unexpected(icon.error());
+    if (auto spawned = spawn_update_checker(program, running.update); !spawned)
+        return std::unexpected(spawned.error());
+
+    for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
+        KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+
+    running.warm_up_desktop();
+    // Reading, decoding and encoding the image is long work: the worker pool does it.
+    if (startup_file && names_existing_file(*startup_file))
+        program.runner.run_pooled([&program, path = *startup_file] {
+            if (auto opened = actions::open_image_file(program, path); !opened)
+                KM_LOG_ERROR(kTarget, "{}", opened.error());
+        });
+    return &running;
+}
+
+}  // namespace kelpmoor_lib

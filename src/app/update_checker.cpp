@@ -1,0 +1,58 @@
+#include "app/update_checker.hpp"
+
+#include <fmt/format.h>
+
+#include "actions/tray_state.hpp"
+#include "app/services.hpp"
+#include "config/build_config.hpp"
+#include "threads/threads.hpp"
+#include "updater/background.hpp"
+
+namespace kelpmoor_lib {
+
+updater::FacilityOptions facility_options(const shell::App& app, const UpdateOverrides& overrides) {
+    const auto& config = app.config();
+    updater::FacilityOptions o;
+    for (auto endpoint : config.updater.endpoints) o.endpoints.emplace_back(endpoint);
+    o.pubkey = config.updater.pubkey;
+    o.require_signed_version = config.updater.require_signed_version;
+    o.install_mode = config.updater.install_mode;
+    o.current_version = config.version;
+    o.app_name = config.product_name;
+    o.launch_args = app.arguments();
+    o.executable = app.executable();
+    if (overrides.facility) overrides.facility(o);
+    return o;
+}
+
+std::expected<void, std::string> spawn_update_checker(const actions::Program& program,
+                                                      const UpdateOverrides& overrides) {
+    const auto first = overrides.first_delay.value_or(updater::kFirstDelay);
+    const auto period = overrides.period.value_or(updater::kPeriod);
+    // The record is never destroyed.
+    auto started = threads::start(
+        "update-check",
+        [&program, first, period] {
+            updater::LoopHooks hooks{
+                updater::sleep_boottime, [&] { return program.store.get().autoUpdateCheck; },
+                [&] {
+                    updater::check_in_background(
+                        [&] {
+                            return updater::run_update_check(program.update, program.updates, [&] {
+                                actions::refresh_update_menu(program);
+                            });
+                        },
+                        program.updates,
+                        [&](std::string title, std::string body) {
+                            program.notify(std::move(title), std::move(body));
+                        });
+                }};
+            updater::update_check_loop(hooks, first, period);
+        },
+        threads::AtQuit::CutOff);
+    if (!started)
+        return std::unexpected(fmt::format("failed to spawn thread: {}", started.error()));
+    return {};
+}
+
+}  // namespace kelpmoor_lib

@@ -1,0 +1,33 @@
+#include "hotkeys/hotkeys.hpp"
+
+#include "logging/log.hpp"
+
+namespace kelpmoor_lib::hotkeys {
+
+Hotkeys::Hotkeys(Grabber grabber, std::function<void(action::Action)> run_action) {
+    if (!grabber) {
+        unavailable_ = grabber.error();
+        return;
+    }
+    grabber_ = std::move(*grabber);
+    registry_ = std::make_unique<HotkeyRegistry>(*grabber_, std::move(run_action));
+}
+
+std::vector<std::string> Hotkeys::register_hotkeys(const settings::Hotkeys& hotkeys) {
+    const auto bindings = bindings_of(hotkeys);
+    if (!registry_) return failures_without_grabber(bindings, unavailable_);
+    return registry_->register_hotkeys(bindings);
+}
+
+void Hotkeys::resume_if_suspended(const settings::Hotkeys& hotkeys) {
+    if (!registry_ || !registry_->suspended()) return;
+    KM_LOG_INFO("kelpmoor_lib::hotkeys", "Kürzel nach neu geladener Seite wieder gebunden");
+    for (const auto& failure : register_hotkeys(hotkeys))
+        KM_LOG_WARN("kelpmoor_lib::hotkeys", "Kürzel nicht verfügbar: {}", failure);
+}
+
+void Hotkeys::suspend() {
+    if (registry_) registry_->unregister_hotkeys();
+}
+
+}  // namespace kelpmoor_lib::hotkeys

@@ -1,0 +1,40 @@
+#pragma once
+// The program's global hotkeys: the key grabber and the registry over it, kept for the whole
+// run so the settings page can suspend and resume them.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "action/action.hpp"
+#include "hotkeys/hotkey_registry.hpp"
+#include "platform/key_grabber.hpp"
+#include "settings/settings.hpp"
+
+namespace kelpmoor_lib::hotkeys {
+
+class Hotkeys {
+  public:
+    using Grabber = std::expected<std::unique_ptr<platform::KeyGrabber>, std::string>;
+
+    // grabber: the opened key grabber, or why none could be opened. A pressed hotkey calls
+    // run_action on the grabber's thread.
+    Hotkeys(Grabber grabber, std::function<void(action::Action)> run_action);
+
+    // Binds the set accelerators; one failure text "{accelerator}: {reason}" per hotkey that
+    // could not be bound (every set one when there is no grabber). Main thread.
+    std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
+    void suspend();
+    // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
+    // these again when they are suspended. Main thread.
+    void resume_if_suspended(const settings::Hotkeys& hotkeys);
+
+  private:
+    std::unique_ptr<platform::KeyGrabber> grabber_;
+    std::unique_ptr<HotkeyRegistry> registry_;
+    std::string unavailable_;  // why no grabber could be opened
+};
+
+}  // namespace kelpmoor_lib::hotkeys

@@ -1,0 +1,45 @@
+#include "threads/runner.hpp"
+
+#include <thread>
+
+#include "threads/pool.hpp"
+#include "threads/threads.hpp"
+
+namespace kelpmoor_lib::threads {
+
+Runner::Start SystemRunner::start_worker(std::string_view name,
+                                         std::move_only_function<void()> work) {
+    // Counted under the lock, so a quit that closes and then waits sees every worker started.
+    std::lock_guard lock(mutex_);
+    if (closed_) return Start::Closed;
+    if (!start(name, std::move(work), AtQuit::Waits)) return Start::NoThread;
+    return Start::Started;
+}
+
+std::expected<void, std::string> SystemRunner::start_thread(std::string_view name,
+                                                            std::move_only_function<void()> fn) {
+    return start(name, std::move(fn), AtQuit::CutOff);
+}
+
+std::expected<void, std::string> SystemRunner::start_after(std::string_view name,
+                                                           std::chrono::milliseconds delay,
+                                                           std::move_only_function<void()> fn) {
+    return start(
+        name,
+        [delay, fn = std::move(fn)]() mutable {
+            std::this_thread::sleep_for(delay);
+            fn();
+        },
+        AtQuit::CutOff);
+}
+
+void SystemRunner::run_pooled(std::move_only_function<void()> task) {
+    threads::run_pooled(std::move(task));
+}
+
+void SystemRunner::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+}  // namespace kelpmoor_lib::threads

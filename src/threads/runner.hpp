@@ -1,0 +1,54 @@
+#pragma once
+// The threads the program's actions and commands start, behind one seam so that tests run the
+// work when they choose (tests/fakes/fake_runner.hpp). The running program's is SystemRunner.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace kelpmoor_lib::threads {
+
+class Runner {
+  public:
+    enum class Start { Started, Closed, NoThread };
+    virtual ~Runner() = default;
+
+    // An action worker: a thread of its own per invocation, which quit waits for (its save or
+    // its recording's finish must not be cut off). Once the runner is closed nothing starts
+    // (Closed). Any thread.
+    virtual Start start_worker(std::string_view name, std::move_only_function<void()> work) = 0;
+    // A thread of its own that quit does not wait for (a watchdog, the recording ticker, work
+    // that waits on the network). Fails with the system's text. Any thread.
+    virtual std::expected<void, std::string> start_thread(std::string_view name,
+                                                          std::move_only_function<void()> fn) = 0;
+    // The same after a delay (a watchdog's wake-up).
+    virtual std::expected<void, std::string> start_after(std::string_view name,
+                                                         std::chrono::milliseconds delay,
+                                                         std::move_only_function<void()> fn) = 0;
+    // Long work of a command on the worker pool. Any thread.
+    virtual void run_pooled(std::move_only_function<void()> task) = 0;
+};
+
+class SystemRunner final : public Runner {
+  public:
+    Start start_worker(std::string_view name, std::move_only_function<void()> work) override;
+    std::expected<void, std::string> start_thread(std::string_view name,
+                                                  std::move_only_function<void()> fn) override;
+    std::expected<void, std::string> start_after(std::string_view name,
+                                                 std::chrono::milliseconds delay,
+                                                 std::move_only_function<void()> fn) override;
+    void run_pooled(std::move_only_function<void()> task) override;
+
+    // No worker starts from now on (the quit path). Any thread.
+    void close();
+
+  private:
+    std::mutex mutex_;
+    bool closed_ = false;
+};
+
+}  // namespace kelpmoor_lib::threads

@@ -1,0 +1,78 @@
+#include "threads/threads.hpp"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "logging/log.hpp"
+
+namespace kelpmoor_lib::threads {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib::threads";
+
+struct Count {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t waited = 0;
+};
+
+// Never destroyed: threads cut off at quit may still finish while the process ends.
+Count& count() {
+    static auto* c = new Count();
+    return *c;
+}
+
+void finished(AtQuit at_quit) {
+    if (at_quit != AtQuit::Waits) return;
+    auto& c = count();
+    std::lock_guard lock(c.mutex);
+    if (--c.waited == 0) c.idle.notify_all();
+}
+
+}  // namespace
+
+std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
+                                       AtQuit at_quit) {
+    if (at_quit == AtQuit::Waits) {
+        std::lock_guard lock(count().mutex);
+        ++count().waited;
+    }
+    try {
+        // The one detached thread of the program: the count above is how it is waited for.
+        std::thread([name = std::string(name.substr(0, 15)), fn = std::move(fn),
+                     at_quit]() mutable {
+            ::pthread_setname_np(::pthread_self(), name.c_str());
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                KM_LOG_ERROR(kTarget, "{}: {}", name, e.what());
+            } catch (...) {
+                KM_LOG_ERROR(kTarget, "{}: unbekannter Fehler", name);
+            }
+            finished(at_quit);
+        }).detach();
+    } catch (const std::system_error& e) {
+        finished(at_quit);
+        return std::unexpected(std::string(e.what()));
+    }
+    return {};
+}
+
+bool wait_at_quit(std::chrono::milliseconds limit) {
+    auto& c = count();
+    std::unique_lock lock(c.mutex);
+    return c.idle.wait_for(lock, limit, [&] { return c.waited == 0; });
+}
+
+std::size_t running_at_quit() {
+    auto& c = count();
+    std::lock_guard lock(c.mutex);
+    return c.waited;
+}
+
+}  // namespace kelpmoor_lib::threads

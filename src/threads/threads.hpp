@@ -1,0 +1,31 @@
+#pragma once
+// The one way the program starts a thread. Every thread is named, nothing it throws leaves it
+// (it is logged under kelpmoor_lib::threads), and it is counted while it runs, so the quit path
+// can wait (bounded) for the ones whose work must not be cut off.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kelpmoor_lib::threads {
+
+// What quit does about a thread: wait for it (a save, a recording's finish), or end the
+// process under it (a loop that sleeps for a day, a sender that idles).
+enum class AtQuit : uint8_t { Waits, CutOff };
+
+// Runs fn on a new thread named name (at most 15 bytes are shown by the system). Fails with
+// the system's text when no thread can be started; fn has then not run. Any thread.
+std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
+                                       AtQuit at_quit);
+
+// Waits until no AtQuit::Waits thread runs, at most limit; true when none runs. Never on a
+// thread such a thread waits for (they may wait for the main loop). Any thread.
+bool wait_at_quit(std::chrono::milliseconds limit);
+// How many AtQuit::Waits threads run now.
+std::size_t running_at_quit();
+
+}  // namespace kelpmoor_lib::threads

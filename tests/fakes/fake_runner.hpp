@@ -1,0 +1,116 @@
+#pragma once
+// A runner for tests: every worker, thread and pool task waits in its queue until the test
+// runs it, so a test decides what has happened so far. Running a queue also runs what the
+// work queued meanwhile.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "threads/runner.hpp"
+
+namespace kelpmoor_test {
+
+class FakeRunner final : public kelpmoor_lib::threads::Runner {
+  public:
+    using Task = std::move_only_function<void()>;
+
+    Start start_worker(std::string_view, Task work) override {
+        std::lock_guard lock(mutex_);
+        if (closed) return Start::Closed;
+        if (no_thread) return Start::NoThread;
+        workers_.push_back(std::move(work));
+        return Start::Started;
+    }
+    std::expected<void, std::string> start_thread(std::string_view, Task fn) override {
+        std::lock_guard lock(mutex_);
+        if (no_thread) return std::unexpected(std::string("Resource temporarily unavailable"));
+        threads_.push_back(std::move(fn));
+        return {};
+    }
+    std::expected<void, std::string> start_after(std::string_view, std::chrono::milliseconds delay,
+                                                 Task fn) override {
+        std::lock_guard lock(mutex_);
+        if (no_thread) return std::unexpected(std::string("Resource temporarily unavailable"));
+        delays_.push_back(delay);
+        delayed_.push_back(std::move(fn));
+        return {};
+    }
+    void run_pooled(Task task) override {
+        std::lock_guard lock(mutex_);
+        pooled_.push_back(std::move(task));
+    }
+
+    // Runs the oldest queued delayed task alone (one watchdog of several); false when none.
+    bool run_next_delayed() {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (delayed_.empty()) return false;
+            task = std::move(delayed_.front());
+            delayed_.pop_front();
+        }
+        task();
+        return true;
+    }
+    // Run the queued work of one kind, oldest first, until none is left.
+    void run_workers() { drain(workers_); }
+    void run_threads() { drain(threads_); }
+    void run_delayed() { drain(delayed_); }
+    void run_pooled_tasks() { drain(pooled_); }
+    // Everything, until nothing is queued anywhere.
+    void run_all() {
+        while (queued() > 0) {
+            run_pooled_tasks();
+            run_workers();
+            run_threads();
+            run_delayed();
+        }
+    }
+
+    std::size_t workers() const { return size(workers_); }
+    std::size_t threads() const { return size(threads_); }
+    std::size_t delayed() const { return size(delayed_); }
+    std::size_t pooled() const { return size(pooled_); }
+    std::size_t queued() const { return workers() + threads() + delayed() + pooled(); }
+    std::vector<std::chrono::milliseconds> delays() const {
+        std::lock_guard lock(mutex_);
+        return delays_;
+    }
+    // Takes the oldest queued thread out, for a test that runs it on a thread of its own.
+    Task take_thread() {
+        std::lock_guard lock(mutex_);
+        Task t = std::move(threads_.front());
+        threads_.pop_front();
+        return t;
+    }
+
+    bool closed = false;     // start_worker answers Closed
+    bool no_thread = false;  // nothing can be started
+
+  private:
+    std::size_t size(const std::deque<Task>& q) const {
+        std::lock_guard lock(mutex_);
+        return q.size();
+    }
+    void drain(std::deque<Task>& q) {
+        for (;;) {
+            Task task;
+            {
+                std::lock_guard lock(mutex_);
+                if (q.empty()) return;
+                task = std::move(q.front());
+                q.pop_front();
+            }
+            task();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::deque<Task> workers_, threads_, delayed_, pooled_;
+    std::vector<std::chrono::milliseconds> delays_;
+};
+
+}  // namespace kelpmoor_test
