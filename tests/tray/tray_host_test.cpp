@@ -3,6 +3,7 @@
 // process, under a display and a private bus.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "config/build_config.hpp"
 #include "platform/linux/tray_hosts.hpp"
 #include "shell/builder.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/test_assets.hpp"
 #include "tray/tray.hpp"
 #include "updater/updates.hpp"
@@ -20,6 +22,7 @@
 namespace {
 
 namespace shell = kelpmoor_lib::shell;
+namespace platform = kelpmoor_lib::platform;
 namespace tray = kelpmoor_lib::tray;
 using kelpmoor_lib::settings::Hotkeys;
 
@@ -168,6 +171,49 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
     checks.join();
     EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
+}
+
+// Without a StatusNotifierWatcher (as on this private bus) the indicator makes no status icon of
+// its own: the indicator library's fallback reads past the end of an array whenever the icon
+// changes. A status icon is a toplevel GtkPlug from the moment it exists; the check waits far
+// past the library's fallback delay.
+TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
+    kelpmoor_test::OwnedAssets assets;
+    assets.add("/index.html", "<!doctype html><title>x</title>");
+    kelpmoor_lib::config::BuildConfig config{};
+    config.identifier = "org.tovrin.test";
+    config.csp = "default-src 'self'";
+
+    shell::Builder builder;
+    builder.manage<kelpmoor_lib::actions::Session>().manage<kelpmoor_lib::updater::Updates>();
+    std::thread checks;
+    int plugs = -1;
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        if (auto made = tray::create_tray(app, Hotkeys{}, [] { return platform::TrayHosts{}; });
+            !made)
+            return made;
+        checks = std::thread([&, app] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            auto counted = shell::run_on_main([] {
+                // By name: gtk/gtkx.h brings Xlib's macros along. Not registered: no plug.
+                const GType plug = g_type_from_name("GtkPlug");
+                GList* toplevels = gtk_window_list_toplevels();
+                int n = 0;
+                for (GList* w = toplevels; w != nullptr; w = w->next)
+                    n += plug != 0 && g_type_is_a(G_OBJECT_TYPE(w->data), plug);
+                g_list_free(toplevels);
+                return n;
+            });
+            plugs = counted ? *counted : -2;
+            app.exit(0);
+        });
+        return {};
+    });
+    auto app = builder.build(config, assets.table());
+    ASSERT_TRUE(app.has_value()) << app.error();
+    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
+    checks.join();
+    EXPECT_EQ(plugs, 0);
 }
 
 }  // namespace
