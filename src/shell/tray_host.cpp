@@ -57,7 +57,11 @@ AppIndicator* new_indicator(const std::string& id, const std::string& icon_name,
 struct TrayEntry {
     Core* core = nullptr;
     GObjectPtr<AppIndicator> indicator;
-    GtkWidget* menu = nullptr;  // held by GTK (its popup window) until destroyed
+    // Our own reference: the indicator drops the one it holds when it takes the next menu,
+    // and with it what kept the old menu alive, so destroying that one afterwards met freed
+    // memory ("gtk_widget_destroy: assertion 'GTK_IS_WIDGET (widget)' failed") on every
+    // refresh, three times a recording.
+    GObjectPtr<GtkWidget> menu;
 };
 
 // One application per process; touched on the main thread only.
@@ -134,8 +138,9 @@ void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(da
 
 // A shown GtkMenu for the model. The accelerators sit in a group attached to no window: the
 // tray host shows them, nothing in this process reacts to them.
-GtkWidget* build_menu(Core& core, const Menu& model) {
+GObjectPtr<GtkWidget> build_menu(Core& core, const Menu& model) {
     GtkWidget* menu = gtk_menu_new();
+    g_object_ref_sink(menu);
     GtkAccelGroup* accels = gtk_accel_group_new();
     g_object_set_data_full(G_OBJECT(menu), "km-accel-group", accels, g_object_unref);
     for (const auto& entry : model) {
@@ -158,14 +163,14 @@ GtkWidget* build_menu(Core& core, const Menu& model) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);
-    return menu;
+    return GObjectPtr<GtkWidget>(menu);
 }
 
 void replace_menu(TrayEntry& entry, const Menu& model) {
-    GtkWidget* old = entry.menu;
+    auto old = std::move(entry.menu);
     entry.menu = build_menu(*entry.core, model);
-    app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu));
-    if (old) gtk_widget_destroy(old);
+    app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu.get()));
+    if (old) gtk_widget_destroy(old.get());
 }
 
 template <class Op>

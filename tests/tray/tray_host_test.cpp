@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -139,7 +140,15 @@ void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::s
     }
 }
 
+// GTK's critical warnings on this thread (the main loop's), counted.
+std::atomic<int> gtk_criticals{0};
+void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    ++gtk_criticals;
+    ADD_FAILURE() << "Gtk-CRITICAL: " << message;
+}
+
 TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
+    g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, count_critical, nullptr);
     kelpmoor_test::OwnedAssets assets;
     assets.add("/index.html", "<!doctype html><title>x</title>");
     kelpmoor_lib::config::BuildConfig config{};
@@ -171,6 +180,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
     checks.join();
     EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
+    EXPECT_EQ(gtk_criticals, 0);  // a refreshed menu replaces the old one cleanly
 }
 
 // Without a StatusNotifierWatcher (as on this private bus) the indicator makes no status icon of
