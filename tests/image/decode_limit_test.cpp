@@ -38,16 +38,24 @@ void png_chunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint
     put_be32(b, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-std::vector<uint8_t> huge_png(uint32_t width, uint32_t height) {
+// A PNG of width × height at that depth and colour type with one IDAT chunk.
+std::vector<uint8_t> png_file(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour,
+                              const std::vector<uint8_t>& idat) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     put_be32(ihdr, width);
     put_be32(ihdr, height);
-    append(ihdr, {8, 6, 0, 0, 0});
+    append(ihdr, {depth, colour, 0, 0, 0});
     png_chunk(b, "IHDR", ihdr);
-    png_chunk(b, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
+    png_chunk(b, "IDAT", idat);
     png_chunk(b, "IEND", {});
     return b;
+}
+
+// 8-bit RGBA, an empty zlib stream for data: 68 bytes.
+std::vector<uint8_t> huge_png(uint32_t width, uint32_t height) {
+    return png_file(width, height, 8, 6,
+                    {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
 }
 
 std::vector<uint8_t> huge_bmp() {
@@ -173,35 +181,17 @@ std::vector<uint8_t> cut_bilevel_png(uint32_t width, uint32_t height, uint32_t r
     idat.resize(z.total_out);
     deflateEnd(&z);
     idat.resize(idat.size() + std::size_t(height) * row_bytes / 1000, 0xFF);
-
-    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    put_be32(ihdr, width);
-    put_be32(ihdr, height);
-    append(ihdr, {1, 0, 0, 0, 0});
-    png_chunk(b, "IHDR", ihdr);
-    png_chunk(b, "IDAT", idat);
-    png_chunk(b, "IEND", {});
-    return b;
+    return png_file(width, height, 1, 0, idat);
 }
 
-// The process's peak resident memory in KiB since the last reset_peak().
-std::size_t peak_kib() {
+// A field of /proc/self/status in KiB: "VmHWM:", the peak resident memory since the last
+// reset_peak(), or "VmRSS:", the resident memory now.
+std::size_t status_kib(std::string_view field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     std::size_t value = 0;
     while (status >> key) {
-        if (key == "VmHWM:" && status >> value) return value;
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-std::size_t resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:" && status >> value) return value;
+        if (key == field && status >> value) return value;
         status.ignore(1 << 10, '\n');
     }
     return 0;
@@ -220,9 +210,9 @@ TEST(DecodeLimit, DataThatEndsEarlyCostsOnlyTheRowsThatArrived) {
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(reset_peak());
-        const std::size_t before = resident_kib();
+        const std::size_t before = status_kib("VmRSS:");
         const auto decoded = decode_image(bytes);
-        const std::size_t peak = peak_kib();
+        const std::size_t peak = status_kib("VmHWM:");
         EXPECT_FALSE(decoded);
         EXPECT_LT(peak - std::min(peak, before), std::size_t{64} << 10) << "KiB";
     }

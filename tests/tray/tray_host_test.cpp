@@ -140,6 +140,17 @@ void check_over_bus(const shell::App& app, std::mutex& mutex, std::vector<std::s
     }
 }
 
+// The page assets and build configuration of the test application.
+struct TestApp {
+    TestApp() {
+        assets.add("/index.html", "<!doctype html><title>x</title>");
+        config.identifier = "org.tovrin.test";
+        config.csp = "default-src 'self'";
+    }
+    kelpmoor_test::OwnedAssets assets;
+    kelpmoor_lib::config::BuildConfig config{};
+};
+
 // GTK's critical warnings on this thread (the main loop's), counted.
 std::atomic<int> gtk_criticals{0};
 void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
@@ -149,11 +160,7 @@ void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer
 
 TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, count_critical, nullptr);
-    kelpmoor_test::OwnedAssets assets;
-    assets.add("/index.html", "<!doctype html><title>x</title>");
-    kelpmoor_lib::config::BuildConfig config{};
-    config.identifier = "org.tovrin.test";
-    config.csp = "default-src 'self'";
+    const TestApp test_app;
 
     std::mutex mutex;
     std::vector<std::string> clicked;
@@ -175,7 +182,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
         });
         return {};
     });
-    auto app = builder.build(config, assets.table());
+    auto app = builder.build(test_app.config, test_app.assets.table());
     ASSERT_TRUE(app.has_value()) << app.error();
     EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
     checks.join();
@@ -188,11 +195,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
 // changes. A status icon is a toplevel GtkPlug from the moment it exists; the check waits far
 // past the library's fallback delay.
 TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
-    kelpmoor_test::OwnedAssets assets;
-    assets.add("/index.html", "<!doctype html><title>x</title>");
-    kelpmoor_lib::config::BuildConfig config{};
-    config.identifier = "org.tovrin.test";
-    config.csp = "default-src 'self'";
+    const TestApp test_app;
 
     shell::Builder builder;
     builder.manage<kelpmoor_lib::actions::Session>().manage<kelpmoor_lib::updater::Updates>();
@@ -219,7 +222,7 @@ TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
         });
         return {};
     });
-    auto app = builder.build(config, assets.table());
+    auto app = builder.build(test_app.config, test_app.assets.table());
     ASSERT_TRUE(app.has_value()) << app.error();
     EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
     checks.join();
