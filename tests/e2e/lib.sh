@@ -158,7 +158,11 @@ e2e_wait_for_text() {
   local deadline=$((SECONDS + limit))
   while [ $SECONDS -lt $deadline ]; do
     [ -f "$file" ] && grep -qF -- "$text" "$file" && return 0
-    e2e_check_alive
+    if ! kill -0 "${E2E_PID:-$$}" 2>/dev/null; then
+      # What the program wrote just before it ended counts.
+      [ -f "$file" ] && grep -qF -- "$text" "$file" && return 0
+      e2e_check_alive
+    fi
     sleep 0.1
   done
   return 1
