@@ -3,7 +3,8 @@
 # first so they fail before the long build: the formatting of the native sources and of the
 # page, the page's type check and the layering of the native modules. Then the build, the
 # page's unit tests and view tests, and all native tests (display tests inside a private Xvfb
-# + openbox + D-Bus session, one at a time; the rest in parallel).
+# + openbox + D-Bus session, one at a time; the rest in parallel). Last, the fuzz targets, built
+# with clang and run about 20 s each over their committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,6 @@ echo "== page: unit tests, view tests in headless Chromium"
 
 echo "== native tests"
 tools/xsession.sh -- ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== fuzz: the decoders, the text and value readers, the manifest and minisign readers"
+tools/fuzz.sh

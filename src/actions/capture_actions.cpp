@@ -11,7 +11,7 @@
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
 #include "capture/pickable_windows.hpp"
-#include "files/whole_file.hpp"
+#include "files/image_file.hpp"
 #include "geometry/scale.hpp"
 #include "image/crop.hpp"
 #include "image/decode.hpp"
@@ -137,7 +137,7 @@ CaptureResult open_file_dialog(const Program& program) {
 
 CaptureResult open_image_file(const Program& program, const std::filesystem::path& path) {
     // The system's own text of what went wrong ("Is a directory", "Permission denied").
-    auto bytes = files::read_file(path);
+    auto bytes = files::read_image_file(path);
     if (!bytes) return std::unexpected(bytes.error().message());
     return deliver_existing(program, *bytes);
 }

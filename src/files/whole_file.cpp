@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -69,25 +70,49 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-IoResult<std::vector<uint8_t>> read_file(const fs::path& path) {
-    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(errno_code(errno));
-    std::vector<uint8_t> bytes;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+// Appends up to `wanted` bytes (fewer at the end of the file); answers how many arrived.
+IoResult<std::size_t> read_some(int fd, std::vector<uint8_t>& bytes, std::size_t wanted) {
     uint8_t chunk[65536];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, wanted - got));
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errno_code(errno));
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
+        got += static_cast<std::size_t>(n);
     }
+    return got;
+}
+
+}  // namespace
+
+IoResult<std::vector<uint8_t>> read_file(const fs::path& path) { return read_file(path, {}); }
+
+IoResult<std::vector<uint8_t>> read_file(const fs::path& path, const ReadLimits& limits) {
+    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errno_code(errno));
+    struct stat st {};
+    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (sized && static_cast<uint64_t>(st.st_size) > limits.max_bytes)
+        return std::unexpected(limits.refused);
+    std::vector<uint8_t> bytes;
+    if (limits.head_ok) {
+        if (auto head = read_some(fd.get(), bytes, limits.head_bytes); !head)
+            return std::unexpected(head.error());
+        if (!limits.head_ok(bytes)) return std::unexpected(limits.refused);
+    }
+    if (sized) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // One byte past the limit tells a file that is longer than its size said, or has none.
+    const uint64_t room = std::min<uint64_t>(limits.max_bytes, SIZE_MAX - 1) + 1;
+    if (auto rest =
+            read_some(fd.get(), bytes,
+                      static_cast<std::size_t>(room - std::min<uint64_t>(room, bytes.size())));
+        !rest)
+        return std::unexpected(rest.error());
+    if (bytes.size() > limits.max_bytes) return std::unexpected(limits.refused);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,22 @@ namespace kelpmoor_lib::files {
 // The file's bytes, read until its end (EINTR retried, short reads continued), or the OS error
 // of open or read: a folder gives EISDIR, a file without read permission EACCES. Any thread.
 IoResult<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
+
+struct ReadLimits {
+    // A file longer than this is refused, before any of it is read when its size is known (a
+    // regular file), else as soon as more has arrived.
+    uint64_t max_bytes = UINT64_MAX;
+    // When head_ok is set it sees the first head_bytes (all of a shorter file) before the rest
+    // is read; false refuses the file.
+    std::size_t head_bytes = 0;
+    std::function<bool(std::span<const uint8_t>)> head_ok;
+    // The error a refused file gives.
+    std::error_code refused = errno_code(EFBIG);
+};
+
+// read_file within the limits: the bytes, `refused`, or the OS error of open or read.
+IoResult<std::vector<uint8_t>> read_file(const std::filesystem::path& path,
+                                         const ReadLimits& limits);
 
 struct ReplaceOptions {
     // The temp file's name in the target's folder. Empty: a fresh unique name, created

@@ -161,7 +161,7 @@ DecodeResult decode_bmp(std::span<const uint8_t> b) {
         stride * (h.height - 1) + row_bytes > b.size() - offset)
         return std::unexpected(ImageError::Decoding);
 
-    auto pixels = allocate_pixels(h.width, h.height);
+    auto pixels = PixelBuffer::allocate(h.width, h.height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
     const std::size_t out_stride = std::size_t(h.width) * 4;
     for (uint32_t y = 0; y < h.height; ++y) {
@@ -194,7 +194,7 @@ DecodeResult decode_bmp(std::span<const uint8_t> b) {
             }
         }
     }
-    return RgbaImage::make(h.width, h.height, std::move(*pixels));
+    return std::move(*pixels).image();
 }
 
 }  // namespace kelpmoor_lib::image::details

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding encoded image bytes (a file, the clipboard, the page) into the shared RGBA image.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -15,6 +16,11 @@ enum class ImageFormat : uint8_t { Unknown, Png, Jpeg, Gif, WebP, Tiff, Bmp };
 
 // The format named by the leading signature bytes; the file name never counts.
 ImageFormat sniff_format(std::span<const uint8_t> bytes);
+// How many leading bytes sniff_format looks at, at most.
+inline constexpr std::size_t kSignatureBytes = 12;
+// No longer file holds an image the decoders accept: at the pixel limit the widest layout they
+// read (16-bit RGBA, stored without compression) takes 1 GiB; the rest is room for metadata.
+inline constexpr uint64_t kMaxImageFileBytes = (uint64_t{1} << 30) + (uint64_t{64} << 20);
 
 struct DecodedImage {
     SharedImage image;

@@ -79,31 +79,44 @@ DecodeResult read_frame(GifFileType* gif, int transparent) {
                                               uint64_t(desc.Left) + uint64_t(desc.Width));
     const uint64_t height = std::max<uint64_t>(static_cast<uint64_t>(std::max(gif->SHeight, 0)),
                                                uint64_t(desc.Top) + uint64_t(desc.Height));
-    if (!fits_decode_limit(width, height)) return std::unexpected(ImageError::Decoding);
-    auto pixels = allocate_pixels(width, height);
+    auto pixels = PixelBuffer::allocate(width, height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
 
+    // The canvas is not cleared up front: each frame row writes its canvas row whole (the
+    // margins beside the frame transparent), and the rows above and below the frame are
+    // cleared once every frame row has arrived.
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t stride = pixels->stride();
+    const std::size_t left = std::size_t(desc.Left) * 4;
+    const std::size_t frame_bytes = std::size_t(desc.Width) * 4;
     for (uint32_t y : row_order(static_cast<uint32_t>(desc.Height), desc.Interlace)) {
         if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
             return std::unexpected(ImageError::Decoding);
-        uint8_t* out = pixels->data() + (desc.Top + y) * stride + std::size_t(desc.Left) * 4;
+        uint8_t* row = pixels->data() + (desc.Top + y) * stride;
+        std::memset(row, 0, left);
+        std::memset(row + left + frame_bytes, 0, stride - left - frame_bytes);
+        uint8_t* out = row + left;
         for (GifPixelType index : line) {
-            if (index != transparent) {
-                if (index < map->ColorCount) {
-                    const GifColorType& c = map->Colors[index];
-                    out[0] = c.Red;
-                    out[1] = c.Green;
-                    out[2] = c.Blue;
-                }
-                out[3] = 255;  // an index past the palette shows black
+            if (index == transparent) {
+                std::memset(out, 0, 4);
+            } else if (index < map->ColorCount) {
+                const GifColorType& c = map->Colors[index];
+                out[0] = c.Red;
+                out[1] = c.Green;
+                out[2] = c.Blue;
+                out[3] = 255;
+            } else {
+                out[0] = out[1] = out[2] = 0;  // an index past the palette shows black
+                out[3] = 255;
             }
             out += 4;
         }
     }
-    return RgbaImage::make(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                           std::move(*pixels));
+    const std::size_t top = std::size_t(desc.Top) * stride;
+    const std::size_t bottom = (std::size_t(desc.Top) + std::size_t(desc.Height)) * stride;
+    std::memset(pixels->data(), 0, top);
+    std::memset(pixels->data() + bottom, 0, pixels->size() - bottom);
+    return std::move(*pixels).image();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 
 namespace kelpmoor_lib::image {
 
@@ -36,6 +37,13 @@ constexpr std::string_view diagnostic(ImageError error) {
             return "Decoding";
     }
     return "Graphics";
+}
+
+// The error as a std::error_code whose message() is display_text, for readers whose other
+// failures are the OS's (files::read_image_file).
+const std::error_category& image_category() noexcept;
+inline std::error_code make_error_code(ImageError error) {
+    return {static_cast<int>(error), image_category()};
 }
 
 }  // namespace kelpmoor_lib::image

@@ -106,13 +106,12 @@ void cmyk_to_rgba(std::span<uint8_t> pixels, bool inverted) {
 DecodeResult decode_jpeg(std::span<const uint8_t> bytes) {
     JpegReader reader(bytes);
     if (!reader.read_header()) return std::unexpected(ImageError::Decoding);
-    if (!fits_decode_limit(reader.width(), reader.height()))
-        return std::unexpected(ImageError::Decoding);
-    auto pixels = allocate_pixels(reader.width(), reader.height());
+    auto pixels = PixelBuffer::allocate(reader.width(), reader.height());
     if (!pixels) return std::unexpected(ImageError::Decoding);
+    // Every scanline is written once it read through.
     if (!reader.read_pixels(pixels->data())) return std::unexpected(ImageError::Decoding);
-    if (reader.cmyk()) cmyk_to_rgba(*pixels, reader.inverted());
-    return RgbaImage::make(reader.width(), reader.height(), std::move(*pixels));
+    if (reader.cmyk()) cmyk_to_rgba(pixels->span(), reader.inverted());
+    return std::move(*pixels).image();
 }
 
 }  // namespace kelpmoor_lib::image::details

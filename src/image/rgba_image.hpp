@@ -14,7 +14,10 @@ using SharedImage = std::shared_ptr<const RgbaImage>;
 
 namespace details {
 SharedImage pooled_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
-}
+// An image over width × height × 4 bytes whose every byte the caller has written: a decoder's
+// buffer, taken without a clearing pass so memory is only touched as rows arrive.
+SharedImage adopt_pixels(uint32_t width, uint32_t height, std::unique_ptr<uint8_t[]> pixels);
+}  // namespace details
 
 class RgbaImage {
   public:
@@ -23,7 +26,7 @@ class RgbaImage {
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    std::span<const uint8_t> pixels() const { return pixels_; }
+    std::span<const uint8_t> pixels() const { return {data_, size_}; }
     // Bytes of one row: width × 4.
     std::size_t stride() const { return static_cast<std::size_t>(width_) * 4; }
 
@@ -32,11 +35,16 @@ class RgbaImage {
   private:
     // The pool takes the buffer back from an image nobody holds any more.
     friend SharedImage details::pooled_image(uint32_t, uint32_t, std::vector<uint8_t>);
+    friend SharedImage details::adopt_pixels(uint32_t, uint32_t, std::unique_ptr<uint8_t[]>);
+    RgbaImage(uint32_t width, uint32_t height, std::unique_ptr<uint8_t[]> pixels);
     std::vector<uint8_t> release_pixels() { return std::move(pixels_); }
 
     uint32_t width_;
     uint32_t height_;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> pixels_;         // an image made from a vector
+    std::unique_ptr<uint8_t[]> adopted_;  // or one a decoder filled
+    const uint8_t* data_ = nullptr;       // whichever of the two holds the pixels
+    std::size_t size_ = 0;
 };
 
 }  // namespace kelpmoor_lib::image

@@ -79,15 +79,16 @@ DecodeResult decode_tiff(std::span<const uint8_t> bytes) {
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif.get(), message) != 1) return std::unexpected(ImageError::Decoding);
 
-    auto pixels = allocate_pixels(width, height);
+    auto pixels = PixelBuffer::allocate(width, height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
-    // operator new storage is aligned for u32.
+    // operator new storage is aligned for u32. With stop_on_error libtiff succeeds only after
+    // it put every strip or tile, so every pixel is written.
     auto* raster = reinterpret_cast<uint32_t*>(pixels->data());
     if (TIFFReadRGBAImageOriented(tif.get(), width, height, raster, ORIENTATION_TOPLEFT,
                                   /*stop_on_error=*/1) != 1)
         return std::unexpected(ImageError::Decoding);
-    unpremultiply(*pixels);
-    return RgbaImage::make(width, height, std::move(*pixels));
+    unpremultiply(pixels->span());
+    return std::move(*pixels).image();
 }
 
 }  // namespace kelpmoor_lib::image::details

@@ -2,6 +2,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstring>
 #include <memory>
 
 #include "image/details/decoders.hpp"
@@ -31,10 +32,10 @@ DecodeResult first_frame(std::span<const uint8_t> bytes, uint32_t width, uint32_
     int timestamp = 0;
     if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
         return std::unexpected(ImageError::Decoding);
-    auto pixels = allocate_pixels(width, height, /*zeroed=*/false);
+    auto pixels = PixelBuffer::allocate(width, height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
-    pixels->assign(frame, frame + static_cast<std::size_t>(width) * height * 4);
-    return RgbaImage::make(width, height, std::move(*pixels));
+    std::memcpy(pixels->data(), frame, pixels->size());
+    return std::move(*pixels).image();
 }
 
 }  // namespace
@@ -50,13 +51,14 @@ DecodeResult decode_webp(std::span<const uint8_t> bytes) {
     if (!fits_decode_limit(width, height)) return std::unexpected(ImageError::Decoding);
     if (features.has_animation) return first_frame(bytes, width, height);
 
-    auto pixels = allocate_pixels(width, height);
+    auto pixels = PixelBuffer::allocate(width, height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
     const int stride = features.width * 4;
+    // Fills the whole buffer or fails.
     if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels->data(), pixels->size(), stride) ==
         nullptr)
         return std::unexpected(ImageError::Decoding);
-    return RgbaImage::make(width, height, std::move(*pixels));
+    return std::move(*pixels).image();
 }
 
 }  // namespace kelpmoor_lib::image::details

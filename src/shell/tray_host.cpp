@@ -22,10 +22,46 @@ namespace {
 using detail::Core;
 using detail::GObjectPtr;
 
+// While no StatusNotifierWatcher is on the bus, libayatana-appindicator falls back to a
+// GtkStatusIcon, and that fallback reads past the end of the icon theme's search path array
+// each time the icon is set (its loop runs on while it reads null entries beyond the end):
+// under AddressSanitizer the read walks through zeroed memory into a SEGV, otherwise it reads
+// whatever follows the array. Our indicators are of a subclass whose fallback makes no status
+// icon: without a watcher the icon does not show, and the tray's no-host warning says so.
+struct QuietIndicator {
+    AppIndicator parent;
+};
+struct QuietIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+G_DEFINE_TYPE(QuietIndicator, quiet_indicator, APP_INDICATOR_TYPE)
+
+GtkStatusIcon* no_status_icon(AppIndicator*) { return nullptr; }
+
+void quiet_indicator_class_init(QuietIndicatorClass* klass) {
+    // The library asks for an unfallback only of a status icon that exists.
+    klass->parent_class.fallback = no_status_icon;
+    klass->parent_class.unfallback = nullptr;
+}
+
+void quiet_indicator_init(QuietIndicator*) {}
+
+// app_indicator_new_with_path, for our subclass.
+AppIndicator* new_indicator(const std::string& id, const std::string& icon_name,
+                            const std::string& icon_folder) {
+    return APP_INDICATOR(g_object_new(quiet_indicator_get_type(), "id", id.c_str(), "category",
+                                      "ApplicationStatus", "icon-name", icon_name.c_str(),
+                                      "icon-theme-path", icon_folder.c_str(), nullptr));
+}
+
 struct TrayEntry {
     Core* core = nullptr;
     GObjectPtr<AppIndicator> indicator;
-    GtkWidget* menu = nullptr;  // held by GTK (its popup window) until destroyed
+    // Our own reference: the indicator drops the one it holds when it takes the next menu,
+    // and with it what kept the old menu alive, so destroying that one afterwards met freed
+    // memory ("gtk_widget_destroy: assertion 'GTK_IS_WIDGET (widget)' failed") on every
+    // refresh, three times a recording.
+    GObjectPtr<GtkWidget> menu;
 };
 
 // One application per process; touched on the main thread only.
@@ -102,8 +138,9 @@ void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(da
 
 // A shown GtkMenu for the model. The accelerators sit in a group attached to no window: the
 // tray host shows them, nothing in this process reacts to them.
-GtkWidget* build_menu(Core& core, const platform::Menu& model) {
+GObjectPtr<GtkWidget> build_menu(Core& core, const platform::Menu& model) {
     GtkWidget* menu = gtk_menu_new();
+    g_object_ref_sink(menu);
     GtkAccelGroup* accels = gtk_accel_group_new();
     g_object_set_data_full(G_OBJECT(menu), "km-accel-group", accels, g_object_unref);
     for (const auto& entry : model) {
@@ -126,14 +163,14 @@ GtkWidget* build_menu(Core& core, const platform::Menu& model) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);
-    return menu;
+    return GObjectPtr<GtkWidget>(menu);
 }
 
 void replace_menu(TrayEntry& entry, const platform::Menu& model) {
-    GtkWidget* old = entry.menu;
+    auto old = std::move(entry.menu);
     entry.menu = build_menu(*entry.core, model);
-    app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu));
-    if (old) gtk_widget_destroy(old);
+    app_indicator_set_menu(entry.indicator.get(), GTK_MENU(entry.menu.get()));
+    if (old) gtk_widget_destroy(old.get());
 }
 
 template <class Op>
@@ -174,9 +211,7 @@ std::expected<TrayIcon, std::string> create_tray_icon(const App& app,
         auto entry = std::make_unique<TrayEntry>();
         entry->core = core;
         const std::string indicator_id = identifier + "." + options.id;
-        entry->indicator.reset(app_indicator_new_with_path(
-            indicator_id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-            folder->c_str()));
+        entry->indicator.reset(new_indicator(indicator_id, icon_name, *folder));
         if (!entry->indicator) return std::unexpected(std::string("tray icon: not created"));
         app_indicator_set_title(entry->indicator.get(), options.tooltip.c_str());
         replace_menu(*entry, options.menu);

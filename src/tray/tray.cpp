@@ -20,7 +20,7 @@ std::expected<void, std::string> create_tray(
         .menu = tray_menu_items(hotkeys, state.recording, state.update_version)};
     if (auto icon = host.create_tray_icon(options); !icon) return icon;
     // The indicator itself stays silent when nothing would show it.
-    if (!find_hosts().any())
+    if (!find_hosts().status_notifier_watcher)
         KM_LOG_WARN(kTarget, "Kein Infobereich gefunden: das Tray-Symbol ist nicht sichtbar");
     return {};
 }

@@ -95,10 +95,18 @@ std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
         http.chunk = static_cast<std::size_t>(options_.limits.manifest_cap) + 1;
         http.ca_file = options_.ca_file;
         std::string body;
-        auto response = http_get(
+        auto response = http_fetch(
             http, [&](std::string_view chunk, std::optional<uint64_t>) { body += chunk; }, true);
+        if (!response && response.error().too_large)
+            return std::unexpected(fail(ErrorKind::ManifestTooLarge,
+                                        fmt::format("the release manifest is larger than {} bytes",
+                                                    options_.limits.manifest_cap)));
+        // A success answer whose body cannot be received ends the check; only an endpoint
+        // that gave no answer at all lets the next one be asked.
+        if (!response && response.error().answered)
+            return std::unexpected(fail(ErrorKind::HttpClient, response.error().text));
         if (!response) {
-            remembered = fail(ErrorKind::HttpClient, response.error());
+            remembered = fail(ErrorKind::HttpClient, response.error().text);
             continue;
         }
         if (response->status == 204) return std::nullopt;

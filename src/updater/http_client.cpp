@@ -176,10 +176,10 @@ std::string_view reason_phrase(long status) {
 
 void init_http() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
-std::expected<HttpResponse, std::string> http_get(const HttpOptions& options, const ChunkSink& sink,
-                                                  bool refuse_status) {
+std::expected<HttpResponse, HttpFailure> http_fetch(const HttpOptions& options,
+                                                    const ChunkSink& sink, bool refuse_status) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return std::unexpected(std::string("failed to set up the HTTP client"));
+    if (!curl) return std::unexpected(HttpFailure{"failed to set up the HTTP client"});
     Transfer t{&options, &sink, refuse_status, curl.get(), {}, {}, 0, false, false, false};
     std::array<char, CURL_ERROR_SIZE> message{};
     const std::string accept = "Accept: " + options.accept;
@@ -213,14 +213,28 @@ std::expected<HttpResponse, std::string> http_get(const HttpOptions& options, co
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const bool success = status >= 200 && status <= 299;
     if (t.refused) return HttpResponse{status, t.total};
+    // An announced length over the cap fails before the first body byte, also for a status
+    // whose body would have been refused anyway.
+    if (refuse_status && !success && status != 0 && rc == CURLE_FILESIZE_EXCEEDED)
+        return HttpResponse{status, t.total};
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-        return std::unexpected(std::string(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)));
+        return std::unexpected(
+            HttpFailure{curl_easy_strerror(CURLE_FILESIZE_EXCEEDED), success, true});
     if (rc != CURLE_OK)
-        return std::unexpected(std::string(message[0] ? message.data() : curl_easy_strerror(rc)));
-    if (refuse_status && (status < 200 || status > 299)) return HttpResponse{status, t.total};
+        return std::unexpected(
+            HttpFailure{message[0] ? message.data() : curl_easy_strerror(rc), success});
+    if (refuse_status && !success) return HttpResponse{status, t.total};
     if (!t.pending.empty()) sink(t.pending, t.total);
     return HttpResponse{status, t.total};
+}
+
+std::expected<HttpResponse, std::string> http_get(const HttpOptions& options, const ChunkSink& sink,
+                                                  bool refuse_status) {
+    auto response = http_fetch(options, sink, refuse_status);
+    if (!response) return std::unexpected(std::move(response.error().text));
+    return *response;
 }
 
 }  // namespace kelpmoor_lib::updater

@@ -35,8 +35,19 @@ struct HttpResponse {
     std::optional<uint64_t> total;
 };
 
-// The transfer's failure with libcurl's text. When refuse_status is set, a status outside
-// 200-299 ends the transfer before any of its body is read, with that status as the result.
+struct HttpFailure {
+    std::string text;  // libcurl's
+    // A success status had arrived: the failure is its body's (cut off, stalled, too long).
+    bool answered = false;
+    bool too_large = false;  // the body passed max_body
+};
+
+// The transfer's failure. When refuse_status is set, a status outside 200-299 ends the
+// transfer before any of its body is read, with that status as the result.
+std::expected<HttpResponse, HttpFailure> http_fetch(const HttpOptions& options,
+                                                    const ChunkSink& sink, bool refuse_status);
+
+// http_fetch with the failure's text only.
 std::expected<HttpResponse, std::string> http_get(const HttpOptions& options, const ChunkSink& sink,
                                                   bool refuse_status);
 

@@ -23,6 +23,7 @@ enum class ErrorKind {
     SignedVersionMissing,
     InvalidInstaller,
     File,
+    ManifestTooLarge,
 };
 
 struct UpdateError {

@@ -4,6 +4,36 @@ set -u
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Fails the test at once when the program that e2e_start started has ended by itself, with its
+# exit status and the end of its output. Every wait here calls it each round, so a program that
+# died is not waited for until the test's time runs out. Inside $(...) only that subshell
+# ends; its caller sees the wait fail.
+e2e_check_alive() {
+  [ -n "${E2E_PID:-}" ] || return 0
+  kill -0 "$E2E_PID" 2>/dev/null && return 0
+  local status=unknown
+  if [ "$BASHPID" = "$$" ]; then
+    wait "$E2E_PID" 2>/dev/null
+    status=$?
+    E2E_PID=
+  fi
+  echo "--- the program's output, last lines:" >&2
+  tail -n 40 "$E2E_HOME/out.txt" >&2 2>/dev/null
+  e2e_fail "the program ended (exit status $status) while the test waited for it"
+}
+
+# A GTK critical warning is a programming error that GTK only prints: the program's output
+# must hold none.
+e2e_gtk_criticals() {
+  [ -f "$E2E_HOME/out.txt" ] && grep -E '(Gtk|Gdk)-CRITICAL' "$E2E_HOME/out.txt"
+}
+e2e_check_output() {
+  if e2e_gtk_criticals >&2; then
+    e2e_fail "the program printed GTK critical warnings (above)"
+  fi
+  return 0
+}
+
 # A private home: settings, state and runtime folders of the run under test.
 e2e_private_home() {
   E2E_HOME=$(mktemp -d)
@@ -52,7 +82,11 @@ e2e_background() {  # <name> <ready file> <command> [args...]
   shift 2
   "$@" &
   E2E_FAKES+=($!)
-  for _ in $(seq 100); do [ -f "$ready" ] && return 0; sleep 0.05; done
+  for _ in $(seq 100); do
+    [ -f "$ready" ] && return 0
+    e2e_check_alive
+    sleep 0.05
+  done
   e2e_fail "$name did not start"
 }
 
@@ -67,16 +101,25 @@ e2e_fake() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../fakes/$script" "$@"
 }
 
+# Also fails a test that would pass when the last program's output holds a GTK critical.
 e2e_cleanup() {
   for pid in "${E2E_FAKES[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
   fi
+  local critical=0
+  if e2e_gtk_criticals >&2; then
+    echo "FAIL: the program printed GTK critical warnings (above)" >&2
+    critical=1
+  fi
   rm -rf "$E2E_HOME"
+  [ "$critical" -eq 0 ] || exit 1
 }
 
-# Starts the program in the background; its output goes to $E2E_HOME/out.txt.
+# Starts the program in the background; its output goes to $E2E_HOME/out.txt (the output of
+# the program started before, if any, is checked first).
 e2e_start() {
+  e2e_check_output
   "$@" >"$E2E_HOME/out.txt" 2>&1 &
   E2E_PID=$!
 }
@@ -93,7 +136,12 @@ e2e_takes_sigterm() {
 
 # Ends the program with SIGTERM: it must exit 0 within 5 s. Its log is complete afterwards.
 e2e_stop() {
-  for _ in $(seq 100); do e2e_takes_sigterm "$E2E_PID" && break; sleep 0.1; done
+  for _ in $(seq 100); do
+    e2e_takes_sigterm "$E2E_PID" && break
+    e2e_check_alive
+    sleep 0.1
+  done
+  e2e_check_alive
   kill -TERM "$E2E_PID"
   for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
@@ -101,6 +149,7 @@ e2e_stop() {
   local status=$?
   E2E_PID=
   [ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM"
+  e2e_check_output
 }
 
 # Waits until the file contains the text (grep -F), at most $3 seconds (default 10).
@@ -109,6 +158,11 @@ e2e_wait_for_text() {
   local deadline=$((SECONDS + limit))
   while [ $SECONDS -lt $deadline ]; do
     [ -f "$file" ] && grep -qF -- "$text" "$file" && return 0
+    if ! kill -0 "${E2E_PID:-$$}" 2>/dev/null; then
+      # What the program wrote just before it ended counts.
+      [ -f "$file" ] && grep -qF -- "$text" "$file" && return 0
+      e2e_check_alive
+    fi
     sleep 0.1
   done
   return 1
@@ -169,6 +223,7 @@ e2e_wait_window() {  # <name pattern> [polls]
   for _ in $(seq "${2:-150}"); do
     found=$(e2e_visible_window "$1")
     [ -n "$found" ] && break
+    e2e_check_alive
     sleep 0.1
   done
   echo "$found"
@@ -186,6 +241,7 @@ e2e_wait_pixel() {  # <window> <x> <y> <RRGGBB> [seconds]
   local deadline=$((SECONDS + ${5:-10}))
   while [ $SECONDS -lt $deadline ]; do
     [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ] && return 0
+    e2e_check_alive
     sleep 0.1
   done
   return 1
@@ -206,6 +262,7 @@ e2e_wait_colour() {  # <window> <colour> <least> [fuzz]
     import -window "$1" "$E2E_HOME/colour.png" 2>/dev/null
     E2E_COLOUR_COUNT=$(e2e_colour_count "$E2E_HOME/colour.png" "$2" "${4:-}")
     [ "$E2E_COLOUR_COUNT" -ge "$3" ] && return 0
+    e2e_check_alive
     sleep 0.1
   done
   return 1

@@ -34,7 +34,11 @@ region_root() {
 
 overlays() { xdotool search --onlyvisible --name '^Auswahl$' 2>/dev/null || true; }
 wait_overlays() {  # <count> [polls, default 200]
-  for _ in $(seq "${2:-200}"); do [ "$(overlays | wc -l)" -eq "$1" ] && return 0; sleep 0.05; done
+  for _ in $(seq "${2:-200}"); do
+    [ "$(overlays | wc -l)" -eq "$1" ] && return 0
+    e2e_check_alive
+    sleep 0.05
+  done
   return 1
 }
 geometry() {
@@ -60,6 +64,7 @@ drag() {  # x0 y0 x1 y1
 wait_clip_change() {  # <old marker>
   for _ in $(seq 200); do
     [ "$(clipboard_marker)" != "$1" ] && return 0
+    e2e_check_alive
     sleep 0.05
   done
   return 1

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/temp_folder.hpp"
@@ -34,6 +36,56 @@ TEST(ReadFile, AnswersTheBytesOrTheSystemsOwnError) {
     // A folder opens but does not read: its own error, not a generic I/O one.
     EXPECT_EQ(read_file(dir.path()).error().message(), "Is a directory");
     EXPECT_EQ(read_file(dir / "missing.png").error().message(), "No such file or directory");
+}
+
+// Limits hold for a file whose size is known and for a pipe, whose size shows only as it is read.
+TEST(ReadFile, LimitsRefuseWhatIsTooLongOrStartsWrong) {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early makes the writer's write fail
+    TempFolder dir;
+    const auto refused = std::make_error_code(std::errc::invalid_argument);
+    ReadLimits limits;
+    limits.max_bytes = 1000;
+    limits.head_bytes = 4;
+    limits.head_ok = [](std::span<const uint8_t> head) {
+        return std::string(head.begin(), head.end()) == "KELP";
+    };
+    limits.refused = refused;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool pipe;
+        bool read;
+    };
+    const Case cases[] = {
+        {"at the limit", "KELP" + std::string(996, 'x'), false, true},
+        {"a pipe at the limit", "KELP" + std::string(996, 'x'), true, true},
+        {"one byte over", "KELP" + std::string(997, 'x'), false, false},
+        {"a pipe one byte over", "KELP" + std::string(997, 'x'), true, false},
+        {"another head", "MOOR" + std::string(10, 'x'), false, false},
+        {"shorter than the head", "KEL", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "input";
+        fs::remove(path);
+        std::thread writer;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            // Opening a pipe for writing waits for its reader.
+            writer = std::thread([&] { write_text(path, c.content); });
+        } else {
+            write_text(path, c.content);
+        }
+        const auto read = read_file(path, limits);
+        if (writer.joinable()) writer.join();
+        if (c.read) {
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_EQ(std::string(read->begin(), read->end()), c.content);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), refused);
+        }
+    }
 }
 
 TEST(ReplaceFile, ANewFileGetsTheGivenModeAnExistingOneKeepsItsOwn) {

@@ -1,40 +1,20 @@
-// Headers that claim a huge picture must be refused before any pixel buffer exists. This binary
-// replaces operator new to see the largest request made while decoding.
+// Headers that claim a huge picture must be refused before any pixel buffer exists, and data
+// that ends early must cost only the rows it held. This binary replaces operator new to see the
+// largest request made while decoding, and reads the process's peak resident memory.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <fstream>
 #include <string>
 
+#include "fakes/largest_allocation.hpp"
 #include "image/decode.hpp"
 #include "image/details/pixel_buffer.hpp"
 
 namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largest{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (tracking.load(std::memory_order_relaxed)) {
-        std::size_t seen = largest.load();
-        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// The replacement pair is malloc/free underneath; g++ cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
 
 using namespace kelpmoor_lib::image;
+namespace largest_allocation = kelpmoor_test::largest_allocation;
 
 void put_be32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
@@ -58,16 +38,24 @@ void png_chunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint
     put_be32(b, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-std::vector<uint8_t> huge_png(uint32_t width, uint32_t height) {
+// A PNG of width × height at that depth and colour type with one IDAT chunk.
+std::vector<uint8_t> png_file(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour,
+                              const std::vector<uint8_t>& idat) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     put_be32(ihdr, width);
     put_be32(ihdr, height);
-    append(ihdr, {8, 6, 0, 0, 0});
+    append(ihdr, {depth, colour, 0, 0, 0});
     png_chunk(b, "IHDR", ihdr);
-    png_chunk(b, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
+    png_chunk(b, "IDAT", idat);
     png_chunk(b, "IEND", {});
     return b;
+}
+
+// 8-bit RGBA, an empty zlib stream for data: 68 bytes.
+std::vector<uint8_t> huge_png(uint32_t width, uint32_t height) {
+    return png_file(width, height, 8, 6,
+                    {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
 }
 
 std::vector<uint8_t> huge_bmp() {
@@ -85,22 +73,29 @@ std::vector<uint8_t> huge_bmp() {
     return b;
 }
 
-std::vector<uint8_t> huge_gif() {  // GIF sides are 16-bit: 65535 × 65535 is 16 GiB
+// A logical screen and one frame of width × height, with a few bytes of image data.
+std::vector<uint8_t> huge_gif(uint16_t width = 65535, uint16_t height = 65535) {
     std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
-    put_le16(b, 65535);
-    put_le16(b, 65535);
+    put_le16(b, width);
+    put_le16(b, height);
     append(b, {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two-colour global table
-    append(b, {0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0});
+    append(b, {0x2C, 0, 0, 0, 0});
+    put_le16(b, width);
+    put_le16(b, height);
+    b.push_back(0);
     append(b, {2, 2, 0x4C, 0x01, 0, 0x3B});
     return b;
 }
 
-// Baseline SOF0 claiming 65500 × 65500 (16 GiB), grey; libjpeg itself refuses larger sides.
-std::vector<uint8_t> huge_jpeg() {
+// Baseline SOF0, grey, with two bytes of scan data; the default 65500 × 65500 is 16 GiB
+// (libjpeg itself refuses larger sides). Without its end marker the file ends early; with it
+// libjpeg takes the missing rows as grey.
+std::vector<uint8_t> huge_jpeg(uint16_t width = 65500, uint16_t height = 65500, bool ended = true) {
     std::vector<uint8_t> b = {0xFF, 0xD8};
     append(b, {0xFF, 0xDB, 0, 67, 0});
     for (int i = 0; i < 64; ++i) b.push_back(1);
-    append(b, {0xFF, 0xC0, 0, 11, 8, 0xFF, 0xDC, 0xFF, 0xDC, 1, 1, 0x11, 0});
+    append(b, {0xFF, 0xC0, 0, 11, 8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+               uint8_t(width), 1, 1, 0x11, 0});
     append(b, {0xFF, 0xC4, 0, 20, 0x00, 0, 1});  // DC table: one code of length 2
     for (int i = 0; i < 14; ++i) b.push_back(0);
     b.push_back(0);
@@ -108,20 +103,22 @@ std::vector<uint8_t> huge_jpeg() {
     for (int i = 0; i < 14; ++i) b.push_back(0);
     b.push_back(0);
     append(b, {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
-    append(b, {0x00, 0x00, 0xFF, 0xD9});
+    append(b, {0x00, 0x00});
+    if (ended) append(b, {0xFF, 0xD9});
     return b;
 }
 
-std::vector<uint8_t> huge_tiff() {  // little-endian, one strip of 3 bytes
+// Little-endian, grey, one strip of 3 bytes.
+std::vector<uint8_t> huge_tiff(uint32_t width = 100000, uint32_t height = 100000) {
     std::vector<uint8_t> b = {'I', 'I', 42, 0};
     put_le32(b, 8);
     const struct {
         uint16_t tag, type;
         uint32_t count, value;
     } entries[] = {
-        {256, 4, 1, 100000}, {257, 4, 1, 100000}, {258, 3, 1, 8},
-        {259, 3, 1, 1},      {262, 3, 1, 1},      {273, 4, 1, 0},
-        {277, 3, 1, 1},      {278, 4, 1, 100000}, {279, 4, 1, 3},
+        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
+        {259, 3, 1, 1},     {262, 3, 1, 1},      {273, 4, 1, 0},
+        {277, 3, 1, 1},     {278, 4, 1, height}, {279, 4, 1, 3},
     };
     const uint32_t data_at = 8 + 2 + 9 * 12 + 4;
     put_le16(b, 9);
@@ -155,10 +152,78 @@ std::vector<uint8_t> huge_webp() {
     return b;
 }
 
+// A lossless WebP of width × height (each at most 16384) whose image data breaks off at once.
+std::vector<uint8_t> cut_lossless_webp(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+    put_le32(b, 4 + 8 + 13);
+    append(b, {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    put_le32(b, 13);
+    const uint32_t bits = (width - 1) | (height - 1) << 14;  // no alpha, version 0
+    append(b, {0x2F});
+    put_le32(b, bits);
+    for (int i = 0; i < 8; ++i) b.push_back(0xA5);
+    return b;
+}
+
+// A 1-bit grey PNG of width × height: its first `rows` rows compressed properly, then enough
+// bytes that are no deflate data to look as if they could hold the rest.
+std::vector<uint8_t> cut_bilevel_png(uint32_t width, uint32_t height, uint32_t rows) {
+    const std::size_t row_bytes = 1 + (width + 7) / 8;
+    std::vector<uint8_t> raw(row_bytes * rows, 0);
+    std::vector<uint8_t> idat(compressBound(uLong(raw.size())) + 64);
+    z_stream z{};
+    deflateInit(&z, 9);
+    z.next_in = raw.data();
+    z.avail_in = uInt(raw.size());
+    z.next_out = idat.data();
+    z.avail_out = uInt(idat.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    idat.resize(z.total_out);
+    deflateEnd(&z);
+    idat.resize(idat.size() + std::size_t(height) * row_bytes / 1000, 0xFF);
+    return png_file(width, height, 1, 0, idat);
+}
+
+// A field of /proc/self/status in KiB: "VmHWM:", the peak resident memory since the last
+// reset_peak(), or "VmRSS:", the resident memory now.
+std::size_t status_kib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t value = 0;
+    while (status >> key) {
+        if (key == field && status >> value) return value;
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+bool reset_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+TEST(DecodeLimit, DataThatEndsEarlyCostsOnlyTheRowsThatArrived) {
+    // Each claims 16384 x 8192, exactly the limit: 512 MiB if the buffer were filled up front.
+    const std::pair<const char*, std::vector<uint8_t>> inputs[] = {
+        {"PNG, 64 of 8192 rows", cut_bilevel_png(16384, 8192, 64)},
+        {"JPEG", huge_jpeg(16384, 8192, /*ended=*/false)},
+        {"GIF", huge_gif(16384, 8192)},
+        {"TIFF", huge_tiff(16384, 8192)},
+        {"WebP", cut_lossless_webp(16384, 8192)},
+    };
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(reset_peak());
+        const std::size_t before = status_kib("VmRSS:");
+        const auto decoded = decode_image(bytes);
+        const std::size_t peak = status_kib("VmHWM:");
+        EXPECT_FALSE(decoded);
+        EXPECT_LT(peak - std::min(peak, before), std::size_t{64} << 10) << "KiB";
+    }
+}
+
 TEST(DecodeLimit, HugeHeadersAreRefusedBeforeAllocating) {
     const std::pair<const char*, std::vector<uint8_t>> inputs[] = {
         {"PNG 100000 x 100000", huge_png(100000, 100000)},
         {"PNG 16385 x 8193", huge_png(16385, 8193)},
+        // Within the limit, but 68 bytes cannot hold 16384 x 8192 pixels.
+        {"PNG 16384 x 8192", huge_png(16384, 8192)},
         {"BMP 100000 x 100000", huge_bmp()},
         {"GIF 65535 x 65535", huge_gif()},
         {"JPEG 65500 x 65500", huge_jpeg()},
@@ -167,26 +232,24 @@ TEST(DecodeLimit, HugeHeadersAreRefusedBeforeAllocating) {
     };
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
-        largest = 0;
-        tracking = true;
+        largest_allocation::start();
         const auto decoded = decode_image(bytes);
-        tracking = false;
+        const std::size_t largest = largest_allocation::stop();
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error(), ImageError::Decoding);
-        EXPECT_LT(largest.load(), std::size_t{1} << 20);
+        EXPECT_LT(largest, std::size_t{1} << 20);
     }
 }
 
 TEST(DecodeLimit, HugePngHeadersAreRefusedWhenOnlyChecked) {
     for (const auto& [width, height] : {std::pair{100000u, 100000u}, std::pair{16385u, 8193u}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        largest = 0;
-        tracking = true;
+        largest_allocation::start();
         const auto checked = check_png(huge_png(width, height));
-        tracking = false;
+        const std::size_t largest = largest_allocation::stop();
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error(), ImageError::Decoding);
-        EXPECT_LT(largest.load(), std::size_t{1} << 20);
+        EXPECT_LT(largest, std::size_t{1} << 20);
     }
 }
 

@@ -129,7 +129,9 @@ TEST(DecodeImage, RefusesWhatIsNoReadableImage) {
     }
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
-        if (name != "empty") ASSERT_FALSE(bytes.empty());
+        if (name != "empty") {
+            ASSERT_FALSE(bytes.empty());
+        }
         const auto decoded = decode_image(bytes);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error(), ImageError::Decoding);

@@ -3,7 +3,9 @@
 // process, under a display and a private bus.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,12 +15,14 @@
 #include "platform/linux/tray_hosts.hpp"
 #include "shell/app_host.hpp"
 #include "shell/builder.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/test_assets.hpp"
 #include "tray/tray.hpp"
 
 namespace {
 
 namespace shell = kelpmoor_lib::shell;
+namespace platform = kelpmoor_lib::platform;
 namespace tray = kelpmoor_lib::tray;
 using kelpmoor_lib::settings::Hotkeys;
 
@@ -134,12 +138,27 @@ void check_over_bus(kelpmoor_lib::platform::WindowHost& host, std::mutex& mutex,
     }
 }
 
-TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
+// The page assets and build configuration of the test application.
+struct TestApp {
+    TestApp() {
+        assets.add("/index.html", "<!doctype html><title>x</title>");
+        config.identifier = "org.tovrin.test";
+        config.csp = "default-src 'self'";
+    }
     kelpmoor_test::OwnedAssets assets;
-    assets.add("/index.html", "<!doctype html><title>x</title>");
     kelpmoor_lib::config::BuildConfig config{};
-    config.identifier = "org.tovrin.test";
-    config.csp = "default-src 'self'";
+};
+
+// GTK's critical warnings on this thread (the main loop's), counted.
+std::atomic<int> gtk_criticals{0};
+void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    ++gtk_criticals;
+    ADD_FAILURE() << "Gtk-CRITICAL: " << message;
+}
+
+TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
+    g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, count_critical, nullptr);
+    const TestApp test_app;
 
     std::mutex mutex;
     std::vector<std::string> clicked;
@@ -162,11 +181,53 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
         });
         return {};
     });
-    auto app = builder.build(config, assets.table());
+    auto app = builder.build(test_app.config, test_app.assets.table());
     ASSERT_TRUE(app.has_value()) << app.error();
     EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
     checks.join();
     EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
+    EXPECT_EQ(gtk_criticals, 0);  // a refreshed menu replaces the old one cleanly
+}
+
+// Without a StatusNotifierWatcher (as on this private bus) the indicator makes no status icon of
+// its own: the indicator library's fallback reads past the end of an array whenever the icon
+// changes. A status icon is a toplevel GtkPlug from the moment it exists; the check waits far
+// past the library's fallback delay.
+TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
+    const TestApp test_app;
+
+    shell::Builder builder;
+    std::thread checks;
+    int plugs = -1;
+    std::unique_ptr<shell::AppHost> host;
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        host = std::make_unique<shell::AppHost>(app);
+        if (auto made =
+                tray::create_tray(*host, Hotkeys{}, {}, [] { return platform::TrayHosts{}; });
+            !made)
+            return made;
+        checks = std::thread([&, app] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            auto counted = shell::run_on_main([] {
+                // By name: gtk/gtkx.h brings Xlib's macros along. Not registered: no plug.
+                const GType plug = g_type_from_name("GtkPlug");
+                GList* toplevels = gtk_window_list_toplevels();
+                int n = 0;
+                for (GList* w = toplevels; w != nullptr; w = w->next)
+                    n += plug != 0 && g_type_is_a(G_OBJECT_TYPE(w->data), plug);
+                g_list_free(toplevels);
+                return n;
+            });
+            plugs = counted ? *counted : -2;
+            app.exit(0);
+        });
+        return {};
+    });
+    auto app = builder.build(test_app.config, test_app.assets.table());
+    ASSERT_TRUE(app.has_value()) << app.error();
+    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
+    checks.join();
+    EXPECT_EQ(plugs, 0);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST_F(Release, FailedChecksGiveTheirTextKeepThePendingUpdateAndRebuildNothing) 
         {"/stall", nullptr},
         {"/to-http/file/" + ok, nullptr},
         {"/redirect/11/file/" + ok, nullptr},
-        {"/big", nullptr},
+        {"/big",
+         "Die Update-Suche ist fehlgeschlagen: the release manifest is larger than 1048576 bytes"},
         {"/status/599",
          "Der Update-Server hat keine Versionsinformation geliefert. Bitte später "
          "erneut versuchen."},
@@ -182,6 +183,39 @@ TEST_F(Release, SuccessfulChecksStoreThenRebuildAndAnswer) {
     ASSERT_TRUE(run_update_check(options(base() + "/file/" + file), updates, [] {}));
     EXPECT_EQ(updates.pending_update()->download_url.text, "https://h/l.bin");
     EXPECT_EQ(updates.pending_update()->raw["url"], "https://h/top");
+}
+
+// Only an endpoint that gave no answer lets the next one be asked; a success answer whose body
+// cannot be received ends the check with its own failure.
+TEST_F(Release, TheNextEndpointIsAskedOnlyWhenThereWasNoAnswer) {
+    // Padded, so that its first half, all the cut answer brings, is a complete manifest.
+    const auto ok = serve("m.json", manifest("0.5.0") + std::string(200, ' '));
+    const std::string unreachable =
+        "Der Update-Server ist nicht erreichbar. Bitte die Internetverbindung prüfen.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://127.0.0.1:1/latest.json", "0.5.0"},  // nobody listens there
+        {base() + "/status/404", "0.5.0"},
+        {base() + "/truncated/" + ok, "!" + unreachable},
+        {base() + "/stall", "!" + unreachable},
+        {base() + "/big",
+         "!Die Update-Suche ist fehlgeschlagen: the release manifest is larger than 1048576 "
+         "bytes"},
+    };
+    for (const auto& [first, outcome_text] : cases) {
+        Updates updates;
+        auto o = options(first);
+        o.endpoints.push_back(base() + "/file/" + ok);
+        o.limits.stall = std::chrono::seconds(1);
+        auto outcome = run_update_check(o, updates, [] {});
+        if (outcome_text.starts_with("!")) {
+            ASSERT_FALSE(outcome) << first;
+            EXPECT_EQ(outcome.error(), outcome_text.substr(1)) << first;
+            EXPECT_EQ(updates.available_version(), std::nullopt) << first;
+        } else {
+            ASSERT_TRUE(outcome) << first << ": " << outcome.error();
+            EXPECT_EQ(*outcome, outcome_text) << first;
+        }
+    }
 }
 
 TEST_F(Release, AnEndpointThatIsNoUrlOnceFilledSendsNoRequest) {

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <vector>
+
+#include "image/rgba_image.hpp"
 
 namespace kelpmoor_lib::image::details {
 
@@ -44,5 +50,36 @@ inline std::optional<std::vector<uint8_t>> allocate_pixels(uint64_t width, uint6
         return std::nullopt;
     }
 }
+
+// A decoder's output: width × height × 4 bytes, not cleared. Memory is only touched where
+// the decoder writes, so a header that claims more rows than its data holds costs what the
+// rows that arrived cost, not a pass over the whole picture. A decoder writes every byte
+// before it hands the buffer on with image(); a failed decode just drops it.
+class PixelBuffer {
+  public:
+    uint8_t* data() { return bytes_.get(); }
+    std::span<uint8_t> span() { return {bytes_.get(), size()}; }
+    std::size_t size() const { return static_cast<std::size_t>(width_) * height_ * 4; }
+    std::size_t stride() const { return static_cast<std::size_t>(width_) * 4; }
+    SharedImage image() && { return adopt_pixels(width_, height_, std::move(bytes_)); }
+
+    // None when the sides are outside the decode limit or memory runs out.
+    static std::optional<PixelBuffer> allocate(uint64_t width, uint64_t height) {
+        if (!fits_decode_limit(width, height)) return std::nullopt;
+        const auto bytes = static_cast<std::size_t>(width * height * 4);
+        std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[bytes]);
+        if (!storage) return std::nullopt;
+        return PixelBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                           std::move(storage));
+    }
+
+  private:
+    PixelBuffer(uint32_t width, uint32_t height, std::unique_ptr<uint8_t[]> bytes)
+        : width_(width), height_(height), bytes_(std::move(bytes)) {}
+
+    uint32_t width_;
+    uint32_t height_;
+    std::unique_ptr<uint8_t[]> bytes_;
+};
 
 }  // namespace kelpmoor_lib::image::details

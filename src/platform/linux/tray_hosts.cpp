@@ -1,11 +1,8 @@
 #include "platform/linux/tray_hosts.hpp"
 
 #include <gio/gio.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "glib_handles/handles.hpp"
 
@@ -26,28 +23,8 @@ bool watcher_present() {
     return owned != FALSE;
 }
 
-bool system_tray_present() {
-    int screen = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> conn(xcb_connect(nullptr, &screen),
-                                                                      xcb_disconnect);
-    if (xcb_connection_has_error(conn.get())) return false;
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(
-            conn.get(),
-            xcb_intern_atom(conn.get(), 0, static_cast<uint16_t>(name.size()), name.c_str()),
-            nullptr),
-        std::free);
-    if (!atom) return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(conn.get(), xcb_get_selection_owner(conn.get(), atom->atom),
-                                      nullptr),
-        std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
 }  // namespace
 
-TrayHosts find_tray_hosts() { return {watcher_present(), system_tray_present()}; }
+TrayHosts find_tray_hosts() { return {watcher_present()}; }
 
 }  // namespace kelpmoor_lib::platform::x11
