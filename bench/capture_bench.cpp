@@ -48,7 +48,7 @@ void BM_CaptureMonitorUnderCursor(benchmark::State& state) {
                              static_cast<uint32_t>(getpid())};
     std::string label;
     for (auto _ : state) {
-        auto shot = capture::capture_monitor_under_cursor(desktop, false);
+        auto shot = capture::capture_monitor_under_cursor(desktop);
         if (!shot) return state.SkipWithError("capture failed");
         label = size_label(shot->image->width(), shot->image->height());
         benchmark::DoNotOptimize(shot->image.get());

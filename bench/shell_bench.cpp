@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/shell/command_table.hpp"
 #include "../tests/shell/test_assets.hpp"
 #include "config/build_config.hpp"
 #include "shell/builder.hpp"
-#include "shell/command_table.hpp"
 #include "shell/main_thread.hpp"
 
 namespace {
@@ -53,7 +53,7 @@ void open(const shell::App& app, const std::string& label) {
     }
 }
 
-void add_commands(shell::CommandTable& table) {
+void add_commands(kelpmoor_test::CommandTable& table) {
     table.add("ready", [](const shell::App& app, const shell::Request& r, shell::Responder res) {
         res.resolve_json("null");
         if (r.label == "calls") {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     config.version = "0.4.0";
     config.csp = "default-src 'self'; connect-src ipc: http://ipc.localhost";
 
-    shell::CommandTable table;
+    kelpmoor_test::CommandTable table;
     add_commands(table);
     shell::Builder builder;
     builder.on_command([&table](const shell::App& app, shell::Request r, shell::Responder res) {

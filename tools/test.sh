@@ -25,6 +25,9 @@ cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_BUILD_TE
   -DTOVRIN_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 
+echo "== lint: clang-tidy on the native sources"
+tools/tidy.sh build
+
 echo "== page: unit tests, view tests in headless Chromium"
 (cd ui && npx vitest run && npx vitest run --config vitest.views.config.ts)
 

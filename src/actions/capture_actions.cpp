@@ -21,12 +21,6 @@
 namespace kelpmoor_lib::actions {
 namespace {
 
-using settings::CursorCapture;
-
-// Stills never show the pointer on this platform; the wish is still derived as the setting
-// says, so a still capture that can draw it gets the right answer.
-CursorCapture cursor_setting(const Program& program) { return program.store.get().captureCursor; }
-
 template <class T>
 std::unexpected<std::string> failed(const T& error) {
     return std::unexpected(capture::display_text(error));
@@ -64,19 +58,17 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
 }
 
 CaptureResult capture_fullscreen(const Program& program) {
-    const bool pointer = cursor_setting(program) != CursorCapture::Exclude;
     windows::hide_own_windows(program.host);
-    auto shot = capture::capture_monitor_under_cursor(program.desktop, pointer);
+    auto shot = capture::capture_monitor_under_cursor(program.desktop);
     if (!shot) return failed(shot.error());
     return finish_capture(program, shot->image, shot->scale, Source::Display, shot->frame);
 }
 
 CaptureResult capture_active_window(const Program& program) {
-    const bool pointer = cursor_setting(program) == CursorCapture::Include;
     const auto& desktop = program.desktop;
     auto window = capture::active_window(desktop);
     if (!window) return failed(window.error());
-    auto still = capture::capture_window(desktop, window->id, pointer);
+    auto still = capture::capture_window(desktop, window->id);
     if (!still) return failed(still.error());
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
@@ -87,13 +79,11 @@ CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     if (!windows::await_overlays_gone(program.host, kOverlayWait))
         KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
                     kOverlayWait.count());
-    const bool pointer = cursor_setting(program) == CursorCapture::Include;
     const auto& desktop = program.desktop;
     if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());
     // Just uncovered: without a compositor its spot on the screen shows the overlay until the
     // window has answered its Expose, so only its own repainted content will do.
-    auto still =
-        capture::capture_window(desktop, window_id, pointer, platform::WindowRead::Repainted);
+    auto still = capture::capture_window(desktop, window_id, platform::WindowRead::Repainted);
     if (!still) return failed(still.error());
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
@@ -105,9 +95,8 @@ CaptureResult capture_repeat_area(const Program& program) {
                        "Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen.");
         return {};
     }
-    const bool pointer = cursor_setting(program) == CursorCapture::Include;
     windows::hide_own_windows(program.host);
-    auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id, pointer);
+    auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id);
     if (!shot) return failed(shot.error());
     // Another display (the remembered one is gone) may be smaller: only what lies on it.
     auto cropped = image::crop_image(

@@ -14,7 +14,7 @@ namespace kelpmoor_lib::actions {
 enum class OverlayMode : uint8_t { Area, Window, Ocr, Record, T3 };
 
 struct OverlayDisplay {
-    std::string label;            // "overlay-" + display id; never sent to the page
+    std::string label;  // the window kind's label for this display; never sent to the page
     geometry::LogicalRect frame;  // logical, on the desktop
     double scale = 1.0;           // device pixels per logical pixel
     uint32_t display_id = 0;

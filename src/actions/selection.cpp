@@ -112,7 +112,7 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
     if (!proceed) return {};
 
     windows::hide_own_windows(program.host);
-    auto shots = capture::capture_all_monitors(program.desktop, false);
+    auto shots = capture::capture_all_monitors(program.desktop);
     if (!shots) return fail_start(program, capture::display_text(shots.error()));
     std::vector<capture::WindowInfo> windows;
     if (overlay_mode(request) == OverlayMode::Window) {

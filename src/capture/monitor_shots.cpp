@@ -14,8 +14,7 @@ std::expected<MonitorShot, CaptureError> capture_monitor(const Desktop& desktop,
     return MonitorShot{std::move(*image), *frame, still_scale(display.scale), display.id};
 }
 
-std::expected<std::vector<MonitorShot>, CaptureError> capture_all_monitors(
-    const Desktop& desktop, bool /*include_pointer*/) {
+std::expected<std::vector<MonitorShot>, CaptureError> capture_all_monitors(const Desktop& desktop) {
     auto displays = desktop.displays.list_displays();
     if (!displays) return std::unexpected(CaptureError::system(displays.error()));
     std::vector<MonitorShot> shots;
@@ -29,17 +28,15 @@ std::expected<std::vector<MonitorShot>, CaptureError> capture_all_monitors(
 }
 
 std::expected<MonitorShot, CaptureError> capture_monitor_by_id(const Desktop& desktop,
-                                                               uint32_t display_id,
-                                                               bool include_pointer) {
+                                                               uint32_t display_id) {
     auto displays = desktop.displays.list_displays();
     if (!displays) return std::unexpected(CaptureError::system(displays.error()));
     for (const platform::Display& d : *displays)
         if (d.id == display_id) return capture_monitor(desktop, d);
-    return capture_monitor_under_cursor(desktop, include_pointer);
+    return capture_monitor_under_cursor(desktop);
 }
 
-std::expected<MonitorShot, CaptureError> capture_monitor_under_cursor(const Desktop& desktop,
-                                                                      bool /*include_pointer*/) {
+std::expected<MonitorShot, CaptureError> capture_monitor_under_cursor(const Desktop& desktop) {
     auto display = display_under_cursor(desktop);
     if (!display) return std::unexpected(display.error());
     return capture_monitor(desktop, *display);

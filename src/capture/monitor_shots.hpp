@@ -26,14 +26,12 @@ struct MonitorShot {
 std::expected<MonitorShot, CaptureError> capture_monitor(const Desktop& desktop,
                                                          const platform::Display& display);
 // Every display in list order; the first failure ends it and drops what was taken.
-std::expected<std::vector<MonitorShot>, CaptureError> capture_all_monitors(const Desktop& desktop,
-                                                                           bool include_pointer);
+std::expected<std::vector<MonitorShot>, CaptureError> capture_all_monitors(const Desktop& desktop);
 // The display with that id, else the one under the pointer (as capture_monitor_under_cursor).
 std::expected<MonitorShot, CaptureError> capture_monitor_by_id(const Desktop& desktop,
-                                                               uint32_t display_id,
-                                                               bool include_pointer);
-// The display under the pointer, else the primary one; NoDisplay when neither exists.
-std::expected<MonitorShot, CaptureError> capture_monitor_under_cursor(const Desktop& desktop,
-                                                                      bool include_pointer);
+                                                               uint32_t display_id);
+// The display under the pointer, else the primary one; NoDisplay when neither exists. No
+// still shows the mouse pointer.
+std::expected<MonitorShot, CaptureError> capture_monitor_under_cursor(const Desktop& desktop);
 
 }  // namespace kelpmoor_lib::capture

@@ -68,7 +68,6 @@ std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop) {
 }
 
 std::expected<WindowStill, CaptureError> capture_window(const Desktop& desktop, uint32_t window_id,
-                                                        bool /*include_pointer*/,
                                                         platform::WindowRead read) {
     auto windows = desktop.window_stack.list_windows();
     if (!windows) return std::unexpected(CaptureError::system(windows.error()));

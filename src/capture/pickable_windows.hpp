@@ -47,7 +47,7 @@ std::expected<std::vector<WindowInfo>, CaptureError> list_windows(const Desktop&
 std::expected<WindowInfo, CaptureError> active_window(const Desktop& desktop);
 // The window with that id in its own pixels; NoWindow when no window has it.
 std::expected<WindowStill, CaptureError> capture_window(
-    const Desktop& desktop, uint32_t window_id, bool include_pointer,
+    const Desktop& desktop, uint32_t window_id,
     platform::WindowRead read = platform::WindowRead::Screen);
 
 }  // namespace kelpmoor_lib::capture

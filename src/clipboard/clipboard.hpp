@@ -10,7 +10,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -35,19 +34,13 @@ class Clipboard {
     // requests itself it is ours as soon as this returns, and a paste that asks earlier gets
     // the bytes once they are made (none if the encoding failed). This default waits for the
     // bytes, then calls set_png. Never from the thread that fulfils png.
-    virtual Result offer_png(PendingPng png, uint32_t width, uint32_t height);
+    virtual Result offer_png(const PendingPng& png, uint32_t width, uint32_t height);
     // Replaces the clipboard's contents with the UTF-8 text. Any thread.
     virtual Result set_text(std::string text) = 0;
     // The clipboard's image as PNG bytes; none when it holds no readable image. Blocks until
     // the owner answered, so never from the main loop.
     virtual std::optional<std::vector<uint8_t>> read_png() = 0;
 };
-
-// Checks that the bytes are an image (any format the decoder reads), then puts them on the
-// clipboard: PNG bytes as they are, any other format re-encoded as PNG once. Unreadable
-// bytes: one warn record "Zwischenablage: Bild nicht lesbar" and the clipboard stays as it
-// was; a failed write is logged by log_clipboard_error. Never fails towards the caller.
-void copy_image_to_clipboard(Clipboard& clipboard, std::span<const uint8_t> bytes);
 
 // One warn record "Zwischenablage: {}" for a failed write; nothing on success.
 void log_clipboard_error(const Result& result);

@@ -108,9 +108,9 @@ Outcome do_restart_app(Call& c) {
 
 Outcome do_get_settings(Call& c) { return get_settings(c.program); }
 Outcome do_set_settings(Call& c) {
+    // A bytes payload has its own text; the rest is the settings reader's.
     KM_TRY(value, value_at(c.payload(), c.name, "settings"));
-    auto sent = settings::settings_from_value(**value);
-    if (!sent) return rejected(invalid_args("settings", c.name, sent.error()));
+    KM_TRY(sent, settings::read_settings_arg(c.payload().value));
     return set_settings(c.program, std::move(*sent));
 }
 Outcome do_resume_hotkeys(Call& c) { return resume_hotkeys(c.program); }

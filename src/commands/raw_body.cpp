@@ -10,7 +10,7 @@ namespace {
 bool header_safe(std::string_view value) {
     for (char c : value) {
         const auto b = static_cast<unsigned char>(c);
-        if (!(b == 0x09 || (b >= 0x20 && b <= 0x7E))) return false;
+        if (b != 0x09 && (b < 0x20 || b > 0x7E)) return false;
     }
     return true;
 }

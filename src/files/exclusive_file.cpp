@@ -1,10 +1,10 @@
 #include "files/exclusive_file.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "files/file_names.hpp"
 

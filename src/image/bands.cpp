@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
+
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::image {
 namespace {
@@ -41,13 +42,11 @@ class Crew {
   private:
     Crew() = default;
 
-    // Called with mutex_ held.
+    // Called with mutex_ held. The crew's threads live as long as the process.
     bool start_worker() {
-        try {
-            std::thread([this, index = started_ + 1] { work(index); }).detach();
-        } catch (const std::system_error&) {
+        if (!threads::start(
+                "bands", [this, index = started_ + 1] { work(index); }, threads::AtQuit::CutOff))
             return false;
-        }
         ++started_;
         return true;
     }

@@ -9,6 +9,7 @@
 
 #include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
+#include "threads/threads.hpp"
 #include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::notify {
@@ -88,7 +89,16 @@ void run_sender(const std::shared_ptr<detail::SendQueue>& q) {
 }  // namespace
 
 LibnotifyNotifier::LibnotifyNotifier() : queue_(std::make_shared<detail::SendQueue>()) {
-    thread_ = std::thread([q = queue_] { run_sender(q); });
+    // The sender holds its own reference to the queue: a sender stuck in a bus call may
+    // outlive this object and end on its own.
+    auto started = threads::start(
+        "notify", [q = queue_] { run_sender(q); }, threads::AtQuit::CutOff);
+    if (!started) {
+        KM_LOG_WARN(kTarget, "Mitteilung fehlgeschlagen: {}", started.error());
+        std::lock_guard lock(queue_->mutex);
+        queue_->finished = true;
+        queue_->stopping = true;
+    }
 }
 
 LibnotifyNotifier::~LibnotifyNotifier() { stop(kShutdownTimeout); }
@@ -116,12 +126,6 @@ bool LibnotifyNotifier::stop(std::chrono::milliseconds timeout) {
         queue_->stopping = true;
         queue_->changed.notify_all();
         ended = queue_->changed.wait_for(lock, timeout, [&] { return queue_->finished; });
-    }
-    if (thread_.joinable()) {
-        if (ended)
-            thread_.join();
-        else
-            thread_.detach();  // it holds its own reference to the queue
     }
     return ended;
 }

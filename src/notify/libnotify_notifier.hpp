@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "notify/notifier.hpp"
 
@@ -41,7 +40,6 @@ class LibnotifyNotifier final : public Notifier {
   private:
     // Shared with the sender thread, which may outlive this object.
     std::shared_ptr<detail::SendQueue> queue_;
-    std::thread thread_;
 };
 
 }  // namespace kelpmoor_lib::notify

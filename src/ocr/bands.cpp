@@ -171,7 +171,7 @@ std::vector<RowSpan> content_rows(const GreyImage& grey) {
     bool in_run = false;
     for (uint32_t y = 0; y < grey.height; ++y) {
         const bool content = !plain_row(grey.row(y), grey.width) &&
-                             !(y > 0 && panel_row(grey.row(y), grey.row(y - 1), grey.width));
+                             (y == 0 || !panel_row(grey.row(y), grey.row(y - 1), grey.width));
         if (content && !in_run) runs.push_back({y, 0});
         if (content) ++runs.back().height;
         in_run = content;

@@ -39,7 +39,7 @@ std::string tesseract_languages(const std::vector<std::string>& locale_names,
             codes.push_back(hit->second);
     }
     if (codes.empty()) return std::string(kFallbackLanguages);
-    if (std::find(codes.begin(), codes.end(), "eng") == codes.end()) codes.push_back("eng");
+    if (std::find(codes.begin(), codes.end(), "eng") == codes.end()) codes.emplace_back("eng");
     std::string joined;
     for (const auto code : codes) {
         if (!joined.empty()) joined += '+';

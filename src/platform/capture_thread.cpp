@@ -1,9 +1,8 @@
 #include "platform/capture_thread.hpp"
 
-#include <time.h>
-
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -98,7 +97,8 @@ Clock::time_point next_tick(Clock::time_point next, Clock::time_point now,
 }
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
-    GrabberFactory make_grabber, HandlerFactory make_handler, std::chrono::nanoseconds period) {
+    GrabberFactory make_grabber, const HandlerFactory& make_handler,
+    std::chrono::nanoseconds period) {
     auto shared = std::make_shared<Shared>();
     std::promise<Status> grabber_ready;
     auto grabber_future = grabber_ready.get_future();

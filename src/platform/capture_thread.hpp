@@ -33,7 +33,7 @@ inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 30};
 // calling thread while the grabber warms up; its failure is "New handler error: {}". A
 // handler error halts the capture and becomes "Frame handler error: {}" at the stop.
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
-    GrabberFactory make_grabber, HandlerFactory make_handler,
+    GrabberFactory make_grabber, const HandlerFactory& make_handler,
     std::chrono::nanoseconds period = kFramePeriod);
 
 // CLOCK_MONOTONIC in 100 ns units.

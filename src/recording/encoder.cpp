@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
+
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::recording {
 
@@ -58,7 +59,9 @@ Status encode_frames(VideoSink& sink, FrameQueue& queue) {
         // Equal or backward clock readings would break the file's order.
         const int64_t sample_time = std::max(frame->time - *base, last + 1);
         last = sample_time;
-        if (auto written = sink.write(*frame, sample_time); !written) return written;
+        if (auto written = sink.write({frame->bytes.data(), frame->bytes.size()}, sample_time);
+            !written)
+            return written;
     }
     return sink.finalize();
 }
@@ -78,7 +81,6 @@ EncoderHandle& EncoderHandle::operator=(EncoderHandle&& other) noexcept {
     if (this != &other) {
         abandon();
         queue_ = std::move(other.queue_);
-        thread_ = std::move(other.thread_);
         result_ = std::move(other.result_);
     }
     return *this;
@@ -88,7 +90,6 @@ EncoderHandle::~EncoderHandle() { abandon(); }
 
 void EncoderHandle::abandon() noexcept {
     if (queue_) queue_->close_sender();
-    if (thread_.joinable()) thread_.detach();
     queue_.reset();
 }
 
@@ -100,10 +101,11 @@ std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSin
     auto reply_future = reply.get_future();
     std::promise<Status> result;
     auto result_future = result.get_future();
-    std::thread thread;
-    try {
-        thread = std::thread([queue, sink = std::move(sink), width, height, fps,
-                              reply = std::move(reply), result = std::move(result)]() mutable {
+    // Its thread ends on its own once the queue is closed; its result tells when.
+    auto started = threads::start(
+        "encoder",
+        [queue, sink = std::move(sink), width, height, fps, reply = std::move(reply),
+         result = std::move(result)]() mutable {
             bool replied = false;
             try {
                 if (auto begun = sink->begin(width, height, fps); !begun) {
@@ -126,20 +128,16 @@ std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSin
                 // finish reads "Encoder abgestürzt").
                 (void)replied;
             }
-        });
-    } catch (const std::system_error&) {
-        return std::unexpected(std::string("Encoder nicht gestartet"));
-    }
+        },
+        threads::AtQuit::Waits);
+    if (!started) return std::unexpected(std::string("Encoder nicht gestartet"));
     Status begun = std::unexpected(std::string("Encoder nicht gestartet"));
     try {
         begun = reply_future.get();
     } catch (const std::future_error&) {
     }
-    if (!begun) {
-        thread.detach();  // ends on its own; nobody joins it
-        return std::unexpected(begun.error());
-    }
-    return EncoderHandle(std::move(queue), std::move(thread), std::move(result_future));
+    if (!begun) return std::unexpected(begun.error());
+    return EncoderHandle(std::move(queue), std::move(result_future));
 }
 
 Status send_frame(EncoderHandle& encoder, VideoFrame frame) {
@@ -150,7 +148,6 @@ Status send_frame(EncoderHandle& encoder, VideoFrame frame) {
 
 Status finish_encoder(EncoderHandle encoder) {
     encoder.queue_->close_sender();
-    if (encoder.thread_.joinable()) encoder.thread_.join();
     encoder.queue_.reset();
     try {
         return encoder.result_.get();

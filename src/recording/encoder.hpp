@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/video_sink.hpp"
 #include "recording/buffer_pool.hpp"
 
 namespace kelpmoor_lib::recording {
@@ -24,17 +24,7 @@ struct VideoFrame {
     int64_t time = 0;  // capture clock, 100 ns units
 };
 
-// Where the frames go. Runs on the encoder thread only.
-class VideoSink {
-  public:
-    virtual ~VideoSink() = default;
-    // Creates the file's writer; the reply of the start.
-    virtual Status begin(uint32_t width, uint32_t height, uint32_t fps) = 0;
-    // sample_time counts from the first frame (0), 100 ns units, strictly increasing.
-    virtual Status write(const VideoFrame& frame, int64_t sample_time) = 0;
-    // Drains and closes the file.
-    virtual Status finalize() = 0;
-};
+using platform::VideoSink;
 
 inline constexpr std::size_t kQueueCapacity = 8;
 
@@ -56,12 +46,11 @@ class EncoderHandle {
                                                                    uint32_t, uint32_t, uint32_t);
     friend Status send_frame(EncoderHandle&, VideoFrame);
     friend Status finish_encoder(EncoderHandle);
-    EncoderHandle(std::shared_ptr<FrameQueue> queue, std::thread thread, std::future<Status> result)
-        : queue_(std::move(queue)), thread_(std::move(thread)), result_(std::move(result)) {}
+    EncoderHandle(std::shared_ptr<FrameQueue> queue, std::future<Status> result)
+        : queue_(std::move(queue)), result_(std::move(result)) {}
     void abandon() noexcept;
 
     std::shared_ptr<FrameQueue> queue_;
-    std::thread thread_;
     std::future<Status> result_;
 };
 

@@ -151,11 +151,11 @@ class H264Sink final : public VideoSink {
         return {};
     }
 
-    Status write(const VideoFrame& frame, int64_t sample_time) override {
+    Status write(std::span<const uint8_t> bgrx, int64_t sample_time) override {
         if (int r = av_frame_make_writable(frame_.get()); r < 0) return failed(r);
         // The rows arrive bottom first: start at the last row and step backwards.
         const int stride = static_cast<int>(width_) * 4;
-        const uint8_t* last_row = frame.bytes.data() + std::size_t{height_ - 1} * width_ * 4;
+        const uint8_t* last_row = bgrx.data() + std::size_t{height_ - 1} * width_ * 4;
         if (auto converted = convert(last_row, -stride); !converted) return converted;
         int64_t pts = av_rescale_q(sample_time, {1, 10'000'000}, kTimeBase);
         if (pts <= last_pts_) pts = last_pts_ + 1;
@@ -305,7 +305,7 @@ void route_libav_log() {
     std::call_once(once, [] { av_log_set_callback(log_callback); });
 }
 
-std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, H264Options options) {
+std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, const H264Options& options) {
     return std::make_unique<H264Sink>(std::move(fd), options);
 }
 

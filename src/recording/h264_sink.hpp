@@ -20,7 +20,7 @@ struct H264Options {
 };
 
 // Takes the descriptor; it is closed when the sink is finalised or dropped.
-std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, H264Options options = {});
+std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, const H264Options& options = {});
 
 // The x264 preset for a frame size: superfast up to about 1080p, ultrafast above (on two
 // cores veryfast fell behind 30 fps and held 260 MB; bench/recording_bench.sh compares them).

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
+
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::recording {
 
@@ -36,8 +37,8 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
 }
 
 void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
-                     SinkFactory make_sink, RecordingFile file,
-                     std::shared_ptr<std::promise<Status>> started,
+                     SinkFactory make_sink, const RecordingFile& file,
+                     const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
     auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
     auto session = source.start(
@@ -135,13 +136,17 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     auto stop = std::make_shared<StopChannel>();
     std::promise<Status> result;
     auto result_future = result.get_future();
-    try {
-        std::thread(recorder_thread, std::ref(source_), display_id, rect, std::move(make_sink),
-                    file, started, stop, std::move(result))
-            .detach();
-    } catch (const std::system_error& e) {
-        return fail_start(CaptureError::system(e.what()));
-    }
+    // The recording's control thread: quit waits for it, so the file is finalised.
+    if (auto spawned = threads::start(
+            "recorder",
+            [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
+             stop, result = std::move(result)]() mutable {
+                recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
+                                std::move(result));
+            },
+            threads::AtQuit::Waits);
+        !spawned)
+        return fail_start(CaptureError::system(spawned.error()));
 
     RecorderHandle handle(stop, std::move(result_future));
     if (started_future.wait_for(timeouts_.start) != std::future_status::ready) {

@@ -2,7 +2,8 @@
 
 namespace kelpmoor_lib::settings {
 
-Store::Store(std::filesystem::path settings_path, std::optional<std::filesystem::path> earlier_path)
+Store::Store(std::filesystem::path settings_path,
+             const std::optional<std::filesystem::path>& earlier_path)
     : path_(std::move(settings_path)), settings_(load_settings(path_, earlier_path)) {}
 
 Settings Store::get() const {

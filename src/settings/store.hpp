@@ -5,7 +5,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,12 +17,9 @@ namespace kelpmoor_lib::settings {
 class Store {
   public:
     // Loads the record once (load_settings); never fails.
-    Store(std::filesystem::path settings_path, std::optional<std::filesystem::path> earlier_path);
+    Store(std::filesystem::path settings_path,
+          const std::optional<std::filesystem::path>& earlier_path);
     explicit Store(const ConfigPaths& paths) : Store(paths.settings, paths.earlier) {}
-
-    static std::unique_ptr<Store> load(const ConfigPaths& paths) {
-        return std::make_unique<Store>(paths);
-    }
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;

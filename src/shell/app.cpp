@@ -89,6 +89,7 @@ std::vector<std::string> App::window_labels() const {
     auto* core = core_;
     auto labels = run_on_main([&] {
         std::vector<std::string> out;
+        out.reserve(core->windows.size());
         for (const auto& [label, entry] : core->windows) out.push_back(label);
         return out;
     });

@@ -50,6 +50,7 @@ void read_command_line(Core& core) {
     // exec, so the server drops our grabs and the tray item before the new instance asks.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     std::vector<char*> args;
+    args.reserve(core.argv.size() + 1);
     for (const auto& a : core.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(core.exe.c_str(), args.data());
@@ -66,7 +67,7 @@ sigset_t quit_signals() {
 }
 
 gboolean on_quit_signal(gpointer data) {
-    detail::guard("quit signal", [&] { detail::request_exit(*static_cast<Core*>(data), 0); });
+    guard("quit signal", [&] { detail::request_exit(*static_cast<Core*>(data), 0); });
     return G_SOURCE_CONTINUE;
 }
 
@@ -77,7 +78,7 @@ void load_root(WebKitWebView* root) {
 }
 
 void on_root_terminated(WebKitWebView* root, WebKitWebProcessTerminationReason, gpointer) {
-    detail::guard("web process terminated", [&] {
+    guard("web process terminated", [&] {
         KM_LOG_WARN(kTarget, "the shared web process ended, restarting it");
         load_root(root);
     });
@@ -85,7 +86,7 @@ void on_root_terminated(WebKitWebView* root, WebKitWebProcessTerminationReason, 
 
 gboolean on_loop_ready(gpointer data) {
     auto& core = *static_cast<Core*>(data);
-    detail::guard("setup", [&] {
+    guard("setup", [&] {
         if (!core.setup) return;
         auto step = std::move(core.setup);
         core.setup = nullptr;
@@ -190,7 +191,7 @@ int run(const App& app, RunEventHandler handler) {
     if (!core.quit_pending) gtk_main();
 
     detail::end_main_queue();
-    detail::guard("run event", [&] {
+    guard("run event", [&] {
         if (core.run_handler) core.run_handler(app, RunEvent{RunEvent::Kind::Exit, core.exit_code});
     });
     logging::flush();

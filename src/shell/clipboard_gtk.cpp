@@ -14,6 +14,7 @@
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "logging/log.hpp"
+#include "shell/guard.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -31,17 +32,8 @@ constexpr std::array<std::string_view, 7> kOtherImageTypes = {
 
 enum TargetInfo : guint { kPngInfo = 1, kOtherImageInfo = 2, kTextInfo = 3 };
 
-// Runs a C callback's body; nothing escapes into GTK.
-template <class F>
-void guarded(const char* where, F&& fn) noexcept {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        KM_LOG_WARN(kTarget, "Zwischenablage: {}: {}", where, e.what());
-    } catch (...) {
-        KM_LOG_WARN(kTarget, "Zwischenablage: {}", where);
-    }
-}
+// A failure inside a clipboard callback is a warning of the clipboard's.
+constexpr auto kWarn = spdlog::level::warn;
 
 GtkClipboard* system_selection() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
@@ -90,26 +82,32 @@ struct ImageOffer {
 };
 
 void serve_image(GtkClipboard*, GtkSelectionData* data, guint info, gpointer user) {
-    guarded("image request", [&] {
-        auto& offer = *static_cast<ImageOffer*>(user);
-        if (info == kPngInfo) {
-            // The bytes as they are: no encoding per paste.
-            if (const auto* png = offer.bytes())
-                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, png->data(),
-                                       static_cast<gint>(png->size()));
-        } else if (GdkPixbuf* pixbuf = offer.as_pixbuf()) {
-            gtk_selection_data_set_pixbuf(data, pixbuf);
-        }
-    });
+    guard(
+        "Zwischenablage: image request",
+        [&] {
+            auto& offer = *static_cast<ImageOffer*>(user);
+            if (info == kPngInfo) {
+                // The bytes as they are: no encoding per paste.
+                if (const auto* png = offer.bytes())
+                    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                           png->data(), static_cast<gint>(png->size()));
+            } else if (GdkPixbuf* pixbuf = offer.as_pixbuf()) {
+                gtk_selection_data_set_pixbuf(data, pixbuf);
+            }
+        },
+        kTarget, kWarn);
 }
 
 void drop_image(GtkClipboard*, gpointer user) { delete static_cast<ImageOffer*>(user); }
 
 void serve_text(GtkClipboard*, GtkSelectionData* data, guint, gpointer user) {
-    guarded("text request", [&] {
-        const auto& text = *static_cast<std::string*>(user);
-        gtk_selection_data_set_text(data, text.data(), static_cast<gint>(text.size()));
-    });
+    guard(
+        "Zwischenablage: text request",
+        [&] {
+            const auto& text = *static_cast<std::string*>(user);
+            gtk_selection_data_set_text(data, text.data(), static_cast<gint>(text.size()));
+        },
+        kTarget, kWarn);
 }
 
 void drop_text(GtkClipboard*, gpointer user) { delete static_cast<std::string*>(user); }
@@ -189,41 +187,57 @@ std::optional<std::vector<uint8_t>> bytes_of(GtkSelectionData* data) {
 
 void on_other_image(GtkClipboard*, GtkSelectionData* data, gpointer user) {
     std::unique_ptr<ReadHandle> handle(static_cast<ReadHandle*>(user));
-    guarded("image read", [&] {
-        auto bytes = bytes_of(data);
-        if (bytes) (*handle)->finish(Received{std::move(*bytes), false});
-    });
+    guard(
+        "Zwischenablage: image read",
+        [&] {
+            auto bytes = bytes_of(data);
+            if (bytes) (*handle)->finish(Received{std::move(*bytes), false});
+        },
+        kTarget, kWarn);
     // Whatever happened above, the waiting worker gets its answer now.
-    guarded("image read", [&] { (*handle)->finish(std::nullopt); });
+    guard(
+        "Zwischenablage: image read", [&] { (*handle)->finish(std::nullopt); }, kTarget, kWarn);
 }
 
 void on_targets(GtkClipboard* selection, GdkAtom* atoms, gint count, gpointer user) {
     std::unique_ptr<ReadHandle> handle(static_cast<ReadHandle*>(user));
-    guarded("target list", [&] {
-        for (const auto wanted : kOtherImageTypes) {
-            const GdkAtom atom = gdk_atom_intern(std::string(wanted).c_str(), FALSE);
-            for (gint i = 0; atoms && i < count; ++i) {
-                if (atoms[i] != atom) continue;
-                gtk_clipboard_request_contents(selection, atom, on_other_image, handle.release());
-                return;
+    guard(
+        "Zwischenablage: target list",
+        [&] {
+            for (const auto wanted : kOtherImageTypes) {
+                const GdkAtom atom = gdk_atom_intern(std::string(wanted).c_str(), FALSE);
+                for (gint i = 0; atoms && i < count; ++i) {
+                    if (atoms[i] != atom) continue;
+                    gtk_clipboard_request_contents(selection, atom, on_other_image,
+                                                   handle.release());
+                    return;
+                }
             }
-        }
-    });
-    if (handle) guarded("target list", [&] { (*handle)->finish(std::nullopt); });
+        },
+        kTarget, kWarn);
+    if (handle)
+        guard(
+            "Zwischenablage: target list", [&] { (*handle)->finish(std::nullopt); }, kTarget,
+            kWarn);
 }
 
 void on_png(GtkClipboard* selection, GtkSelectionData* data, gpointer user) {
     std::unique_ptr<ReadHandle> handle(static_cast<ReadHandle*>(user));
-    guarded("image read", [&] {
-        // Some owners answer every target with whatever they hold: only a PNG counts here.
-        auto bytes = bytes_of(data);
-        if (bytes && image::sniff_format(*bytes) == image::ImageFormat::Png) {
-            (*handle)->finish(Received{std::move(*bytes), true});
-            return;
-        }
-        gtk_clipboard_request_targets(selection, on_targets, handle.release());
-    });
-    if (handle) guarded("image read", [&] { (*handle)->finish(std::nullopt); });
+    guard(
+        "Zwischenablage: image read",
+        [&] {
+            // Some owners answer every target with whatever they hold: only a PNG counts here.
+            auto bytes = bytes_of(data);
+            if (bytes && image::sniff_format(*bytes) == image::ImageFormat::Png) {
+                (*handle)->finish(Received{std::move(*bytes), true});
+                return;
+            }
+            gtk_clipboard_request_targets(selection, on_targets, handle.release());
+        },
+        kTarget, kWarn);
+    if (handle)
+        guard(
+            "Zwischenablage: image read", [&] { (*handle)->finish(std::nullopt); }, kTarget, kWarn);
 }
 
 // Another image type becomes PNG once; bytes no decoder reads count as no image.
@@ -248,9 +262,9 @@ clipboard::Result SystemClipboard::set_png(std::vector<uint8_t> png, uint32_t wi
     return offer_png(made.get_future().share(), width, height);
 }
 
-clipboard::Result SystemClipboard::offer_png(clipboard::PendingPng png, uint32_t, uint32_t) {
-    auto taken =
-        run_on_main([png = std::move(png)]() mutable { return take_with_image(std::move(png)); });
+clipboard::Result SystemClipboard::offer_png(const clipboard::PendingPng& png, uint32_t, uint32_t) {
+    auto taken = run_on_main(
+        [png = clipboard::PendingPng(png)]() mutable { return take_with_image(std::move(png)); });
     if (!taken) return std::unexpected(std::move(taken.error()));
     return *taken;
 }
@@ -286,18 +300,21 @@ namespace {
 // ends the wait early.
 gboolean end_store_wait(gpointer data) {
     auto* owner = static_cast<GdkWindow*>(data);
-    guarded("store", [&] {
-        GdkEvent* event = gdk_event_new(GDK_SELECTION_NOTIFY);
-        event->selection.window = GDK_WINDOW(g_object_ref(owner));
-        event->selection.send_event = TRUE;
-        event->selection.selection = gdk_atom_intern_static_string("CLIPBOARD_MANAGER");
-        event->selection.target = gdk_atom_intern_static_string("SAVE_TARGETS");
-        event->selection.property = GDK_NONE;
-        event->selection.time = GDK_CURRENT_TIME;
-        gtk_main_do_event(event);
-        gdk_event_free(event);  // releases its window reference
-        KM_LOG_WARN(kTarget, "Zwischenablage: die Zwischenablage-Verwaltung antwortete nicht");
-    });
+    guard(
+        "Zwischenablage: store",
+        [&] {
+            GdkEvent* event = gdk_event_new(GDK_SELECTION_NOTIFY);
+            event->selection.window = GDK_WINDOW(g_object_ref(owner));
+            event->selection.send_event = TRUE;
+            event->selection.selection = gdk_atom_intern_static_string("CLIPBOARD_MANAGER");
+            event->selection.target = gdk_atom_intern_static_string("SAVE_TARGETS");
+            event->selection.property = GDK_NONE;
+            event->selection.time = GDK_CURRENT_TIME;
+            gtk_main_do_event(event);
+            gdk_event_free(event);  // releases its window reference
+            KM_LOG_WARN(kTarget, "Zwischenablage: die Zwischenablage-Verwaltung antwortete nicht");
+        },
+        kTarget, kWarn);
     return G_SOURCE_REMOVE;
 }
 

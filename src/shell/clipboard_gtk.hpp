@@ -27,7 +27,7 @@ class SystemClipboard final : public clipboard::Clipboard {
     clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) override;
     // Owns the clipboard at once; a request for the image before the bytes are made holds the
     // main loop until they are (the encoding never needs the main loop).
-    clipboard::Result offer_png(clipboard::PendingPng png, uint32_t width,
+    clipboard::Result offer_png(const clipboard::PendingPng& png, uint32_t width,
                                 uint32_t height) override;
     clipboard::Result set_text(std::string text) override;
     // image/png first; else the first other image type our decoder reads, turned into PNG.

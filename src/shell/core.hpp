@@ -20,6 +20,7 @@
 #include "glib_handles/handles.hpp"
 #include "logging/log.hpp"
 #include "shell/builder.hpp"
+#include "shell/guard.hpp"
 #include "shell/overlay_paint.hpp"
 #include "shell/state_registry.hpp"
 
@@ -90,24 +91,6 @@ struct Core {
 
 Core& core_of(const App& app);
 
-// Runs fn, turning an escaping exception into a log record: for every C callback.
-template <class F>
-void guard(const char* where, F&& fn) noexcept {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        try {
-            KM_LOG_ERROR(kTarget, "{}: {}", where, e.what());
-        } catch (...) {
-        }
-    } catch (...) {
-        try {
-            KM_LOG_ERROR(kTarget, "{}: unknown exception", where);
-        } catch (...) {
-        }
-    }
-}
-
 // GObject references as values.
 template <class T>
 using GObjectPtr = glib::Object<T>;
@@ -130,7 +113,8 @@ bool view_shows_our_page(WebKitWebView* view);
 
 // Main thread: the schemes (asset_scheme.cpp, ipc_scheme.cpp) and shell commands.
 void register_schemes(Core& core);
-void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder);
+void handle_shell_command(Core& core, WindowEntry& caller, const Request& request,
+                          Responder responder);
 void emit_on_main(Core& core, const std::string& event, const std::string& payload);
 // The event to one view only (window-scoped shell events such as a file drop).
 void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload);

@@ -17,8 +17,9 @@ constexpr double kLoupeBorder = 2;
 constexpr double kLoupeBox = kLoupeCanvas + 2 * kLoupeBorder;
 constexpr double kLoupeOffset = 24;
 constexpr double kLoupeLabelRoom = 24;
-constexpr int kBlock = 15;  // device pixels
-constexpr int kCell = 8;    // canvas pixels per device pixel
+constexpr int kBlock = 15;              // device pixels
+constexpr int kHalfBlock = kBlock / 2;  // the centre pixel's offset, rounded down
+constexpr int kCell = 8;                // canvas pixels per device pixel
 
 // The pills: the selection-size badge and the loupe's label, in the page's monospace face.
 struct PillStyle {
@@ -345,8 +346,8 @@ void paint_loupe_block(cairo_t* cr, const Backdrop& backdrop, LogicalPoint p) {
     // Device pixel (cx - 7, cy - 7) lands on the canvas's origin, each one 8 × 8.
     cairo_save(cr);
     cairo_scale(cr, kCell * scale, kCell * scale);
-    cairo_set_source_surface(cr, backdrop.surface(), -(cx - kBlock / 2) / scale,
-                             -(cy - kBlock / 2) / scale);
+    cairo_set_source_surface(cr, backdrop.surface(), -(cx - kHalfBlock) / scale,
+                             -(cy - kHalfBlock) / scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
     cairo_paint(cr);

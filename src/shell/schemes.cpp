@@ -144,7 +144,7 @@ void handle_call(Core& core, WebKitURISchemeRequest* request) {
     App app(&core);
     try {
         if (call.command.starts_with("plugin:"))
-            handle_shell_command(core, *caller, std::move(call), responder);
+            handle_shell_command(core, *caller, call, responder);
         else if (core.command_handler)
             core.command_handler(app, std::move(call), responder);
         else

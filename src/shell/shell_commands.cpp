@@ -47,7 +47,8 @@ void toggle_maximize(WindowEntry& caller) {
 
 }  // namespace
 
-void handle_shell_command(Core& core, WindowEntry& caller, Request request, Responder responder) {
+void handle_shell_command(Core& core, WindowEntry& caller, const Request& request,
+                          Responder responder) {
     const std::string& name = request.command;
     // The overlay's draw state is the shell's own business: only windows made for it may hand
     // it over.

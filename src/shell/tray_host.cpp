@@ -128,7 +128,7 @@ struct ItemData {
 };
 
 void on_item_activate(GtkMenuItem*, gpointer data) {
-    detail::guard("tray menu item", [&] {
+    guard("tray menu item", [&] {
         const auto& item = *static_cast<ItemData*>(data);
         App(item.core).menu_event(item.id);  // queued: the handler may replace this menu
     });

@@ -73,7 +73,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) guard("page loaded", [&] { page_loaded(*entry); });
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                        gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     guard("load failed", [&] {
         KM_LOG_WARN(kTarget, "page of {} did not load ({}): {}", entry->label, uri ? uri : "",

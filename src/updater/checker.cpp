@@ -147,6 +147,7 @@ std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
         }
         if (!entry) {
             std::vector<std::string> quoted;
+            quoted.reserve(keys.size());
             for (const auto& key : keys) quoted.push_back(fmt::format("\"{}\"", key));
             return std::unexpected(
                 fail(ErrorKind::NoPlatform,

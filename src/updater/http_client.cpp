@@ -93,7 +93,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 std::optional<uint64_t> parse_content_length(std::string_view value) {
     for (char c : value)
-        if (!((c >= 0x20 && c <= 0x7e) || c == '\t')) return std::nullopt;
+        if ((c < 0x20 || c > 0x7e) && c != '\t') return std::nullopt;
     if (!value.empty() && value.front() == '+') value.remove_prefix(1);
     if (value.empty()) return std::nullopt;
     uint64_t n = 0;

@@ -1,11 +1,10 @@
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "files/whole_file.hpp"
 #include "updater/facility.hpp"
 #include "updater/http_client.hpp"
 #include "updater/minisign.hpp"
@@ -33,70 +32,24 @@ bool runnable_here(std::string_view bytes) {
     return (type == 2 || type == 3) && machine == 62;
 }
 
-class TempFile {
-  public:
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    std::expected<void, UpdateError> create(const std::filesystem::path& beside) {
-        auto pattern =
-            (beside.parent_path() / ("." + beside.filename().string() + ".update-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            // The folder is what refused (a packaged copy's, say); the random name never existed.
-            const int e = errno;
-            const std::filesystem::path folder = beside.parent_path();
-            return std::unexpected(os_error(e, &folder));
-        }
-        path_ = pattern;
-        return {};
-    }
-    int fd() const { return fd_; }
-    const std::filesystem::path& path() const { return path_; }
-    // After the rename the name belongs to the target.
-    void release() { path_.clear(); }
-
-  private:
-    int fd_ = -1;
-    std::filesystem::path path_;
-};
-
-std::expected<void, UpdateError> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(os_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// Temp file beside the target (a rename across file systems is not atomic), the target's mode,
-// fsync, rename over the running file (writing it would fail "Text file busy"), fsync the
-// folder. Any failure removes the temp file and leaves the target as it was.
+// The target's mode, written through a temp file beside it (a rename across file systems is not
+// atomic) and renamed over the running file (writing it would fail "Text file busy"). Any
+// failure leaves the target as it was. The temp file has one fixed name, so what a cut install
+// left behind is taken over by the next.
 std::expected<void, UpdateError> replace_executable(const std::filesystem::path& target,
                                                     std::string_view bytes) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) return std::unexpected(os_error(errno, &target));
-    TempFile temp;
-    if (auto made = temp.create(target); !made) return made;
-    if (auto written = write_all(temp.fd(), bytes); !written) return written;
-    if (::fchmod(temp.fd(), st.st_mode & 07777) != 0) return std::unexpected(os_error(errno));
-    if (::fsync(temp.fd()) != 0) return std::unexpected(os_error(errno));
-    if (::rename(temp.path().c_str(), target.c_str()) != 0)
-        return std::unexpected(os_error(errno, &target));
-    temp.release();
-    const auto folder = target.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        // The new file is in place; a folder that cannot be synced changes nothing now.
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    bool renaming = false;
+    files::ReplaceOptions options;
+    options.temp_name = "." + target.filename().string() + ".update";
+    options.before_rename = [&] { renaming = true; };
+    const auto replaced = files::replace_file(
+        target, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options);
+    if (replaced) return {};
+    // Before the rename it is the folder that refused (a packaged copy's, say).
+    const std::filesystem::path folder = target.parent_path();
+    return std::unexpected(os_error(replaced.error().value(), renaming ? &target : &folder));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::strong_ordering compare_ident(std::string_view a, std::string_view b, bool 
 std::strong_ordering compare_list(const std::vector<std::string>& a,
                                   const std::vector<std::string>& b, bool digits_written) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (auto c = compare_ident(a[i], b[i], digits_written); c != 0) return c;
+        if (auto c = compare_ident(a[i], b[i], digits_written); c != nullptr) return c;
     return a.size() <=> b.size();
 }
 
@@ -134,12 +134,12 @@ std::string to_string(const SemVer& v) {
 }
 
 std::strong_ordering compare(const SemVer& a, const SemVer& b) {
-    if (auto c = a.major <=> b.major; c != 0) return c;
-    if (auto c = a.minor <=> b.minor; c != 0) return c;
-    if (auto c = a.patch <=> b.patch; c != 0) return c;
+    if (auto c = a.major <=> b.major; c != nullptr) return c;
+    if (auto c = a.minor <=> b.minor; c != nullptr) return c;
+    if (auto c = a.patch <=> b.patch; c != nullptr) return c;
     if (a.pre.empty() != b.pre.empty())
         return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
-    if (auto c = compare_list(a.pre, b.pre, false); c != 0) return c;
+    if (auto c = compare_list(a.pre, b.pre, false); c != nullptr) return c;
     return compare_list(a.build, b.build, true);
 }
 

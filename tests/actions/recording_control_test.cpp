@@ -14,6 +14,7 @@
 #include "actions/selection.hpp"
 #include "actions/session.hpp"
 #include "fakes/fake_program.hpp"
+#include "fakes/fake_video_sink.hpp"
 
 namespace {
 
@@ -21,21 +22,7 @@ using namespace kelpmoor_lib;
 using namespace std::chrono_literals;
 using recording::SlotState;
 
-class CountingSink final : public recording::VideoSink {
-  public:
-    explicit CountingSink(std::atomic<int>& finalized) : finalized_(finalized) {}
-    recording::Status begin(uint32_t, uint32_t, uint32_t) override { return {}; }
-    recording::Status write(const recording::VideoFrame&, int64_t) override { return {}; }
-    recording::Status finalize() override {
-        ++finalized_;
-        return {};
-    }
-
-  private:
-    std::atomic<int>& finalized_;
-};
-
-// One display of 640 x 480 under the pointer; recordings go to videos/ with a sink that counts.
+// One display of 640 x 480 under the pointer; recordings go to videos/ with a fake sink.
 struct Recording : kelpmoor_test::FakeProgram {
     Recording() {
         displays.result =
@@ -52,7 +39,7 @@ struct Recording : kelpmoor_test::FakeProgram {
             ++sinks;
             if (hold_start) hold_start->wait();
             if (sink_error) return nullptr;
-            return std::make_unique<CountingSink>(finalized);
+            return std::make_unique<kelpmoor_test::FakeVideoSink>(sinks_log);
         };
     }
     ~Recording() {
@@ -88,7 +75,12 @@ struct Recording : kelpmoor_test::FakeProgram {
     std::filesystem::path videos = folder / "videos";
     std::optional<std::shared_future<void>> hold_start;
     bool sink_error = false;
-    std::atomic<int> sinks{0}, finalized{0};
+    std::atomic<int> sinks{0};
+    std::shared_ptr<kelpmoor_test::SinkLog> sinks_log = std::make_shared<kelpmoor_test::SinkLog>();
+    int finalized() {
+        std::lock_guard lock(sinks_log->mutex);
+        return sinks_log->finalizations;
+    }
     std::thread ticker;
 };
 
@@ -133,7 +125,7 @@ TEST(RecordingControl, PressesWalkIdlePreparedRunningIdleAndReportTheFileByName)
     EXPECT_EQ(p.notifications()[0].title, "Bildschirmaufnahme gesichert");
     EXPECT_EQ(p.notifications()[0].body, revealed[0].filename().string());
     EXPECT_EQ(p.count("destroy recording-frame"), 2);
-    EXPECT_EQ(p.finalized, 1);
+    EXPECT_EQ(p.finalized(), 1);
     // Every change of state rebuilt the tray menu: prepare, cancel, prepare, start, stop.
     EXPECT_EQ(p.host.tray_menus().size(), 5u);
     EXPECT_TRUE(p.failures().empty());
@@ -225,7 +217,7 @@ TEST(RecordingControl, QuitAwaitsAStartInFlightThenFinishesWithoutReport) {
     ASSERT_TRUE(finished);
     EXPECT_FALSE(finished->error);
     EXPECT_EQ(finished->path.parent_path(), p.videos);
-    EXPECT_EQ(p.finalized, 1);
+    EXPECT_EQ(p.finalized(), 1);
     EXPECT_TRUE(p.notifications().empty());
     EXPECT_TRUE(p.reveal.revealed().empty());
     EXPECT_EQ(p.state(), SlotState::Idle);

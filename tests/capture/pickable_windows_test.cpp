@@ -107,18 +107,18 @@ TEST_F(PickableWindows, CaptureByIdFindsTheWindowOrAnswersNoWindow) {
     f.set_displays({display(1, {0, 0, 1000, 1000}, 2.0, true)});
     f.set_windows({window(5, {10, 10, 64, 48}, 1)});
     f.stills.window_sizes[5] = {0, 0, 64, 48};
-    auto still = capture_window(f.desktop(), 5, true);
+    auto still = capture_window(f.desktop(), 5);
     ASSERT_TRUE(still.has_value());
     EXPECT_EQ(still->image->width(), 64u);
     EXPECT_EQ(still->scale, 2.0);
 
-    auto missing = capture_window(f.desktop(), 6, false);
+    auto missing = capture_window(f.desktop(), 6);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(display_text(missing.error()), "Kein passendes Fenster gefunden");
     EXPECT_EQ(f.stills.window_grabs, std::vector<uint32_t>{5});
 
     f.stills.window_sizes.clear();
-    EXPECT_EQ(display_text(capture_window(f.desktop(), 5, false).error()),
+    EXPECT_EQ(display_text(capture_window(f.desktop(), 5).error()),
               "Bildschirmaufnahme: no window 5");
 }
 

@@ -169,7 +169,7 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     ASSERT_EQ(run("xdotool mousemove " + std::to_string(half_ + 100) + " 50"), 0);
     std::this_thread::sleep_for(200ms);  // let the painting settle before both reads
 
-    auto shot = capture::capture_monitor_under_cursor(desktop(), true);
+    auto shot = capture::capture_monitor_under_cursor(desktop());
     ASSERT_TRUE(shot.has_value()) << capture::display_text(shot.error());
     EXPECT_EQ(shot->display_id, windows_->atom("KmRight", true));
     ASSERT_EQ(shot->image->width(), half_);
@@ -200,7 +200,7 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     const int cx = half_ + 200 + 125, cy = 400 + 75;
     ASSERT_EQ(run("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy)), 0);
     std::this_thread::sleep_for(100ms);
-    shot = capture::capture_monitor_under_cursor(desktop(), true);
+    shot = capture::capture_monitor_under_cursor(desktop());
     ASSERT_TRUE(shot.has_value());
     std::size_t other = 0;
     for (int y = cy - 30; y < cy + 30; ++y)
@@ -237,7 +237,7 @@ TEST_F(X11Desktop, CoveredOrJustUncoveredWindowIsCapturedInItsOwnContent) {
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ((*screen)->pixels()[2], 0xFF) << "cover not on top";
 
-    auto still = capture::capture_window(d, red, false);
+    auto still = capture::capture_window(d, red);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     expect_red_client(*still, red);
     // The cover stays in front, so the screen is unchanged afterwards.
@@ -248,7 +248,7 @@ TEST_F(X11Desktop, CoveredOrJustUncoveredWindowIsCapturedInItsOwnContent) {
     // its own content is what a pick wants, though nothing is above it now.
     windows_->destroy(blue);
     ASSERT_TRUE(eventually([&] { return !before(listed_ids(d), blue, red); }));
-    still = capture::capture_window(d, red, false, platform::WindowRead::Repainted);
+    still = capture::capture_window(d, red, platform::WindowRead::Repainted);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     expect_red_client(*still, red);
 }
@@ -276,7 +276,7 @@ TEST_F(X11Desktop, CoveredWindowUnderACompositorIsReadFromItsPixmap) {
         auto d = desktop();
         EXPECT_TRUE(eventually([&] { return before(listed_ids(d), blue, red); }));
         std::this_thread::sleep_for(150ms);
-        auto still = capture::capture_window(d, red, false);
+        auto still = capture::capture_window(d, red);
         ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
         const auto ext = windows_->frame_extents(red);
         const auto& image = *still->image;
@@ -291,7 +291,7 @@ TEST_F(X11Desktop, CoveredWindowUnderACompositorIsReadFromItsPixmap) {
 TEST_F(X11Desktop, UnobscuredWindowIsCutFromTheScreen) {
     const xcb_window_t green = listed_window(700, 300, 120, 90, 0x00FF00, "free");
     std::this_thread::sleep_for(100ms);
-    auto still = capture::capture_window(desktop(), green, false);
+    auto still = capture::capture_window(desktop(), green);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     const auto ext = windows_->frame_extents(green);
     const auto& image = *still->image;
@@ -342,7 +342,7 @@ TEST_F(X11Desktop, ClientSideShadowsAreNotPartOfTheFrame) {
         return info && info->frame.width == 240 - 22 + ext[0] + ext[1];
     }));
     EXPECT_EQ(info->frame.height, 180 - 22 + ext[2] + ext[3]);
-    auto still = capture::capture_window(d, w, false);
+    auto still = capture::capture_window(d, w);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     EXPECT_EQ(still->image->width(), info->frame.width);
     EXPECT_EQ(still->image->height(), info->frame.height);
@@ -385,7 +385,7 @@ TEST_F(X11Desktop, AppFallsBackToTheProcessNameAndOwnWindowsAreLeftOut) {
 }
 
 TEST_F(X11Desktop, UnknownOrVanishedWindowsAreErrorsNotCrashes) {
-    auto missing = capture::capture_window(desktop(), 0x7ffffff, false);
+    auto missing = capture::capture_window(desktop(), 0x7ffffff);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(capture::display_text(missing.error()), "Kein passendes Fenster gefunden");
 

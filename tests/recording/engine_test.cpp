@@ -11,6 +11,7 @@
 
 #include "fakes/fake_desktop.hpp"
 #include "fakes/fake_frame_source.hpp"
+#include "fakes/fake_video_sink.hpp"
 #include "fakes/temp_folder.hpp"
 #include "platform/capture_thread.hpp"
 #include "platform/cursor_blend.hpp"
@@ -64,52 +65,15 @@ TEST(FrameSchedule, LateTicksAreSkippedNotCaughtUp) {
     EXPECT_EQ(platform::next_tick(t0 + p, t0 + p * 3 + 1ns, p), t0 + p * 4);  // late: skip 3
 }
 
-// A sink that keeps what it was given and can be slowed or broken.
-struct SinkLog {
-    std::mutex mutex;
-    std::vector<std::vector<uint8_t>> frames;
-    std::vector<int64_t> times;
-    bool finalized = false;
-    std::atomic<int> gate_open{1 << 30};  // writes allowed before blocking
-};
-
-class ScriptedSink final : public VideoSink {
-  public:
-    ScriptedSink(std::shared_ptr<SinkLog> log, std::optional<std::string> begin_error = {},
-                 int fail_at = -1)
-        : log_(std::move(log)), begin_error_(std::move(begin_error)), fail_at_(fail_at) {}
-    Status begin(uint32_t, uint32_t, uint32_t) override {
-        if (begin_error_) return std::unexpected(*begin_error_);
-        return {};
-    }
-    Status write(const VideoFrame& frame, int64_t sample_time) override {
-        while (log_->gate_open.load() <= 0) std::this_thread::sleep_for(1ms);
-        log_->gate_open.fetch_sub(1);
-        std::lock_guard lock(log_->mutex);
-        if (static_cast<int>(log_->frames.size()) == fail_at_)
-            return std::unexpected(std::string("No space left on device"));
-        log_->frames.emplace_back(frame.bytes.data(), frame.bytes.data() + frame.bytes.size());
-        log_->times.push_back(sample_time);
-        return {};
-    }
-    Status finalize() override {
-        std::lock_guard lock(log_->mutex);
-        log_->finalized = true;
-        return {};
-    }
-
-  private:
-    std::shared_ptr<SinkLog> log_;
-    std::optional<std::string> begin_error_;
-    int fail_at_;
-};
+using kelpmoor_test::FakeVideoSink;
+using kelpmoor_test::SinkLog;
 
 VideoFrame frame_at(BufferPool& pool, int64_t time) { return {pool.take(), time}; }
 
 TEST(Encoder, HoldsEightFramesThenBlocksAndWritesAllBeforeFinalising) {
     auto log = std::make_shared<SinkLog>();
     log->gate_open = 0;  // the sink is stuck
-    auto encoder = start_encoder(std::make_unique<ScriptedSink>(log), 2, 2, 30);
+    auto encoder = start_encoder(std::make_unique<FakeVideoSink>(log), 2, 2, 30);
     ASSERT_TRUE(encoder);
     auto pool = BufferPool::create(16, 0);
 
@@ -140,7 +104,7 @@ TEST(Encoder, HoldsEightFramesThenBlocksAndWritesAllBeforeFinalising) {
 
 TEST(Encoder, EqualClockReadingsStillGiveIncreasingSampleTimes) {
     auto log = std::make_shared<SinkLog>();
-    auto encoder = start_encoder(std::make_unique<ScriptedSink>(log), 2, 2, 30);
+    auto encoder = start_encoder(std::make_unique<FakeVideoSink>(log), 2, 2, 30);
     ASSERT_TRUE(encoder);
     auto pool = BufferPool::create(16, 0);
     for (int64_t t : {500, 500, 400, 900}) ASSERT_TRUE(send_frame(*encoder, frame_at(*pool, t)));
@@ -151,12 +115,12 @@ TEST(Encoder, EqualClockReadingsStillGiveIncreasingSampleTimes) {
 TEST(Encoder, StartAndWriteFailuresKeepTheirTexts) {
     auto log = std::make_shared<SinkLog>();
     auto refused =
-        start_encoder(std::make_unique<ScriptedSink>(log, "Permission denied"), 2, 2, 30);
+        start_encoder(std::make_unique<FakeVideoSink>(log, "Permission denied"), 2, 2, 30);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Permission denied");
 
     // A failed write ends the thread: the finish answers the write's text, unfinalised.
-    auto broken = start_encoder(std::make_unique<ScriptedSink>(log, std::nullopt, 0), 2, 2, 30);
+    auto broken = start_encoder(std::make_unique<FakeVideoSink>(log, std::nullopt, 0), 2, 2, 30);
     ASSERT_TRUE(broken);
     auto pool = BufferPool::create(16, 0);
     ASSERT_TRUE(send_frame(*broken, frame_at(*pool, 0)));
@@ -175,7 +139,7 @@ TEST(FrameHandler, CopiesTheRectangleBottomRowFirstFromPaddedAndPackedRows) {
         auto session = source.start(
             1, rect, [&]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
                 auto made = create_recording_handler(
-                    [&] { return std::make_unique<ScriptedSink>(log); }, rect);
+                    [&] { return std::make_unique<FakeVideoSink>(log); }, rect);
                 if (!made) return std::unexpected(made.error());
                 *handler = *made;
                 return *made;
@@ -227,7 +191,7 @@ TEST_F(RecorderFixture, BrokenEncoderSurfacesAtTheStopThroughTheWholeChain) {
     platform::fake::FakeFrameSource source;
     Recorder recorder(desktop, source);
     auto handle = recorder.spawn_recorder(
-        7, {0, 0, 16, 16}, [&] { return std::make_unique<ScriptedSink>(log, std::nullopt, 2); },
+        7, {0, 0, 16, 16}, [&] { return std::make_unique<FakeVideoSink>(log, std::nullopt, 2); },
         reserve());
     ASSERT_TRUE(handle);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -262,7 +226,7 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         RecordingFile file = reserve();
         auto handle = recorder.spawn_recorder(
             c.display, {0, 0, 16, 16},
-            [&] { return std::make_unique<ScriptedSink>(log, c.sink_error); }, file);
+            [&] { return std::make_unique<FakeVideoSink>(log, c.sink_error); }, file);
         ASSERT_FALSE(handle);
         EXPECT_EQ(capture::display_text(handle.error()), c.text);
         EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
@@ -275,7 +239,7 @@ TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {
     Recorder recorder(desktop, source);
     {
         auto handle = recorder.spawn_recorder(
-            7, {0, 0, 8, 8}, [&] { return std::make_unique<ScriptedSink>(log); }, reserve());
+            7, {0, 0, 8, 8}, [&] { return std::make_unique<FakeVideoSink>(log); }, reserve());
         ASSERT_TRUE(handle);
         EXPECT_EQ(source.last_rect(), (PixelRect{0, 0, 8, 8}));
     }

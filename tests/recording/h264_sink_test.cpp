@@ -84,7 +84,9 @@ Status write_frames(VideoSink& sink, uint32_t w, uint32_t h, int count, int64_t 
         VideoFrame frame{pool->take(), 0};
         for (uint32_t r = 0; r < h; ++r)
             std::memset(frame.bytes.data() + std::size_t{r} * w * 4, r < h / 2 ? 0 : 255, w * 4);
-        if (auto written = sink.write(frame, int64_t{i} * step); !written) return written;
+        if (auto written = sink.write({frame.bytes.data(), frame.bytes.size()}, int64_t{i} * step);
+            !written)
+            return written;
     }
     return {};
 }

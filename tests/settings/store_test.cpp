@@ -32,7 +32,7 @@ TEST(Store, HoldsTheDefaultsUntilTheFirstSet) {
     EXPECT_EQ(file_text(store.path()), settings_to_file_text(with_window("a")).value());
 
     // A second store built from the same folder starts from what was saved.
-    EXPECT_EQ(Store::load(ConfigPaths::for_folder(tmp.path() / "conf"))->get(), with_window("a"));
+    EXPECT_EQ(Store(ConfigPaths::for_folder(tmp.path() / "conf")).get(), with_window("a"));
 }
 
 TEST(Store, CopiesAreIndependentOfLaterChanges) {

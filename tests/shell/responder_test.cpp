@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/command_table.hpp"
-
 namespace {
 
 using kelpmoor_lib::shell::Reply;
@@ -83,28 +81,6 @@ TEST(Request, JsonOnlyForApplicationJson) {
         r.content_type = t;
         EXPECT_FALSE(r.is_json()) << t;
     }
-}
-
-TEST(CommandTable, UnknownNamesAreRejectedWithTheNameEchoed) {
-    kelpmoor_lib::shell::CommandTable table;
-    int ran = 0;
-    EXPECT_TRUE(table.add("current_shot", [&](const auto&, const Request& r, Responder responder) {
-        ++ran;
-        responder.resolve_json(r.label.empty() ? "null" : "1");
-    }));
-    EXPECT_FALSE(table.add("current_shot", [](const auto&, const Request&, Responder) {}));
-
-    Sunk sunk;
-    const kelpmoor_lib::shell::App app(nullptr);
-    Request known{"editor", "current_shot", {}, "", std::nullopt};
-    table.dispatch(app, known, Responder(known.command, sunk.sink()));
-    Request unknown{"editor", "current_shot ", {}, "", std::nullopt};
-    table.dispatch(app, unknown, Responder(unknown.command, sunk.sink()));
-
-    EXPECT_EQ(ran, 1);
-    ASSERT_EQ(sunk.replies.size(), 2u);
-    EXPECT_EQ(text(sunk.replies[0]), "1");
-    EXPECT_EQ(nlohmann::json::parse(text(sunk.replies[1])), "Command current_shot  not found");
 }
 
 }  // namespace

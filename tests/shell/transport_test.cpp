@@ -102,7 +102,7 @@ std::vector<std::string> focus_events(const Seen& s, const std::string& label) {
     return got;
 }
 
-void add_commands(shell::CommandTable& table) {
+void add_commands(kelpmoor_test::CommandTable& table) {
     table.add("report", [](const shell::App& app, const shell::Request& r, shell::Responder res) {
         const auto body = json::parse(r.body_text(), nullptr, false);
         auto& s = seen();
@@ -273,7 +273,7 @@ class TransportRun : public testing::Environment {
 
     kelpmoor_test::OwnedAssets assets_;
     kelpmoor_lib::config::BuildConfig config_{};
-    shell::CommandTable table_;
+    kelpmoor_test::CommandTable table_;
 };
 
 [[maybe_unused]] testing::Environment* const kRun =

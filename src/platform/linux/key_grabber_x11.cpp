@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "platform/linux/xcb_util.hpp"
 // xkb.h names a struct member "explicit", a C++ keyword.
-#define explicit explicit_
+#define explicit explicit_  // NOLINT(clang-diagnostic-keyword-macro): only around xkb.h
 #include <xcb/xkb.h>
 #undef explicit
 
@@ -340,6 +340,7 @@ std::expected<GrabId, std::string> X11KeyGrabber::grab(const KeyChord& chord,
 
     const std::vector<uint16_t> variants = d.lock_variants();
     std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(variants.size());
     for (uint16_t lock_bits : variants)
         cookies.push_back(xcb_grab_key_checked(c, 0, d.root_,
                                                static_cast<uint16_t>(modifiers | lock_bits),

@@ -16,7 +16,8 @@ std::expected<ShmSegment, std::string> ShmSegment::create(xcb_connection_t* c, s
     const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmid < 0) return std::unexpected(fmt::format("shmget: {}", std::strerror(errno)));
     void* addr = shmat(shmid, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
+    // shmat's failure value, as POSIX defines it.
+    if (addr == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         const int err = errno;
         shmctl(shmid, IPC_RMID, nullptr);
         return std::unexpected(fmt::format("shmat: {}", std::strerror(err)));

@@ -155,7 +155,7 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> X11FrameSource::star
             if (!grabber) return std::unexpected(grabber.error());
             return std::unique_ptr<Grabber>(std::move(*grabber));
         },
-        std::move(make_handler));
+        make_handler);
 }
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -172,6 +172,7 @@ std::vector<xcb_window_t> output_windows(X11Link& link, xcb_window_t toplevel) {
         level = end;
     }
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(all.size());
     for (xcb_window_t w : all) cookies.push_back(xcb_get_window_attributes(c, w));
     std::vector<xcb_window_t> out;
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -5,21 +5,13 @@
 #include <memory>
 #include <string_view>
 
+#include "fakes/fake_video_sink.hpp"
 #include "recording/h264_sink.hpp"
 
 namespace kelpmoor_test {
 namespace {
 
 namespace recording = kelpmoor_lib::recording;
-
-class RefusingSink final : public recording::VideoSink {
-  public:
-    recording::Status begin(uint32_t, uint32_t, uint32_t) override {
-        return std::unexpected(std::string(kRefusedStartText));
-    }
-    recording::Status write(const recording::VideoFrame&, int64_t) override { return {}; }
-    recording::Status finalize() override { return {}; }
-};
 
 }  // namespace
 
@@ -28,7 +20,9 @@ kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment() {
     if (!value || std::string_view(value) != "fail-first") return {};
     auto refused = std::make_shared<std::atomic<bool>>(false);
     return [refused](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
-        if (!refused->exchange(true)) return std::make_unique<RefusingSink>();
+        if (!refused->exchange(true))
+            return std::make_unique<FakeVideoSink>(std::make_shared<SinkLog>(),
+                                                   std::string(kRefusedStartText));
         return recording::make_h264_sink(std::move(fd));
     };
 }
