@@ -255,14 +255,23 @@ TEST(Selection, EveryOutcomeDropsTheFrozenShots) {
 }
 
 TEST(Selection, AFailedStartLeavesNothingBehind) {
-    Desktop p;
-    p.host.fail("create", "a window with the label `overlay-11` already exists");
-    auto result = actions::start_selection(p.program, kArea);
-    EXPECT_EQ(result.error(), "a window with the label `overlay-11` already exists");
-    EXPECT_FALSE(p.pending());
-    EXPECT_TRUE(p.overlays().empty());
-    EXPECT_FALSE(p.has_shot(1));  // the one recorded
-    EXPECT_EQ(p.runner.delayed(), 0u);
+    // Both displays' shots are stored before the first overlay opens; whichever overlay fails,
+    // every one of them goes.
+    for (const std::string failing : {"overlay-11", "overlay-12"}) {
+        Desktop p;
+        const std::string error = "a window with the label `" + failing + "` already exists";
+        if (failing == "overlay-11") p.host.fail("create", error);
+        p.host.after = [&](const std::string& operation, const std::string& label) {
+            if (operation == "create" && label == "overlay-11") p.host.fail("create", error);
+        };
+        auto result = actions::start_selection(p.program, kArea);
+        ASSERT_FALSE(result) << failing;
+        EXPECT_EQ(result.error(), error);
+        EXPECT_FALSE(p.pending());
+        EXPECT_TRUE(p.overlays().empty());
+        EXPECT_FALSE(p.has_shot(1) || p.has_shot(2)) << failing;
+        EXPECT_EQ(p.runner.delayed(), 0u);
+    }
 }
 
 TEST(Selection, ReadyShowsEveryOverlayAndFocusesTheOneUnderThePointer) {
