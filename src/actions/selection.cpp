@@ -1,6 +1,7 @@
 #include "actions/selection.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <future>
 
 #include "actions/capture_actions.hpp"
@@ -166,7 +167,13 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
     });
     if (!proceed) return {};
     std::vector<uint32_t> unrecorded;
-    return open_selection(program, request, unrecorded);
+    try {
+        return open_selection(program, request, unrecorded);
+    } catch (const std::exception& e) {
+        // Left pending, it would swallow every press until it is stale, and nobody would
+        // drop its shots.
+        return fail_start(program, e.what(), unrecorded);
+    }
 }
 
 void watch_selection(const Program& program) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -256,18 +257,25 @@ TEST(Selection, EveryOutcomeDropsTheFrozenShots) {
 
 TEST(Selection, AFailedStartLeavesNothingBehind) {
     // Both displays' shots are stored before the first overlay opens; whichever overlay fails,
-    // every one of them goes.
-    for (const std::string failing : {"overlay-11", "overlay-12"}) {
+    // and also when the start throws, every one of them goes.
+    const std::string taken = "a window with the label `overlay-11` already exists";
+    const std::pair<std::string, std::string> cases[] = {
+        {"overlay-11", taken},
+        {"overlay-12", "a window with the label `overlay-12` already exists"},
+        {"throw", "std::bad_alloc"},
+    };
+    for (const auto& [failing, error] : cases) {
         Desktop p;
-        const std::string error = "a window with the label `" + failing + "` already exists";
         if (failing == "overlay-11") p.host.fail("create", error);
         p.host.after = [&](const std::string& operation, const std::string& label) {
-            if (operation == "create" && label == "overlay-11") p.host.fail("create", error);
+            if (operation != "create") return;
+            if (failing == "overlay-12" && label == "overlay-11") p.host.fail("create", error);
+            if (failing == "throw" && label == "overlay-12") throw std::bad_alloc();
         };
         auto result = actions::start_selection(p.program, kArea);
         ASSERT_FALSE(result) << failing;
         EXPECT_EQ(result.error(), error);
-        EXPECT_FALSE(p.pending());
+        EXPECT_FALSE(p.pending()) << failing;  // the next press starts at once
         EXPECT_TRUE(p.overlays().empty());
         EXPECT_FALSE(p.has_shot(1) || p.has_shot(2)) << failing;
         EXPECT_EQ(p.runner.delayed(), 0u);
