@@ -201,7 +201,6 @@ std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::
 SelectionResult overlay_ready_for_window(const Program& program, std::string_view label) {
     if (!program.host.has_window(label)) return {};
     if (auto shown = program.host.show(label); !shown) return shown;
-    program.session.set_overlay_shown(label, true);
     const geometry::LogicalPoint p = capture::cursor_position(program.desktop);
     const bool inside = program.session.with_pending([&](auto& pending) {
         if (!pending) return false;
@@ -228,6 +227,10 @@ void finish_selection(const Program& program, std::string_view label, const Sele
                             drop_shots(worker, ids);
                             return result;
                         });
+}
+
+void overlay_mapped(const Program& program, std::string_view label) {
+    program.session.set_overlay_shown(label, true);
 }
 
 void overlay_destroyed(const Program& program, std::string_view label) {

@@ -157,9 +157,18 @@ TEST(Selection, WatchdogDiscardsOnlyWhatNoOverlayShowed) {
     EXPECT_EQ(p.notifications()[0].body,
               "Die Aufnahme konnte nicht gestartet werden. Bitte noch einmal versuchen.");
 
-    // Shown overlays keep an old selection.
+    // A ready page only asks for the show, which waits for the page's load: until the window
+    // is on the screen the selection is not shown, and the watchdog ends it.
     ASSERT_TRUE(actions::start_selection(p.program, kArea));
     ASSERT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
+    p.clock += 60s;
+    actions::watch_selection(p.program);
+    EXPECT_FALSE(p.pending());
+
+    // Mapped overlays keep an old selection.
+    ASSERT_TRUE(actions::start_selection(p.program, kArea));
+    ASSERT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
+    actions::overlay_mapped(p.program, "overlay-11");
     p.clock += 60s;
     actions::watch_selection(p.program);
     EXPECT_TRUE(p.pending());
@@ -302,12 +311,10 @@ TEST(Selection, ReadyShowsEveryOverlayAndFocusesTheOneUnderThePointer) {
         std::vector<std::string> want{"show overlay-11"};
         if (c.focus_left) want.push_back("focus overlay-11");
         EXPECT_EQ(p.journal.lines(), want) << c.pointer.x << "," << c.pointer.y;
-        EXPECT_TRUE(p.session.any_overlay_shown());
     }
     // A window that is gone is no error: there is nothing to show.
     Desktop p;
     EXPECT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
-    EXPECT_FALSE(p.session.any_overlay_shown());
 }
 
 TEST(Selection, WindowsOnDisplay) {
