@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/capture_actions.hpp"
 #include "fakes/fake_program.hpp"
 
 namespace {
@@ -261,6 +262,37 @@ TEST(Selection, EveryOutcomeDropsTheFrozenShots) {
             EXPECT_TRUE(notes.empty());
         }
         EXPECT_EQ(p.text_engine.calls, 0);  // nothing was recognised
+    }
+}
+
+TEST(Selection, APickedWindowIsOneTheOverlayCouldOffer) {
+    const platform::TopLevel foreign{.id = 7,
+                                     .minimised = false,
+                                     .z = 1,
+                                     .frame = geometry::PhysicalRect{10, 10, 100, 80},
+                                     .pid = 100,
+                                     .app = "a",
+                                     .title = "t"};
+    auto ours = foreign, minimised = foreign, tiny = foreign;
+    ours.pid = kelpmoor_test::kFakeOwnPid;
+    minimised.minimised = true;
+    tiny.frame = geometry::PhysicalRect{10, 10, 30, 30};
+    const std::pair<const char*, platform::TopLevel> cases[] = {
+        {"foreign", foreign}, {"ours", ours}, {"minimised", minimised}, {"tiny", tiny}};
+    for (const auto& [name, window] : cases) {
+        Desktop p;
+        p.windows.list = std::vector<platform::TopLevel>{window};
+        p.stills.window_sizes[7] = {0, 0, 100, 80};
+        auto result = actions::capture_window_by_id(p.program, 7);
+        if (std::string_view(name) == "foreign") {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(p.stills.window_grabs, std::vector<uint32_t>{7});
+        } else {
+            ASSERT_FALSE(result) << name;
+            EXPECT_EQ(result.error(), "Kein passendes Fenster gefunden");
+            EXPECT_TRUE(p.stills.window_grabs.empty()) << name;
+            EXPECT_FALSE(p.shots.current_info());
+        }
     }
 }
 

@@ -402,7 +402,7 @@ void replay_case(const json& raw_case) {
             std::vector<km::platform::TopLevel>{{.id = 77,
                                                  .minimised = false,
                                                  .z = 1,
-                                                 .frame = km::geometry::PhysicalRect{0, 0, 9, 9},
+                                                 .frame = km::geometry::PhysicalRect{0, 0, 90, 90},
                                                  .pid = 100,
                                                  .app = "a",
                                                  .title = "t"}};
