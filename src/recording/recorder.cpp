@@ -12,8 +12,7 @@ namespace kelpmoor_lib::recording {
 struct StopChannel {
     std::mutex mutex;
     std::condition_variable wake;
-    bool stop = false;       // a stop message, or the handle is gone
-    bool abandoned = false;  // the start was given up: the file is not the caller's
+    bool stop = false;  // a stop message, or the handle is gone
 };
 
 namespace {
@@ -37,8 +36,7 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
 }
 
 void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
-                     SinkFactory make_sink, const RecordingFile& file,
-                     const std::shared_ptr<std::promise<Status>>& started,
+                     SinkFactory make_sink, const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
     auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
     auto session = source.start(
@@ -50,19 +48,12 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
             *handler = *made;
             return std::shared_ptr<platform::FrameHandler>(*made);
         });
-    if (!session) {
-        started->set_value(std::unexpected(session.error()));
-        std::lock_guard lock(stop->mutex);
-        if (stop->abandoned) remove_own_file(file);
-        return;
-    }
+    if (!session) return started->set_value(std::unexpected(session.error()));
     started->set_value({});
 
-    bool abandoned;
     {
         std::unique_lock lock(stop->mutex);
         stop->wake.wait(lock, [&] { return stop->stop; });
-        abandoned = stop->abandoned;
     }
 
     Status outcome;
@@ -74,7 +65,6 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
     }
     session->reset();
     handler->reset();
-    if (abandoned) remove_own_file(file);
     result.set_value(std::move(outcome));
 }
 
@@ -139,9 +129,9 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     // The recording's control thread: quit waits for it, so the file is finalised.
     if (auto spawned = threads::start(
             "recorder",
-            [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
-             stop, result = std::move(result)]() mutable {
-                recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
+            [&source = source_, display_id, rect, make_sink = std::move(make_sink), started, stop,
+             result = std::move(result)]() mutable {
+                recorder_thread(source, display_id, rect, std::move(make_sink), started, stop,
                                 std::move(result));
             },
             threads::AtQuit::Waits);
@@ -150,10 +140,9 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
 
     RecorderHandle handle(stop, std::move(result_future));
     if (started_future.wait_for(timeouts_.start) != std::future_status::ready) {
-        // A late start finds itself abandoned, stops at once and removes its own file.
-        std::lock_guard lock(stop->mutex);
-        stop->abandoned = true;
-        return std::unexpected(CaptureError::timeout());
+        // Given up: the file goes now, whether the source answers later or never. A late
+        // capture finds its handle gone and stops at once, writing only into the removed file.
+        return fail_start(CaptureError::timeout());
     }
     Status begun = started_future.get();
     if (!begun) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "recording/encoder.hpp"
 #include "recording/frame_handler.hpp"
 #include "recording/recorder.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::recording {
 namespace {
@@ -230,6 +233,47 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         ASSERT_FALSE(handle);
         EXPECT_EQ(capture::display_text(handle.error()), c.text);
         EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
+    }
+}
+
+// A source whose start answers only when the test lets it: after the recorder gave up.
+class LateSource final : public platform::FrameSource {
+  public:
+    explicit LateSource(platform::fake::FakeFrameOptions options) : inner_(std::move(options)) {}
+    std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
+        uint32_t display_id, PixelRect rect, platform::HandlerFactory make_handler) override {
+        gate_.wait();
+        return inner_.start(display_id, rect, std::move(make_handler));
+    }
+    void answer() { release_.set_value(); }
+
+  private:
+    platform::fake::FakeFrameSource inner_;
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+};
+
+TEST_F(RecorderFixture, AStartGivenUpRemovesItsFileAtOnceAndNoOtherFileLater) {
+    // The late answer is a failure, or a capture that runs (and is stopped at once).
+    for (const std::optional<std::string>& late_error :
+         {std::optional<std::string>("DirectX error: device lost"), std::optional<std::string>()}) {
+        LateSource source({.start_error = late_error});
+        Recorder recorder(desktop, source, {.start = 10ms});
+        auto log = std::make_shared<SinkLog>();
+        RecordingFile file = reserve();
+        auto handle = recorder.spawn_recorder(
+            7, {0, 0, 16, 16}, [log] { return std::make_unique<FakeVideoSink>(log); }, file);
+        ASSERT_FALSE(handle);
+        EXPECT_EQ(capture::display_text(handle.error()),
+                  "Die Bildschirmaufnahme hat nicht rechtzeitig geantwortet");
+        // Gone while the source has not answered (it may never do).
+        EXPECT_FALSE(std::filesystem::exists(file.path));
+
+        // The name is free again and someone else's file takes it before the late answer.
+        std::ofstream(file.path) << "another file";
+        source.answer();
+        ASSERT_TRUE(threads::wait_at_quit(5s));
+        EXPECT_TRUE(std::filesystem::exists(file.path)) << late_error.value_or("late start");
     }
 }
 
