@@ -35,37 +35,53 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
     return e < 3 ? 2 : e;
 }
 
+// One recording: reports its start, then its final result. What it throws is reported the
+// same way, so neither waiter is left without an answer.
 void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
                      SinkFactory make_sink, const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
-    auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
-    auto session = source.start(
-        display_id, rect,
-        [&make_sink, rect,
-         handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
-            auto made = create_recording_handler(make_sink, rect);
-            if (!made) return std::unexpected(made.error());
-            *handler = *made;
-            return std::shared_ptr<platform::FrameHandler>(*made);
-        });
-    if (!session) return started->set_value(std::unexpected(session.error()));
-    started->set_value({});
+    bool start_reported = false;
+    auto fail = [&](std::string text) {
+        if (start_reported)
+            result.set_value(std::unexpected(std::move(text)));
+        else
+            started->set_value(std::unexpected(std::move(text)));
+    };
+    try {
+        auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
+        auto session = source.start(
+            display_id, rect,
+            [&make_sink, rect,
+             handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
+                auto made = create_recording_handler(make_sink, rect);
+                if (!made) return std::unexpected(made.error());
+                *handler = *made;
+                return std::shared_ptr<platform::FrameHandler>(*made);
+            });
+        start_reported = true;
+        if (!session) return started->set_value(std::unexpected(session.error()));
+        started->set_value({});
 
-    {
-        std::unique_lock lock(stop->mutex);
-        stop->wake.wait(lock, [&] { return stop->stop; });
-    }
+        {
+            std::unique_lock lock(stop->mutex);
+            stop->wake.wait(lock, [&] { return stop->stop; });
+        }
 
-    Status outcome;
-    if (auto stopped = (*session)->stop(); !stopped) {
-        // The encoder is dropped with the handler and finalises the file on its own.
-        outcome = std::unexpected("Windows capture error: " + stopped.error());
-    } else if (auto encoder = (*handler)->take_encoder()) {
-        outcome = finish_encoder(std::move(*encoder));
+        Status outcome;
+        if (auto stopped = (*session)->stop(); !stopped) {
+            // The encoder is dropped with the handler and finalises the file on its own.
+            outcome = std::unexpected("Windows capture error: " + stopped.error());
+        } else if (auto encoder = (*handler)->take_encoder()) {
+            outcome = finish_encoder(std::move(*encoder));
+        }
+        session->reset();
+        handler->reset();
+        result.set_value(std::move(outcome));
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("unbekannter Fehler");
     }
-    session->reset();
-    handler->reset();
-    result.set_value(std::move(outcome));
 }
 
 }  // namespace

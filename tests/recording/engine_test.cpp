@@ -277,6 +277,41 @@ TEST_F(RecorderFixture, AStartGivenUpRemovesItsFileAtOnceAndNoOtherFileLater) {
     }
 }
 
+// A source whose start throws, as an allocation inside it may.
+class ThrowingSource final : public platform::FrameSource {
+  public:
+    std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
+        uint32_t, PixelRect, platform::HandlerFactory) override {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(RecorderFixture, AnExceptionDuringTheStartFailsItWithItsTextAndLeavesNothingRunning) {
+    struct Case {
+        bool source_throws;  // else the handler's making throws, on a running capture thread
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {true, "Bildschirmaufnahme: std::bad_alloc"},
+        {false, "Bildschirmaufnahme: New handler error: std::bad_alloc"},
+    };
+    for (const Case& c : cases) {
+        platform::fake::FakeFrameSource fake;
+        ThrowingSource throwing;
+        Recorder recorder(desktop, c.source_throws ? static_cast<platform::FrameSource&>(throwing)
+                                                   : static_cast<platform::FrameSource&>(fake));
+        RecordingFile file = reserve();
+        auto handle = recorder.spawn_recorder(
+            7, {0, 0, 16, 16}, []() -> std::unique_ptr<VideoSink> { throw std::bad_alloc(); },
+            file);
+        ASSERT_FALSE(handle);
+        EXPECT_EQ(capture::display_text(handle.error()), c.text);
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
+        EXPECT_EQ(fake.captures_ended(), fake.starts()) << "a capture thread still runs";
+        EXPECT_TRUE(threads::wait_at_quit(5s));
+    }
+}
+
 TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {
     auto log = std::make_shared<SinkLog>();
     platform::fake::FakeFrameSource source;
