@@ -38,7 +38,8 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
 // One recording: reports its start, then its final result. What it throws is reported the
 // same way, so neither waiter is left without an answer.
 void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
-                     SinkFactory make_sink, const std::shared_ptr<std::promise<Status>>& started,
+                     SinkFactory make_sink, const RecordingFile& file,
+                     const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
     bool start_reported = false;
     auto fail = [&](std::string text) {
@@ -74,6 +75,8 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
         } else if (auto encoder = (*handler)->take_encoder()) {
             outcome = finish_encoder(std::move(*encoder));
         }
+        // A failed recording that holds no frame is no recording: its file goes.
+        if (!outcome && (*handler)->frames_sent() == 0) remove_own_file(file);
         session->reset();
         handler->reset();
         result.set_value(std::move(outcome));
@@ -145,9 +148,9 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     // The recording's control thread: quit waits for it, so the file is finalised.
     if (auto spawned = threads::start(
             "recorder",
-            [&source = source_, display_id, rect, make_sink = std::move(make_sink), started, stop,
-             result = std::move(result)]() mutable {
-                recorder_thread(source, display_id, rect, std::move(make_sink), started, stop,
+            [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
+             stop, result = std::move(result)]() mutable {
+                recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
                                 std::move(result));
             },
             threads::AtQuit::Waits);

@@ -19,6 +19,7 @@
 #include "platform/cursor_blend.hpp"
 #include "recording/encoder.hpp"
 #include "recording/frame_handler.hpp"
+#include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
 #include "threads/threads.hpp"
 
@@ -310,6 +311,23 @@ TEST_F(RecorderFixture, AnExceptionDuringTheStartFailsItWithItsTextAndLeavesNoth
         EXPECT_EQ(fake.captures_ended(), fake.starts()) << "a capture thread still runs";
         EXPECT_TRUE(threads::wait_at_quit(5s));
     }
+}
+
+TEST_F(RecorderFixture, ARecordingWithoutFramesFailsWithTheEncodersTextAndLeavesNoFile) {
+    platform::fake::FakeFrameSource source({.max_frames = 0});
+    Recorder recorder(desktop, source);
+    auto reserved = files::recording_file_path(dir.path());
+    ASSERT_TRUE(reserved);
+    auto fd = std::make_shared<files::UniqueFd>(std::move(reserved->fd));
+    auto handle =
+        recorder.spawn_recorder(7, {0, 0, 16, 16}, [fd] { return make_h264_sink(std::move(*fd)); },
+                                {reserved->path, reserved->identity});
+    ASSERT_TRUE(handle);
+    auto result = recorder.finish_recorder(std::move(*handle));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(capture::display_text(result.error()),
+              "Bildschirmaufnahme: Keine Bilder aufgenommen");
+    EXPECT_FALSE(std::filesystem::exists(reserved->path));
 }
 
 TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {
