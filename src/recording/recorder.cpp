@@ -87,6 +87,19 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
     }
 }
 
+// Counts a control thread out when it ends, or when it could not be started.
+struct Ends {
+    std::shared_ptr<LiveRecordings> live;
+    explicit Ends(std::shared_ptr<LiveRecordings> counted) : live(std::move(counted)) {}
+    Ends(Ends&&) noexcept = default;
+    Ends& operator=(Ends&&) = delete;
+    ~Ends() {
+        if (!live) return;
+        std::lock_guard lock(live->mutex);
+        if (--live->running == 0) live->none.notify_all();
+    }
+};
+
 }  // namespace
 
 geometry::PixelRect pixel_rect(const geometry::LogicalRect& area, double scale,
@@ -146,10 +159,14 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     std::promise<Status> result;
     auto result_future = result.get_future();
     // The recording's control thread: quit waits for it, so the file is finalised.
+    {
+        std::lock_guard lock(live_->mutex);
+        ++live_->running;
+    }
     if (auto spawned = threads::start(
             "recorder",
             [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
-             stop, result = std::move(result)]() mutable {
+             stop, result = std::move(result), ends = Ends(live_)]() mutable {
                 recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
                                 std::move(result));
             },
@@ -169,6 +186,11 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
         return std::unexpected(CaptureError::system(begun.error()));
     }
     return handle;
+}
+
+bool Recorder::wait_until_finished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(live_->mutex);
+    return live_->none.wait_for(lock, limit, [&] { return live_->running == 0; });
 }
 
 std::expected<void, CaptureError> Recorder::finish_recorder(RecorderHandle handle) {
