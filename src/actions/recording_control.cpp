@@ -189,10 +189,18 @@ std::optional<QuitFinish> finalise_recording_for_quit(const Program& program,
     auto& slot = program.session.recording_slot();
     slot.wait_until_settled(start_wait);
     std::optional<Running> running = take_running(slot);
-    if (!running) return std::nullopt;
-    QuitFinish finish{running->path, std::nullopt};
-    if (auto done = program.recorder.finish_recorder(std::move(running->recorder)); !done)
-        finish.error = capture::display_text(done.error());
+    const auto finish_by = std::chrono::steady_clock::now() + program.recorder.timeouts().finish;
+    std::optional<QuitFinish> finish;
+    if (running) {
+        finish = QuitFinish{running->path, std::nullopt};
+        if (auto done = program.recorder.finish_recorder(std::move(running->recorder)); !done)
+            finish->error = capture::display_text(done.error());
+    }
+    // A recording a stop press (or a new area) took out of the slot is still being finished:
+    // its file gets its last fragment too, within the same bound.
+    (void)program.recorder.wait_until_finished(
+        std::chrono::duration_cast<std::chrono::milliseconds>(finish_by -
+                                                              std::chrono::steady_clock::now()));
     return finish;
 }
 

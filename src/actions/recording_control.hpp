@@ -34,9 +34,9 @@ std::optional<std::chrono::steady_clock::duration> recording_elapsed(const Progr
 // then clears it. Blocks: the ticker's own thread.
 void recording_ticker(const Program& program);
 
-// At quit: a start in flight is awaited, then a running recording is finished (bounded by
-// the recorder's own limit) without notification or reveal. Answers the file and the
-// finish's error text, if any.
+// At quit: a start in flight is awaited, then a running recording is finished without
+// notification or reveal, and one being stopped meanwhile is awaited, together bounded by the
+// recorder's finish limit. Answers the running recording's file and its finish's error text.
 struct QuitFinish {
     std::filesystem::path path;
     std::optional<std::string> error;

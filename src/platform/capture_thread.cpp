@@ -6,8 +6,8 @@
 #include <exception>
 #include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::platform {
 namespace {
@@ -24,14 +24,11 @@ struct Shared {
 
 class ThreadSession final : public CaptureSession {
   public:
-    ThreadSession(std::shared_ptr<Shared> shared, std::thread thread, std::future<Status> result,
+    ThreadSession(std::shared_ptr<Shared> shared, std::future<Status> ended,
                   std::shared_ptr<FrameHandler> handler)
-        : shared_(std::move(shared)),
-          thread_(std::move(thread)),
-          result_(std::move(result)),
-          handler_(std::move(handler)) {}
+        : shared_(std::move(shared)), ended_(std::move(ended)), handler_(std::move(handler)) {}
     ~ThreadSession() override {
-        if (thread_.joinable()) (void)stop();
+        if (ended_.valid()) (void)stop();
     }
 
     Status stop() override {
@@ -40,16 +37,14 @@ class ThreadSession final : public CaptureSession {
             shared_->halt = true;
         }
         shared_->wake.notify_all();
-        if (thread_.joinable()) thread_.join();
-        if (!result_.valid()) return std::unexpected(std::string("Failed to join thread"));
-        return result_.get();
+        if (!ended_.valid()) return std::unexpected(std::string("Failed to join thread"));
+        return ended_.get();
     }
     std::shared_ptr<FrameHandler> handler() const override { return handler_; }
 
   private:
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
-    std::future<Status> result_;
+    std::future<Status> ended_;  // the capture thread's result, set as its last step
     std::shared_ptr<FrameHandler> handler_;
 };
 
@@ -106,52 +101,57 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread
     // up: both take a while, and the start is reported only once both are done. None: abort.
     std::promise<std::shared_ptr<FrameHandler>> handler_given;
     auto handler_future = handler_given.get_future();
-    std::promise<Status> result;
-    auto result_future = result.get_future();
+    // Set when everything of the thread (grabber, handler reference) is gone.
+    std::promise<Status> ended;
+    auto ended_future = ended.get_future();
 
-    std::thread thread;
-    try {
-        thread = std::thread([shared, period, make_grabber = std::move(make_grabber),
-                              grabber_ready = std::move(grabber_ready),
-                              handler_future = std::move(handler_future),
-                              result = std::move(result)]() mutable {
+    auto started = threads::start(
+        "capture",
+        [shared, period, make_grabber = std::move(make_grabber),
+         grabber_ready = std::move(grabber_ready), handler_future = std::move(handler_future),
+         ended = std::move(ended)]() mutable {
             bool reported = false;
+            Status outcome;
             try {
                 auto grabber = make_grabber();
                 reported = true;
                 if (!grabber) {
                     grabber_ready.set_value(std::unexpected(grabber.error()));
-                    return result.set_value({});
+                } else {
+                    grabber_ready.set_value({});
+                    if (std::shared_ptr<FrameHandler> handler = handler_future.get())
+                        outcome = capture_loop(*shared, **grabber, *handler, period);
                 }
-                grabber_ready.set_value({});
-                std::shared_ptr<FrameHandler> handler = handler_future.get();
-                if (!handler) return result.set_value({});
-                result.set_value(capture_loop(*shared, **grabber, *handler, period));
             } catch (...) {
-                // An exception must not leave the thread; it reads as a failed thread.
-                const std::string text = "Failed to join thread";
-                try {
-                    if (!reported) grabber_ready.set_value(std::unexpected(text));
-                    result.set_value(std::unexpected(text));
-                } catch (const std::future_error&) {
-                }
+                // What the thread throws reads as a failed thread.
+                outcome = std::unexpected(std::string("Failed to join thread"));
+                if (!reported) grabber_ready.set_value(outcome);
             }
-        });
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string(e.what()));
-    }
+            ended.set_value(std::move(outcome));
+        },
+        threads::AtQuit::Waits);
+    if (!started) return std::unexpected(started.error());
 
-    auto handler = make_handler();
+    std::expected<std::shared_ptr<FrameHandler>, std::string> handler =
+        std::unexpected(std::string());
+    try {
+        handler = make_handler();
+    } catch (const std::exception& e) {
+        handler = std::unexpected(std::string(e.what()));
+    } catch (...) {
+        handler = std::unexpected(std::string("unbekannter Fehler"));
+    }
     Status grabbed = grabber_future.get();
     if (!grabbed || !handler) {
+        // The thread ends without capturing; nothing of the start is left running.
         handler_given.set_value(nullptr);
-        thread.join();
+        ended_future.wait();
         if (!grabbed) return std::unexpected(grabbed.error());
         return std::unexpected("New handler error: " + handler.error());
     }
     handler_given.set_value(*handler);
-    return std::make_unique<ThreadSession>(std::move(shared), std::move(thread),
-                                           std::move(result_future), std::move(*handler));
+    return std::make_unique<ThreadSession>(std::move(shared), std::move(ended_future),
+                                           std::move(*handler));
 }
 
 }  // namespace kelpmoor_lib::platform

@@ -30,7 +30,8 @@ using GrabberFactory = std::function<std::expected<std::unique_ptr<Grabber>, std
 inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 30};
 
 // Starts the capture thread and waits until it runs (or failed). The handler is made on the
-// calling thread while the grabber warms up; its failure is "New handler error: {}". A
+// calling thread while the grabber warms up; its failure (or what it throws) is
+// "New handler error: {}", and the capture thread has ended when the start answers it. A
 // handler error halts the capture and becomes "Frame handler error: {}" at the stop.
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
     GrabberFactory make_grabber, const HandlerFactory& make_handler,

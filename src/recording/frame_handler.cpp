@@ -29,7 +29,14 @@ std::expected<void, std::string> RecordingHandler::handle_frame(const platform::
     if (!encoder_) return {};  // stopping
     PooledBuffer buffer = pool_->take();
     copy_bottom_first(frame.pixels, frame.pitch, frame.width, frame.height, buffer.data());
-    return send_frame(*encoder_, {std::move(buffer), frame.time});
+    auto sent = send_frame(*encoder_, {std::move(buffer), frame.time});
+    if (sent) ++sent_;
+    return sent;
+}
+
+uint64_t RecordingHandler::frames_sent() {
+    std::lock_guard lock(mutex_);
+    return sent_;
 }
 
 std::optional<EncoderHandle> RecordingHandler::take_encoder() {

@@ -22,10 +22,13 @@ class RecordingHandler final : public platform::FrameHandler {
     std::expected<void, std::string> handle_frame(const platform::FrameView& frame) override;
     // The encoder, for the stop to finish; later frames are not sent. Once.
     std::optional<EncoderHandle> take_encoder();
+    // Frames handed to the encoder so far.
+    uint64_t frames_sent();
 
   private:
     std::mutex mutex_;
     std::optional<EncoderHandle> encoder_;
+    uint64_t sent_ = 0;
     geometry::PixelRect rect_;
     std::shared_ptr<BufferPool> pool_;
 };

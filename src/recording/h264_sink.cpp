@@ -160,6 +160,7 @@ class H264Sink final : public VideoSink {
         int64_t pts = av_rescale_q(sample_time, {1, 10'000'000}, kTimeBase);
         if (pts <= last_pts_) pts = last_pts_ + 1;
         last_pts_ = pts;
+        ++frames_;
         frame_->pts = pts;
         const bool key = sample_time >= next_key_;
         frame_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -180,6 +181,8 @@ class H264Sink final : public VideoSink {
         if (auto c = fd_.close(); !c) closed = std::unexpected(c.error().message());
         for (Status* s : {&drained, &trailer, &io, &closed})
             if (!*s) return *s;
+        // A file without a frame plays nothing: it is no recording.
+        if (frames_ == 0) return std::unexpected(std::string("Keine Bilder aufgenommen"));
         return {};
     }
 
@@ -274,6 +277,7 @@ class H264Sink final : public VideoSink {
     uint32_t height_ = 0;
     uint32_t fps_ = 1;
     int64_t last_pts_ = -1;
+    uint64_t frames_ = 0;   // written
     int64_t next_key_ = 0;  // sample time of the next forced key frame
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;

@@ -19,7 +19,8 @@ struct H264Options {
     std::string preset{};
 };
 
-// Takes the descriptor; it is closed when the sink is finalised or dropped.
+// Takes the descriptor; it is closed when the sink is finalised or dropped. Finalising a sink
+// that was given no frame fails: the file holds no recording.
 std::unique_ptr<VideoSink> make_h264_sink(files::UniqueFd fd, const H264Options& options = {});
 
 // The x264 preset for a frame size: superfast up to about 1080p, ultrafast above (on two

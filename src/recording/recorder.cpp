@@ -12,8 +12,7 @@ namespace kelpmoor_lib::recording {
 struct StopChannel {
     std::mutex mutex;
     std::condition_variable wake;
-    bool stop = false;       // a stop message, or the handle is gone
-    bool abandoned = false;  // the start was given up: the file is not the caller's
+    bool stop = false;  // a stop message, or the handle is gone
 };
 
 namespace {
@@ -36,47 +35,70 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
     return e < 3 ? 2 : e;
 }
 
+// One recording: reports its start, then its final result. What it throws is reported the
+// same way, so neither waiter is left without an answer.
 void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
                      SinkFactory make_sink, const RecordingFile& file,
                      const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
-    auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
-    auto session = source.start(
-        display_id, rect,
-        [&make_sink, rect,
-         handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
-            auto made = create_recording_handler(make_sink, rect);
-            if (!made) return std::unexpected(made.error());
-            *handler = *made;
-            return std::shared_ptr<platform::FrameHandler>(*made);
-        });
-    if (!session) {
-        started->set_value(std::unexpected(session.error()));
-        std::lock_guard lock(stop->mutex);
-        if (stop->abandoned) remove_own_file(file);
-        return;
-    }
-    started->set_value({});
+    bool start_reported = false;
+    auto fail = [&](std::string text) {
+        if (start_reported)
+            result.set_value(std::unexpected(std::move(text)));
+        else
+            started->set_value(std::unexpected(std::move(text)));
+    };
+    try {
+        auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
+        auto session = source.start(
+            display_id, rect,
+            [&make_sink, rect,
+             handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
+                auto made = create_recording_handler(make_sink, rect);
+                if (!made) return std::unexpected(made.error());
+                *handler = *made;
+                return std::shared_ptr<platform::FrameHandler>(*made);
+            });
+        start_reported = true;
+        if (!session) return started->set_value(std::unexpected(session.error()));
+        started->set_value({});
 
-    bool abandoned;
-    {
-        std::unique_lock lock(stop->mutex);
-        stop->wake.wait(lock, [&] { return stop->stop; });
-        abandoned = stop->abandoned;
-    }
+        {
+            std::unique_lock lock(stop->mutex);
+            stop->wake.wait(lock, [&] { return stop->stop; });
+        }
 
-    Status outcome;
-    if (auto stopped = (*session)->stop(); !stopped) {
-        // The encoder is dropped with the handler and finalises the file on its own.
-        outcome = std::unexpected("Windows capture error: " + stopped.error());
-    } else if (auto encoder = (*handler)->take_encoder()) {
-        outcome = finish_encoder(std::move(*encoder));
+        Status outcome;
+        if (auto stopped = (*session)->stop(); !stopped) {
+            // The encoder is dropped with the handler and finalises the file on its own.
+            outcome = std::unexpected("Windows capture error: " + stopped.error());
+        } else if (auto encoder = (*handler)->take_encoder()) {
+            outcome = finish_encoder(std::move(*encoder));
+        }
+        // A failed recording that holds no frame is no recording: its file goes.
+        if (!outcome && (*handler)->frames_sent() == 0) remove_own_file(file);
+        session->reset();
+        handler->reset();
+        result.set_value(std::move(outcome));
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("unbekannter Fehler");
     }
-    session->reset();
-    handler->reset();
-    if (abandoned) remove_own_file(file);
-    result.set_value(std::move(outcome));
 }
+
+// Counts a control thread out when it ends, or when it could not be started.
+struct Ends {
+    std::shared_ptr<LiveRecordings> live;
+    explicit Ends(std::shared_ptr<LiveRecordings> counted) : live(std::move(counted)) {}
+    Ends(Ends&&) noexcept = default;
+    Ends& operator=(Ends&&) = delete;
+    ~Ends() {
+        if (!live) return;
+        std::lock_guard lock(live->mutex);
+        if (--live->running == 0) live->none.notify_all();
+    }
+};
 
 }  // namespace
 
@@ -137,10 +159,14 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
     std::promise<Status> result;
     auto result_future = result.get_future();
     // The recording's control thread: quit waits for it, so the file is finalised.
+    {
+        std::lock_guard lock(live_->mutex);
+        ++live_->running;
+    }
     if (auto spawned = threads::start(
             "recorder",
             [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
-             stop, result = std::move(result)]() mutable {
+             stop, result = std::move(result), ends = Ends(live_)]() mutable {
                 recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
                                 std::move(result));
             },
@@ -150,10 +176,9 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
 
     RecorderHandle handle(stop, std::move(result_future));
     if (started_future.wait_for(timeouts_.start) != std::future_status::ready) {
-        // A late start finds itself abandoned, stops at once and removes its own file.
-        std::lock_guard lock(stop->mutex);
-        stop->abandoned = true;
-        return std::unexpected(CaptureError::timeout());
+        // Given up: the file goes now, whether the source answers later or never. A late
+        // capture finds its handle gone and stops at once, writing only into the removed file.
+        return fail_start(CaptureError::timeout());
     }
     Status begun = started_future.get();
     if (!begun) {
@@ -161,6 +186,11 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
         return std::unexpected(CaptureError::system(begun.error()));
     }
     return handle;
+}
+
+bool Recorder::wait_until_finished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(live_->mutex);
+    return live_->none.wait_for(lock, limit, [&] { return live_->running == 0; });
 }
 
 std::expected<void, CaptureError> Recorder::finish_recorder(RecorderHandle handle) {

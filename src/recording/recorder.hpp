@@ -3,11 +3,13 @@
 // control thread (start, stop, reports), the source's capture thread and the encoder thread.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "capture/capture_error.hpp"
 #include "files/save_file.hpp"
@@ -55,6 +57,13 @@ struct RecorderTimeouts {
     std::chrono::milliseconds finish{30'000};
 };
 
+// How many control threads of one recorder still run.
+struct LiveRecordings {
+    std::mutex mutex;
+    std::condition_variable none;
+    std::size_t running = 0;
+};
+
 class Recorder {
   public:
     Recorder(platform::Displays& displays, platform::FrameSource& source,
@@ -69,11 +78,16 @@ class Recorder {
         RecordingFile file);
     // Stops and waits up to the finish timeout for the final result.
     std::expected<void, capture::CaptureError> finish_recorder(RecorderHandle handle);
+    // Waits until every recording started here has ended, its file finished (whoever stops
+    // it, or its dropped handle), at most limit; true when none runs.
+    bool wait_until_finished(std::chrono::milliseconds limit);
+    const RecorderTimeouts& timeouts() const { return timeouts_; }
 
   private:
     platform::Displays& displays_;
     platform::FrameSource& source_;
     RecorderTimeouts timeouts_;
+    std::shared_ptr<LiveRecordings> live_ = std::make_shared<LiveRecordings>();
 };
 
 }  // namespace kelpmoor_lib::recording

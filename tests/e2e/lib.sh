@@ -267,3 +267,17 @@ e2e_wait_colour() {  # <window> <colour> <least> [fuzz]
   done
   return 1
 }
+
+# Presses the full-screen recording hotkey until the recording bar shows (the hotkeys are
+# registered a while after the start): a recording is prepared.
+e2e_prepare_fullscreen_recording() {  # <xdotool key>
+  for _ in $(seq 30); do
+    xdotool key "$1"
+    for _ in $(seq 10); do
+      [ -n "$(e2e_visible_window '^Bildschirmaufnahme$')" ] && return 0
+      sleep 0.1
+    done
+  done
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "the hotkey did not prepare a recording"
+}

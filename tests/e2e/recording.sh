@@ -20,12 +20,7 @@ probe() {
 field() { sed -n "s/^$1=//p" "$2"; }
 
 e2e_start "$program"
-# Pressed until the hotkeys are registered and the bar shows: prepared.
-for _ in $(seq 30); do
-  xdotool key ctrl+shift+5
-  for _ in $(seq 10); do [ -n "$(bar_open)" ] && break 2; sleep 0.1; done
-done
-[ -n "$(bar_open)" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the hotkey did not prepare a recording"; }
+e2e_prepare_fullscreen_recording ctrl+shift+5
 xdotool mousemove 1919 1079  # the pointer on the last pixel, out of the comparison's way
 sleep 0.3
 import -window root "$E2E_HOME/before.png"

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "platform/cursor_blend.hpp"
 #include "recording/encoder.hpp"
 #include "recording/frame_handler.hpp"
+#include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::recording {
 namespace {
@@ -231,6 +235,99 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         EXPECT_EQ(capture::display_text(handle.error()), c.text);
         EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
     }
+}
+
+// A source whose start answers only when the test lets it: after the recorder gave up.
+class LateSource final : public platform::FrameSource {
+  public:
+    explicit LateSource(platform::fake::FakeFrameOptions options) : inner_(std::move(options)) {}
+    std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
+        uint32_t display_id, PixelRect rect, platform::HandlerFactory make_handler) override {
+        gate_.wait();
+        return inner_.start(display_id, rect, std::move(make_handler));
+    }
+    void answer() { release_.set_value(); }
+
+  private:
+    platform::fake::FakeFrameSource inner_;
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+};
+
+TEST_F(RecorderFixture, AStartGivenUpRemovesItsFileAtOnceAndNoOtherFileLater) {
+    // The late answer is a failure, or a capture that runs (and is stopped at once).
+    for (const std::optional<std::string>& late_error :
+         {std::optional<std::string>("DirectX error: device lost"), std::optional<std::string>()}) {
+        LateSource source({.start_error = late_error});
+        Recorder recorder(desktop, source, {.start = 10ms});
+        auto log = std::make_shared<SinkLog>();
+        RecordingFile file = reserve();
+        auto handle = recorder.spawn_recorder(
+            7, {0, 0, 16, 16}, [log] { return std::make_unique<FakeVideoSink>(log); }, file);
+        ASSERT_FALSE(handle);
+        EXPECT_EQ(capture::display_text(handle.error()),
+                  "Die Bildschirmaufnahme hat nicht rechtzeitig geantwortet");
+        // Gone while the source has not answered (it may never do).
+        EXPECT_FALSE(std::filesystem::exists(file.path));
+
+        // The name is free again and someone else's file takes it before the late answer.
+        std::ofstream(file.path) << "another file";
+        source.answer();
+        ASSERT_TRUE(threads::wait_at_quit(5s));
+        EXPECT_TRUE(std::filesystem::exists(file.path)) << late_error.value_or("late start");
+    }
+}
+
+// A source whose start throws, as an allocation inside it may.
+class ThrowingSource final : public platform::FrameSource {
+  public:
+    std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
+        uint32_t, PixelRect, platform::HandlerFactory) override {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(RecorderFixture, AnExceptionDuringTheStartFailsItWithItsTextAndLeavesNothingRunning) {
+    struct Case {
+        bool source_throws;  // else the handler's making throws, on a running capture thread
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {true, "Bildschirmaufnahme: std::bad_alloc"},
+        {false, "Bildschirmaufnahme: New handler error: std::bad_alloc"},
+    };
+    for (const Case& c : cases) {
+        platform::fake::FakeFrameSource fake;
+        ThrowingSource throwing;
+        Recorder recorder(desktop, c.source_throws ? static_cast<platform::FrameSource&>(throwing)
+                                                   : static_cast<platform::FrameSource&>(fake));
+        RecordingFile file = reserve();
+        auto handle = recorder.spawn_recorder(
+            7, {0, 0, 16, 16}, []() -> std::unique_ptr<VideoSink> { throw std::bad_alloc(); },
+            file);
+        ASSERT_FALSE(handle);
+        EXPECT_EQ(capture::display_text(handle.error()), c.text);
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
+        EXPECT_EQ(fake.captures_ended(), fake.starts()) << "a capture thread still runs";
+        EXPECT_TRUE(threads::wait_at_quit(5s));
+    }
+}
+
+TEST_F(RecorderFixture, ARecordingWithoutFramesFailsWithTheEncodersTextAndLeavesNoFile) {
+    platform::fake::FakeFrameSource source({.max_frames = 0});
+    Recorder recorder(desktop, source);
+    auto reserved = files::recording_file_path(dir.path());
+    ASSERT_TRUE(reserved);
+    auto fd = std::make_shared<files::UniqueFd>(std::move(reserved->fd));
+    auto handle =
+        recorder.spawn_recorder(7, {0, 0, 16, 16}, [fd] { return make_h264_sink(std::move(*fd)); },
+                                {reserved->path, reserved->identity});
+    ASSERT_TRUE(handle);
+    auto result = recorder.finish_recorder(std::move(*handle));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(capture::display_text(result.error()),
+              "Bildschirmaufnahme: Keine Bilder aufgenommen");
+    EXPECT_FALSE(std::filesystem::exists(reserved->path));
 }
 
 TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {

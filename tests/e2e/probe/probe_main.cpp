@@ -1,7 +1,7 @@
 // The program with the end-to-end tests' test action: the shipped program's start-up plus the
 // action named by TOVRIN_TEST_ACTION, and the updater's endpoint, key, CA and first delay from
 // TOVRIN_TEST_UPDATE_{ENDPOINT,PUBKEY,CA,FIRST_DELAY} where set, and a recording sink that
-// fails its first start with TOVRIN_TEST_RECORDING_SINK=fail-first.
+// fails its first start (or finishes slowly) by TOVRIN_TEST_RECORDING_SINK.
 #include <cstdlib>
 #include <string>
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "fakes/fake_video_sink.hpp"
 #include "recording/h264_sink.hpp"
@@ -12,12 +13,38 @@ namespace kelpmoor_test {
 namespace {
 
 namespace recording = kelpmoor_lib::recording;
+using kelpmoor_lib::platform::SinkStatus;
+
+// The shipped sink, but its finish first waits as a loaded machine draining a long queue would.
+class SlowFinishSink final : public recording::VideoSink {
+  public:
+    explicit SlowFinishSink(std::unique_ptr<recording::VideoSink> inner)
+        : inner_(std::move(inner)) {}
+    SinkStatus begin(uint32_t width, uint32_t height, uint32_t fps) override {
+        return inner_->begin(width, height, fps);
+    }
+    SinkStatus write(std::span<const uint8_t> bgrx, int64_t sample_time) override {
+        return inner_->write(bgrx, sample_time);
+    }
+    SinkStatus finalize() override {
+        std::this_thread::sleep_for(kSlowFinish);
+        return inner_->finalize();
+    }
+
+  private:
+    std::unique_ptr<recording::VideoSink> inner_;
+};
 
 }  // namespace
 
 kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment() {
     const char* value = std::getenv(kTestRecordingSinkVariable);
-    if (!value || std::string_view(value) != "fail-first") return {};
+    if (!value) return {};
+    if (std::string_view(value) == "slow-finish")
+        return [](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
+            return std::make_unique<SlowFinishSink>(recording::make_h264_sink(std::move(fd)));
+        };
+    if (std::string_view(value) != "fail-first") return {};
     auto refused = std::make_shared<std::atomic<bool>>(false);
     return [refused](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
         if (!refused->exchange(true))
