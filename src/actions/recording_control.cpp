@@ -93,6 +93,9 @@ RecordingResult prepare_recording(const Program& program, uint32_t display_id,
     dropped.reset();
     if (!changed) return {};
     const geometry::LogicalRect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
+    // Frame and bar of an area before (prepared or running) make way: fresh ones mark the new
+    // area, and a bar left in its running look would start the new recording with its Stopp.
+    windows::close_recording_windows(program.host);
     if (auto opened = windows::open_recording_windows(program.host, region, frame); !opened)
         return opened;
     return refresh_tray(program);

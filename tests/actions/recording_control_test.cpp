@@ -157,6 +157,25 @@ TEST(RecordingControl, WhileStartingEveryOtherRequestDoesNothing) {
     EXPECT_EQ(p.files(), 1u);
 }
 
+TEST(RecordingControl, ANewAreaGetsAFreshFrameAndBarAroundIt) {
+    Recording p;
+    const geometry::LogicalRect display{0, 0, 640, 480};
+    ASSERT_TRUE(actions::prepare_recording(p.program, 3, display, {10, 20, 64, 48}));
+    auto again = actions::prepare_recording(p.program, 3, display, {200, 100, 64, 48});
+    ASSERT_TRUE(again) << again.error();  // while prepared
+    EXPECT_EQ(p.host.window("recording-frame")->position, std::pair(196, 96));
+
+    ASSERT_TRUE(actions::start_recording(p.program));
+    ASSERT_EQ(p.state(), SlotState::Running);
+    again = actions::prepare_recording(p.program, 3, display, {300, 200, 64, 48});
+    ASSERT_TRUE(again) << again.error();  // while running: that recording is dropped
+    EXPECT_EQ(p.state(), SlotState::Prepared);
+    EXPECT_EQ(p.host.window("recording-frame")->position, std::pair(296, 196));
+    // Each area its own bar: none keeps the running look of the recording before.
+    EXPECT_EQ(p.count("create recording-bar"), 3);
+    EXPECT_EQ(p.count("destroy recording-bar"), 2);
+}
+
 TEST(RecordingControl, FailedStartsLeaveNoFileAndTheRightState) {
     {
         // The save folder lies below a regular file: still prepared with its windows.
