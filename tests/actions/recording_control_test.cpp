@@ -24,7 +24,8 @@ using recording::SlotState;
 
 // One display of 640 x 480 under the pointer; recordings go to videos/ with a fake sink.
 struct Recording : kelpmoor_test::FakeProgram {
-    Recording() {
+    explicit Recording(platform::fake::FakeFrameOptions frame_options = {})
+        : FakeProgram(std::move(frame_options)) {
         displays.result =
             std::vector<platform::Display>{{.id = 3,
                                             .name = "L",
@@ -174,6 +175,17 @@ TEST(RecordingControl, ANewAreaGetsAFreshFrameAndBarAroundIt) {
     // Each area its own bar: none keeps the running look of the recording before.
     EXPECT_EQ(p.count("create recording-bar"), 3);
     EXPECT_EQ(p.count("destroy recording-bar"), 2);
+}
+
+TEST(RecordingControl, ADesktopWithoutFramesIsNamedAtTheFirstPressAndOpensNothing) {
+    Recording p({.unavailable = "kein gemeinsamer Speicher"});
+    for (bool fullscreen : {false, true}) {
+        actions::toggle_recording(p.program, fullscreen);
+        p.run();
+    }
+    EXPECT_EQ(p.failures(), std::vector<std::string>(2, "kein gemeinsamer Speicher"));
+    EXPECT_TRUE(p.host.window_labels().empty());
+    EXPECT_EQ(p.state(), SlotState::Idle);
 }
 
 TEST(RecordingControl, FailedStartsLeaveNoFileAndTheRightState) {
