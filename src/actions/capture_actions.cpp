@@ -51,7 +51,10 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
         case Next::Recognise:
             return recognize_region(program, *cropped);
         case Next::Record:
-            return prepare_recording(program, entry.display_id, entry.frame, rect);
+            // Only the part on the display: the recorder would shift a rectangle that starts
+            // beside it to the edge and take the frame's ring in with it.
+            return prepare_recording(program, entry.display_id, entry.frame,
+                                     geometry::clip_to(rect, entry.frame.size()));
         case Next::PasteIntoT3:
             return paste_into_t3(program, *cropped);
     }
