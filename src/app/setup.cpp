@@ -8,6 +8,7 @@
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "updater/facility.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib {
@@ -61,6 +62,10 @@ std::expected<RunningProgram*, std::string> setup_app(
     for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
+    // What a cut installation left beside the program (this start may be its restart).
+    program.runner.run_pooled([executable = std::filesystem::path(app.executable())] {
+        updater::remove_leftovers(executable);
+    });
     running.warm_up_desktop();
     // Reading, decoding and encoding the image is long work: the worker pool does it.
     if (startup_file && names_existing_file(*startup_file))
