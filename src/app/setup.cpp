@@ -11,6 +11,7 @@
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "updater/facility.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib {
@@ -77,6 +78,10 @@ std::expected<RunningProgram*, std::string> setup_app(
     for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
+    // What a cut installation left beside the program (this start may be its restart).
+    program.runner.run_pooled([executable = std::filesystem::path(app.executable())] {
+        updater::remove_leftovers(executable);
+    });
     running.warm_up_desktop();
     if (startup_file) open_startup_file(program, *startup_file);
     return &running;
