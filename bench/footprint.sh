@@ -90,7 +90,11 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       rm -f "$E2E_SETTINGS"  # a first start
       t0=$(date +%s%N)
       e2e_start "$build/tovrin"
-      until [ -n "$(e2e_visible_window .)" ]; do e2e_check_alive; sleep 0.02; done
+      for _ in $(seq 750); do
+        [ -n "$(e2e_visible_window .)" ] && break
+        e2e_check_alive
+        sleep 0.02
+      done
       t1=$(date +%s%N)
       echo "exec → first window mapped (polled): $(((t1 - t0) / 1000000)) ms (target ≤ 600)"
       e2e_stop
@@ -103,7 +107,8 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       t1=$(date +%s%N)
       eval "$(xwininfo -id "$editor" | awk '/Width:/ {print "ww=" $NF} /Height:/ {print "wh=" $NF}')"
       # The stage's middle, right of the tool rail and options.
-      until [ "$(e2e_pixel "$editor" $((156 + ww / 2)) $((wh / 2)))" = ff00ff ]; do
+      for _ in $(seq 300); do
+        [ "$(e2e_pixel "$editor" $((156 + ww / 2)) $((wh / 2)))" = FF00FF ] && break
         e2e_check_alive
         sleep 0.02
       done
