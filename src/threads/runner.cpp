@@ -3,19 +3,12 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <exception>
 #include <thread>
 
-#include "logging/log.hpp"
 #include "threads/pool.hpp"
 #include "threads/threads.hpp"
 
 namespace kelpmoor_lib::threads {
-namespace {
-
-constexpr const char* kTarget = "kelpmoor_lib::threads";
-
-}  // namespace
 
 SystemRunner::SystemRunner(std::size_t max_workers)
     : max_workers_(std::max<std::size_t>(1, max_workers)) {}
@@ -27,7 +20,7 @@ Runner::Start SystemRunner::start_worker(std::string_view name,
     // Counted under the lock, so a quit that closes and then waits sees every worker started.
     std::lock_guard lock(mutex_);
     if (closed_) return Start::Closed;
-    queued_.push_back(std::move(work));
+    queued_.push_back({std::string(name), std::move(work)});
     if (workers_ >= max_workers_) return Start::Started;
     if (start(
             name, [this] { serve(); }, AtQuit::Waits)) {
@@ -42,7 +35,7 @@ Runner::Start SystemRunner::start_worker(std::string_view name,
 
 void SystemRunner::serve() {
     for (;;) {
-        std::move_only_function<void()> work;
+        Queued work;
         {
             std::lock_guard lock(mutex_);
             if (queued_.empty()) {
@@ -52,13 +45,7 @@ void SystemRunner::serve() {
             work = std::move(queued_.front());
             queued_.pop_front();
         }
-        try {
-            work();
-        } catch (const std::exception& e) {
-            KM_LOG_ERROR(kTarget, "action: {}", e.what());
-        } catch (...) {
-            KM_LOG_ERROR(kTarget, "action: unbekannter Fehler");
-        }
+        run_caught(work.name, work.fn);
     }
     // The last worker is done and its captures' buffers are freed: give the memory back to the
     // system, which the allocator would otherwise keep.

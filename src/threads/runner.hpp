@@ -59,7 +59,11 @@ class SystemRunner final : public Runner {
     bool closed_ = false;
     const std::size_t max_workers_;
     std::size_t workers_ = 0;
-    std::deque<std::move_only_function<void()>> queued_;
+    struct Queued {
+        std::string name;
+        std::move_only_function<void()> fn;
+    };
+    std::deque<Queued> queued_;
 };
 
 }  // namespace kelpmoor_lib::threads
