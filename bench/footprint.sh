@@ -20,7 +20,7 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
   size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
   bench_background "${size%x*}" >/dev/null
   notes=$E2E_HOME/notifications.jsonl
-  copied() { grep -c '"Kopiert"' "$notes" 2>/dev/null || echo 0; }
+  copied() { cat "$notes" 2>/dev/null | grep -c '"Kopiert"'; }
   # Closes a window as the window manager's close button does (the editor hides).
   close_window() { xdotool windowactivate --sync "$1" key alt+F4 2>/dev/null; }
   case $KM_FOOTPRINT_INNER in
