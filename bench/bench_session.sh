@@ -27,3 +27,54 @@ bench_start() {
   e2e_settings "$(e2e_after_capture false true false)" "\"hotkeys\": $2"
   e2e_start "$1"
 }
+
+# PSS in kB of one process (/proc/<pid>/smaps_rollup); 0 when it is gone.
+bench_pss_kb() {
+  awk '/^Pss:/ {print $2; found = 1} END {if (!found) print 0}' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0
+}
+
+# The program's memory as "<total> <main> <web> <network>" in MB: PSS of the program and of the
+# processes it started (WebKit's web and network processes; anything else counts as web).
+bench_pss() {
+  local main=$1 pid main_kb web_kb=0 net_kb=0 kb
+  main_kb=$(bench_pss_kb "$main")
+  for pid in $(pgrep -P "$main"); do
+    kb=$(bench_pss_kb "$pid")
+    if grep -q WebKitNetworkProcess "/proc/$pid/cmdline" 2>/dev/null; then
+      net_kb=$((net_kb + kb))
+    else
+      web_kb=$((web_kb + kb))
+    fi
+  done
+  awk -v m="$main_kb" -v w="$web_kb" -v n="$net_kb" \
+    'BEGIN { printf "%.0f %.0f %.0f %.0f\n", (m + w + n) / 1024, m / 1024, w / 1024, n / 1024 }'
+}
+
+# One line of the program's memory against a target in MB:   bench_pss_row <pid> <label> <target>
+bench_pss_row() {
+  local total main web net
+  read -r total main web net <<<"$(bench_pss "$1")"
+  printf '%s: %s MB (main %s, web %s, network %s) (target ≤ %s MB: %s)\n' "$2" "$total" "$main" \
+    "$web" "$net" "$3" "$([ "$total" -le "$3" ] && echo met || echo MISSED)"
+}
+
+# What a process holds, for finding where memory goes: anonymous memory, the PSS of the software
+# GL's compiler (libLLVM), Mesa/EGL mapped or not, its threads.   bench_process_detail <pid> <name>
+bench_process_detail() {
+  local anon llvm gl threads
+  anon=$(awk '/^Anonymous:/ {printf "%.0f", $2 / 1024}' "/proc/$1/smaps_rollup" 2>/dev/null)
+  llvm=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {lib = ($NF ~ /libLLVM/)} lib && /^Pss:/ {kb += $2}
+    END {printf "%.0f", kb / 1024}' "/proc/$1/smaps" 2>/dev/null)
+  gl=$(grep -cE 'libEGL|libGLX|libgallium|_dri\.so|swrast' "/proc/$1/maps" 2>/dev/null)
+  threads=$(awk '/^Threads:/ {print $2}' "/proc/$1/status" 2>/dev/null)
+  echo "  $2 (pid $1): anon ${anon:-?} MB, libLLVM ${llvm:-0} MB, GL mappings ${gl:-0}, threads ${threads:-?}"
+}
+
+# bench_process_detail for the program and each process it started.
+bench_details() {
+  local pid
+  bench_process_detail "$1" main
+  for pid in $(pgrep -P "$1"); do
+    bench_process_detail "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" | awk '{print $1}' | xargs basename)"
+  done
+}

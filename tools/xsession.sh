@@ -2,12 +2,14 @@
 # Runs a command inside a private X session: Xvfb on a free display (chosen by the server
 # through -displayfd, never a fixed number), openbox, and a private D-Bus session bus. Every
 # process started here is stopped by PID afterwards; the command's exit status is returned.
-#   tools/xsession.sh [--size WxH] -- command args...
+#   tools/xsession.sh [--size WxH] [--without EXTENSION]... -- command args...
 set -u
 size=1920x1080
+without=()  # server extensions turned off, as on servers that lack them
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
+    --without) without+=(-extension "$2"); shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -25,7 +27,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 mkfifo "$tmp/displayfd"
-Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp 9>"$tmp/displayfd" \
+Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp "${without[@]}" 9>"$tmp/displayfd" \
   >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }

@@ -1,5 +1,6 @@
 #include "actions/capture_actions.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 #include <vector>
@@ -50,7 +51,10 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
         case Next::Recognise:
             return recognize_region(program, *cropped);
         case Next::Record:
-            return prepare_recording(program, entry.display_id, entry.frame, rect);
+            // Only the part on the display: the recorder would shift a rectangle that starts
+            // beside it to the edge and take the frame's ring in with it.
+            return prepare_recording(program, entry.display_id, entry.frame,
+                                     geometry::clip_to(rect, entry.frame.size()));
         case Next::PasteIntoT3:
             return paste_into_t3(program, *cropped);
     }
@@ -80,7 +84,12 @@ CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
         KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
                     kOverlayWait.count());
     const auto& desktop = program.desktop;
-    if (auto listed = capture::list_windows(desktop); !listed) return failed(listed.error());
+    auto listed = capture::list_windows(desktop);
+    if (!listed) return failed(listed.error());
+    // Only what the overlay could offer: never one of ours, a minimised or an unmapped window.
+    if (std::none_of(listed->begin(), listed->end(),
+                     [&](const capture::WindowInfo& w) { return w.id == window_id; }))
+        return failed(capture::CaptureError::no_window());
     // Just uncovered: without a compositor its spot on the screen shows the overlay until the
     // window has answered its Expose, so only its own repainted content will do.
     auto still = capture::capture_window(desktop, window_id, platform::WindowRead::Repainted);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -92,10 +93,16 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
         copy ? encode_while_offered(program.clipboard, image, copied) : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
 
+    // A failed save of a capture that is on the clipboard all the same (a full disk) is told
+    // after the delivery: the copy is as good as ever, and the shot stays for the editor.
+    std::optional<std::string> save_failure;
     if (save) {
         auto saved = save_step(image, scale, settings, *png);
-        if (!saved) return std::unexpected(output::display_text(saved.error()));
-        if (!show) program.notify("Gespeichert", saved->string());
+        if (!saved && !copied) return std::unexpected(output::display_text(saved.error()));
+        if (!saved)
+            save_failure = output::display_text(saved.error());
+        else if (!show)
+            program.notify("Gespeichert", saved->string());
     }
 
     const auto info = program.shots.insert(image, scale, std::move(*png), "image/png");
@@ -120,9 +127,10 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
             // Its time starts the editor's way to the first frame of the shot.
             KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
         }
-        return {};
     }
-    if (copied) program.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    if (copied && (!show || save_failure))
+        program.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
+    if (save_failure) return std::unexpected(std::move(*save_failure));
     return {};
 }
 

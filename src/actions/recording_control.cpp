@@ -59,8 +59,11 @@ void toggle_recording(const Program& program, bool fullscreen) {
     const SlotState state = program.session.recording_slot().state();
     switch (state) {
         case SlotState::Idle:
+            // A desktop that gives no frames is named at this press: a region chosen there
+            // would only fail at its start.
             if (fullscreen) return spawn_action_worker(program, prepare_fullscreen_recording);
-            return spawn_action_worker(program, [](const Program& p) {
+            return spawn_action_worker(program, [](const Program& p) -> RecordingResult {
+                if (auto usable = p.frames.available(); !usable) return usable;
                 return start_selection(p, {Source::Area, Next::Record});
             });
         case SlotState::Prepared:
@@ -73,6 +76,7 @@ void toggle_recording(const Program& program, bool fullscreen) {
 }
 
 RecordingResult prepare_fullscreen_recording(const Program& program) {
+    if (auto usable = program.frames.available(); !usable) return usable;
     auto display = capture::monitor_under_cursor(program.desktop);
     if (!display) return std::unexpected(capture::display_text(display.error()));
     const geometry::LogicalRect& f = display->frame;
@@ -93,6 +97,9 @@ RecordingResult prepare_recording(const Program& program, uint32_t display_id,
     dropped.reset();
     if (!changed) return {};
     const geometry::LogicalRect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
+    // Frame and bar of an area before (prepared or running) make way: fresh ones mark the new
+    // area, and a bar left in its running look would start the new recording with its Stopp.
+    windows::close_recording_windows(program.host);
     if (auto opened = windows::open_recording_windows(program.host, region, frame); !opened)
         return opened;
     return refresh_tray(program);

@@ -1,6 +1,7 @@
 #include "actions/selection.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <future>
 
 #include "actions/capture_actions.hpp"
@@ -25,10 +26,14 @@ void drop_shots(const Program& program, const std::vector<uint32_t>& ids) {
     for (uint32_t id : ids) program.shots.remove_unless_current(id);
 }
 
-SelectionResult fail_start(const Program& program, std::string error) {
+// Every path of a failed start: the pending selection ends with its overlays and frozen
+// shots, and so do the shots stored but not recorded in it yet.
+SelectionResult fail_start(const Program& program, std::string error,
+                           const std::vector<uint32_t>& unrecorded) {
     auto taken = program.session.with_pending(
         [](auto& pending) { return std::exchange(pending, std::nullopt); });
     discard_selection(program, std::move(taken));
+    drop_shots(program, unrecorded);
     return std::unexpected(std::move(error));
 }
 
@@ -99,29 +104,24 @@ void discard_selection(const Program& program, std::optional<PendingSelection> t
     for (const auto& d : taken->displays) program.shots.remove_unless_current(d.shot_id);
 }
 
-SelectionResult start_selection(const Program& program, const CaptureRequest& request) {
-    const bool proceed = program.session.with_pending([&](auto& pending) {
-        if (pending) {
-            if (!stale(program, *pending)) return false;
-            KM_LOG_WARN(kTarget, "Hängengebliebene Auswahl wird verworfen");
-            discard_selection(program, std::exchange(pending, std::nullopt));
-        }
-        pending = PendingSelection{program.now(), request, {}, {}};
-        return true;
-    });
-    if (!proceed) return {};
+namespace {
 
+// The start once its selection is pending. unrecorded: the frozen shots stored and not yet
+// recorded in the pending selection.
+SelectionResult open_selection(const Program& program, const CaptureRequest& request,
+                               std::vector<uint32_t>& unrecorded) {
     windows::hide_own_windows(program.host);
     auto shots = capture::capture_all_monitors(program.desktop);
-    if (!shots) return fail_start(program, capture::display_text(shots.error()));
+    if (!shots) return fail_start(program, capture::display_text(shots.error()), unrecorded);
     std::vector<capture::WindowInfo> windows;
     if (overlay_mode(request) == OverlayMode::Window) {
         auto listed = capture::list_windows(program.desktop);
-        if (!listed) return fail_start(program, capture::display_text(listed.error()));
+        if (!listed) return fail_start(program, capture::display_text(listed.error()), unrecorded);
         windows = std::move(*listed);
     }
     auto ids = store_frozen(program, *shots);
-    if (!ids) return fail_start(program, std::move(ids.error()));
+    if (!ids) return fail_start(program, std::move(ids.error()), unrecorded);
+    unrecorded = *ids;
 
     for (std::size_t i = 0; i < shots->size(); ++i) {
         const auto& shot = (*shots)[i];
@@ -136,14 +136,14 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
         if (!recorded) {
             // The selection ended meanwhile: an overlay opened now would stay hidden and
             // block the next selection's label. Nobody will remove these shots: drop them.
-            drop_shots(program,
-                       std::vector<uint32_t>(ids->begin() + static_cast<long>(i), ids->end()));
+            drop_shots(program, unrecorded);
             return {};
         }
+        unrecorded.erase(unrecorded.begin());
         if (auto opened = windows::open_overlay_window(program.host, entry.display_id, entry.frame,
                                                        entry.scale, shot.image);
             !opened)
-            return fail_start(program, std::move(opened.error()));
+            return fail_start(program, std::move(opened.error()), unrecorded);
     }
     // The program record is never destroyed.
     if (auto watching = program.runner.start_after("selection", kWatchdogDelay,
@@ -151,6 +151,29 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
         !watching)
         KM_LOG_ERROR(kTarget, "{}", watching.error());
     return {};
+}
+
+}  // namespace
+
+SelectionResult start_selection(const Program& program, const CaptureRequest& request) {
+    const bool proceed = program.session.with_pending([&](auto& pending) {
+        if (pending) {
+            if (!stale(program, *pending)) return false;
+            KM_LOG_WARN(kTarget, "Hängengebliebene Auswahl wird verworfen");
+            discard_selection(program, std::exchange(pending, std::nullopt));
+        }
+        pending = PendingSelection{program.now(), request, {}, {}};
+        return true;
+    });
+    if (!proceed) return {};
+    std::vector<uint32_t> unrecorded;
+    try {
+        return open_selection(program, request, unrecorded);
+    } catch (const std::exception& e) {
+        // Left pending, it would swallow every press until it is stale, and nobody would
+        // drop its shots.
+        return fail_start(program, e.what(), unrecorded);
+    }
 }
 
 void watch_selection(const Program& program) {
@@ -178,7 +201,6 @@ std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::
 SelectionResult overlay_ready_for_window(const Program& program, std::string_view label) {
     if (!program.host.has_window(label)) return {};
     if (auto shown = program.host.show(label); !shown) return shown;
-    program.session.set_overlay_shown(label, true);
     const geometry::LogicalPoint p = capture::cursor_position(program.desktop);
     const bool inside = program.session.with_pending([&](auto& pending) {
         if (!pending) return false;
@@ -205,6 +227,10 @@ void finish_selection(const Program& program, std::string_view label, const Sele
                             drop_shots(worker, ids);
                             return result;
                         });
+}
+
+void overlay_mapped(const Program& program, std::string_view label) {
+    program.session.set_overlay_shown(label, true);
 }
 
 void overlay_destroyed(const Program& program, std::string_view label) {

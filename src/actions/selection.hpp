@@ -44,7 +44,9 @@ void discard_selection(const Program& program, std::optional<PendingSelection> t
 std::optional<OverlayInfo> overlay_info_for_window(const Program& program, std::string_view label);
 SelectionResult overlay_ready_for_window(const Program& program, std::string_view label);
 void finish_selection(const Program& program, std::string_view label, const Selection& selection);
-// After an overlay window is gone (its shown flag is cleared).
+// After an overlay window is on the screen, and after it is gone: only a mapped overlay
+// counts as shown (a show asked for before its page loaded only waits).
+void overlay_mapped(const Program& program, std::string_view label);
 void overlay_destroyed(const Program& program, std::string_view label);
 
 }  // namespace kelpmoor_lib::actions

@@ -48,8 +48,8 @@ class Session {
         return std::forward<F>(fn)(pending_);
     }
 
-    // Which overlays are shown: set when an overlay reports ready, cleared when it is
-    // destroyed. Read under the pending lock without asking the main loop.
+    // Which overlays are shown: set when an overlay's window is on the screen, cleared when
+    // it is destroyed. Read under the pending lock without asking the main loop.
     void set_overlay_shown(std::string_view label, bool shown) {
         std::lock_guard lock(shown_mutex_);
         if (shown)

@@ -38,6 +38,10 @@ void handle_window_event(const actions::Program& program, const shell::Window& w
             if (windows::kind_of(event.label) == WindowKind::Settings)
                 program.hotkeys.resume_if_suspended(program.store.get().hotkeys);
             break;
+        case shell::WindowEvent::Kind::Mapped:
+            if (windows::kind_of(event.label) == WindowKind::Overlay)
+                actions::overlay_mapped(program, event.label);
+            break;
         case shell::WindowEvent::Kind::Destroyed:
             if (auto id = windows::label_number(event.label, WindowKind::Pin);
                 id && program.shots.remove_unless_current(*id))

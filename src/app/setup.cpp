@@ -1,6 +1,9 @@
 #include "app/setup.hpp"
 
-#include <system_error>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <string>
 
 #include "actions/capture_actions.hpp"
 #include "actions/tray_state.hpp"
@@ -8,6 +11,7 @@
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "updater/facility.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib {
@@ -21,10 +25,23 @@ void carry_over_autostart(const platform::Autostart& autostart) {
         KM_LOG_WARN(kTarget, "Autostart nicht übernommen: {}", on.error());
 }
 
-// A regular file, or a link to one.
-bool names_existing_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+// The last name of the path ("bilder" for "/home/a/bilder/").
+std::string file_name(const std::filesystem::path& path) {
+    const auto name = path.has_filename() ? path.filename() : path.parent_path().filename();
+    return (name.empty() ? path : name).string();
+}
+
+// Opened from the file manager or a shell: a file that cannot be opened (a folder, a missing
+// path, no image) fails like any load, told by its name; the log has the whole path.
+void open_startup_file(const actions::Program& program, std::filesystem::path path) {
+    // Reading, decoding and encoding the image is long work: the worker pool does it.
+    program.runner.run_pooled([&program, path = std::move(path)] {
+        auto opened = actions::open_image_file(program, path);
+        if (opened) return;
+        KM_LOG_ERROR(kTarget, "{}: {}", path.string(), opened.error());
+        program.notify("Aufnahme fehlgeschlagen",
+                       fmt::format("{}: {}", file_name(path), opened.error()));
+    });
 }
 
 }  // namespace
@@ -61,13 +78,12 @@ std::expected<RunningProgram*, std::string> setup_app(
     for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
+    // What a cut installation left beside the program (this start may be its restart).
+    program.runner.run_pooled([executable = std::filesystem::path(app.executable())] {
+        updater::remove_leftovers(executable);
+    });
     running.warm_up_desktop();
-    // Reading, decoding and encoding the image is long work: the worker pool does it.
-    if (startup_file && names_existing_file(*startup_file))
-        program.runner.run_pooled([&program, path = *startup_file] {
-            if (auto opened = actions::open_image_file(program, path); !opened)
-                KM_LOG_ERROR(kTarget, "{}", opened.error());
-        });
+    if (startup_file) open_startup_file(program, *startup_file);
     return &running;
 }
 

@@ -161,7 +161,9 @@ Outcome open_images(const Program& program, const std::vector<std::filesystem::p
 }
 
 Outcome copy_text(const Program& program, std::string text) {
-    clipboard::log_clipboard_error(program.clipboard.set_text(std::move(text)));
+    auto copied = program.clipboard.set_text(std::move(text));
+    clipboard::log_clipboard_error(copied);
+    if (!copied) return rejected(std::move(copied.error()));
     return null_reply();
 }
 

@@ -12,7 +12,7 @@ Outcome available_update(const actions::Program& program);
 Outcome check_for_update(const actions::Program& program);
 // Downloads, verifies and installs the pending update, with one update-progress per chunk; on
 // success asks for the restart and gives no answer (std::nullopt). One install at a time: a
-// second call waits for the running one.
+// call while one runs gets that one's outcome, and after a success nothing is installed again.
 std::optional<Outcome> install_update(const actions::Program& program);
 
 }  // namespace kelpmoor_lib::commands

@@ -51,6 +51,8 @@ std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, TextE
     Reading result;
     result.codes = decode_qr_codes(grey);
     if (!result.codes.empty()) return result;
+    // Before a blank image answers nothing: an engine that cannot read is a failure to tell.
+    if (auto ready = engine.ready(); !ready) return std::unexpected(std::move(ready.error()));
 
     if (mean_luma(grey) < kDarkMean) grey = inverted(grey);
     auto runs = content_rows(grey);

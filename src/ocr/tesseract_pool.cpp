@@ -125,6 +125,13 @@ void TesseractPool::warm_up() {
     wake_.notify_all();
 }
 
+std::expected<void, OcrError> TesseractPool::ready() {
+    // An empty band is read without the engine, but one engine is made for it first.
+    auto probed = recognize({GreyImage{}});
+    if (!probed) return std::unexpected(std::move(probed.error()));
+    return {};
+}
+
 std::expected<BandLines, OcrError> TesseractPool::recognize(const std::vector<GreyImage>& bands) {
     if (bands.empty()) return BandLines{};
     Job job{&bands, BandLines(bands.size()), std::nullopt, bands.size(), {}, {}};

@@ -28,6 +28,7 @@ class TesseractPool final : public TextEngine {
 
     std::size_t parallelism() const override { return threads_; }
     void warm_up() override;
+    std::expected<void, OcrError> ready() override;
     std::expected<BandLines, OcrError> recognize(const std::vector<GreyImage>& bands) override;
 
   private:

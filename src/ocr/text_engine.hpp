@@ -23,6 +23,9 @@ class TextEngine {
     // Starts loading the engines so that a recognition soon after need not wait for them.
     // Returns at once; a failure shows on the next recognition. Any thread.
     virtual void warm_up() = 0;
+    // Whether it can read at all (its language data loads); the failure a recognition would
+    // give otherwise. Blocks while the engine is made. Any thread.
+    virtual std::expected<void, OcrError> ready() = 0;
     // The lines of each band, in the bands' order, each line as the engine gave it. Blocks
     // until all are read; any failure fails the whole call. Any thread.
     virtual std::expected<BandLines, OcrError> recognize(const std::vector<GreyImage>& bands) = 0;

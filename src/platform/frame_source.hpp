@@ -50,6 +50,9 @@ class CaptureSession {
 class FrameSource {
   public:
     virtual ~FrameSource() = default;
+    // Whether this desktop can give recording frames at all; when not, why, as a German text
+    // for the user. Any thread; may ask the display server.
+    virtual std::expected<void, std::string> available() = 0;
     // Starts capturing rect (physical pixels from the display's top-left corner; recordings
     // keep its sides even and at least 2) of the display at 30 frames per second. Blocks until the
     // capture thread is warm and the handler made, or until it failed (its text). Any thread.

@@ -60,7 +60,8 @@ class Window {
 
 struct WindowEvent {
     // PageRestarted: the window's web process ended and its page loads afresh, losing its state.
-    enum class Kind { CloseRequested, Destroyed, PageRestarted };
+    // Mapped: the window is on the screen (a show waits for the page's first load).
+    enum class Kind { CloseRequested, Destroyed, PageRestarted, Mapped };
     Kind kind;
     std::string label;
 

@@ -80,6 +80,18 @@ void on_destroyed(GtkWidget*, gpointer data) {
     });
 }
 
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    guard("window mapped", [&] {
+        Core& core = *entry->core;
+        if (!core.window_handler) return;
+        const std::string label = entry->label;  // the handler may destroy the window
+        WindowEvent event{WindowEvent::Kind::Mapped, label};
+        core.window_handler(Window(&core, label), event);
+    });
+    return FALSE;
+}
+
 void apply_functions(GtkWidget* window, const platform::WindowOptions& options) {
     // Advisory only: the window manager decides whether the buttons go.
     unsigned functions = GDK_FUNC_ALL;  // with ALL set, the other bits are exclusions
@@ -193,6 +205,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), entry);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), entry);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_map_event), entry);
     report_focus_changes(*entry);
     core.views.emplace(view, entry);
     core.windows.emplace(options.label, std::move(owned));

@@ -12,8 +12,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kControlL = 0xffe3;
 constexpr uint32_t kV = 0x0076;
-constexpr std::array<platform::KeyStroke, 4> kPaste{
-    {{kControlL, true}, {kV, true}, {kV, false}, {kControlL, false}}};
+constexpr std::size_t kPasteEvents = 4;
+constexpr std::array<platform::KeyStroke, 1> kControlDown{{{kControlL, true}}};
+constexpr std::array<platform::KeyStroke, 2> kVTap{{{kV, true}, {kV, false}}};
+constexpr std::array<platform::KeyStroke, 1> kControlUp{{{kControlL, false}}};
+
+// Ctrl+V in three steps: without the Ctrl press the V would type a bare "v" into the other
+// program, so nothing follows it; once it is down it is released whatever the V did.
+std::size_t type_paste(platform::Input& input) {
+    const std::size_t pressed = input.send_keys(kControlDown);
+    if (pressed == 0) return 0;
+    const std::size_t tapped = input.send_keys(kVTap);
+    return pressed + tapped + input.send_keys(kControlUp);
+}
 
 bool in_front(platform::WindowStack& windows, uint32_t window) {
     auto active = windows.active_window();
@@ -50,10 +61,10 @@ std::expected<void, FocusError> focus_and_paste(platform::Input& input,
     std::this_thread::sleep_for(timing.settle);
     // Another window may have taken the front during the pause; the keys would go there.
     if (!in_front(windows, window)) return std::unexpected(FocusError{});
-    const auto sent = input.send_keys(kPaste);
-    if (sent < kPaste.size())
+    const auto sent = type_paste(input);
+    if (sent < kPasteEvents)
         KM_LOG_WARN(kPlatformTarget, "Tastatureingabe nur teilweise gesendet ({} von {})", sent,
-                    kPaste.size());
+                    kPasteEvents);
     return {};
 }
 

@@ -1,5 +1,8 @@
 #include "threads/runner.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <thread>
 
 #include "threads/pool.hpp"
@@ -7,13 +10,46 @@
 
 namespace kelpmoor_lib::threads {
 
+SystemRunner::SystemRunner(std::size_t max_workers)
+    : max_workers_(std::max<std::size_t>(1, max_workers)) {}
+
+std::size_t SystemRunner::cores() { return std::thread::hardware_concurrency(); }
+
 Runner::Start SystemRunner::start_worker(std::string_view name,
                                          std::move_only_function<void()> work) {
     // Counted under the lock, so a quit that closes and then waits sees every worker started.
     std::lock_guard lock(mutex_);
     if (closed_) return Start::Closed;
-    if (!start(name, std::move(work), AtQuit::Waits)) return Start::NoThread;
-    return Start::Started;
+    queued_.push_back({std::string(name), std::move(work)});
+    if (workers_ >= max_workers_) return Start::Started;
+    if (start(
+            name, [this] { serve(); }, AtQuit::Waits)) {
+        ++workers_;
+        return Start::Started;
+    }
+    // A running worker takes it in turn; with none, it cannot run.
+    if (workers_ > 0) return Start::Started;
+    queued_.pop_back();
+    return Start::NoThread;
+}
+
+void SystemRunner::serve() {
+    for (;;) {
+        Queued work;
+        {
+            std::lock_guard lock(mutex_);
+            if (queued_.empty()) {
+                if (--workers_ > 0) return;
+                break;
+            }
+            work = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        run_caught(work.name, work.fn);
+    }
+    // The last worker is done and its captures' buffers are freed: give the memory back to the
+    // system, which the allocator would otherwise keep.
+    ::malloc_trim(0);
 }
 
 std::expected<void, std::string> SystemRunner::start_thread(std::string_view name,

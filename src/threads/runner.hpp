@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -17,9 +18,8 @@ class Runner {
     enum class Start { Started, Closed, NoThread };
     virtual ~Runner() = default;
 
-    // An action worker: a thread of its own per invocation, which quit waits for (its save or
-    // its recording's finish must not be cut off). Once the runner is closed nothing starts
-    // (Closed). Any thread.
+    // An action worker, which quit waits for (its save or its recording's finish must not be
+    // cut off). Once the runner is closed nothing starts (Closed). Any thread.
     virtual Start start_worker(std::string_view name, std::move_only_function<void()> work) = 0;
     // A thread of its own that quit does not wait for (a watchdog, the recording ticker, work
     // that waits on the network). Fails with the system's text. Any thread.
@@ -35,6 +35,10 @@ class Runner {
 
 class SystemRunner final : public Runner {
   public:
+    // At most max_workers action workers run at once (by default one per core): a burst of
+    // presses must not hold a capture's buffers per press. Further ones wait their turn, in
+    // the order they came.
+    explicit SystemRunner(std::size_t max_workers = cores());
     Start start_worker(std::string_view name, std::move_only_function<void()> work) override;
     std::expected<void, std::string> start_thread(std::string_view name,
                                                   std::move_only_function<void()> fn) override;
@@ -47,8 +51,19 @@ class SystemRunner final : public Runner {
     void close();
 
   private:
+    static std::size_t cores();
+    // A worker thread's loop: the queued work, oldest first, until none is left.
+    void serve();
+
     std::mutex mutex_;
     bool closed_ = false;
+    const std::size_t max_workers_;
+    std::size_t workers_ = 0;
+    struct Queued {
+        std::string name;
+        std::move_only_function<void()> fn;
+    };
+    std::deque<Queued> queued_;
 };
 
 }  // namespace kelpmoor_lib::threads

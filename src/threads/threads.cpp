@@ -47,13 +47,7 @@ std::expected<void, std::string> start(std::string_view name, std::move_only_fun
         std::thread([name = std::string(name.substr(0, 15)), fn = std::move(fn),
                      at_quit]() mutable {
             ::pthread_setname_np(::pthread_self(), name.c_str());
-            try {
-                fn();
-            } catch (const std::exception& e) {
-                KM_LOG_ERROR(kTarget, "{}: {}", name, e.what());
-            } catch (...) {
-                KM_LOG_ERROR(kTarget, "{}: unbekannter Fehler", name);
-            }
+            run_caught(name, fn);
             finished(at_quit);
         }).detach();
     } catch (const std::system_error& e) {
@@ -61,6 +55,16 @@ std::expected<void, std::string> start(std::string_view name, std::move_only_fun
         return std::unexpected(std::string(e.what()));
     }
     return {};
+}
+
+void run_caught(std::string_view name, std::move_only_function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        KM_LOG_ERROR(kTarget, "{}: {}", name, e.what());
+    } catch (...) {
+        KM_LOG_ERROR(kTarget, "{}: unbekannter Fehler", name);
+    }
 }
 
 bool wait_at_quit(std::chrono::milliseconds limit) {

@@ -22,6 +22,9 @@ enum class AtQuit : uint8_t { Waits, CutOff };
 std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
                                        AtQuit at_quit);
 
+// Runs fn; what it throws is logged under kelpmoor_lib::threads after "<name>: ". Any thread.
+void run_caught(std::string_view name, std::move_only_function<void()>& fn);
+
 // Waits until no AtQuit::Waits thread runs, at most limit; true when none runs. Never on a
 // thread such a thread waits for (they may wait for the main loop). Any thread.
 bool wait_at_quit(std::chrono::milliseconds limit);

@@ -74,4 +74,8 @@ std::expected<void, UpdateError> download_and_install(const UpdateRecord& record
                                                       const std::string& ca_file,
                                                       const Progress& progress);
 
+// Removes what a cut installation of this executable left beside it: its temp and kept files
+// (".<name>.update" and ".<name>.update-*"). Anything else in the folder stays. Any thread.
+void remove_leftovers(const std::filesystem::path& executable);
+
 }  // namespace kelpmoor_lib::updater

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "updater/minisign.hpp"
 
 namespace kelpmoor_lib::updater {
+namespace fs = std::filesystem;
 namespace {
 
 UpdateError os_error(int code, const std::filesystem::path* path = nullptr) {
@@ -32,6 +34,11 @@ bool runnable_here(std::string_view bytes) {
     return (type == 2 || type == 3) && machine == 62;
 }
 
+// Every file an installation puts beside the executable begins with this.
+std::string leftover_prefix(const fs::path& target) {
+    return "." + target.filename().string() + ".update";
+}
+
 // The target's mode, written through a temp file beside it (a rename across file systems is not
 // atomic) and renamed over the running file (writing it would fail "Text file busy"). Any
 // failure leaves the target as it was. The temp file has one fixed name, so what a cut install
@@ -42,7 +49,7 @@ std::expected<void, UpdateError> replace_executable(const std::filesystem::path&
     if (::stat(target.c_str(), &st) != 0) return std::unexpected(os_error(errno, &target));
     bool renaming = false;
     files::ReplaceOptions options;
-    options.temp_name = "." + target.filename().string() + ".update";
+    options.temp_name = leftover_prefix(target);
     options.before_rename = [&] { renaming = true; };
     const auto replaced = files::replace_file(
         target, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options);
@@ -91,6 +98,19 @@ std::expected<void, UpdateError> download_and_install(const UpdateRecord& record
         return std::unexpected(
             UpdateError{ErrorKind::InvalidInstaller, "invalid updater binary format"});
     return replace_executable(record.executable, bytes);
+}
+
+void remove_leftovers(const fs::path& executable) {
+    if (executable.empty()) return;
+    const auto prefix = leftover_prefix(executable);
+    std::error_code ec;
+    for (fs::directory_iterator it(executable.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const auto name = it->path().filename().string();
+        if (name != prefix && !name.starts_with(prefix + "-")) continue;
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace kelpmoor_lib::updater

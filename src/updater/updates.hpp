@@ -1,7 +1,12 @@
 #pragma once
-// The update state: what the last successful check found, and the last version announced in
-// this run. Memory only; each field has its own lock, held only to copy or replace.
+// The update state: what the last successful check found, the last version announced in this
+// run, and the installation under way. Memory only; each part has its own lock, held only to
+// copy or replace (an installation's waiters wait on theirs).
 
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,11 +42,53 @@ class Updates {
         return true;
     }
 
+    // An installation's outcome: success (the restart is under way) or the German text.
+    using InstallOutcome = std::expected<void, std::string>;
+
+    // Runs install unless one is under way: a call meanwhile waits for that one and gets its
+    // outcome. Once one has succeeded the program is restarting, and every later call gets
+    // success at once without installing again.
+    InstallOutcome install_once(const std::function<InstallOutcome()>& install) {
+        std::unique_lock lock(install_mutex_);
+        if (restarting_) return {};
+        if (installing_) {
+            const auto round = rounds_;
+            install_done_.wait(lock, [&] { return rounds_ != round; });
+            return last_install_;
+        }
+        installing_ = true;
+        lock.unlock();
+        InstallOutcome outcome =
+            std::unexpected(std::string("Das Update konnte nicht installiert werden: "
+                                        "the installation ended unexpectedly"));
+        // Waiters get an outcome even when install throws; the thrower's owner reports it.
+        struct Finish {
+            Updates& self;
+            const InstallOutcome& outcome;
+            ~Finish() {
+                std::lock_guard done(self.install_mutex_);
+                self.installing_ = false;
+                self.restarting_ = outcome.has_value();
+                self.last_install_ = outcome;
+                ++self.rounds_;
+                self.install_done_.notify_all();
+            }
+        } finish{*this, outcome};
+        outcome = install();
+        return outcome;
+    }
+
   private:
     mutable std::mutex pending_mutex_;
     std::optional<UpdateRecord> pending_;
     mutable std::mutex notified_mutex_;
     std::optional<std::string> notified_;
+    std::mutex install_mutex_;
+    std::condition_variable install_done_;
+    bool installing_ = false;
+    bool restarting_ = false;
+    uint64_t rounds_ = 0;  // finished installations
+    InstallOutcome last_install_;
 };
 
 }  // namespace kelpmoor_lib::updater

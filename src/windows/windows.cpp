@@ -176,6 +176,8 @@ Result open_recording_windows(WindowHost& host, const LogicalRect& region,
     bar.size = whole(bar_rect.width, bar_rect.height);
     bar.position = whole(bar_rect.x, bar_rect.y);
     if (auto created = host.create_window(bar); !created) return created;
+    // Shown is not focused: Escape must reach the bar without a click on it first.
+    if (auto focused = host.focus(bar.label); !focused) return focused;
 
     // X11 cannot keep a window out of other clients' screen grabs: one record per window. The
     // frame's shape keeps it off the recorded pixels; the bar lies beside them where it can.

@@ -110,10 +110,11 @@ TEST(AreaSelection, EachRequestHandsTheCropOnItsWay) {
     }
 }
 
-TEST(AreaSelection, RecordGetsTheDisplayAndTheUnclippedRect) {
+TEST(AreaSelection, RecordGetsTheDisplayAndThePartOfTheRectOnIt) {
     FakeProgram p;
     const auto entry = frozen_display(p);
-    const Rect rect{-5, 10, 50, 20};
+    // Dragged past the display's left and bottom edges (it is 200 x 100).
+    const Rect rect{-5, 10, 50, 120};
     ASSERT_TRUE(actions::deliver_region(p.program, {Source::Area, Next::Record}, entry, rect));
     const auto prepared = p.session.recording_slot().with([](recording::SlotValue& v) {
         auto* pr = std::get_if<recording::Prepared>(&v);
@@ -121,7 +122,7 @@ TEST(AreaSelection, RecordGetsTheDisplayAndTheUnclippedRect) {
     });
     ASSERT_TRUE(prepared);
     EXPECT_EQ(prepared->display_id, 7u);
-    EXPECT_EQ(prepared->area, rect);
+    EXPECT_EQ(prepared->area, (Rect{0, 10, 45, 90}));
     // The frame around the region on the desktop, clipped to the display (frame x = 1920).
     const auto frame = p.host.window("recording-frame");
     ASSERT_TRUE(frame);

@@ -232,23 +232,47 @@ TEST(FinishCapture, SaveRulesStillApply) {
     }
 }
 
-TEST(FinishCapture, FailedSaveStoresNothingButKeepsTheCopy) {
-    TempFolder folder;
-    kelpmoor_test::write_text(folder / "not-a-folder", "x");
-    kelpmoor_test::FakeProgram p;
-    p.change_settings([&](settings::Settings& s) {
-        s.afterCapture = {true, true, true};
-        s.saveFolder = folder / "not-a-folder";
-    });
+// A save that fails (a full disk): a capture that is on the clipboard is delivered all the
+// same, "Kopiert" tells of the copy and the failure is returned; without a copy nothing is
+// stored, opened or told.
+TEST(FinishCapture, FailedSaveStillDeliversWhatWasCopied) {
+    struct SaveCase {
+        const char* name;
+        bool show;
+        bool clipboard_fails;
+        std::vector<std::string> story;
+    };
+    const SaveCase cases[] = {
+        {"copied, shown",
+         true,
+         false,
+         {"clipboard", "editor", "emit shot-ready",
+          "notify Kopiert: Die Aufnahme liegt in der "
+          "Zwischenablage."}},
+        {"copied, not shown",
+         false,
+         false,
+         {"clipboard", "notify Kopiert: Die Aufnahme liegt in der Zwischenablage."}},
+        {"not copied", true, true, {"clipboard"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        kelpmoor_test::write_text(folder / "not-a-folder", "x");
+        kelpmoor_test::FakeProgram p;
+        if (c.clipboard_fails) p.clipboard.fail_with("the clipboard could not be taken over");
+        p.change_settings([&](settings::Settings& s) {
+            s.afterCapture = {c.show, true, true};
+            s.saveFolder = folder / "not-a-folder";
+        });
 
-    const auto result = actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("Speichern fehlgeschlagen: ")) << result.error();
-    EXPECT_FALSE(p.shots.current_info());
-    EXPECT_FALSE(p.shots.info(1));
-    EXPECT_EQ(story(p), std::vector<std::string>{"clipboard"});  // no window, no notification
-    EXPECT_TRUE(
-        std::holds_alternative<kelpmoor_test::FakeClipboard::Image>(p.clipboard.contents()));
+        const auto result =
+            actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_TRUE(result.error().starts_with("Speichern fehlgeschlagen: ")) << result.error();
+        EXPECT_EQ(story(p), c.story) << c.name;
+        EXPECT_EQ(p.shots.current_info().has_value(), !c.clipboard_fails) << c.name;
+        EXPECT_EQ(p.shots.info(1).has_value(), !c.clipboard_fails) << c.name;
+    }
 }
 
 TEST(FinishCapture, FailedCopyIsLoggedAndNeverAnnouncedAsCopied) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "fakes/fake_program.hpp"
 #include "fakes/recording_sink.hpp"
 
@@ -72,10 +75,10 @@ TEST(PasteIntoT3, PastesIntoTheWindowByItsPath) {
     const Case cases[] = {
         {"comes to the front at once",
          FakeInput::Obeys::Activate,
-         {"sync_display", "activate 7", "keys"}},
+         {"sync_display", "activate 7", "keys", "keys", "keys"}},
         {"only after the second attempt",
          FakeInput::Obeys::RaiseAndFocus,
-         {"sync_display", "activate 7", "raise_and_focus 7", "keys"}},
+         {"sync_display", "activate 7", "raise_and_focus 7", "keys", "keys", "keys"}},
     };
     for (const auto& c : cases) {
         Paste p;
@@ -146,14 +149,19 @@ TEST(PasteIntoT3, NoWindowFailedClipboardFailedListAndMissingKey) {
         EXPECT_EQ(result.error(), "Bildschirmaufnahme: kaputt");
         EXPECT_TRUE(std::holds_alternative<FakeClipboard::Image>(p.clipboard.contents()));
     }
-    {
+    // A key that cannot be sent: without the Ctrl press no V follows (it would type a bare
+    // "v"); a Ctrl that went down is released.
+    const std::tuple<uint32_t, std::vector<KeyStroke>, const char*> missing[] = {
+        {0x76, {kCtrlV.front(), kCtrlV.back()}, "Tastatureingabe nur teilweise gesendet (2 von 4)"},
+        {0xffe3, {}, "Tastatureingabe nur teilweise gesendet (0 von 4)"},
+    };
+    for (const auto& [keysym, sent, warning] : missing) {
         kelpmoor_test::LogCapture sink;
         Paste p;
-        p.input.unmapped = 0x76;
+        p.input.unmapped = keysym;
         ASSERT_TRUE(p.paste());
-        EXPECT_EQ(count(sink, "kelpmoor_lib::t3code::platform",
-                        "Tastatureingabe nur teilweise gesendet (2 von 4)"),
-                  1);
+        EXPECT_EQ(p.input.sent_keys, sent) << keysym;
+        EXPECT_EQ(count(sink, "kelpmoor_lib::t3code::platform", warning), 1) << keysym;
     }
 }
 

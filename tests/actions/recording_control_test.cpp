@@ -24,7 +24,8 @@ using recording::SlotState;
 
 // One display of 640 x 480 under the pointer; recordings go to videos/ with a fake sink.
 struct Recording : kelpmoor_test::FakeProgram {
-    Recording() {
+    explicit Recording(platform::fake::FakeFrameOptions frame_options = {})
+        : FakeProgram(std::move(frame_options)) {
         displays.result =
             std::vector<platform::Display>{{.id = 3,
                                             .name = "L",
@@ -155,6 +156,36 @@ TEST(RecordingControl, WhileStartingEveryOtherRequestDoesNothing) {
     EXPECT_EQ(p.events("recording-started"), 1);
     EXPECT_EQ(p.frames.starts(), 1);
     EXPECT_EQ(p.files(), 1u);
+}
+
+TEST(RecordingControl, ANewAreaGetsAFreshFrameAndBarAroundIt) {
+    Recording p;
+    const geometry::LogicalRect display{0, 0, 640, 480};
+    ASSERT_TRUE(actions::prepare_recording(p.program, 3, display, {10, 20, 64, 48}));
+    auto again = actions::prepare_recording(p.program, 3, display, {200, 100, 64, 48});
+    ASSERT_TRUE(again) << again.error();  // while prepared
+    EXPECT_EQ(p.host.window("recording-frame")->position, std::pair(196, 96));
+
+    ASSERT_TRUE(actions::start_recording(p.program));
+    ASSERT_EQ(p.state(), SlotState::Running);
+    again = actions::prepare_recording(p.program, 3, display, {300, 200, 64, 48});
+    ASSERT_TRUE(again) << again.error();  // while running: that recording is dropped
+    EXPECT_EQ(p.state(), SlotState::Prepared);
+    EXPECT_EQ(p.host.window("recording-frame")->position, std::pair(296, 196));
+    // Each area its own bar: none keeps the running look of the recording before.
+    EXPECT_EQ(p.count("create recording-bar"), 3);
+    EXPECT_EQ(p.count("destroy recording-bar"), 2);
+}
+
+TEST(RecordingControl, ADesktopWithoutFramesIsNamedAtTheFirstPressAndOpensNothing) {
+    Recording p({.unavailable = "kein gemeinsamer Speicher"});
+    for (bool fullscreen : {false, true}) {
+        actions::toggle_recording(p.program, fullscreen);
+        p.run();
+    }
+    EXPECT_EQ(p.failures(), std::vector<std::string>(2, "kein gemeinsamer Speicher"));
+    EXPECT_TRUE(p.host.window_labels().empty());
+    EXPECT_EQ(p.state(), SlotState::Idle);
 }
 
 TEST(RecordingControl, FailedStartsLeaveNoFileAndTheRightState) {

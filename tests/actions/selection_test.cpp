@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "actions/capture_actions.hpp"
 #include "fakes/fake_program.hpp"
 
 namespace {
@@ -156,9 +158,18 @@ TEST(Selection, WatchdogDiscardsOnlyWhatNoOverlayShowed) {
     EXPECT_EQ(p.notifications()[0].body,
               "Die Aufnahme konnte nicht gestartet werden. Bitte noch einmal versuchen.");
 
-    // Shown overlays keep an old selection.
+    // A ready page only asks for the show, which waits for the page's load: until the window
+    // is on the screen the selection is not shown, and the watchdog ends it.
     ASSERT_TRUE(actions::start_selection(p.program, kArea));
     ASSERT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
+    p.clock += 60s;
+    actions::watch_selection(p.program);
+    EXPECT_FALSE(p.pending());
+
+    // Mapped overlays keep an old selection.
+    ASSERT_TRUE(actions::start_selection(p.program, kArea));
+    ASSERT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
+    actions::overlay_mapped(p.program, "overlay-11");
     p.clock += 60s;
     actions::watch_selection(p.program);
     EXPECT_TRUE(p.pending());
@@ -254,15 +265,62 @@ TEST(Selection, EveryOutcomeDropsTheFrozenShots) {
     }
 }
 
+TEST(Selection, APickedWindowIsOneTheOverlayCouldOffer) {
+    const platform::TopLevel foreign{.id = 7,
+                                     .minimised = false,
+                                     .z = 1,
+                                     .frame = geometry::PhysicalRect{10, 10, 100, 80},
+                                     .pid = 100,
+                                     .app = "a",
+                                     .title = "t"};
+    auto ours = foreign, minimised = foreign, tiny = foreign;
+    ours.pid = kelpmoor_test::kFakeOwnPid;
+    minimised.minimised = true;
+    tiny.frame = geometry::PhysicalRect{10, 10, 30, 30};
+    const std::pair<const char*, platform::TopLevel> cases[] = {
+        {"foreign", foreign}, {"ours", ours}, {"minimised", minimised}, {"tiny", tiny}};
+    for (const auto& [name, window] : cases) {
+        Desktop p;
+        p.windows.list = std::vector<platform::TopLevel>{window};
+        p.stills.window_sizes[7] = {0, 0, 100, 80};
+        auto result = actions::capture_window_by_id(p.program, 7);
+        if (std::string_view(name) == "foreign") {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(p.stills.window_grabs, std::vector<uint32_t>{7});
+        } else {
+            ASSERT_FALSE(result) << name;
+            EXPECT_EQ(result.error(), "Kein passendes Fenster gefunden");
+            EXPECT_TRUE(p.stills.window_grabs.empty()) << name;
+            EXPECT_FALSE(p.shots.current_info());
+        }
+    }
+}
+
 TEST(Selection, AFailedStartLeavesNothingBehind) {
-    Desktop p;
-    p.host.fail("create", "a window with the label `overlay-11` already exists");
-    auto result = actions::start_selection(p.program, kArea);
-    EXPECT_EQ(result.error(), "a window with the label `overlay-11` already exists");
-    EXPECT_FALSE(p.pending());
-    EXPECT_TRUE(p.overlays().empty());
-    EXPECT_FALSE(p.has_shot(1));  // the one recorded
-    EXPECT_EQ(p.runner.delayed(), 0u);
+    // Both displays' shots are stored before the first overlay opens; whichever overlay fails,
+    // and also when the start throws, every one of them goes.
+    const std::string taken = "a window with the label `overlay-11` already exists";
+    const std::pair<std::string, std::string> cases[] = {
+        {"overlay-11", taken},
+        {"overlay-12", "a window with the label `overlay-12` already exists"},
+        {"throw", "std::bad_alloc"},
+    };
+    for (const auto& [failing, error] : cases) {
+        Desktop p;
+        if (failing == "overlay-11") p.host.fail("create", error);
+        p.host.after = [&](const std::string& operation, const std::string& label) {
+            if (operation != "create") return;
+            if (failing == "overlay-12" && label == "overlay-11") p.host.fail("create", error);
+            if (failing == "throw" && label == "overlay-12") throw std::bad_alloc();
+        };
+        auto result = actions::start_selection(p.program, kArea);
+        ASSERT_FALSE(result) << failing;
+        EXPECT_EQ(result.error(), error);
+        EXPECT_FALSE(p.pending()) << failing;  // the next press starts at once
+        EXPECT_TRUE(p.overlays().empty());
+        EXPECT_FALSE(p.has_shot(1) || p.has_shot(2)) << failing;
+        EXPECT_EQ(p.runner.delayed(), 0u);
+    }
 }
 
 TEST(Selection, ReadyShowsEveryOverlayAndFocusesTheOneUnderThePointer) {
@@ -285,12 +343,10 @@ TEST(Selection, ReadyShowsEveryOverlayAndFocusesTheOneUnderThePointer) {
         std::vector<std::string> want{"show overlay-11"};
         if (c.focus_left) want.push_back("focus overlay-11");
         EXPECT_EQ(p.journal.lines(), want) << c.pointer.x << "," << c.pointer.y;
-        EXPECT_TRUE(p.session.any_overlay_shown());
     }
     // A window that is gone is no error: there is nothing to show.
     Desktop p;
     EXPECT_TRUE(actions::overlay_ready_for_window(p.program, "overlay-11"));
-    EXPECT_FALSE(p.session.any_overlay_shown());
 }
 
 TEST(Selection, WindowsOnDisplay) {

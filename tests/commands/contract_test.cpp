@@ -227,8 +227,8 @@ std::vector<std::vector<km::platform::KeyChord>> chords_of(const json& records) 
 }
 
 // The selection an overlay_finish handed to the session, read back from what the session did
-// with it: a pending selection opened for a recording prepares its area, a window pick grabs
-// that window, a cancel does neither.
+// with it: a pending region capture remembers its area as it came (for repeat), a window pick
+// grabs that window, a cancel does neither.
 struct Finished {
     std::string label;
     km::actions::Selection selection;
@@ -239,13 +239,10 @@ std::optional<Finished> finished_selection(FakeProgram& p, std::string_view labe
     if (!p.stills.window_grabs.empty())
         return Finished{std::string(label),
                         {km::actions::Selection::Kind::Window, {}, p.stills.window_grabs[0]}};
-    const auto prepared = p.session.recording_slot().with([](km::recording::SlotValue& v) {
-        const auto* pr = std::get_if<km::recording::Prepared>(&v);
-        return pr ? std::optional(*pr) : std::nullopt;
-    });
-    if (prepared && prepared->display_id == display_id)
+    const auto remembered = p.session.last_area();
+    if (remembered && remembered->display_id == display_id)
         return Finished{std::string(label),
-                        {km::actions::Selection::Kind::Area, prepared->area, 0}};
+                        {km::actions::Selection::Kind::Area, remembered->rect, 0}};
     if (p.session.with_pending([](auto& pending) { return pending.has_value(); }))
         return std::nullopt;  // nothing was finished
     return Finished{std::string(label), {km::actions::Selection::Kind::Cancel, {}, 0}};
@@ -387,8 +384,8 @@ void replay_case(const json& raw_case) {
     Caught caught;
     auto request = request_of(c.at("request"));
     const std::string command = request.command;
-    // An overlay_finish finds its overlay's selection pending, opened for a recording, so that
-    // what it handed on shows in what the session did (finished_selection).
+    // An overlay_finish finds its overlay's selection pending, opened for a region capture, so
+    // that what it handed on shows in what the session did (finished_selection).
     std::optional<uint32_t> finishing;
     if (command == "overlay_finish") {
         finishing = km::windows::label_number(request.label, km::windows::WindowKind::Overlay);
@@ -397,12 +394,12 @@ void replay_case(const json& raw_case) {
             km::image::RgbaImage::make(400, 400, std::vector<uint8_t>(400 * 400 * 4));
         const auto shot = p.shots.insert(frozen, 1.0, {}, "image/png").id;
         info.display = {request.label, {0, 0, 400, 400}, 1.0, finishing.value_or(0), shot};
-        set_up_pending(p, info, {km::actions::Source::Area, km::actions::Next::Record});
+        set_up_pending(p, info, {km::actions::Source::Area, km::actions::Next::Deliver});
         p.windows.list =
             std::vector<km::platform::TopLevel>{{.id = 77,
                                                  .minimised = false,
                                                  .z = 1,
-                                                 .frame = km::geometry::PhysicalRect{0, 0, 9, 9},
+                                                 .frame = km::geometry::PhysicalRect{0, 0, 90, 90},
                                                  .pid = 100,
                                                  .app = "a",
                                                  .title = "t"}};

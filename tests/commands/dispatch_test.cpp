@@ -405,6 +405,8 @@ TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
         auto image = call(bytes_request("export_image", body, params));
         EXPECT_EQ(rejection(image), "the clipboard could not be taken over");
     }
+    EXPECT_EQ(rejection(call_json("copy_text", R"({"text":"Hallo"})")),
+              "the clipboard could not be taken over");
     // Recognised text that could not be written is no result: the page shows no copy.
     std::vector<uint8_t> lined(40 * 30 * 4, 255);
     for (std::size_t y = 10; y < 18; ++y)

@@ -26,7 +26,8 @@ sleep 0.3
 import -window root "$E2E_HOME/before.png"
 
 # Two presses a few ms apart: the second finds the recorder starting and does nothing.
-xdotool key ctrl+shift+5 key ctrl+shift+5
+# (xdotool's default 12 ms between keys can already find it running, and stop it.)
+xdotool key --delay 0 ctrl+shift+5 ctrl+shift+5
 started=$(date +%s.%N)
 for _ in $(seq 100); do [ "$(videos_written)" -ge 1 ] && break; sleep 0.05; done
 [ "$(videos_written)" -eq 1 ] || e2e_fail "$(videos_written) recording files after a double press"

@@ -137,9 +137,9 @@ until_true 40 tray_item_is "Bildschirmaufnahme (Bereich) …" || e2e_fail "not i
 [ "$(mp4s)" -eq 0 ] || e2e_fail "the failed start left a file: $(find "$E2E_HOME" -name '*.mp4')"
 echo "failed starts: ok"
 
-# 3. From the tray, then Escape on the bar while prepared: cancelled.
+# 3. From the tray, then Escape while prepared, without a click on the bar first (it takes the
+# keyboard focus when it opens): cancelled.
 prepare_region tray
-click_bar 130 24  # the hint text: focuses the bar, does nothing
 xdotool key Escape
 until_true 100 windows_closed || e2e_fail "Escape did not cancel the prepared recording"
 until_true 40 tray_item_is "Bildschirmaufnahme (Bereich) …" || e2e_fail "not idle after Escape"

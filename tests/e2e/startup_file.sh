@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The first command-line argument: an image opens in the editor; a folder or a missing path is
-# ignored without a log record; a file that is no image logs an error and opens nothing.
+# The first command-line argument: an image opens in the editor; a folder, a missing path or a
+# file that is no image opens nothing and says so: the notification "Aufnahme fehlgeschlagen"
+# names the file, the error record names its path.
 source "$(dirname "$0")/lib.sh"
 program=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures/image" && pwd)
@@ -17,20 +18,22 @@ e2e_start "$program" "$fixtures/gray.png" "$fixtures/bmp8.bmp"
 e2e_wait_window '^Tovrin$' >/dev/null || { cat "$E2E_HOME/out.txt"; e2e_fail "the image did not open in the editor"; }
 e2e_stop
 
-for path in "$fixtures" "$E2E_HOME/missing.png"; do
+notes=$E2E_HOME/notifications.jsonl
+e2e_fake "$notes" notification_daemon.py "$notes"
+printf 'no image' >"$E2E_HOME/note.png"
+for path in "$fixtures" "$E2E_HOME/missing.png" "$E2E_HOME/note.png"; do
+  name=$(basename "$path")
   rm -f "$E2E_LOG"
+  : >"$notes"
   e2e_start "$program" "$path"
-  sleep 2
+  e2e_wait_for_text "$notes" "\"body\": \"$name: " 20 ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no notification naming $name"; }
+  grep -qF '"summary": "Aufnahme fehlgeschlagen"' "$notes" || e2e_fail "wrong title: $(cat "$notes")"
   [ -z "$(any_visible)" ] || e2e_fail "a window opened for $path"
   e2e_stop
-  [ ! -s "$E2E_LOG" ] || { cat "$E2E_LOG"; e2e_fail "a log record for $path"; }
+  grep -F "[error] [kelpmoor_lib] " "$E2E_LOG" | grep -qF "] $path: " ||
+    { cat "$E2E_LOG"; e2e_fail "no error record naming $path"; }
 done
-
-printf 'no image' >"$E2E_HOME/note.png"
-rm -f "$E2E_LOG"
-e2e_start "$program" "$E2E_HOME/note.png"
-sleep 2
-[ -z "$(any_visible)" ] || e2e_fail "a window opened for a file that is no image"
-e2e_stop
-grep -qF "[error] [kelpmoor_lib] " "$E2E_LOG" || e2e_fail "no error record for a file that is no image"
+grep -qF '"body": "note.png: Datei ist kein lesbares Bild"' "$notes" ||
+  e2e_fail "wrong body for a file that is no image: $(cat "$notes")"
 echo "startup_file: ok"

@@ -19,6 +19,7 @@ struct FakeFrameOptions {
     std::chrono::nanoseconds period = std::chrono::milliseconds(1);
     std::optional<std::string> start_error = std::nullopt;  // the grabber fails to start with it
     uint64_t max_frames = UINT64_MAX;                       // ticks after these are skipped
+    std::optional<std::string> unavailable = std::nullopt;  // what available() answers
 };
 
 // Pixel (x, y) of frame n: B = x, G = y, R = n, X = 0 (each modulo 256).
@@ -29,6 +30,11 @@ inline std::array<uint8_t, 4> fake_pixel(uint64_t n, uint32_t x, uint32_t y) {
 class FakeFrameSource final : public FrameSource {
   public:
     explicit FakeFrameSource(FakeFrameOptions options = {}) : options_(std::move(options)) {}
+
+    std::expected<void, std::string> available() override {
+        if (options_.unavailable) return std::unexpected(*options_.unavailable);
+        return {};
+    }
 
     std::expected<std::unique_ptr<CaptureSession>, std::string> start(
         uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) override;

@@ -148,9 +148,12 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     broken.warm_up();  // fails quietly; the recognition reports it
     auto image = kelpmoor_test::render_text("Text", {26, false, 200, 60});
     ASSERT_TRUE(image);
-    auto result = recognize(**image, broken, false);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "no Tesseract data for \"deu\" in " + empty.string());
+    // A blank region fails the same way: the engine's missing data is no "nothing found".
+    for (const auto& region : {*image, kelpmoor_test::solid(200, 60, 0xffffff)}) {
+        auto result = recognize(*region, broken, false);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, "no Tesseract data for \"deu\" in " + empty.string());
+    }
     // A readable code no longer depends on the text engine.
     auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), broken, false);
     ASSERT_TRUE(code);

@@ -214,6 +214,12 @@ TEST(RecognizeImage, BlankImageNeedsNoEngine) {
         EXPECT_EQ(result->text, "");
         EXPECT_EQ(engine.calls, 0);
     }
+    // But it reads as nothing only when the engine could have read something.
+    FakeEngine broken;
+    broken.not_ready = OcrError{"no Tesseract data"};
+    auto result = recognize(*kelpmoor_test::solid(300, 100, 0xffffff), broken, false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "no Tesseract data");
 }
 
 TEST(RecognizeImage, DarkSmallTextIsInvertedDoubledAndBlankLinesDropped) {

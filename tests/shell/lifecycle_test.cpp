@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/build_config.hpp"
+#include "image/rgba_image.hpp"
 #include "shell/builder.hpp"
 #include "test_assets.hpp"
 
@@ -109,6 +110,36 @@ int run_last_window_destroyed(const shell::RunEventHandler& handler) {
     std::_Exit(code == 0 && seen == expected ? 0 : (code ? code : 23));
 }
 
+// Mapped reports a window on the screen: a show asked for before the page loaded comes once
+// the load finished; a window that is only made (hidden) never maps.
+[[noreturn]] void mapped_reports_only_windows_on_the_screen() {
+    Fixture f;
+    shell::Builder builder;
+    std::vector<std::string> mapped;
+    builder.on_window_event([&](const shell::Window& w, const shell::WindowEvent& e) {
+        if (e.kind != shell::WindowEvent::Kind::Mapped) return;
+        mapped.push_back(e.label);
+        if (e.label == "overlay-1") w.app().exit(0);
+    });
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        for (const char* label : {"pin-1", "overlay-1"}) {
+            auto options = window(label);
+            options.visible = false;
+            options.popup = true;
+            options.backdrop = kelpmoor_lib::image::RgbaImage::make(
+                200, 100, std::vector<uint8_t>(std::size_t{200} * 100 * 4, 255));
+            auto w = app.create_window(options);
+            if (!w) return std::unexpected(w.error());
+        }
+        // Its page is still loading: the show waits for the load.
+        return app.get_window("overlay-1")->show();
+    });
+    auto app = builder.build(f.config, f.assets.table());
+    if (!app) std::_Exit(20);
+    const int code = shell::run(*app, {});
+    std::_Exit(code == 0 && mapped == std::vector<std::string>{"overlay-1"} ? 0 : 21);
+}
+
 class Lifecycle : public testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -128,6 +159,10 @@ TEST_F(Lifecycle, FailingSetupEndsTheLoopWithStatus1) {
 
 TEST_F(Lifecycle, PreventedCloseKeepsTheWindowOthersAreDestroyed) {
     EXPECT_EXIT(prevented_close_hides_instead(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Lifecycle, MappedReportsOnlyWindowsOnTheScreen) {
+    EXPECT_EXIT(mapped_reports_only_windows_on_the_screen(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ Routes (NAME is a file in STATE_DIR/files):
   /badlength/NAME         Content-Length "12a", then the whole file
   /plus/NAME              Content-Length "+<n>"
   /truncated/NAME         the full length announced, half the file sent
+  /held/NAME              the file with its length, its second half only once NAME.go exists
+                          in STATE_DIR/files (at most 30 s)
   /chunked/NAME           chunked transfer coding in 4 KiB pieces
   /status/CODE            that status, no body
   /html                   200 with an HTML page
@@ -98,6 +100,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body[: len(body) // 2])
+            elif route == "held":
+                body = self.body_of(rest)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                go = os.path.join(self.state, "files", os.path.basename(rest) + ".go")
+                for _ in range(600):
+                    if os.path.exists(go):
+                        break
+                    time.sleep(0.05)
+                self.wfile.write(body[len(body) // 2 :])
             elif route == "chunked":
                 body = self.body_of(rest)
                 self.send_response(200)

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
 
 #include "commands/update_commands.hpp"
 #include "fakes/fake_program.hpp"
@@ -521,6 +523,43 @@ TEST_F(Install, TheCommandEmitsProgressAndRestartsOnlyAfterSuccess) {
               fmt::format(R"({{"downloaded":{},"total":null}})", payload.size()));
     EXPECT_EQ(read_text(target_), payload);
     EXPECT_EQ(p.updates.available_version(), "0.4.1");  // pending stays
+}
+
+// A second install while one downloads waits for it and shares its outcome: one download, one
+// restart request, nothing written again while the program restarts.
+TEST_F(Install, ASecondInstallMeanwhileGetsTheRunningOnesOutcome) {
+    const auto payload = program_bytes(600 * 1024);
+    const auto file = serve("new", payload);
+    kelpmoor_test::FakeProgram p;
+    p.program.update = options(base());
+    p.updates.set_pending_update(record("/held/" + file, sign(file, "--version 0.4.1")));
+
+    std::optional<std::optional<kelpmoor_lib::commands::Outcome>> first;
+    std::optional<std::optional<kelpmoor_lib::commands::Outcome>> second;
+    std::thread running([&] { first = kelpmoor_lib::commands::install_update(p.program); });
+    for (int i = 0; i < 3000 && p.host.events().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(p.host.events().empty()) << "the first download did not begin";
+    std::thread meanwhile([&] { second = kelpmoor_lib::commands::install_update(p.program); });
+    write_text(kState / "files" / (file + ".go"), "");
+    running.join();
+    meanwhile.join();
+
+    EXPECT_FALSE(first->has_value());
+    EXPECT_FALSE(second->has_value());
+    EXPECT_EQ(p.host.exits(), std::vector<int>{kelpmoor_lib::platform::kRestartCode});
+    uint64_t last = 0;
+    for (const auto& event : p.host.events()) {
+        const auto downloaded =
+            nlohmann::json::parse(event.payload).at("downloaded").get<uint64_t>();
+        EXPECT_GT(downloaded, last) << "a second download began";
+        last = downloaded;
+    }
+    EXPECT_EQ(last, payload.size());
+    EXPECT_EQ(read_text(target_), payload);
+    // Once restarting, a later call installs nothing either.
+    EXPECT_FALSE(kelpmoor_lib::commands::install_update(p.program).has_value());
+    EXPECT_EQ(p.host.exits().size(), 1u);
 }
 
 }  // namespace

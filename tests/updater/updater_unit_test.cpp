@@ -1,10 +1,13 @@
 // The updater's pure pieces: version order, dates, the manifest reader, the texts, Base64,
-// the content length, and the background cycle on a fake clock.
+// the content length, the background cycle on a fake clock, and what a cut install left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
+#include "fakes/temp_folder.hpp"
 #include "updater/background.hpp"
+#include "updater/facility.hpp"
 #include "updater/http_client.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
@@ -307,6 +310,27 @@ TEST(UpdateState, CopiesAreIndependentAndOnlySuccessfulChecksStore) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(updates.available_version(), "1.4.0");
+}
+
+TEST(Leftovers, OnlyThisProgramsUpdateFilesGo) {
+    namespace fs = std::filesystem;
+    const kelpmoor_test::TempFolder folder;
+    const std::vector<std::string> gone = {".tovrin.update", ".tovrin.update-a1B2c3",
+                                           ".tovrin.update-previous"};
+    const std::vector<std::string> kept = {"tovrin", ".tovrin.updated", ".other.update-x",
+                                           "tovrin.update-x"};
+    for (const auto& name : gone) kelpmoor_test::write_text(folder / name, "x");
+    for (const auto& name : kept) kelpmoor_test::write_text(folder / name, "x");
+    fs::create_directory(folder / ".tovrin.update-folder");  // only files are ours
+    remove_leftovers(folder / "tovrin");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    auto want = kept;
+    want.emplace_back(".tovrin.update-folder");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
 }
 
 }  // namespace

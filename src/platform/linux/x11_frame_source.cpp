@@ -20,6 +20,12 @@ constexpr uint8_t kBadMatch = 8;
 
 std::string capture_error(const std::string& text) { return "Graphics capture error: " + text; }
 
+// Frames are grabbed into memory shared with the X server; GetImage is 80-100x slower, too slow
+// for a recording.
+constexpr const char* kNoSharedMemory =
+    "Diese X-Anzeige teilt keinen Speicher mit Tovrin (MIT-SHM fehlt, etwa bei einer entfernten "
+    "Anzeige): Bildschirmaufnahmen sind hier nicht möglich";
+
 class X11Grabber final : public Grabber {
   public:
     static std::expected<std::unique_ptr<X11Grabber>, std::string> create(
@@ -27,8 +33,7 @@ class X11Grabber final : public Grabber {
         auto link = X11Link::open(true);
         if (!link) return std::unexpected(capture_error(link.error()));
         std::unique_ptr<X11Grabber> g(new X11Grabber(std::move(*link), display_id, rect));
-        if (!g->link_->has_shm())
-            return std::unexpected(std::string("DirectX error: MIT-SHM is not available"));
+        if (!g->link_->has_shm()) return std::unexpected(std::string(kNoSharedMemory));
         if (auto found = g->locate(); !found) return std::unexpected(found.error());
         if (!g->origin_)
             return std::unexpected(std::string("Failed to convert item to `GraphicsCaptureItem`"));
@@ -146,6 +151,16 @@ class X11Grabber final : public Grabber {
 };
 
 }  // namespace
+
+std::expected<void, std::string> X11FrameSource::available() {
+    auto link = X11Link::open(true);
+    if (!link) return std::unexpected(capture_error(link.error()));
+    if (!(*link)->has_shm()) return std::unexpected(std::string(kNoSharedMemory));
+    // A remote server has the extension but cannot attach a segment of this machine.
+    if (!ShmSegment::create((*link)->conn(), 4096))
+        return std::unexpected(std::string(kNoSharedMemory));
+    return {};
+}
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> X11FrameSource::start(
     uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) {

@@ -9,6 +9,8 @@ namespace kelpmoor_lib::platform::x11 {
 
 class X11FrameSource final : public FrameSource {
   public:
+    // Needs MIT-SHM on a server that can attach segments of this machine (not a remote one).
+    std::expected<void, std::string> available() override;
     std::expected<std::unique_ptr<CaptureSession>, std::string> start(
         uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) override;
 };
