@@ -44,8 +44,8 @@ void run_quit_steps(const shell::App& app, const RunningProgram& running, int co
     auto started = threads::start(
         "quit",
         [&program = running.program, app, code] {
-            // 1. A running recording is finished first (a start in flight is awaited), so the
-            //    MP4 is complete; bounded by the recorder's own limits.
+            // 1. A running recording, or one being stopped, is finished first (a start in
+            //    flight is awaited), so the MP4 is complete; bounded by the recorder's limits.
             finalise_recording(program);
             // 2. Running capture workers finish their saves (bounded); no new one starts.
             if (!threads::wait_at_quit(kWorkerWait))

@@ -241,7 +241,7 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
 class LateSource final : public platform::FrameSource {
   public:
     explicit LateSource(platform::fake::FakeFrameOptions options) : inner_(std::move(options)) {}
-    std::expected<void, std::string> available() override { return {}; }
+    std::expected<void, std::string> available() override { return inner_.available(); }
     std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
         uint32_t display_id, PixelRect rect, platform::HandlerFactory make_handler) override {
         gate_.wait();
