@@ -160,7 +160,8 @@ StartReport& start_report() {
 
 }  // namespace
 
-void restart_into(const Installed& installed, const std::vector<std::string>& arguments) {
+void restart_into(const Installed& installed, const std::vector<std::string>& arguments,
+                  std::chrono::seconds bound) {
     // As at every restart: the display and bus connections close with the exec, so the server
     // drops our grabs and the tray item before the new program asks.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -191,7 +192,7 @@ void restart_into(const Installed& installed, const std::vector<std::string>& ar
                   argv.data(),
                   env_ended.data(),
                   env_late.data(),
-                  std::chrono::milliseconds(kStartBound).count()};
+                  std::chrono::milliseconds(bound).count()};
     if (!start_watcher(w, handshake[0])) {
         KM_LOG_ERROR(kLog, "restart failed: no watcher: {}", std::strerror(errno));
         come_back(installed, argv.data(), env_ended.data());

@@ -21,7 +21,8 @@ inline constexpr std::chrono::seconds kStartBound{60};
 // the new program cannot be started, this process ends and the watcher brings the previous one
 // back. Called last, when the program has finished quitting.
 [[noreturn]] void restart_into(const Installed& installed,
-                               const std::vector<std::string>& arguments);
+                               const std::vector<std::string>& arguments,
+                               std::chrono::seconds bound = kStartBound);
 
 // At start, before any thread or child process: takes over the report's pipe when this start
 // is an installation's restart, so that nothing started later inherits it.
