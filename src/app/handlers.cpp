@@ -3,6 +3,7 @@
 #include "actions/selection.hpp"
 #include "app/quit.hpp"
 #include "logging/log.hpp"
+#include "updater/restart.hpp"
 #include "windows/kinds.hpp"
 
 namespace kelpmoor_lib {
@@ -18,6 +19,10 @@ void handle_run_event(const shell::App& app, const RunningProgram* running,
             if (running) handle_exit_request(app, *running, event);
             return;
         case shell::RunEvent::Kind::Exit:
+            // After an installation the restart keeps a way back to the previous program.
+            if (running && event.code == platform::kRestartCode)
+                if (auto installed = running->program.updates.installed())
+                    updater::restart_into(*installed, app.arguments());
             return;
     }
 }

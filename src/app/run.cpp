@@ -14,6 +14,7 @@
 #include "shell/builder.hpp"
 #include "shots/shots.hpp"
 #include "updater/http_client.hpp"
+#include "updater/restart.hpp"
 #include "updater/updates.hpp"
 
 namespace kelpmoor_lib {
@@ -32,6 +33,7 @@ int run(int argc, char** argv, RunHooks hooks) {
     ocr::ensure_omp_thread_limit(argv);
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
     updater::init_http();
+    updater::take_start_report();
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];
 

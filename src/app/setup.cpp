@@ -12,6 +12,7 @@
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
 #include "updater/facility.hpp"
+#include "updater/restart.hpp"
 #include "windows/windows.hpp"
 
 namespace kelpmoor_lib {
@@ -78,7 +79,12 @@ std::expected<RunningProgram*, std::string> setup_app(
     for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
 
-    // What a cut installation left beside the program (this start may be its restart).
+    // The setup is done: an installation's restart is complete, and its leftovers go.
+    updater::report_started();
+    if (auto failed = updater::failed_restart_text()) {
+        KM_LOG_ERROR("kelpmoor_lib::updater", "{}", *failed);
+        program.notify("Update für Tovrin", std::move(*failed));
+    }
     program.runner.run_pooled([executable = std::filesystem::path(app.executable())] {
         updater::remove_leftovers(executable);
     });

@@ -30,24 +30,26 @@ Outcome check_for_update(const actions::Program& program) {
 std::optional<Outcome> install_update(const actions::Program& program) {
     auto record = program.updates.pending_update();
     if (!record) return rejected("Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
-    auto outcome = program.updates.install_once([&]() -> updater::Updates::InstallOutcome {
-        const auto& options = program.update;
-        uint64_t downloaded = 0;
-        auto installed = updater::download_and_install(
-            *record, options.limits, options.ca_file,
-            [&](uint64_t chunk, std::optional<uint64_t> total) {
-                downloaded += chunk;
-                auto json = wire::write<DownloadProgressCodec>(DownloadProgress{downloaded, total},
-                                                               wire::Layout::Compact);
-                if (json)
-                    program.host.emit("update-progress", std::move(*json));
-                else
-                    KM_LOG_WARN(kLog, "Fortschritt nicht gemeldet: {}", json.error());
-            });
-        if (!installed) return std::unexpected(updater::install_error_message(installed.error()));
-        program.host.exit(platform::kRestartCode);
-        return {};
-    });
+    auto outcome = program.updates.install_once(
+        [&]() -> updater::Updates::InstallOutcome {
+            const auto& options = program.update;
+            uint64_t downloaded = 0;
+            auto installed = updater::download_and_install(
+                *record, options.limits, options.ca_file,
+                [&](uint64_t chunk, std::optional<uint64_t> total) {
+                    downloaded += chunk;
+                    auto json = wire::write<DownloadProgressCodec>(
+                        DownloadProgress{downloaded, total}, wire::Layout::Compact);
+                    if (json)
+                        program.host.emit("update-progress", std::move(*json));
+                    else
+                        KM_LOG_WARN(kLog, "Fortschritt nicht gemeldet: {}", json.error());
+                });
+            if (!installed)
+                return std::unexpected(updater::install_error_message(installed.error()));
+            return std::move(*installed);
+        },
+        [&] { program.host.exit(platform::kRestartCode); });
     if (!outcome) return rejected(std::move(outcome.error()));
     return std::nullopt;
 }

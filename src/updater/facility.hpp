@@ -68,11 +68,12 @@ std::string fill_template(std::string_view address, std::string_view current_ver
 using Progress = std::function<void(uint64_t chunk, std::optional<uint64_t> total)>;
 
 // Downloads and verifies the record's file in memory; only a verified ELF64 x86-64 executable
-// replaces the record's executable. On failure the target is untouched and no file is left.
-std::expected<void, UpdateError> download_and_install(const UpdateRecord& record,
-                                                      const Limits& limits,
-                                                      const std::string& ca_file,
-                                                      const Progress& progress);
+// replaces the record's executable, and the previous one is kept beside it for the restart. On
+// failure the target is untouched and no file is left.
+std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& record,
+                                                           const Limits& limits,
+                                                           const std::string& ca_file,
+                                                           const Progress& progress);
 
 // Removes what a cut installation of this executable left beside it: its temp and kept files
 // (".<name>.update" and ".<name>.update-*"). Anything else in the folder stays. Any thread.

@@ -40,31 +40,37 @@ std::string leftover_prefix(const fs::path& target) {
 }
 
 // The target's mode, written through a temp file beside it (a rename across file systems is not
-// atomic) and renamed over the running file (writing it would fail "Text file busy"). Any
-// failure leaves the target as it was. The temp file has one fixed name, so what a cut install
-// left behind is taken over by the next.
-std::expected<void, UpdateError> replace_executable(const std::filesystem::path& target,
-                                                    std::string_view bytes) {
+// atomic) and renamed over the running file (writing it would fail "Text file busy"). The
+// previous program stays under a second name (a hard link, so the target's name never goes
+// missing) until the new one has started. Any failure leaves the target as it was and nothing
+// beside it. Both names are fixed, so what a cut install left behind is taken over by the next.
+std::expected<Installed, UpdateError> replace_executable(const fs::path& target,
+                                                         std::string_view bytes) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) return std::unexpected(os_error(errno, &target));
+    // Before the rename it is the folder that refused (a packaged copy's, say).
+    const fs::path folder = target.parent_path();
+    const Installed installed{target, folder / (leftover_prefix(target) + "-previous")};
+    ::unlink(installed.previous.c_str());
+    if (::link(target.c_str(), installed.previous.c_str()) != 0)
+        return std::unexpected(os_error(errno, &folder));
     bool renaming = false;
     files::ReplaceOptions options;
     options.temp_name = leftover_prefix(target);
     options.before_rename = [&] { renaming = true; };
     const auto replaced = files::replace_file(
         target, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options);
-    if (replaced) return {};
-    // Before the rename it is the folder that refused (a packaged copy's, say).
-    const std::filesystem::path folder = target.parent_path();
+    if (replaced) return installed;
+    ::unlink(installed.previous.c_str());
     return std::unexpected(os_error(replaced.error().value(), renaming ? &target : &folder));
 }
 
 }  // namespace
 
-std::expected<void, UpdateError> download_and_install(const UpdateRecord& record,
-                                                      const Limits& limits,
-                                                      const std::string& ca_file,
-                                                      const Progress& progress) {
+std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& record,
+                                                           const Limits& limits,
+                                                           const std::string& ca_file,
+                                                           const Progress& progress) {
     HttpOptions http;
     http.url = record.download_url.text;
     http.accept = "application/octet-stream";
@@ -93,7 +99,7 @@ std::expected<void, UpdateError> download_and_install(const UpdateRecord& record
     if (auto verified = verify_download(record.settings.pubkey, record.signature, bytes,
                                         record.version, record.settings.require_signed_version);
         !verified)
-        return verified;
+        return std::unexpected(std::move(verified.error()));
     if (!runnable_here(bytes))
         return std::unexpected(
             UpdateError{ErrorKind::InvalidInstaller, "invalid updater binary format"});

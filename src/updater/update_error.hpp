@@ -24,6 +24,7 @@ enum class ErrorKind {
     InvalidInstaller,
     File,
     ManifestTooLarge,
+    Restart,  // the new program did not start; the previous one runs again
 };
 
 struct UpdateError {

@@ -60,4 +60,11 @@ struct UpdateRecord {
     bool operator==(const UpdateRecord&) const = default;
 };
 
+// What an installation leaves for the restart: the executable, now the new program, and the
+// previous program kept beside it until the new one has started.
+struct Installed {
+    std::filesystem::path executable;
+    std::filesystem::path previous;
+};
+
 }  // namespace kelpmoor_lib::updater

@@ -42,15 +42,16 @@ class Updates {
         return true;
     }
 
-    // An installation's outcome: success (the restart is under way) or the German text.
-    using InstallOutcome = std::expected<void, std::string>;
+    // An installation's outcome: what it installed, or the German failure text.
+    using InstallOutcome = std::expected<Installed, std::string>;
 
     // Runs install unless one is under way: a call meanwhile waits for that one and gets its
-    // outcome. Once one has succeeded the program is restarting, and every later call gets
-    // success at once without installing again.
-    InstallOutcome install_once(const std::function<InstallOutcome()>& install) {
+    // outcome. A success is kept for the restart, which only the installing call then asks for;
+    // from then on every call gets that success at once without installing again.
+    InstallOutcome install_once(const std::function<InstallOutcome()>& install,
+                                const std::function<void()>& restart) {
         std::unique_lock lock(install_mutex_);
-        if (restarting_) return {};
+        if (installed_) return *installed_;
         if (installing_) {
             const auto round = rounds_;
             install_done_.wait(lock, [&] { return rounds_ != round; });
@@ -68,14 +69,23 @@ class Updates {
             ~Finish() {
                 std::lock_guard done(self.install_mutex_);
                 self.installing_ = false;
-                self.restarting_ = outcome.has_value();
+                if (outcome) self.installed_ = *outcome;
                 self.last_install_ = outcome;
                 ++self.rounds_;
                 self.install_done_.notify_all();
             }
-        } finish{*this, outcome};
-        outcome = install();
+        };
+        {
+            const Finish finish{*this, outcome};
+            outcome = install();
+        }
+        if (outcome) restart();
         return outcome;
+    }
+    // What the successful installation put in place, once there was one.
+    std::optional<Installed> installed() const {
+        std::lock_guard lock(install_mutex_);
+        return installed_;
     }
 
   private:
@@ -83,10 +93,10 @@ class Updates {
     std::optional<UpdateRecord> pending_;
     mutable std::mutex notified_mutex_;
     std::optional<std::string> notified_;
-    std::mutex install_mutex_;
+    mutable std::mutex install_mutex_;
     std::condition_variable install_done_;
     bool installing_ = false;
-    bool restarting_ = false;
+    std::optional<Installed> installed_;
     uint64_t rounds_ = 0;  // finished installations
     InstallOutcome last_install_;
 };

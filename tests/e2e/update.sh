@@ -3,7 +3,9 @@
 # loopback HTTPS server 1 s after start, logs it, announces it once and names it in the tray;
 # the tray item opens the Updates tab, which installs at once: the copy is replaced by the
 # payload, which runs under the same PID with the original arguments and no inherited socket,
-# and no web process is left. A tampered payload leaves the copy intact and running.
+# and no web process is left. A tampered payload leaves the copy intact and running. A signed
+# payload that ends before its setup is done brings the previous copy back: put back in its
+# place, started again with the same arguments, and it tells of the failure.
 #   update.sh <probe> <payload> <update-sign> <https_server.py>
 source "$(dirname "$0")/lib.sh"
 probe=$1 payload=$2 sign=$3 server=$4
@@ -13,7 +15,12 @@ e2e_settings '"autoUpdateCheck": true'
 https=$E2E_HOME/https
 mkdir -p "$https"
 python3 "$server" start "$https" || e2e_fail "the HTTPS server did not start"
-stop_server() { python3 "$server" stop "$https"; e2e_cleanup; }
+back=
+stop_server() {
+  [ -z "$back" ] || kill -KILL "$back" 2>/dev/null
+  python3 "$server" stop "$https"
+  e2e_cleanup
+}
 trap stop_server EXIT
 port=$(cat "$https/port")
 pubkey=$("$sign" keygen --secret "$E2E_HOME/release.key")
@@ -69,6 +76,43 @@ cmp -s "$probe" "$app/tovrin" || e2e_fail "the copy changed after a tampered dow
 [ ! -e "$TOVRIN_PAYLOAD_OUT" ] || e2e_fail "the tampered payload ran"
 e2e_stop
 
+# Waits up to 5 s for the program's folder to hold the program alone.
+only_the_program() {
+  for _ in $(seq 50); do [ "$(ls -A "$app")" = "tovrin" ] && return 0; sleep 0.1; done
+  e2e_fail "a temp file was left: $(ls -A "$app")"
+}
+
+# ---- a signed payload that cannot start: the previous copy comes back ----
+: >"$notes"
+: >"$registered"
+serve_release "$payload" "$payload"
+e2e_start env TOVRIN_PAYLOAD_FAILS=1 "$app/tovrin" /no/such/startup.png
+found_and_offered
+e2e_tray_click "$offer"
+e2e_wait_for_text "$TOVRIN_PAYLOAD_OUT" "pid" 30 || e2e_fail "the installed payload did not run"
+wait "$E2E_PID"
+E2E_PID=
+failed="Das Update konnte nicht installiert werden: the new version ended before it had started"
+e2e_wait_for_text "$E2E_HOME/out.txt" "$failed" 30 || {
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "the previous copy did not come back and tell"
+}
+for p in /proc/[0-9]*; do
+  [ "$(readlink "$p/exe" 2>/dev/null)" = "$app/tovrin" ] && back=${p#/proc/}
+done
+[ -n "$back" ] || e2e_fail "the previous copy is not running"
+tr '\0' ' ' <"/proc/$back/cmdline" | grep -qx "$app/tovrin /no/such/startup.png " ||
+  e2e_fail "the previous copy got other arguments: $(tr '\0' ' ' <"/proc/$back/cmdline")"
+cmp -s "$probe" "$app/tovrin" || e2e_fail "the previous copy is not back in its place"
+only_the_program
+for _ in $(seq 50); do grep -qF "\"body\": \"$failed" "$notes" && break; sleep 0.1; done
+grep -qF "\"body\": \"$failed" "$notes" || { cat "$notes"; e2e_fail "the failure was not shown"; }
+kill -TERM "$back"
+for _ in $(seq 50); do kill -0 "$back" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$back" 2>/dev/null && e2e_fail "the previous copy did not end on SIGTERM"
+back=
+rm -f "$TOVRIN_PAYLOAD_OUT"
+
 # ---- the signed payload: installed and run in place ----
 : >"$notes"
 : >"$registered"
@@ -90,7 +134,7 @@ e2e_wait_for_text "$TOVRIN_PAYLOAD_OUT" "pid" 30 || {
 wait "$E2E_PID"
 E2E_PID=
 cmp -s "$payload" "$app/tovrin" || e2e_fail "the copy is not the payload"
-[ "$(ls -A "$app")" = "tovrin" ] || e2e_fail "a temp file was left: $(ls -A "$app")"
+only_the_program
 grep -qx "pid $pid" "$TOVRIN_PAYLOAD_OUT" || e2e_fail "another PID: $(cat "$TOVRIN_PAYLOAD_OUT")"
 [ "$(grep '^arg ' "$TOVRIN_PAYLOAD_OUT")" = "arg /no/such/startup.png" ] ||
   e2e_fail "other arguments: $(cat "$TOVRIN_PAYLOAD_OUT")"

@@ -276,7 +276,7 @@ class Install : public Release {
         r.settings.require_signed_version = true;
         return r;
     }
-    std::expected<void, UpdateError> install(
+    std::expected<Installed, UpdateError> install(
         const UpdateRecord& r,
         std::vector<std::pair<uint64_t, std::optional<uint64_t>>>* events = nullptr,
         Limits limits = {}) {
@@ -382,7 +382,7 @@ TEST_F(Install, EveryRejectedDownloadLeavesTheProgramAsItWas) {
     }
 }
 
-TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeAndProgressCountsEveryChunk) {
+TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeKeepsThePreviousAndCountsEveryChunk) {
     const auto payload = program_bytes(600 * 1024);
     const auto file = serve("new", payload);
     const auto signature = sign(file, "--version 0.4.1");
@@ -398,6 +398,10 @@ TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeAndProgressCountsEve
         auto result = install(record(c.route + file, signature), &events);
         ASSERT_TRUE(result) << c.route << ": " << result.error().text;
         EXPECT_EQ(read_text(target_), payload) << c.route;
+        // The previous program stays beside it until the new one has started.
+        EXPECT_EQ(result->executable, target_);
+        EXPECT_EQ(result->previous, folder_ / ".tovrin.update-previous");
+        EXPECT_EQ(read_text(result->previous), "the running program") << c.route;
         struct stat st {};
         ::stat(target_.c_str(), &st);
         EXPECT_EQ(st.st_mode & 07777, 0751u) << c.route;
@@ -463,7 +467,7 @@ TEST_F(Install, AFolderThatCannotTakeTheNewFileAnswersWithTheSystemsReason) {
     for (const auto& c : cases) {
         auto r = record("/file/" + file, signature);
         r.executable = c.target;
-        std::expected<void, UpdateError> result;
+        std::expected<Installed, UpdateError> result;
         {
             const WithoutOverridingModes unprivileged;
             ASSERT_TRUE(unprivileged.lowered());

@@ -1,6 +1,10 @@
 // The updater's pure pieces: version order, dates, the manifest reader, the texts, Base64,
-// the content length, the background cycle on a fake clock, and what a cut install left.
+// the content length, the background cycle on a fake clock, what a cut install left, and the
+// way back from a new program that cannot be started.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -11,6 +15,7 @@
 #include "updater/http_client.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
+#include "updater/restart.hpp"
 #include "updater/rfc3339.hpp"
 #include "updater/semver.hpp"
 #include "updater/update_error.hpp"
@@ -331,6 +336,51 @@ TEST(Leftovers, OnlyThisProgramsUpdateFilesGo) {
     want.emplace_back(".tovrin.update-folder");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
+}
+
+// The new program cannot be started (no execute bit), or is still starting when its time is
+// up: the previous program is put back in its place and started with the same arguments, and
+// it learns why.
+TEST(Restart, ANewProgramThatDoesNotStartBringsThePreviousBack) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* program;  // copied as the new program; none: a file without execute bit
+        const char* told;
+    };
+    for (const Case& c : {Case{"cannot be started", nullptr, "TOVRIN_UPDATE_CAME_BACK=ended\n"},
+                          Case{"hangs", "/usr/bin/cat", "TOVRIN_UPDATE_CAME_BACK=late\n"}}) {
+        const kelpmoor_test::TempFolder folder;
+        const kelpmoor_test::TempFolder output;
+        const Installed installed{folder / "prog", folder / ".prog.update-previous"};
+        if (c.program)
+            fs::copy_file(c.program, installed.executable);
+        else
+            kelpmoor_test::write_text(installed.executable, "no program");
+        fs::copy_file("/usr/bin/env", installed.previous);  // prints its environment
+        const auto out = output / "out.txt";
+        int input[2] = {-1, -1};  // never written: cat waits on it
+        ASSERT_EQ(::pipe(input), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(input[0], 0);
+            restart_into(installed, {"prog"}, std::chrono::seconds(1));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(input[0]);
+        ::close(input[1]);
+        for (int i = 0; i < 1000 && kelpmoor_test::read_text(out).find(c.told) == std::string::npos;
+             ++i)
+            ::usleep(10'000);
+        EXPECT_NE(kelpmoor_test::read_text(out).find(c.told), std::string::npos) << c.what;
+        EXPECT_EQ(kelpmoor_test::read_text(installed.executable),
+                  kelpmoor_test::read_text("/usr/bin/env"))
+            << c.what;
+        EXPECT_FALSE(fs::exists(installed.previous)) << c.what;
+    }
 }
 
 }  // namespace
