@@ -2,9 +2,10 @@
 # Region capture through the overlays on two monitors (3840x1080 split into two 1920x1080):
 # the hotkey opens one overlay per monitor, exactly on it; a drag copies that crop of the
 # screen; drags across a monitor's edge keep only what lies on the dragging overlay's monitor;
-# Escape and a right press cancel; a second press during a selection is ignored; the repeat
-# hotkey takes the same region again without an overlay; a window picked right after its
-# overlay is gone is read in its own pixels, even when it repaints late.
+# Escape and a right press cancel; a second press during a selection is ignored and shown
+# overlays outlast the selection's watchdog; the repeat hotkey takes the same region again
+# without an overlay; a window picked right after its overlay is gone is read in its own
+# pixels, even when it repaints late.
 #   region_capture.sh <program> <slow_window>
 program=$1
 slow_window=$2
@@ -124,11 +125,14 @@ wait_overlays 0 || e2e_fail "a right press left the overlays open"
 [ "$(clipboard_marker)" = "$before" ] || e2e_fail "a cancel changed the clipboard"
 echo "cancel: ok"
 
-# 5. A second press during a selection: still two overlays, one delivery.
+# 5. A second press during a selection: still two overlays, one delivery. Shown overlays
+# outlast the selection's watchdog (5.5 s): they count as shown once they are on the screen.
 open_selection
 xdotool key ctrl+shift+2
 sleep 0.3
 [ "$(overlays | wc -l)" -eq 2 ] || e2e_fail "a second press changed the overlays"
+sleep 6
+[ "$(overlays | wc -l)" -eq 2 ] || e2e_fail "the watchdog closed shown overlays"
 before=$(clipboard_marker)
 drag 300 300 500 400
 wait_clip_change "$before" || e2e_fail "a drag after a second press copied nothing"

@@ -84,6 +84,7 @@ int run_last_window_destroyed(const shell::RunEventHandler& handler) {
     shell::Builder builder;
     std::vector<std::string> seen;
     builder.on_window_event([&](const shell::Window& w, const shell::WindowEvent& e) {
+        if (e.kind == shell::WindowEvent::Kind::Mapped) return;
         seen.push_back((e.kind == shell::WindowEvent::Kind::CloseRequested ? "close " : "gone ") +
                        e.label);
         if (e.kind == shell::WindowEvent::Kind::CloseRequested && e.label == "editor") {

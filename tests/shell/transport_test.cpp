@@ -377,7 +377,7 @@ TEST(Transport, ClosingAWindowDuringACallIsSafe) {
                                                              {Kind::Destroyed, "closer"}};
     std::vector<std::pair<Kind, std::string>> got;
     for (const auto& e : seen().window_events)
-        if (e.second == "closer") got.push_back(e);
+        if (e.second == "closer" && e.first != Kind::Mapped) got.push_back(e);
     EXPECT_EQ(got, expected);
 }
 
