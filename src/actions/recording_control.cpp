@@ -138,7 +138,7 @@ RecordingResult start_recording(const Program& program) {
         if (auto refreshed = refresh_tray(program); !refreshed) return refreshed;
         return std::unexpected(capture::display_text(recorder.error()));
     }
-    back_to(Running{std::move(*recorder), path, std::chrono::steady_clock::now()});
+    back_to(Running{std::move(*recorder), path, program.now()});
 
     program.host.emit("recording-started", "null");
     if (auto refreshed = refresh_tray(program); !refreshed) return refreshed;
@@ -173,10 +173,10 @@ RecordingResult cancel_recording(const Program& program) {
 }
 
 std::optional<std::chrono::steady_clock::duration> recording_elapsed(const Program& program) {
+    const auto now = program.now();
     return program.session.recording_slot().with(
-        [](SlotValue& v) -> std::optional<std::chrono::steady_clock::duration> {
-            if (auto* r = std::get_if<Running>(&v))
-                return std::chrono::steady_clock::now() - r->started;
+        [now](SlotValue& v) -> std::optional<std::chrono::steady_clock::duration> {
+            if (auto* r = std::get_if<Running>(&v)) return now - r->started;
             return std::nullopt;
         });
 }

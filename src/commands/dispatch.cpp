@@ -44,7 +44,7 @@ struct Call {
     auto var = (expr);             \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// ---- the 28, each reading its arguments in table order ----
+// ---- the 29, each reading its arguments in table order ----
 
 Outcome do_shot_png(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
@@ -86,6 +86,7 @@ Outcome do_run_action(Call& c) {
 }
 Outcome do_edit_current(Call& c) { return edit_current(c.program); }
 Outcome do_close_window(Call& c) { return close_window(c.program, c.request.label); }
+Outcome do_recording_elapsed(Call& c) { return recording_elapsed(c.program); }
 Outcome do_overlay_info(Call& c) { return overlay_info(c.program, c.request.label); }
 Outcome do_overlay_ready(Call& c) { return overlay_ready(c.program, c.request.label); }
 Outcome do_overlay_finish(Call& c) {
@@ -149,7 +150,7 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 28> kTable{{
+constexpr std::array<Entry, 29> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
     // Shrinking and encoding a 4K shot takes a worker some 20 ms.
     {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},
@@ -165,6 +166,7 @@ constexpr std::array<Entry, 28> kTable{{
     {"run_action", do_run_action, Run::Inline},
     {"edit_current", do_edit_current, Run::Inline},
     {"close_window", do_close_window, Run::Inline},
+    {"recording_elapsed", do_recording_elapsed, Run::Inline},
     {"overlay_info", do_overlay_info, Run::Inline},
     {"overlay_ready", do_overlay_ready, Run::Inline},
     {"overlay_finish", do_overlay_finish, Run::Inline},
@@ -181,8 +183,8 @@ constexpr std::array<Entry, 28> kTable{{
     {"install_update", do_install_update_body, Run::Thread},
 }};
 
-constexpr std::array<std::string_view, 28> kNames = [] {
-    std::array<std::string_view, 28> names{};
+constexpr std::array<std::string_view, 29> kNames = [] {
+    std::array<std::string_view, 29> names{};
     for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].name;
     return names;
 }();

@@ -1,5 +1,5 @@
 #pragma once
-// The program's command handler: matches the 28 command names byte for byte, reads each
+// The program's command handler: matches the 29 command names byte for byte, reads each
 // command's arguments in its fixed order (the first that fails rejects the call), runs the
 // body inline or, for the five waiting commands, as a task on the worker pool, and answers.
 // The image uploads and the reduced shot are read and checked inline; their decoding,
@@ -14,11 +14,11 @@
 
 namespace kelpmoor_lib::commands {
 
-// False when the name is none of the 28; the call is then rejected with "Command {} not
+// False when the name is none of the 29; the call is then rejected with "Command {} not
 // found" (name matching is exact: case, blanks and length all count).
 bool dispatch(const actions::Program& program, shell::Request request, shell::Responder responder);
 
-// The 28 names, in table order.
+// The 29 names, in table order.
 std::span<const std::string_view> command_names();
 
 }  // namespace kelpmoor_lib::commands

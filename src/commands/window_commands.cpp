@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/recording_control.hpp"
 #include "actions/runner.hpp"
 #include "commands/error_texts.hpp"
 #include "windows/kinds.hpp"
@@ -32,6 +33,13 @@ Outcome run_action(const Program& program, std::string_view id) {
     if (!action) return rejected(fmt::format("Unbekannte Aktion {}", id));
     actions::dispatch_action(program, *action);
     return null_reply();
+}
+
+Outcome recording_elapsed(const Program& program) {
+    const auto elapsed = actions::recording_elapsed(program);
+    if (!elapsed) return null_reply();
+    return json_reply(
+        fmt::format("{}", std::chrono::duration_cast<std::chrono::milliseconds>(*elapsed).count()));
 }
 
 }  // namespace kelpmoor_lib::commands

@@ -14,5 +14,8 @@ using actions::Program;
 Outcome close_window(const Program& program, std::string_view label);
 Outcome edit_current(const Program& program);
 Outcome run_action(const Program& program, std::string_view id);
+// The running recording's age in whole milliseconds, null while none runs: a recording view
+// whose page subscribed after "recording-started" learns the state it missed.
+Outcome recording_elapsed(const Program& program);
 
 }  // namespace kelpmoor_lib::commands

@@ -9,10 +9,12 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "actions/recording_control.hpp"
 #include "actions/session.hpp"
 #include "call_helpers.hpp"
 #include "commands/records.hpp"
 #include "fakes/fake_program.hpp"
+#include "fakes/fake_video_sink.hpp"
 #include "fakes/temp_folder.hpp"
 #include "hotkeys/accelerator.hpp"
 #include "hotkeys/hotkey_registry.hpp"
@@ -181,6 +183,30 @@ void set_up_settings(FakeProgram& p, const json& given, const fs::path& dir) {
     // A folder where the temporary file would go: the save fails with the system's text.
     if (given.value("unwritable", false)) fs::create_directory(dir / "settings.json.tmp");
 }
+
+// The recording slot: "prepared" (a small area of display 1), or {"runningFor": ms}, started
+// that long before the call on the fake frame source. Its ticker is not run.
+void set_up_recording(FakeProgram& p, const json& given, const fs::path& dir) {
+    if (!given.contains("recording")) return;
+    const json& recording = given["recording"];
+    ASSERT_TRUE(km::actions::prepare_recording(p.program, 1, {0, 0, 1920, 1080}, {0, 0, 64, 48}));
+    if (recording == "prepared") return;
+    p.change_settings([&](km::settings::Settings& s) { s.saveFolder = dir; });
+    p.program.make_recording_sink =
+        [log = std::make_shared<kelpmoor_test::SinkLog>()](
+            km::files::UniqueFd) -> std::unique_ptr<km::recording::VideoSink> {
+        return std::make_unique<kelpmoor_test::FakeVideoSink>(log);
+    };
+    ASSERT_TRUE(km::actions::start_recording(p.program));
+    (void)p.runner.take_thread();
+    p.clock += std::chrono::milliseconds(recording.at("runningFor").get<int64_t>());
+}
+
+// Ends a recording the case started, before the program it runs in goes.
+struct StopsRecording {
+    FakeProgram& p;
+    ~StopsRecording() { (void)km::actions::stop_recording(p.program); }
+};
 
 km::shell::Request request_of(const json& r) {
     km::shell::Request request;
@@ -379,6 +405,8 @@ void replay_case(const json& raw_case) {
     set_up_desktop(p);
     set_up_shots(p, given);
     set_up_settings(p, given, dir.path());
+    const StopsRecording stops{p};
+    set_up_recording(p, given, dir.path());
     if (::testing::Test::HasFatalFailure()) return;
 
     Caught caught;

@@ -40,6 +40,7 @@ export interface ContractGiven {
   unwritable?: boolean;
   folder?: string | null;
   overlay?: unknown;
+  recording?: "prepared" | { runningFor: number };
 }
 
 export interface ContractCase {
@@ -408,6 +409,8 @@ export class FakeBackend {
     reject: "Die Update-Suche ist fehlgeschlagen: Updater does not have any endpoints set.",
   };
   installRejection: string | null = null;
+  // How long the running recording has run (ms); null while none runs.
+  recordingElapsed: number | null = null;
 
   constructor(
     private readonly cases: ContractCase[] = [],
@@ -433,6 +436,9 @@ export class FakeBackend {
     this.unwritable = given?.unwritable ?? false;
     this.folder = given?.folder ?? null;
     this.update = given?.update ?? null;
+    const recording = given?.recording;
+    this.recordingElapsed =
+      typeof recording === "object" && recording !== null ? recording.runningFor : null;
     this.givenKey = canonical(given ?? {});
   }
 
@@ -590,6 +596,8 @@ export class FakeBackend {
         return this.actionRejection === null ? json("null") : reject(this.actionRejection);
       case "close_window":
         return json("null");
+      case "recording_elapsed":
+        return json(this.recordingElapsed === null ? "null" : String(this.recordingElapsed));
       case "overlay_info":
         return json(this.overlay === null ? "null" : writeOverlayInfo(this.overlay as OverlayInfo));
       case "overlay_ready":

@@ -47,6 +47,11 @@ export function onRecordingStarted(callback: () => void): Promise<() => void> {
   return listen<unknown>("recording-started", () => callback());
 }
 
+// How long the running recording has run, in milliseconds; null while none runs.
+export function queryRecordingElapsed(): Promise<number | null> {
+  return invoke("recording_elapsed");
+}
+
 export function runAction(id: ActionId): Promise<void> {
   return dropped(invoke("run_action", { id }));
 }

@@ -143,6 +143,7 @@ describe("the fake back end's model agrees with the contract", () => {
       "overlay_info",
       "overlay_ready",
       "pin_shot",
+      "recording_elapsed",
       "resume_hotkeys",
       "screen_access",
       "set_settings",
@@ -182,6 +183,7 @@ const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
   open_images: { keys: ["paths"], call: (a) => bindings.openImages(a["paths"] as string[]) },
   copy_text: { keys: ["text"], call: (a) => bindings.copyText(a["text"] as string) },
   screen_access: { keys: [], call: () => bindings.queryScreenAccess() },
+  recording_elapsed: { keys: [], call: () => bindings.queryRecordingElapsed() },
   open_screen_access_settings: { keys: [], call: () => bindings.openScreenAccessSettings() },
   get_settings: { keys: [], call: () => bindings.getSettings() },
   set_settings: {

@@ -91,3 +91,26 @@ describe("recording bar", () => {
     await page.close();
   });
 });
+
+describe("a recording view whose page comes up after recording-started", () => {
+  it.each(["recording-bar", "recording-frame"])(
+    "%s asks and shows the running look with the time run so far",
+    async (label) => {
+      fake.recordingElapsed = 65_400;
+      const { page, errors } = await open(fake, label, "", {
+        beforeLoad: (page) => page.clock.setFixedTime(1_000_000),
+      });
+      if (label === "recording-bar") {
+        const time = page.locator(".recording-time");
+        await time.waitFor();
+        expect(await time.innerText()).toBe("1:05");
+        expect(await page.locator(".recording-stop").count()).toBe(1);
+      } else {
+        await page.locator(".recording-frame.running").waitFor();
+      }
+      expect(fake.requests.filter((call) => call.command === "recording_elapsed")).toHaveLength(1);
+      expect(errors).toEqual([]);
+      await page.close();
+    },
+  );
+});

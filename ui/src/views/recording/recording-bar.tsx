@@ -16,7 +16,8 @@ const cancel = fireAndForget(() => runAction("record-cancel"));
 function useElapsed(start: number | null): number {
   const [seconds, setSeconds] = useState(0);
   useLayoutEffect(() => {
-    setSeconds(0);
+    // 0:00 for a start just now; a start learnt late shows its time at once.
+    setSeconds(start === null ? 0 : elapsedSeconds(Date.now(), start));
     if (start === null) return;
     const timer = setInterval(() => setSeconds(elapsedSeconds(Date.now(), start)), 250);
     return () => clearInterval(timer);
