@@ -58,16 +58,19 @@ bench_pss_row() {
     "$web" "$net" "$3" "$([ "$total" -le "$3" ] && echo met || echo MISSED)"
 }
 
-# What a process holds, for finding where memory goes: anonymous memory, the PSS of the software
-# GL's compiler (libLLVM), Mesa/EGL mapped or not, its threads.   bench_process_detail <pid> <name>
+# What a process holds, for finding where memory goes: its private and anonymous memory, the
+# PSS of the software GL's compiler (libLLVM), Mesa/EGL mapped or not, its threads.   bench_process_detail <pid> <name>
 bench_process_detail() {
-  local anon llvm gl threads
+  local anon own llvm gl threads
   anon=$(awk '/^Anonymous:/ {printf "%.0f", $2 / 1024}' "/proc/$1/smaps_rollup" 2>/dev/null)
+  # Its own pages, which other programs mapping the same libraries do not change (PSS they do).
+  own=$(awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.0f", kb / 1024}' \
+    "/proc/$1/smaps_rollup" 2>/dev/null)
   llvm=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {lib = ($NF ~ /libLLVM/)} lib && /^Pss:/ {kb += $2}
     END {printf "%.0f", kb / 1024}' "/proc/$1/smaps" 2>/dev/null)
   gl=$(grep -cE 'libEGL|libGLX|libgallium|_dri\.so|swrast' "/proc/$1/maps" 2>/dev/null)
   threads=$(awk '/^Threads:/ {print $2}' "/proc/$1/status" 2>/dev/null)
-  echo "  $2 (pid $1): anon ${anon:-?} MB, libLLVM ${llvm:-0} MB, GL mappings ${gl:-0}, threads ${threads:-?}"
+  echo "  $2 (pid $1): private ${own:-?} MB, anon ${anon:-?} MB, libLLVM ${llvm:-0} MB, GL mappings ${gl:-0}, threads ${threads:-?}"
 }
 
 # bench_process_detail for the program and each process it started.

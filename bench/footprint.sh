@@ -116,6 +116,49 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       echo "cold start with an image path → window mapped (polled): $(((t1 - t0) / 1000000)) ms, image drawn $(((t2 - t0) / 1000000)) ms (target ≤ 1000, ≤ 1400 polled)"
       e2e_stop
       ;;
+    recording)
+      # As bench/recording_bench.sh: screen-like content scrolling on other cores; the program
+      # (all its processes) and ffmpeg each record 10 s on cores 0 and 1, their CPU compared.
+      screens=$(dirname "$(ls "$here"/../../shared/fixtures/screens/ui1080.png \
+        "$here"/../../../shared/fixtures/screens/ui1080.png 2>/dev/null | head -n1)")
+      others=2-$(($(nproc) - 1))
+      taskset -c "$others" ffplay -loglevel error -an -noborder -left 0 -top 0 -f lavfi \
+        -i "movie=$screens/ui1080.png:loop=0,setpts=N/30/TB,scroll=vertical=0.004" &
+      E2E_FAKES+=($!)
+      mkdir -p "$E2E_HOME/videos"
+      e2e_settings "\"saveFolder\": \"$E2E_HOME/videos\"" '"hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}'
+      e2e_fake "$notes" notification_daemon.py "$notes"
+      e2e_start taskset -c 0,1 "$build/tovrin"
+      bar_open() { e2e_visible_window '^Bildschirmaufnahme$'; }
+      for _ in $(seq 30); do
+        xdotool key ctrl+shift+5
+        for _ in $(seq 10); do [ -n "$(bar_open)" ] && break 2; sleep 0.1; done
+      done
+      [ -n "$(bar_open)" ] || e2e_fail "the hotkey did not prepare a recording"
+      sleep 2
+      # CPU seconds of the program and the processes it started.
+      cpu() {
+        local pid sum=0
+        for pid in "$E2E_PID" $(pgrep -P "$E2E_PID"); do
+          sum=$((sum + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+        done
+        awk -v t="$sum" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
+      }
+      before=$(cpu)
+      xdotool key ctrl+shift+5
+      sleep 10
+      xdotool key ctrl+shift+5
+      e2e_wait_for_text "$notes" "Bildschirmaufnahme gesichert" 20 || e2e_fail "the recording was not saved"
+      ours=$(awk -v a="$before" -v b="$(cpu)" 'BEGIN { printf "%.2f", b - a }')
+      e2e_stop
+      preset=$("$build/bench/recording_bench" preset 1920 1080)
+      rate=$(awk 'BEGIN { printf "%d", 1920 * 1080 * 30 * 0.15 }')
+      /usr/bin/time -f "%U %S" -o "$E2E_HOME/time" taskset -c 0,1 ffmpeg -v error -f x11grab \
+        -framerate 30 -video_size 1920x1080 -i "$DISPLAY" -t 10 -fps_mode passthrough \
+        -pix_fmt yuv420p -b:v "$rate" -c:v libx264 -preset "$preset" "$E2E_HOME/ffmpeg.mp4"
+      theirs=$(awk '{ printf "%.2f", $1 + $2 }' "$E2E_HOME/time")
+      echo "recording 1080p30 10 s, CPU of all the program's processes: $ours s, ffmpeg x11grab libx264 $preset: $theirs s, ratio $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }') (target ≤ 0.8)"
+      ;;
   esac
   exit 0
 fi
@@ -153,6 +196,7 @@ if group copy; then
     sed 's/(target <= 1000)/(target ≤ 500)/'
 fi
 if group recording; then
+  session 1920x1080 recording
   "$here/recording_bench.sh" 1920x1080 10 0,1 | grep -E '^size|median CPU' |
     sed 's/ratio \(.*\)/ratio \1 (engine only, main process; target ≤ 0.8 for all the program'"'"'s processes)/'
 fi

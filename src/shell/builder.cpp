@@ -139,6 +139,10 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     read_command_line(core);
 
     gdk_set_allowed_backends("x11");
+    // Without acceleration nothing draws with GL in this process, yet GDK's probe for it loads
+    // the software GL driver and its thread pool. A value of the user's own stands.
+    if (acceleration_policy() == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("cannot open the X11 display"));
     detail::set_default_window_icon(assets);
