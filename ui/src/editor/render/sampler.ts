@@ -34,5 +34,7 @@ export function createPixelSampler(
   if (surface === null) return samplerFromPixels(null, width, height);
   surface.drawImage(image, 0, 0);
   const data = surface.getImageData(0, 0, width, height).data;
+  // Only the copy is read from here on: the surface's own pixels go at once.
+  surface.canvas.width = 0;
   return samplerFromPixels(data, width, height);
 }
