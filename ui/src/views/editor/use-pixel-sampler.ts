@@ -12,20 +12,21 @@ export function usePixelSampler(
 ): PixelSampler | null {
   const [sampler, setSampler] = useState<PixelSampler | null>(null);
   useEffect(() => {
-    if (image === null) {
-      setSampler(null);
-      return;
-    }
-    if (!drawn) return;
+    if (image === null || !drawn) return;
+    let made: PixelSampler | null = null;
     let timer: ReturnType<typeof setTimeout> | null = null;
     const frame = requestAnimationFrame(() => {
       timer = setTimeout(() => {
-        setSampler(createPixelSampler(image, info.width, info.height));
+        made = createPixelSampler(image, info.width, info.height);
+        setSampler(made);
       }, 0);
     });
+    // Another image, or none while hidden: this one's copy goes at once.
     return () => {
       cancelAnimationFrame(frame);
       if (timer !== null) clearTimeout(timer);
+      made?.release();
+      setSampler(null);
     };
   }, [image, drawn]);
   return sampler;
