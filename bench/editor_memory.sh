@@ -5,7 +5,9 @@
 # One 1920x1080 session. Idle (no window open); a full-screen capture (Ctrl+Shift+1, editor on)
 # shown in the editor, then the editor hidden (Escape); then a fresh start with a 16384x8192 PNG
 # as its argument: the peak while it opens, 30 s after the editor showed, and after hiding it.
-# Prints one line per figure, "name: value (target ...)"; MB are 10^6 bytes.
+# Prints one line per figure, "name: value (target ...)"; MB are 10^6 bytes. PSS shares the
+# libraries' pages among every process that maps them, so it falls while other programs of the
+# same libraries run; the moments also print private memory, which they do not move.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -32,6 +34,14 @@ pss_now() {
   for pid in $(pgrep -P "$E2E_PID" -f WebKitNetworkProcess); do network=$((network + $(pss_of "$pid"))); done
   echo "$main $web $network"
 }
+# Private memory in kB (clean and dirty) of the program and its web and network processes.
+private_now() {
+  local pid sum=0
+  for pid in "$E2E_PID" $(pgrep -P "$E2E_PID" -f 'WebKit(Web|Network)Process'); do
+    sum=$((sum + $(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)))
+  done
+  echo "$sum"
+}
 mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
 # Prints the moment's lines: each process and the sum (with the sum's target, if given).
 report() {  # <moment> <main kB> <web kB> <network kB> [total target]
@@ -40,6 +50,7 @@ report() {  # <moment> <main kB> <web kB> <network kB> [total target]
   echo "$1, web process PSS: $(mb "$3") MB"
   echo "$1, network process PSS: $(mb "$4") MB"
   echo "$1, total PSS: $(mb "$total") MB${5:+ (target $5)}"
+  echo "$1, total private: $(mb "$(private_now)") MB"
 }
 editor_shown() { [ -n "$(e2e_visible_window '^Tovrin$')" ]; }
 hide_editor() {
@@ -126,10 +137,12 @@ read -r main web network < <(pss_now)
 echo "16384x8192 PNG in the editor 30 s later, main PSS: $(mb "$main") MB, $(per_pixel "$main" "$idle_main") B/px above idle (target $(huge_target main "$idle_main"))"
 echo "16384x8192 PNG in the editor 30 s later, web process PSS: $(mb "$web") MB, $(per_pixel "$web" "$idle_web") B/px above idle (target $(huge_target "web process" "$idle_web"))"
 echo "16384x8192 PNG in the editor 30 s later, total PSS: $(mb $((main + web + network))) MB"
+echo "16384x8192 PNG in the editor 30 s later, total private: $(mb "$(private_now)") MB"
 hide_editor
 sleep 10
 read -r main web network < <(pss_now)
 echo "16384x8192 PNG, editor hidden 10 s, web process PSS: $(mb "$web") MB (target: back near idle, $(mb "$idle_web") MB)"
 echo "16384x8192 PNG, editor hidden 10 s, main PSS: $(mb "$main") MB (the shot stays current)"
 echo "16384x8192 PNG, editor hidden 10 s, total PSS: $(mb $((main + web + network))) MB"
+echo "16384x8192 PNG, editor hidden 10 s, total private: $(mb "$(private_now)") MB"
 e2e_stop
