@@ -1,5 +1,6 @@
 import type { RefObject } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { KeptImage } from "../editor/render/kept-image";
 import {
   fetchCurrentShot,
   fetchShotPng,
@@ -43,7 +44,8 @@ function releaseShot(shot: LoadedShot): void {
 }
 
 async function loadEditorImage(info: ShotInfo): Promise<EditorImage> {
-  return { image: await createImageBitmap(await fetchShotPng(info.id)), info };
+  const png = await fetchShotPng(info.id);
+  return { image: new KeptImage(png, await createImageBitmap(png)), info };
 }
 
 function deferredSignal(): { wait: Promise<void>; fire: () => void } {
@@ -105,7 +107,7 @@ export async function loadEditorShot(
 
 function releaseEditorShot(shot: EditorShot): void {
   if (shot.first !== null) URL.revokeObjectURL(shot.first.src);
-  shot.loaded?.image.close();
+  shot.loaded?.image.release();
 }
 
 function useLoader<S>(

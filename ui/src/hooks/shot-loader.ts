@@ -1,4 +1,5 @@
 // What `useShot` does, without Preact, so its ordering rules are tested in plain Node.
+import type { KeptImage } from "../editor/render/kept-image";
 import type { ShotInfo } from "../ipc/types";
 
 export interface LoadedShot {
@@ -10,9 +11,10 @@ export interface LoadedShot {
 }
 
 // The editor's full image: decoded into a bitmap, which the canvas draws in a few
-// milliseconds; a 4K image element's first drawing measured up to 450 ms in WebKitGTK.
+// milliseconds; a 4K image element's first drawing measured up to 450 ms in WebKitGTK. The
+// bitmap is given back while the editor is hidden and decoded again from the PNG when shown.
 export interface EditorImage {
-  image: ImageBitmap;
+  image: KeptImage;
   info: ShotInfo;
 }
 

@@ -416,6 +416,76 @@ describe("a shot announced again", () => {
   });
 });
 
+// The window's visibility as the test sets it, and every bitmap and canvas the page makes.
+async function watchSurfaces(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const host = window as unknown as Record<string, unknown>;
+    const bitmaps: ImageBitmap[] = [];
+    const canvases: HTMLCanvasElement[] = [];
+    const create = window.createImageBitmap.bind(window);
+    window.createImageBitmap = (async (...args: Parameters<typeof createImageBitmap>) => {
+      const bitmap = await create(...args);
+      bitmaps.push(bitmap);
+      return bitmap;
+    }) as typeof createImageBitmap;
+    const createElement = document.createElement.bind(document);
+    document.createElement = (name: string, options?: ElementCreationOptions) => {
+      const element = createElement(name, options);
+      if (element instanceof HTMLCanvasElement) canvases.push(element);
+      return element;
+    };
+    // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
+    host["__heldPixels"] = () =>
+      bitmaps.reduce((sum, b) => sum + b.width * b.height, 0) +
+      [...canvases, ...document.querySelectorAll("canvas")].reduce(
+        (sum, c) => sum + c.width * c.height,
+        0,
+      );
+    let state: DocumentVisibilityState = "visible";
+    Object.defineProperty(document, "visibilityState", { get: () => state });
+    host["__setVisible"] = (visible: boolean) => {
+      state = visible ? "visible" : "hidden";
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+  });
+}
+
+describe("a hidden window", () => {
+  it("gives back the canvases and bitmaps, and draws the same pixels when shown again", async () => {
+    const shot = fake.addShot(screen, 1);
+    fake.current = shot.id;
+    const { page, errors } = await open(fake, "editor", "", { beforeLoad: watchSurfaces });
+    await page.locator(".canvas").waitFor();
+    await drawRectangle(page);
+    // A move drags the rectangle: the drag keeps layers below it.
+    await dragOnCanvas(page, [1000, 600], [1100, 650]);
+    const pixels = () =>
+      page.locator(".canvas").evaluate((c) => (c as HTMLCanvasElement).toDataURL());
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    const before = await pixels();
+    const held = () =>
+      page.evaluate(() => (window as unknown as { __heldPixels: () => number }).__heldPixels());
+    expect(await held()).toBeGreaterThan(2 * 1920 * 1080);
+    const setVisible = (visible: boolean) =>
+      page.evaluate(
+        (v) => (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(v),
+        visible,
+      );
+
+    await setVisible(false);
+    await expect.poll(() => page.locator(".canvas").count()).toBe(0);
+    // What is left is scratch of a few pixels.
+    await expect.poll(held).toBeLessThan(1000);
+    await expect.poll(() => page.locator(".count").textContent()).toBe("Markierungen 1");
+
+    await setVisible(true);
+    await page.locator(".canvas").waitFor();
+    await expect.poll(pixels).toBe(before);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
+
 describe("zoom", () => {
   it("shows a fit value below 5 % as it is", async () => {
     // 2000 × 1200 pixels at scale 0.1: 20000 × 12000 points in a stage of a few hundred.

@@ -163,6 +163,26 @@ describe("createPixelSampler", () => {
     expect(empty.at(1, 1)).toBeNull();
   });
 
+  it("reads an image taller than its band whole, and nothing once released", () => {
+    // 4096 wide: bands of 512 rows, the last of 6.
+    const image = nodeHost.createSurface(4096, 1030);
+    if (image === null) throw new Error("no canvas");
+    const rows: [number, string, { r: number; g: number; b: number }][] = [
+      [511, "#010203", { r: 1, g: 2, b: 3 }],
+      [512, "#040506", { r: 4, g: 5, b: 6 }],
+      [1023, "#070809", { r: 7, g: 8, b: 9 }],
+      [1029, "#0a0b0c", { r: 10, g: 11, b: 12 }],
+    ];
+    for (const [y, color] of rows) {
+      image.fillStyle = color;
+      image.fillRect(4000, y, 1, 1);
+    }
+    const sampler = createPixelSampler(image.canvas, 4096, 1030, nodeHost);
+    expect(rows.map(([y]) => sampler.at(4000, y))).toEqual(rows.map(([, , rgb]) => rgb));
+    sampler.release();
+    expect(sampler.at(4000, 511)).toBeNull();
+  });
+
   it("asks its host for a surface that is read often", () => {
     const image = nodeHost.createSurface(2, 2);
     if (image === null) throw new Error("no canvas");

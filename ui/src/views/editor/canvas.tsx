@@ -71,7 +71,16 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     [],
   );
   useEffect(() => () => scheduler.cancel(), []);
-  useEffect(() => () => layers.clear(), []);
+  // Unmounted (another shot, or the window hidden): the layers and the canvas's own pixels are
+  // given back at once rather than whenever the element is collected.
+  useEffect(
+    () => () => {
+      layers.clear();
+      const canvas = canvasRef.current;
+      if (canvas !== null) canvas.width = canvas.height = 0;
+    },
+    [],
+  );
   useEffect(() => {
     scheduler.request();
   }, [doc, image, state.editingId, state.selectedId, state.marquee, viewScale]);

@@ -27,11 +27,12 @@ import {
   zoomBy,
   type ZoomMode,
 } from "../../editor/zoom/zoom";
-import { fitScale, useElementSize, type EditorShot } from "../../hooks";
+import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
 import { copyText, runAction, type Settings } from "../../ipc";
 import { onMenu } from "../../ipc/shell";
 import * as flows from "./flows";
 import { isTextEntry } from "./text-entry";
+import { usePageVisible } from "./use-page-visible";
 import { usePixelSampler } from "./use-pixel-sampler";
 import { useToast } from "./use-toast";
 
@@ -73,7 +74,13 @@ export function useEditorController(
   const [unit, setUnit] = useState<SizeUnit>("pt");
   const [toast, showToast] = useToast();
   const [drawn, setDrawn] = useState(false);
-  const sampler = usePixelSampler(shot.loaded, drawn);
+  const visible = usePageVisible();
+  const image = useShownImage(shot.loaded, visible);
+  const sampler = usePixelSampler(image, shot.info, drawn);
+  // A canvas drawn again after the window showed again makes the sampler anew.
+  useEffect(() => {
+    if (image === null) setDrawn(false);
+  }, [image]);
   const openText = useRef<(() => string) | null>(null);
   const stageRef = useRef<HTMLElement>(null);
   const stage = useElementSize(stageRef);
@@ -95,7 +102,7 @@ export function useEditorController(
   const wiring = useMemo(() => {
     const dispatch = (action: EditorAction) => void store.dispatch(action);
     const flowContext: flows.FlowContext = {
-      image: () => live.current.shot.full.then((full) => full.image),
+      image: () => live.current.shot.full.then((full) => full.image.acquire()),
       doc: () => store.getState().doc,
       marquee: () => store.getState().marquee,
       settings: () => live.current.settings,
@@ -184,6 +191,8 @@ export function useEditorController(
     dispatch: wiring.dispatch,
     run: wiring.run,
     stageRef,
+    // The bitmap the canvas draws; null while none is loaded or the window is hidden.
+    image,
     measured: stage.width > 0 && stage.height > 0,
     zoom,
     viewScale: zoom / doc.scale,
@@ -223,4 +232,28 @@ function keyContext(now: EditorState) {
     marqueeShown: now.marquee !== null,
     scale: now.doc.scale,
   };
+}
+
+// The shot's full image while the window shows it. Hiding gives the bitmap back (the canvas
+// showing it is gone by then); showing decodes it again from the PNG.
+function useShownImage(loaded: EditorImage | null, visible: boolean): ImageBitmap | null {
+  const [, redraw] = useState(0);
+  const kept = loaded?.image ?? null;
+  useEffect(() => {
+    if (kept === null) return;
+    if (!visible) {
+      kept.release();
+      return;
+    }
+    if (kept.current !== null) return;
+    let live = true;
+    kept.acquire().then(
+      () => live && redraw((n) => n + 1),
+      (error: unknown) => console.error(error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [kept, visible]);
+  return visible ? (kept?.current ?? null) : null;
 }

@@ -41,9 +41,9 @@ export function EditorView({
                 height={doc.crop.height * viewScale}
               />
             )}
-            {editor.measured && loaded !== null && (
+            {editor.measured && editor.image !== null && (
               <AnnotationCanvas
-                image={loaded.image}
+                image={editor.image}
                 store={editor.store}
                 state={state}
                 viewScale={viewScale}

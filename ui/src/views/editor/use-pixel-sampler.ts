@@ -1,23 +1,33 @@
 import { useEffect, useState } from "preact/hooks";
 import { createPixelSampler, type PixelSampler } from "../../editor/render/sampler";
-import type { EditorImage } from "../../hooks";
+import type { ShotInfo } from "../../ipc";
 
 // The read-back blocks the page for a quarter of a second on a 4K shot, so the sampler is built
-// once the canvas has drawn the shot and that frame is on the screen.
-export function usePixelSampler(shot: EditorImage | null, drawn: boolean): PixelSampler | null {
+// once the canvas has drawn the shot and that frame is on the screen. Without an image (none
+// loaded, or given back while hidden) there is none.
+export function usePixelSampler(
+  image: ImageBitmap | null,
+  info: ShotInfo,
+  drawn: boolean,
+): PixelSampler | null {
   const [sampler, setSampler] = useState<PixelSampler | null>(null);
   useEffect(() => {
-    if (!drawn || shot === null) return;
+    if (image === null || !drawn) return;
+    let made: PixelSampler | null = null;
     let timer: ReturnType<typeof setTimeout> | null = null;
     const frame = requestAnimationFrame(() => {
       timer = setTimeout(() => {
-        setSampler(createPixelSampler(shot.image, shot.info.width, shot.info.height));
+        made = createPixelSampler(image, info.width, info.height);
+        setSampler(made);
       }, 0);
     });
+    // Another image, or none while hidden: this one's copy goes at once.
     return () => {
       cancelAnimationFrame(frame);
       if (timer !== null) clearTimeout(timer);
+      made?.release();
+      setSampler(null);
     };
-  }, [shot, drawn]);
+  }, [image, drawn]);
   return sampler;
 }
