@@ -59,7 +59,7 @@ struct Program {
     // The program's own services.
     hotkeys::Hotkeys& hotkeys;
     recording::Recorder& recorder;
-    RecordingSinkMaker make_recording_sink;  // empty: H.264
+    RecordingSinkMaker make_recording_sink;  // empty: no sink (the start fails)
     updater::FacilityOptions update;         // the updater's configuration
     std::chrono::milliseconds recording_tick{500};
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;

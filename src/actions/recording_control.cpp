@@ -11,7 +11,6 @@
 #include "capture/monitors.hpp"
 #include "files/save_folder.hpp"
 #include "logging/log.hpp"
-#include "recording/h264_sink.hpp"
 #include "tray/tray.hpp"
 #include "windows/windows.hpp"
 
@@ -120,9 +119,7 @@ RecordingResult start_recording(const Program& program) {
     auto fd = std::make_shared<files::UniqueFd>(std::move(file->fd));
     auto recorder = program.recorder.spawn_recorder(
         prepared->display_id, prepared->area,
-        [fd, &make = program.make_recording_sink] {
-            return make ? make(std::move(*fd)) : recording::make_h264_sink(std::move(*fd));
-        },
+        [fd, &make = program.make_recording_sink] { return make ? make(std::move(*fd)) : nullptr; },
         std::move(own));
     if (!recorder) {
         // The recorder has removed its own file already.
