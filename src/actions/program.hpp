@@ -60,7 +60,9 @@ struct Program {
     hotkeys::Hotkeys& hotkeys;
     recording::Recorder& recorder;
     RecordingSinkMaker make_recording_sink;  // empty: no sink (the start fails)
-    updater::FacilityOptions update;         // the updater's configuration
+    // Readies what make_recording_sink needs when a recording is prepared; returns at once.
+    std::function<void()> warm_recording_sink;
+    updater::FacilityOptions update;  // the updater's configuration
     std::chrono::milliseconds recording_tick{500};
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 

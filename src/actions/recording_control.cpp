@@ -91,6 +91,7 @@ RecordingResult prepare_recording(const Program& program, uint32_t display_id,
     // Dropping the running value only signals its recorder, which keeps its file.
     dropped.reset();
     if (!changed) return {};
+    if (program.warm_recording_sink) program.warm_recording_sink();
     const geometry::LogicalRect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
     if (auto opened = windows::open_recording_windows(program.host, region, frame); !opened)
         return opened;

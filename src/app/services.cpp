@@ -71,6 +71,7 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
                                           ocr::languages_from_locale)
              .release();
     auto& runner = *new threads::SystemRunner();
+    const auto h264 = modules::program_module(modules::kRecordingModule);
     auto& recorder = *new recording::Recorder(x11.displays(), frames);
 
     // A pressed hotkey runs its action from the main loop; the record exists by then.
@@ -98,10 +99,9 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         .updates = app.state<updater::Updates>(),
         .hotkeys = hotkeys,
         .recorder = recorder,
-        .make_recording_sink = options.recording_sink
-                                   ? options.recording_sink
-                                   : modules::module_h264_sink_maker(
-                                         modules::program_module(modules::kRecordingModule)),
+        .make_recording_sink =
+            options.recording_sink ? options.recording_sink : modules::module_h264_sink_maker(h264),
+        .warm_recording_sink = [h264] { modules::warm_h264_module(h264); },
         .update = facility_options(app, options.update),
     };
     record = &program;
