@@ -3,7 +3,8 @@
 //   tools/xsession.sh -- build/bench/ocr_bench paste    the paste until the keys are sent
 //   build/bench/ocr_bench lines FILE.png                the lines read from one image, 4 engines
 // The screens come from ../shared/fixtures/screens, or from $TOVRIN_SCREENS_DIR.
-// Start it without OMP_THREAD_LIMIT as a user would: it restarts itself with the limit.
+// It links the engines, so libgomp loads with it: without OMP_THREAD_LIMIT it starts again
+// with the limit the program sets before its text module loads.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,7 +31,6 @@
 #include "ocr/qr.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/tesseract_pool.hpp"
-#include "ocr/thread_limit.hpp"
 #include "platform/linux/x11_platform.hpp"
 
 namespace {
@@ -284,7 +284,8 @@ void print_lines(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ocr::ensure_omp_thread_limit(argv);
+    if (std::getenv("OMP_THREAD_LIMIT") == nullptr && setenv("OMP_THREAD_LIMIT", "1", 1) == 0)
+        execv("/proc/self/exe", argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     std::printf("OMP_THREAD_LIMIT=%s, %u cores, load %s", std::getenv("OMP_THREAD_LIMIT"),
                 std::thread::hardware_concurrency(), [] {

@@ -36,6 +36,8 @@ add_custom_command(
 add_custom_target(icons ALL DEPENDS ${icon_outputs})
 
 install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The modules the program opens when first used; it looks in <bin>/../lib/tovrin.
+install(TARGETS tovrin-ocr tovrin-recording LIBRARY DESTINATION lib/tovrin)
 install(FILES ${data}/${TOVRIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${icons}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${staged}/${TOVRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

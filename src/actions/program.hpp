@@ -59,8 +59,10 @@ struct Program {
     // The program's own services.
     hotkeys::Hotkeys& hotkeys;
     recording::Recorder& recorder;
-    RecordingSinkMaker make_recording_sink;  // empty: H.264
-    updater::FacilityOptions update;         // the updater's configuration
+    RecordingSinkMaker make_recording_sink;  // empty: no sink (the start fails)
+    // Readies what make_recording_sink needs when a recording is prepared; returns at once.
+    std::function<void()> warm_recording_sink;
+    updater::FacilityOptions update;  // the updater's configuration
     std::chrono::milliseconds recording_tick{500};
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 

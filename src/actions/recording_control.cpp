@@ -11,7 +11,6 @@
 #include "capture/monitors.hpp"
 #include "files/save_folder.hpp"
 #include "logging/log.hpp"
-#include "recording/h264_sink.hpp"
 #include "tray/tray.hpp"
 #include "windows/windows.hpp"
 
@@ -96,6 +95,7 @@ RecordingResult prepare_recording(const Program& program, uint32_t display_id,
     // Dropping the running value only signals its recorder, which keeps its file.
     dropped.reset();
     if (!changed) return {};
+    if (program.warm_recording_sink) program.warm_recording_sink();
     const geometry::LogicalRect region{area.x + frame.x, area.y + frame.y, area.width, area.height};
     // Frame and bar of an area before (prepared or running) make way: fresh ones mark the new
     // area, and a bar left in its running look would start the new recording with its Stopp.
@@ -127,9 +127,7 @@ RecordingResult start_recording(const Program& program) {
     auto fd = std::make_shared<files::UniqueFd>(std::move(file->fd));
     auto recorder = program.recorder.spawn_recorder(
         prepared->display_id, prepared->area,
-        [fd, &make = program.make_recording_sink] {
-            return make ? make(std::move(*fd)) : recording::make_h264_sink(std::move(*fd));
-        },
+        [fd, &make = program.make_recording_sink] { return make ? make(std::move(*fd)) : nullptr; },
         std::move(own));
     if (!recorder) {
         // The recorder has removed its own file already.

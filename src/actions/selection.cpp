@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <future>
 
 #include "actions/capture_actions.hpp"
 #include "actions/runner.hpp"
 #include "capture/monitor_shots.hpp"
 #include "capture/monitors.hpp"
-#include "image/encode.hpp"
 #include "logging/log.hpp"
 #include "windows/kinds.hpp"
 #include "windows/windows.hpp"
@@ -43,26 +41,14 @@ const OverlayDisplay* entry_for(const PendingSelection& pending, std::string_vie
     return nullptr;
 }
 
-// Encodes every display as PNG (side by side) and stores them as shots: their ids in order,
-// or the first error with nothing left stored.
+// Stores every display as a frozen shot (encoded only if its PNG is asked for): their ids in
+// order.
 std::expected<std::vector<uint32_t>, std::string> store_frozen(
     const Program& program, const std::vector<capture::MonitorShot>& shots) {
-    // The first display's encoder runs here.
-    std::vector<std::future<std::expected<image::EncodedBytes, image::ImageError>>> later;
-    for (std::size_t i = 1; i < shots.size(); ++i)
-        later.push_back(std::async(std::launch::async,
-                                   [image = shots[i].image] { return image::encode_png(*image); }));
-    std::vector<std::expected<image::EncodedBytes, image::ImageError>> encoded;
-    if (!shots.empty()) encoded.push_back(image::encode_png(*shots[0].image));
-    for (auto& f : later) encoded.push_back(f.get());
-    for (const auto& e : encoded)
-        if (!e) return std::unexpected(std::string(image::display_text(e.error())));
     std::vector<uint32_t> ids;
-    for (std::size_t i = 0; i < shots.size(); ++i)
-        ids.push_back(
-            program.shots
-                .insert(shots[i].image, shots[i].scale, std::move(*encoded[i]), "image/png")
-                .id);
+    ids.reserve(shots.size());
+    for (const auto& shot : shots)
+        ids.push_back(program.shots.insert_frozen(shot.image, shot.scale).id);
     return ids;
 }
 

@@ -29,8 +29,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 
 int run(int argc, char** argv, RunHooks hooks) {
     shell::hold_quit_signals();
-    // Before anything else: the start may be repeated with the variable set.
-    ocr::ensure_omp_thread_limit(argv);
+    // While this is the only thread (setenv races with any other thread's getenv).
+    ocr::set_omp_thread_limit();
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
     updater::init_http();
     updater::take_start_report();

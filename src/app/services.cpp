@@ -7,9 +7,11 @@
 #include "actions/session.hpp"
 #include "app/update_checker.hpp"
 #include "logging/log.hpp"
+#include "modules/module_file.hpp"
+#include "modules/recording_module.hpp"
+#include "modules/text_module.hpp"
 #include "notify/libnotify_notifier.hpp"
 #include "ocr/languages.hpp"
-#include "ocr/tesseract_pool.hpp"
 #include "platform/linux/key_grabber_x11.hpp"
 #include "platform/linux/tray_hosts.hpp"
 #include "platform/linux/x11_frame_source.hpp"
@@ -64,8 +66,12 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
     clipboard::Clipboard* clipboard = new shell::SystemClipboard();
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);
     auto& notifier = *new notify::LibnotifyNotifier();
-    auto& text_engine = *new ocr::TesseractPool(ocr::languages_from_locale);
+    auto& text_engine =
+        *modules::make_module_text_engine(modules::program_module(modules::kTextModule),
+                                          ocr::languages_from_locale)
+             .release();
     auto& runner = *new threads::SystemRunner();
+    const auto h264 = modules::program_module(modules::kRecordingModule);
     auto& recorder = *new recording::Recorder(x11.displays(), frames);
 
     // A pressed hotkey runs its action from the main loop; the record exists by then.
@@ -93,7 +99,9 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         .updates = app.state<updater::Updates>(),
         .hotkeys = hotkeys,
         .recorder = recorder,
-        .make_recording_sink = options.recording_sink,
+        .make_recording_sink =
+            options.recording_sink ? options.recording_sink : modules::module_h264_sink_maker(h264),
+        .warm_recording_sink = [h264] { modules::warm_h264_module(h264); },
         .update = facility_options(app, options.update),
     };
     record = &program;

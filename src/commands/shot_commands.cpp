@@ -61,8 +61,9 @@ bool usable_scale(double scale) { return std::isfinite(scale) && scale > 0.0; }
 
 Outcome shot_png(shots::Shots& shots, uint32_t id) {
     auto png = shots.png(id);  // shared: the copy below is made outside the store's lock
-    if (!png) return rejected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
-    return shell::Reply::bytes(std::vector<uint8_t>(*png), "image/png");
+    if (!png) return rejected(image_error_text(png.error()));
+    if (!*png) return rejected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
+    return shell::Reply::bytes(std::vector<uint8_t>(**png), "image/png");
 }
 
 Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor) {

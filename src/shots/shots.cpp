@@ -1,11 +1,21 @@
 #include "shots/shots.hpp"
 
+#include "image/encode.hpp"
+
 namespace kelpmoor_lib::shots {
 
 ShotInfo Shots::insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
                        std::string mime) {
+    return store(std::move(image), scale,
+                 std::make_shared<const std::vector<uint8_t>>(std::move(png)), std::move(mime));
+}
+
+ShotInfo Shots::insert_frozen(image::SharedImage image, double scale) {
+    return store(std::move(image), scale, nullptr, "image/png");
+}
+
+ShotInfo Shots::store(image::SharedImage image, double scale, PngBytes bytes, std::string mime) {
     ShotInfo info{0, image->width(), image->height(), scale};
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(png));
     Shot dropped;  // a replaced shot (only after wrap-around) is freed outside the lock
     {
         std::lock_guard lock(mutex_);
@@ -66,10 +76,30 @@ std::optional<ShotInfo> Shots::current_info() const {
     return std::nullopt;
 }
 
-PngBytes Shots::png(uint32_t id) const {
+std::expected<PngBytes, image::ImageError> Shots::png(uint32_t id) {
+    image::SharedImage frozen;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = shots_.find(id);
+        if (it == shots_.end()) return nullptr;
+        if (it->second.png) return it->second.png;
+        frozen = it->second.image;
+    }
+    auto encoded = image::encode_png(*frozen);
+    if (!encoded) return std::unexpected(encoded.error());
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*encoded));
     std::lock_guard lock(mutex_);
-    if (auto it = shots_.find(id); it != shots_.end()) return it->second.png;
-    return nullptr;
+    auto it = shots_.find(id);
+    // Another caller may have encoded it meanwhile (the same bytes), or it was removed.
+    if (it == shots_.end() || it->second.image != frozen) return bytes;
+    if (!it->second.png) it->second.png = std::move(bytes);
+    return it->second.png;
+}
+
+bool Shots::png_encoded(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = shots_.find(id);
+    return it != shots_.end() && it->second.png != nullptr;
 }
 
 }  // namespace kelpmoor_lib::shots

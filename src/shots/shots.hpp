@@ -3,6 +3,7 @@
 // (the last delivered result). One mutex; every operation holds it only for the map access.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/image_error.hpp"
 #include "image/rgba_image.hpp"
 
 namespace kelpmoor_lib::shots {
@@ -27,7 +29,7 @@ struct ShotInfo {
 using PngBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct Shot {
-    PngBytes png;
+    PngBytes png;  // none yet for a frozen display until its PNG is asked for
     image::SharedImage image;
     std::string mime;
     ShotInfo info;
@@ -39,6 +41,10 @@ class Shots {
     // changes the current shot.
     ShotInfo insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
                     std::string mime);
+
+    // Stores a frozen display under the next id, like insert; its PNG is encoded only when
+    // png() first asks for it (the overlay paints from the pixels, so most are never encoded).
+    ShotInfo insert_frozen(image::SharedImage image, double scale);
 
     // Makes id current; the previous current shot, when different, is dropped. id need not be
     // in the store.
@@ -53,10 +59,16 @@ class Shots {
 
     // Info of the current shot; none when no id is current or its shot is gone.
     std::optional<ShotInfo> current_info() const;
-    // The PNG bytes of a shot, shared (no copy under the lock).
-    PngBytes png(uint32_t id) const;
+    // The PNG bytes of a shot, shared (no copy under the lock); nullptr when id is gone. A
+    // frozen display's are encoded by the first caller, outside the lock, and kept; the
+    // encoder's error when that fails. Any thread.
+    std::expected<PngBytes, image::ImageError> png(uint32_t id);
+    // Whether the shot's PNG bytes exist yet.
+    bool png_encoded(uint32_t id) const;
 
   private:
+    ShotInfo store(image::SharedImage image, double scale, PngBytes bytes, std::string mime);
+
     mutable std::mutex mutex_;
     std::optional<uint32_t> current_;
     std::unordered_map<uint32_t, Shot> shots_;

@@ -182,17 +182,17 @@ TEST(FinishCapture, OneEncodingServesClipboardShotAndFile) {
     const auto info = p.shots.current_info();
     ASSERT_TRUE(info);
     const auto stored = p.shots.png(info->id);
-    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored && *stored);
     const auto contents = p.clipboard.contents();
     const auto& copied = std::get<kelpmoor_test::FakeClipboard::Image>(contents);
-    EXPECT_EQ(copied.png, *stored);
+    EXPECT_EQ(copied.png, **stored);
     EXPECT_EQ(copied.width, 8u);
     EXPECT_EQ(copied.height, 5u);
     const auto saved = files_in(folder.path());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].extension(), ".png");
     const auto file = kelpmoor_test::read_text(saved[0]);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *stored);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), **stored);
 }
 
 TEST(FinishCapture, SaveRulesStillApply) {

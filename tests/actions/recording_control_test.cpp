@@ -42,6 +42,7 @@ struct Recording : kelpmoor_test::FakeProgram {
             if (sink_error) return nullptr;
             return std::make_unique<kelpmoor_test::FakeVideoSink>(sinks_log);
         };
+        program.warm_recording_sink = [this] { ++warmed; };
     }
     ~Recording() {
         (void)actions::stop_recording(program);
@@ -77,6 +78,7 @@ struct Recording : kelpmoor_test::FakeProgram {
     std::optional<std::shared_future<void>> hold_start;
     bool sink_error = false;
     std::atomic<int> sinks{0};
+    int warmed = 0;  // warm-ups of the sink asked for
     std::shared_ptr<kelpmoor_test::SinkLog> sinks_log = std::make_shared<kelpmoor_test::SinkLog>();
     int finalized() {
         std::lock_guard lock(sinks_log->mutex);
@@ -94,9 +96,12 @@ TEST(RecordingControl, PressesWalkIdlePreparedRunningIdleAndReportTheFileByName)
               actions::OverlayMode::Record);
     EXPECT_EQ(p.state(), SlotState::Idle);
 
+    EXPECT_EQ(p.warmed, 0);
     actions::toggle_recording(p.program, true);  // idle, full screen: prepared at once
     p.run();
     EXPECT_EQ(p.state(), SlotState::Prepared);
+    EXPECT_EQ(p.warmed, 1);  // the encoder gets ready while the user aims
+    EXPECT_EQ(p.sinks, 0);
     EXPECT_EQ(p.count("create recording-frame"), 1);
     EXPECT_EQ(p.host.window("recording-frame")->position, std::pair(0, 0));  // clipped to it
 

@@ -13,6 +13,7 @@
 
 #include "actions/capture_actions.hpp"
 #include "fakes/fake_program.hpp"
+#include "image/decode.hpp"
 
 namespace {
 
@@ -209,6 +210,22 @@ TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
     EXPECT_FALSE(late.has_shot(2));
     late.runner.run_workers();
     EXPECT_FALSE(late.has_shot(1));
+}
+
+// The overlays paint from the pixels; a frozen display's PNG is made only for whoever asks.
+TEST(Selection, FrozenDisplaysAreEncodedOnlyWhenTheirPngIsAskedFor) {
+    Desktop p;
+    ASSERT_TRUE(actions::start_selection(p.program, kArea));
+    EXPECT_FALSE(p.shots.png_encoded(1));
+    EXPECT_FALSE(p.shots.png_encoded(2));
+    auto png = p.shots.png(2);
+    ASSERT_TRUE(png && *png);
+    auto decoded = image::decode_image(**png);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), p.shots.image(2)->first->pixels()));
+    EXPECT_TRUE(p.shots.png_encoded(2));
+    EXPECT_FALSE(p.shots.png_encoded(1));
+    EXPECT_EQ(p.shots.png(2)->get(), png->get());  // kept, not encoded again
 }
 
 TEST(Selection, FinishTakesTheSelectionOnceAndDelivers) {

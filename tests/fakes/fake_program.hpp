@@ -96,6 +96,7 @@ struct FakeProgram {
             .hotkeys = with_hotkeys,
             .recorder = recorder,
             .make_recording_sink = {},
+            .warm_recording_sink = {},
             .update = {},
             .recording_tick = std::chrono::milliseconds(500),
             .now = [this] { return clock; },

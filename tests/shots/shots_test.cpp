@@ -82,15 +82,15 @@ TEST(Shots, AnImageReferenceOutlivesItsShot) {
     EXPECT_EQ(held->second, 2.0);
     shots.remove_unless_current(id);
     EXPECT_FALSE(shots.image(id));
-    EXPECT_FALSE(shots.png(id));
+    EXPECT_EQ(*shots.png(id), nullptr);
     EXPECT_EQ(held->first->pixels()[0], 7);
 }
 
 TEST(Shots, PngBytesAreSharedNotCopied) {
     Shots shots;
     auto id = add(shots);
-    EXPECT_EQ(shots.png(id).get(), shots.png(id).get());
-    EXPECT_EQ(*shots.png(id), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(shots.png(id)->get(), shots.png(id)->get());
+    EXPECT_EQ(**shots.png(id), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(Shots, ConcurrentInsertsGetDistinctIds) {

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "fakes/fake_video_sink.hpp"
-#include "recording/h264_sink.hpp"
+#include "modules/module_file.hpp"
+#include "modules/recording_module.hpp"
 
 namespace kelpmoor_test {
 namespace {
@@ -46,11 +47,14 @@ kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment() {
         };
     if (std::string_view(value) != "fail-first") return {};
     auto refused = std::make_shared<std::atomic<bool>>(false);
-    return [refused](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
+    namespace modules = kelpmoor_lib::modules;
+    return [refused, h264 = modules::module_h264_sink_maker(
+                         modules::program_module(modules::kRecordingModule))](
+               kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
         if (!refused->exchange(true))
             return std::make_unique<FakeVideoSink>(std::make_shared<SinkLog>(),
                                                    std::string(kRefusedStartText));
-        return recording::make_h264_sink(std::move(fd));
+        return h264(std::move(fd));
     };
 }
 

@@ -1,0 +1,14 @@
+// Built into the text module only (tovrin-ocr.so).
+#include "modules/text_entry.hpp"
+
+#include <new>
+#include <string_view>
+
+#include "ocr/tesseract_pool.hpp"
+
+extern "C" kelpmoor_lib::ocr::TextEngine* km_make_text_engine(
+    const char* build, const std::function<std::string()>* languages) {
+    if (build == nullptr || languages == nullptr || std::string_view(build) != KM_MODULE_BUILD)
+        return nullptr;
+    return new (std::nothrow) kelpmoor_lib::ocr::TesseractPool(*languages);
+}

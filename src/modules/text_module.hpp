@@ -1,0 +1,20 @@
+#pragma once
+// The text engine from its module, opened on the first call that needs it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ocr/text_engine.hpp"
+
+namespace kelpmoor_lib::modules {
+
+// An engine that opens the module file and makes the module's engine (a pool of Tesseract
+// engines over languages) on its first warm-up or recognition; the warm-up opens it on a thread
+// of its own. When the file, its factory or the engine cannot be had, every recognition fails
+// with the loader's text. Main thread to make; then any thread.
+std::unique_ptr<ocr::TextEngine> make_module_text_engine(std::filesystem::path file,
+                                                         std::function<std::string()> languages);
+
+}  // namespace kelpmoor_lib::modules

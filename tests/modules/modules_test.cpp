@@ -1,0 +1,69 @@
+// The text and recording modules opened as the program opens them: the OpenMP runtime comes
+// only with the text module and then runs under the program's thread limit, the engine reads
+// text, and a missing module file gives failures instead of engines.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "modules/module_file.hpp"
+#include "modules/recording_module.hpp"
+#include "modules/text_module.hpp"
+#include "ocr/ocr_fixtures.hpp"
+#include "ocr/recognize.hpp"
+#include "ocr/thread_limit.hpp"
+
+namespace {
+
+namespace modules = kelpmoor_lib::modules;
+namespace ocr = kelpmoor_lib::ocr;
+
+const std::filesystem::path kDir = KM_MODULE_DIR;
+
+void* loaded_omp_runtime() { return dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD); }
+
+TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
+    // As a user's start: no limit in the environment, and nothing of OpenMP loaded yet.
+    unsetenv("OMP_THREAD_LIMIT");
+    ASSERT_EQ(loaded_omp_runtime(), nullptr);
+    ocr::set_omp_thread_limit();
+
+    auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
+                                                   [] { return std::string("deu+eng"); });
+    auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
+    ASSERT_TRUE(image) << "pango-view missing";
+    auto found = ocr::recognize(**image, *engine, false);
+    ASSERT_TRUE(found) << ocr::display_text(found.error());
+    EXPECT_EQ(found->text, "Einstellungen speichern");
+
+    void* runtime = loaded_omp_runtime();
+    ASSERT_NE(runtime, nullptr);
+    auto* thread_limit = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_thread_limit"));
+    ASSERT_NE(thread_limit, nullptr);
+    EXPECT_EQ(thread_limit(), 1);
+}
+
+TEST(Modules, AMissingModuleFileMakesNothing) {
+    const auto missing = std::filesystem::path(KM_MODULE_DIR) / "missing";
+    auto engine =
+        modules::make_module_text_engine(missing / modules::kTextModule, [] { return "eng"; });
+    engine->warm_up();
+    auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
+    ASSERT_TRUE(image) << "pango-view missing";
+    auto found = ocr::recognize(**image, *engine, false);
+    ASSERT_FALSE(found);
+    EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
+    EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);
+
+    auto sink = modules::module_h264_sink_maker(missing / modules::kRecordingModule);
+    EXPECT_EQ(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
+}
+
+TEST(Modules, TheRecordingModuleMakesASink) {
+    auto sink = modules::module_h264_sink_maker(kDir / modules::kRecordingModule);
+    EXPECT_NE(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
+}
+
+}  // namespace
