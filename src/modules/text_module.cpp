@@ -33,6 +33,12 @@ class ModuleTextEngine final : public ocr::TextEngine {
             KM_LOG_WARN(kTarget, "{}", started.error());
     }
 
+    std::expected<void, ocr::OcrError> ready() override {
+        auto* e = engine();
+        if (!e) return std::unexpected(ocr::OcrError{error_});
+        return e->ready();
+    }
+
     std::expected<ocr::BandLines, ocr::OcrError> recognize(
         const std::vector<ocr::GreyImage>& bands) override {
         auto* e = engine();

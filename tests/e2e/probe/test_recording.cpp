@@ -41,21 +41,21 @@ class SlowFinishSink final : public recording::VideoSink {
 kelpmoor_lib::actions::RecordingSinkMaker recording_sink_from_environment() {
     const char* value = std::getenv(kTestRecordingSinkVariable);
     if (!value) return {};
+    namespace modules = kelpmoor_lib::modules;
+    auto h264 = modules::module_h264_sink_maker(modules::program_module(modules::kRecordingModule));
     if (std::string_view(value) == "slow-finish")
-        return [](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
-            return std::make_unique<SlowFinishSink>(recording::make_h264_sink(std::move(fd)));
+        return [h264](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
+            return std::make_unique<SlowFinishSink>(h264(std::move(fd)));
         };
     if (std::string_view(value) != "fail-first") return {};
     auto refused = std::make_shared<std::atomic<bool>>(false);
-    namespace modules = kelpmoor_lib::modules;
-    return [refused, h264 = modules::module_h264_sink_maker(
-                         modules::program_module(modules::kRecordingModule))](
-               kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
-        if (!refused->exchange(true))
-            return std::make_unique<FakeVideoSink>(std::make_shared<SinkLog>(),
-                                                   std::string(kRefusedStartText));
-        return h264(std::move(fd));
-    };
+    return
+        [refused, h264](kelpmoor_lib::files::UniqueFd fd) -> std::unique_ptr<recording::VideoSink> {
+            if (!refused->exchange(true))
+                return std::make_unique<FakeVideoSink>(std::make_shared<SinkLog>(),
+                                                       std::string(kRefusedStartText));
+            return h264(std::move(fd));
+        };
 }
 
 }  // namespace kelpmoor_test
