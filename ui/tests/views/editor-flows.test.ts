@@ -435,6 +435,7 @@ async function watchSurfaces(page: Page): Promise<void> {
       return element;
     };
     // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
+    host["__bitmapsMade"] = () => bitmaps.length;
     host["__heldPixels"] = () =>
       bitmaps.reduce((sum, b) => sum + b.width * b.height, 0) +
       [...canvases, ...document.querySelectorAll("canvas")].reduce(
@@ -481,6 +482,30 @@ describe("a hidden window", () => {
     await setVisible(true);
     await page.locator(".canvas").waitFor();
     await expect.poll(pixels).toBe(before);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+  it("decodes no bitmap again for a shot that a capture replaces while hidden", async () => {
+    const first = fake.addShot(solidPng(400, 300, "#336699"), 1);
+    fake.current = first.id;
+    const { page, errors } = await open(fake, "editor", "", { beforeLoad: watchSurfaces });
+    await page.locator(".canvas").waitFor();
+    const setVisible = (visible: boolean) =>
+      page.evaluate(
+        (v) => (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(v),
+        visible,
+      );
+    const made = () =>
+      page.evaluate(() => (window as unknown as { __bitmapsMade: () => number }).__bitmapsMade());
+    await setVisible(false);
+    await expect.poll(() => page.locator(".canvas").count()).toBe(0);
+    const second = fake.addShot(solidPng(400, 300, "#993366"), 1);
+    await setVisible(true);
+    await emit(page, "shot-ready", second);
+    await page.locator(`.editor[data-shot-id="${second.id}"] canvas`).waitFor();
+    // Two frames and more: the replaced shot would have been decoded by now.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(await made()).toBe(2);
     expect(errors).toEqual([]);
     await page.close();
   });

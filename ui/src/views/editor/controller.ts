@@ -27,8 +27,9 @@ import {
   zoomBy,
   type ZoomMode,
 } from "../../editor/zoom/zoom";
+import type { KeptImage } from "../../editor/render/kept-image";
 import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
-import { copyText, runAction, type Settings } from "../../ipc";
+import { copyText, onShotReady, runAction, type Settings } from "../../ipc";
 import { onMenu } from "../../ipc/shell";
 import * as flows from "./flows";
 import { isTextEntry } from "./text-entry";
@@ -234,26 +235,60 @@ function keyContext(now: EditorState) {
   };
 }
 
-// The shot's full image while the window shows it. Hiding gives the bitmap back (the canvas
-// showing it is gone by then); showing decodes it again from the PNG.
+// The shot's full image for the canvas. Hiding gives back a bitmap that was on show; showing
+// decodes it again from the PNG. A shot that arrives while the window is hidden keeps its
+// bitmap and canvas: the window is about to show it, in its first frame.
 function useShownImage(loaded: EditorImage | null, visible: boolean): ImageBitmap | null {
   const [, redraw] = useState(0);
   const kept = loaded?.image ?? null;
+  const shown = useRef<KeptImage | null>(null);
+  // Shots announced so far, and when the window was hidden.
+  const announced = useRef(0);
+  const atHiding = useRef(0);
   useEffect(() => {
-    if (kept === null) return;
-    if (!visible) {
-      kept.release();
-      return;
-    }
-    if (kept.current !== null) return;
-    let live = true;
-    kept.acquire().then(
-      () => live && redraw((n) => n + 1),
+    let unsubscribe: (() => void) | null = null;
+    let mounted = true;
+    onShotReady(() => (announced.current += 1)).then(
+      (off) => (mounted ? (unsubscribe = off) : off()),
       (error: unknown) => console.error(error),
     );
     return () => {
+      mounted = false;
+      unsubscribe?.();
+    };
+  }, []);
+  useEffect(() => {
+    if (kept === null) return;
+    if (!visible) {
+      atHiding.current = announced.current;
+      if (shown.current === kept) kept.release();
+      return;
+    }
+    shown.current = kept;
+    if (kept.current !== null) return;
+    // Decoded once the window has shown two frames. A capture shows the window and announces
+    // its new shot, which replaces this one: then it waits a second, for that shot's load.
+    let live = true;
+    let frame = 0;
+    let later: ReturnType<typeof setTimeout> | null = null;
+    const decode = () =>
+      kept.acquire().then(
+        () => live && redraw((n) => n + 1),
+        (error: unknown) => console.error(error),
+      );
+    frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        if (announced.current === atHiding.current) void decode();
+        else later = setTimeout(() => void decode(), 1000);
+      });
+    });
+    return () => {
       live = false;
+      cancelAnimationFrame(frame);
+      if (later !== null) clearTimeout(later);
     };
   }, [kept, visible]);
-  return visible ? (kept?.current ?? null) : null;
+  // Hidden after it showed: the canvas goes in this render, before the effect closes the bitmap.
+  const givenBack = !visible && kept !== null && shown.current === kept;
+  return givenBack ? null : (kept?.current ?? null);
 }
