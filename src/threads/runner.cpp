@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "threads/pool.hpp"
 #include "threads/threads.hpp"
@@ -24,7 +25,7 @@ Runner::Start SystemRunner::start_worker(std::string_view name,
     if (workers_ >= max_workers_) return Start::Started;
     if (start(
             name, [this] { serve(); }, AtQuit::Waits)) {
-        ++workers_;
+        most_workers_ = std::max(most_workers_, ++workers_);
         return Start::Started;
     }
     // A running worker takes it in turn; with none, it cannot run.
@@ -40,6 +41,9 @@ void SystemRunner::serve() {
             std::lock_guard lock(mutex_);
             if (queued_.empty()) {
                 if (--workers_ > 0) return;
+                // One press at a time reuses what the last left in the allocator; only work
+                // side by side leaves more behind.
+                if (std::exchange(most_workers_, 0) < 2) return;
                 break;
             }
             work = std::move(queued_.front());
@@ -47,8 +51,8 @@ void SystemRunner::serve() {
         }
         run_caught(work.name, work.fn);
     }
-    // The last worker is done and its captures' buffers are freed: give the memory back to the
-    // system, which the allocator would otherwise keep.
+    // The last worker of a burst is done and its captures' buffers are freed: give the memory
+    // back to the system, which the allocator would otherwise keep.
     ::malloc_trim(0);
 }
 

@@ -59,6 +59,7 @@ class SystemRunner final : public Runner {
     bool closed_ = false;
     const std::size_t max_workers_;
     std::size_t workers_ = 0;
+    std::size_t most_workers_ = 0;  // since none ran
     struct Queued {
         std::string name;
         std::move_only_function<void()> fn;
