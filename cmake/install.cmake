@@ -36,8 +36,6 @@ add_custom_command(
 add_custom_target(icons ALL DEPENDS ${icon_outputs})
 
 install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The modules the program opens when first used; it looks in <bin>/../lib/tovrin.
-install(TARGETS tovrin-ocr tovrin-recording LIBRARY DESTINATION lib/tovrin)
 install(FILES ${data}/${TOVRIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${icons}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${staged}/${TOVRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -71,10 +69,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://releases.tovrin.org/kelp-moor/")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries: from deb-depends.cmake, which sees the modules too.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # Text recognition reads Debian's German and English data, which no library links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-deu, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/debian/postinst ${staged}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${staged}/deb-staging.cmake)
+get_property(embedded_modules GLOBAL PROPERTY TOVRIN_EMBEDDED_MODULES)
+list(JOIN embedded_modules " " TOVRIN_EMBEDDED_MODULES)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/deb-depends.cmake.in
+               ${staged}/deb-depends.cmake.in @ONLY)
+file(GENERATE OUTPUT ${staged}/deb-depends.cmake INPUT ${staged}/deb-depends.cmake.in)
+set(CPACK_PROJECT_CONFIG_FILE ${staged}/deb-depends.cmake)
 include(CPack)
