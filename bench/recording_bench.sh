@@ -107,7 +107,9 @@ program_round() (
   e2e_wait_for_text "$E2E_HOME/notes.txt" "Bildschirmaufnahme gesichert" 35 >/dev/null ||
     e2e_fail "the recording was not saved"
   e2e_stop
-  awk -v a="$main0" -v b="$main1" -v c="$web0" -v d="$web1" 'BEGIN { printf "%.2f %.2f", b - a, d - c }'
+  read -r frames fps _ <<<"$(probe "$(find "$E2E_SAVE_FOLDER" -name '*.mp4')")"
+  awk -v a="$main0" -v b="$main1" -v c="$web0" -v d="$web1" -v f="$frames" -v r="$fps" \
+    'BEGIN { printf "%.2f %.2f %d %.2f", b - a, d - c, f, r }'
 )
 
 med() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$tmp/rows" | sort -n | sed -n 2p; }
@@ -116,12 +118,15 @@ echo "median RSS MB: ours $(med ours 6), ffmpeg $(med ffmpeg 6)"
 echo "median CPU s: ours $(med ours 5), ffmpeg $(med ffmpeg 5), ratio $(awk -v a="$(med ours 5)" -v b="$(med ffmpeg 5)" 'BEGIN { printf "%.2f", a / b }')"
 
 for round in 1 2 3; do
-  read -r main web <<<"$(program_round)"
-  echo "program $main $web" >>"$tmp/program"
-  printf "%-7s main %6.2f web %6.2f cpu_s over %d s\n" program "$main" "$web" "$seconds"
+  read -r main web frames fps <<<"$(program_round)"
+  echo "program $main $web $fps" >>"$tmp/program"
+  printf "%-7s main %6.2f web %6.2f cpu_s over %d s, file %d frames, %.2f fps\n" program "$main" "$web" \
+    "$seconds" "$frames" "$fps"
 done
 pmed() { awk -v col="$1" '{ print $col }' "$tmp/program" | sort -n | sed -n 2p; }
 ptotal=$(awk '{ print $2 + $3 }' "$tmp/program" | sort -n | sed -n 2p)
-awk -v m="$(pmed 2)" -v w="$(pmed 3)" -v t="$ptotal" -v f="$(med ffmpeg 5)" -v s="$seconds" -v size="$size" 'BEGIN {
-  printf "median CPU of the program (main + web) per recorded second, %s: %.3f s (main %.3f, web %.3f), ffmpeg %.3f s, %.2f× ffmpeg (target ≤ 0.8×)\n",
-    size, t / s, m / s, w / s, f / s, t / f }'
+# A loaded machine drops frames, and fewer frames cost less: the median fps of both goes along.
+awk -v m="$(pmed 2)" -v w="$(pmed 3)" -v t="$ptotal" -v f="$(med ffmpeg 5)" -v s="$seconds" -v size="$size" \
+  -v pf="$(pmed 4)" -v ff="$(med ffmpeg 3)" 'BEGIN {
+  printf "median CPU of the program (main + web) per recorded second, %s: %.3f s (main %.3f, web %.3f) at %.2f fps, ffmpeg %.3f s at %.2f fps, %.2f× ffmpeg (target ≤ 0.8×); per frame %.2f×\n",
+    size, t / s, m / s, w / s, pf, f / s, ff, t / f, (t / pf) / (f / ff) }'
