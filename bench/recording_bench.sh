@@ -3,7 +3,10 @@
 # `ffmpeg -f x11grab` with the same rate, preset and pixel format, 3 rounds each, alternating,
 # while an animator scrolls screen-like content on other cores. Prints per run frames, fps, the
 # largest gap between frame times (in frame intervals), CPU seconds and max RSS, then the
-# medians and the ratio of CPU medians.
+# medians and the ratio of CPU medians. Then the real program records the whole screen (the
+# session is that size) for as long, on the same cores: CPU seconds per recorded second of its
+# main and web processes (utime + stime from /proc/PID/stat over the recording, web = every
+# process it started) against ffmpeg's median.
 #   bench/recording_bench.sh                 both sets: 1920x1080 10 s on cores 0,1, then
 #                                            3840x2160 10 s on all cores
 #   bench/recording_bench.sh WxH [seconds] [cores] [preset]
@@ -74,7 +77,56 @@ for round in 1 2 3; do
     printf "%-7s %6d %6.2f %6.2f %7.2f %8.1f\n" "$who" "$frames" "$fps" "$gap" "$cpu" "$rss" | tee -a "$tmp/rows"
   done
 done
+# CPU seconds (utime + stime) of the program "<main> <started processes>".
+program_cpu() {
+  local ticks pid web=0 main
+  ticks=$(getconf CLK_TCK)
+  main=$(awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat")
+  for pid in $(pgrep -P "$1"); do
+    web=$(awk -v t="$ticks" -v w="$web" '{ sub(/^.*\) /, ""); printf "%.2f", w + ($12 + $13) / t }' \
+      "/proc/$pid/stat" 2>/dev/null || echo "$web")
+  done
+  echo "$main $web"
+}
+# The program's own recording of the whole screen: "<main cpu_s> <web cpu_s>" over $seconds.
+program_round() (
+  source tests/e2e/lib.sh
+  e2e_saving_home videos '"hotkeys": {"recordFullscreen": "CmdOrCtrl+Shift+5"}'
+  e2e_fake "$E2E_HOME/notes.txt" notification_daemon.py "$E2E_HOME/notes.txt"
+  e2e_start taskset -c "$cores" build/tovrin
+  e2e_prepare_fullscreen_recording ctrl+shift+5
+  sleep 1
+  xdotool key ctrl+shift+5
+  for _ in $(seq 100); do [ -n "$(find "$E2E_SAVE_FOLDER" -name '*.mp4')" ] && break; sleep 0.05; done
+  [ -n "$(find "$E2E_SAVE_FOLDER" -name '*.mp4')" ] || e2e_fail "the recording did not start"
+  sleep 1  # past the start-up
+  read -r main0 web0 <<<"$(program_cpu "$E2E_PID")"
+  sleep "$seconds"
+  read -r main1 web1 <<<"$(program_cpu "$E2E_PID")"
+  xdotool key ctrl+shift+5
+  e2e_wait_for_text "$E2E_HOME/notes.txt" "Bildschirmaufnahme gesichert" 35 >/dev/null ||
+    e2e_fail "the recording was not saved"
+  e2e_stop
+  read -r frames fps _ <<<"$(probe "$(find "$E2E_SAVE_FOLDER" -name '*.mp4')")"
+  awk -v a="$main0" -v b="$main1" -v c="$web0" -v d="$web1" -v f="$frames" -v r="$fps" \
+    'BEGIN { printf "%.2f %.2f %d %.2f", b - a, d - c, f, r }'
+)
+
 med() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$tmp/rows" | sort -n | sed -n 2p; }
 echo "median fps: ours $(med ours 3), ffmpeg $(med ffmpeg 3); median largest gap: ours $(med ours 4), ffmpeg $(med ffmpeg 4)"
 echo "median RSS MB: ours $(med ours 6), ffmpeg $(med ffmpeg 6)"
 echo "median CPU s: ours $(med ours 5), ffmpeg $(med ffmpeg 5), ratio $(awk -v a="$(med ours 5)" -v b="$(med ffmpeg 5)" 'BEGIN { printf "%.2f", a / b }')"
+
+for round in 1 2 3; do
+  read -r main web frames fps <<<"$(program_round)"
+  echo "program $main $web $fps" >>"$tmp/program"
+  printf "%-7s main %6.2f web %6.2f cpu_s over %d s, file %d frames, %.2f fps\n" program "$main" "$web" \
+    "$seconds" "$frames" "$fps"
+done
+pmed() { awk -v col="$1" '{ print $col }' "$tmp/program" | sort -n | sed -n 2p; }
+ptotal=$(awk '{ print $2 + $3 }' "$tmp/program" | sort -n | sed -n 2p)
+# A loaded machine drops frames, and fewer frames cost less: the median fps of both goes along.
+awk -v m="$(pmed 2)" -v w="$(pmed 3)" -v t="$ptotal" -v f="$(med ffmpeg 5)" -v s="$seconds" -v size="$size" \
+  -v pf="$(pmed 4)" -v ff="$(med ffmpeg 3)" 'BEGIN {
+  printf "median CPU of the program (main + web) per recorded second, %s: %.3f s (main %.3f, web %.3f) at %.2f fps, ffmpeg %.3f s at %.2f fps, %.2f× ffmpeg (target ≤ 0.8×); per frame %.2f×\n",
+    size, t / s, m / s, w / s, pf, f / s, ff, t / f, (t / pf) / (f / ff) }'
