@@ -125,9 +125,22 @@ Builder& Builder::on_command(CommandHandler handler) {
     return *this;
 }
 
+namespace {
+volatile sig_atomic_t early_quit_signal = 0;
+extern "C" void note_quit_signal(int signo) { early_quit_signal = signo; }
+}  // namespace
+
 void hold_quit_signals() {
     sigset_t held = quit_signals();
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    // Threads that libraries start before main (WebKit's allocator has one) do not block them,
+    // and the default action on one of them would end the process: a quit signal that lands
+    // there is noted instead and raised again once the builder takes it.
+    struct sigaction action {};
+    action.sa_handler = note_quit_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 std::expected<App, std::string> Builder::build(const config::BuildConfig& config,
@@ -151,6 +164,8 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     // (web context, plugins, setup) waits for the loop instead of killing the process.
     g_unix_signal_add(SIGTERM, on_quit_signal, &core);
     g_unix_signal_add(SIGINT, on_quit_signal, &core);
+    // Pending on this thread until the unblock below, then handled as any later one.
+    if (early_quit_signal != 0) raise(early_quit_signal);
     sigset_t held = quit_signals();
     pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 

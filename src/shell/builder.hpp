@@ -24,9 +24,8 @@ using WindowEventHandler = std::function<void(const Window&, const WindowEvent&)
 using CommandHandler = std::function<void(const App&, Request, Responder)>;
 using RunEventHandler = std::function<void(const App&, const RunEvent&)>;
 
-// First thing in the process, before any thread exists: SIGTERM and SIGINT stay pending (across
-// a re-exec too) until the builder has taken them, so a quit during the start never kills the
-// process before its quit path exists.
+// First thing in main: SIGTERM and SIGINT stay pending until the builder has taken them, so a
+// quit during the start never kills the process before its quit path exists.
 void hold_quit_signals();
 
 class Builder {

@@ -53,6 +53,18 @@ terminate
 e2e_start "$program"
 e2e_stop
 
+# The same at the first moment the signal is held, without e2e_stop's 0.1 s poll: threads that
+# the libraries start before main (WebKit's allocator) must not take it with its default action.
+for _ in $(seq 5); do
+  e2e_start "$program"
+  until e2e_takes_sigterm "$E2E_PID"; do kill -0 "$E2E_PID" 2>/dev/null || break; done
+  kill -TERM "$E2E_PID"
+  wait "$E2E_PID"
+  status=$?
+  E2E_PID=
+  [ "$status" -eq 0 ] || e2e_fail "exit status $status after a SIGTERM at the start's first moment"
+done
+
 # Without a display the application cannot be built: one error record, status 1.
 env -u DISPLAY "$program" >"$E2E_HOME/nodisplay.txt" 2>&1
 status=$?
