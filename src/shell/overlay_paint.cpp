@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "glib_handles/handles.hpp"
+#include "image/bands.hpp"
 
 namespace kelpmoor_lib::shell {
 namespace {
@@ -59,6 +60,9 @@ class BufferPool {
     std::mutex mutex_;
     std::vector<std::vector<unsigned char>> free_;
 };
+
+// Smaller frames are converted on the calling thread: handing them over costs more.
+constexpr uint64_t kBandMinPixels = 512 * 1024;
 
 BufferPool& pool() {
     static auto* p = new BufferPool();  // never destroyed: workers may outlive static teardown
@@ -243,16 +247,27 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale)
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
     pixels_ = pool().take(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
     const auto src = image.pixels();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = src.data() + static_cast<std::size_t>(y) * image.stride();
-        auto* out = reinterpret_cast<uint32_t*>(
-            pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-        for (int x = 0; x < w; ++x, in += 4) {
-            const uint32_t a = in[3];
-            auto pm = [a](uint32_t c) { return a == 255 ? c : (c * a + 127) / 255; };
-            out[x] = (a << 24) | (pm(in[0]) << 16) | (pm(in[1]) << 8) | pm(in[2]);
+    auto convert = [&](uint32_t first, uint32_t count) {
+        for (uint32_t y = first; y < first + count; ++y) {
+            const uint8_t* in = src.data() + std::size_t{y} * image.stride();
+            auto* out = reinterpret_cast<uint32_t*>(
+                pixels_.data() + std::size_t{y} * static_cast<std::size_t>(stride));
+            for (int x = 0; x < w; ++x, in += 4) {
+                const uint32_t a = in[3];
+                auto pm = [a](uint32_t c) { return a == 255 ? c : (c * a + 127) / 255; };
+                out[x] = (a << 24) | (pm(in[0]) << 16) | (pm(in[1]) << 8) | pm(in[2]);
+            }
         }
-    }
+    };
+    // A display's frame in bands on the image module's threads: at 4K one pass took 10-21 ms
+    // of the time before the overlay can open.
+    const auto height = static_cast<uint32_t>(h);
+    const unsigned bands =
+        uint64_t{image.width()} * image.height() >= kBandMinPixels ? image::band_count() : 1;
+    image::run_bands(bands, [&](unsigned i) {
+        const auto rows = image::band_rows(height, bands, i);
+        convert(rows.first, rows.count);
+    });
     surface_ =
         cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, w, h, stride);
     cairo_surface_set_device_scale(surface_, scale_, scale_);

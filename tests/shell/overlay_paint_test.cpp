@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +72,46 @@ struct Canvas {
     cairo_surface_t* surface;
     cairo_t* cr;
 };
+
+TEST(OverlayPaint, BackdropHoldsEveryPixelPremultipliedAtEverySize) {
+    // Small frames are converted on the calling thread, display-sized ones in bands: every row
+    // of both must come out, in cairo's order, premultiplied.
+    for (const auto& [w, h] : {std::pair{37u, 11u}, std::pair{1024u, 600u}}) {
+        std::vector<uint8_t> px(size_t{w} * h * 4);
+        auto alpha = [](size_t x, size_t y) {
+            return static_cast<uint8_t>((x + y) % 3 ? 255 : 128);
+        };
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                uint8_t* p = &px[(y * w + x) * 4];
+                p[0] = static_cast<uint8_t>(x);
+                p[1] = static_cast<uint8_t>(y);
+                p[2] = static_cast<uint8_t>(x ^ y);
+                p[3] = alpha(x, y);
+            }
+        const Backdrop backdrop(*image::RgbaImage::make(w, h, std::move(px)), 1.0);
+        cairo_surface_t* s = backdrop.surface();
+        const auto* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        size_t wrong = 0;
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                const uint32_t a = alpha(x, y);
+                auto pm = [a](uint32_t c) {
+                    return (c & 0xff) * a / 255 + ((c & 0xff) * a % 255 > 127);
+                };
+                const uint32_t want = a << 24 | pm(static_cast<uint32_t>(x)) << 16 |
+                                      pm(static_cast<uint32_t>(y)) << 8 |
+                                      pm(static_cast<uint32_t>(x ^ y));
+                const uint32_t seen =
+                    reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
+                if (seen != want && wrong++ == 0)
+                    ADD_FAILURE() << w << "x" << h << " at " << x << "," << y << ": " << std::hex
+                                  << seen << " for " << want;
+            }
+        EXPECT_EQ(wrong, 0u) << w << "x" << h;
+    }
+}
 
 TEST(OverlayPaint, LoupeAtTheOriginHasSevenBlackRowsAndColumns) {
     const Backdrop backdrop(*flat(64, 64, 255, 255, 255), 1.0);
