@@ -7,6 +7,7 @@
 // anything else is refused. Every read is bounds-checked against the byte span.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -114,6 +115,34 @@ std::optional<Header> read_header(std::span<const uint8_t> b) {
     return h;
 }
 
+// For 32-bit pixels whose channels are whole bytes: the byte of each channel within a pixel
+// (-1 for an absent one), so rows are moved bytewise instead of masked and scaled per pixel.
+std::optional<std::array<int, 4>> byte_lanes(const std::array<Channel, 4>& channels) {
+    std::array<int, 4> lanes{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Channel& c = channels[i];
+        if (c.max == 0) {
+            lanes[i] = -1;
+        } else if (c.max == 0xFF && c.shift % 8 == 0) {
+            lanes[i] = c.shift / 8;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return lanes;
+}
+
+void copy_row(const uint8_t* in, uint8_t* out, uint32_t width, const std::array<int, 4>& lanes) {
+    if (lanes == std::array<int, 4>{0, 1, 2, 3}) {  // already RGBA, as the editor sends it
+        std::memcpy(out, in, std::size_t(width) * 4);
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+        for (std::size_t i = 0; i < 3; ++i) out[i] = lanes[i] < 0 ? 0 : in[lanes[i]];
+        out[3] = lanes[3] < 0 ? 255 : in[lanes[3]];
+    }
+}
+
 }  // namespace
 
 DecodeResult decode_bmp(std::span<const uint8_t> b) {
@@ -164,10 +193,15 @@ DecodeResult decode_bmp(std::span<const uint8_t> b) {
     auto pixels = PixelBuffer::allocate(h.width, h.height);
     if (!pixels) return std::unexpected(ImageError::Decoding);
     const std::size_t out_stride = std::size_t(h.width) * 4;
+    const auto lanes = h.bpp == 32 ? byte_lanes(channels) : std::nullopt;
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint32_t src_row = h.top_down ? y : h.height - 1 - y;
         const uint8_t* in = b.data() + offset + src_row * stride;
         uint8_t* out = pixels->data() + y * out_stride;
+        if (lanes) {
+            copy_row(in, out, h.width, *lanes);
+            continue;
+        }
         for (uint32_t x = 0; x < h.width; ++x, out += 4) {
             if (palette) {
                 const std::size_t bit = std::size_t(x) * h.bpp;

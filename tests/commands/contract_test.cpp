@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -274,6 +275,17 @@ std::optional<Finished> finished_selection(FakeProgram& p, std::string_view labe
     return Finished{std::string(label), {km::actions::Selection::Kind::Cancel, {}, 0}};
 }
 
+// An image written by the command holds exactly the pixels of the fixture `pixels` names.
+void expect_pixels_of(const json& want, const km::image::RgbaImage& got) {
+    if (!want.contains("pixels")) return;
+    auto expected =
+        km::image::decode_image(file_bytes(kContract / want["pixels"].get<std::string>()));
+    ASSERT_TRUE(expected.has_value());
+    const auto a = expected->image->pixels();
+    const auto b = got.pixels();
+    EXPECT_TRUE(std::ranges::equal(a, b)) << "pixels differ from " << want["pixels"];
+}
+
 void check_effects(FakeProgram& p, const json& effects, const fs::path& dir,
                    const std::optional<Finished>& finished) {
     if (effects.contains("shots")) {
@@ -319,6 +331,7 @@ void check_effects(FakeProgram& p, const json& effects, const fs::path& dir,
             EXPECT_EQ(decoded->image->height(), want["image"]["height"].get<uint32_t>());
             EXPECT_EQ(image->width, decoded->image->width());
             EXPECT_EQ(image->height, decoded->image->height());
+            expect_pixels_of(want["image"], *decoded->image);
         }
     }
     if (effects.contains("files")) {
@@ -338,6 +351,7 @@ void check_effects(FakeProgram& p, const json& effects, const fs::path& dir,
             ASSERT_TRUE(decoded.has_value());
             EXPECT_EQ(decoded->image->width(), want["width"].get<uint32_t>());
             EXPECT_EQ(decoded->image->height(), want["height"].get<uint32_t>());
+            expect_pixels_of(want, *decoded->image);
         }
     }
     if (effects.contains("settings")) {

@@ -28,6 +28,17 @@ function solidPng(width: number, height: number, color: string): Uint8Array {
 
 const screen = solidPng(1920, 1080, "#336699");
 
+// What export_image sent, read by a decoder of any format the back end reads.
+async function sentImage(
+  bytes: Uint8Array,
+): Promise<{ width: number; height: number; topLeft: number[] }> {
+  const image = await loadImage(bytes);
+  const ctx = createCanvas(image.width, image.height).getContext("2d");
+  ctx.drawImage(image, 0, 0);
+  const topLeft = Array.from(ctx.getImageData(0, 0, 1, 1).data);
+  return { width: image.width, height: image.height, topLeft };
+}
+
 const open = viewSuite();
 
 beforeEach(() => {
@@ -99,7 +110,12 @@ describe("export flows", () => {
     await expect.poll(() => calls("close_window").length).toBe(1);
     const [copy] = calls("export_image");
     expect(params(copy!)).toEqual({ scale: 1, target: { kind: "copy" } });
-    expect(pngSize(body(copy))).toEqual({ width: 1920, height: 1080 });
+    // The screen's colour, opaque: channels and alpha as drawn.
+    expect(await sentImage(body(copy))).toEqual({
+      width: 1920,
+      height: 1080,
+      topLeft: [0x33, 0x66, 0x99, 255],
+    });
     expect(fake.requests.indexOf(copy!)).toBeLessThan(
       fake.requests.indexOf(calls("close_window")[0]!),
     );
@@ -120,7 +136,7 @@ describe("export flows", () => {
     release();
     await expect.poll(() => calls("close_window").length).toBe(1);
     const [copy] = calls("export_image");
-    expect(pngSize(body(copy))).toEqual({ width: 1920, height: 1080 });
+    expect(await sentImage(body(copy))).toMatchObject({ width: 1920, height: 1080 });
     expect(view.errors).toEqual([]);
     await view.page.close();
   });
@@ -409,7 +425,7 @@ describe("a shot announced again", () => {
     await page.keyboard.press(key);
     await expect.poll(() => calls(command).length).toBe(1);
     const [sent] = [...calls("export_image"), ...calls("pin_image")];
-    expect(pngSize(body(sent))).toEqual({ width: 400, height: 300 });
+    expect(await sentImage(body(sent))).toMatchObject({ width: 400, height: 300 });
     await expect.poll(() => page.locator(".toast").allTextContents()).toEqual(toasts);
     expect(errors).toEqual([]);
     await page.close();

@@ -2,11 +2,17 @@ import { loadImage } from "@napi-rs/canvas";
 import { describe, expect, it } from "vitest";
 import { newDocument } from "../model/marks";
 import type { EditorDocument, Mark, Rect } from "../model/types";
-import { createSurface, exportDocumentPng, recognitionRegion, regionPng } from "./export";
+import {
+  createSurface,
+  exportDocumentBmp,
+  exportDocumentPng,
+  recognitionRegion,
+  regionPng,
+} from "./export";
 import { createPixelSampler } from "./sampler";
 import { renderDocument } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
-import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
+import { nodeHost, patternImage, pixels, samePixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -97,6 +103,44 @@ describe("exportDocumentPng", () => {
       nodeHost,
     );
     expect(differingBytes(exported, pixels(withoutText))).toBeGreaterThan(0);
+  });
+});
+
+describe("exportDocumentBmp", () => {
+  it("holds the pixels the PNG export holds, rows top first and alpha kept", async () => {
+    // A picture with clear and half-clear parts, so a lost or premultiplied alpha shows.
+    const image = patternImage(90, 60);
+    image.clearRect(0, 0, 30, 60);
+    image.fillStyle = "rgba(40, 200, 90, 0.3)";
+    image.fillRect(5, 10, 20, 20);
+    image.globalCompositeOperation = "destination-out";
+    image.fillStyle = "rgba(0, 0, 0, 0.5)";
+    image.fillRect(60, 0, 30, 30);
+    const mark: Mark = {
+      id: "r",
+      kind: "rect",
+      rect: box(10, 5, 50, 40),
+      color: "#3a86ff",
+      size: 4,
+      fill: "outline",
+    };
+    const doc: EditorDocument = {
+      ...newDocument(90, 60, 1),
+      marks: [mark],
+      crop: box(2, 3, 80, 50),
+    };
+
+    const bmp = exportDocumentBmp(image.canvas, doc, nodeHost);
+    const drawn = createSurface(80, 50, nodeHost);
+    renderDocument(drawn, { doc, image: image.canvas, viewScale: 1 }, nodeHost);
+    const straight = pixels(drawn);
+    expect(straight.some((v, i) => i % 4 === 3 && v > 0 && v < 255)).toBe(true);
+    const at = new DataView(bmp.buffer).getUint32(10, true);
+    expect(samePixels(new Uint8ClampedArray(bmp.subarray(at)), straight)).toBe(true);
+
+    // Read by another decoder, it is the picture the PNG export gives.
+    const viaPng = pixels(await decode(await exportDocumentPng(image.canvas, doc, nodeHost)));
+    expect(samePixels(pixels(await decode(bmp)), viaPng)).toBe(true);
   });
 });
 

@@ -28,16 +28,61 @@ export function encodePng(
 }
 
 // The annotated crop at full image resolution, without marquee, selection or handles, and with
-// a text under editing drawn with the text it holds. Drawing happens before the first await, so
-// later edits never reach this export.
+// a text under editing drawn with the text it holds.
+function renderExport(image: SurfaceImage, doc: EditorDocument, host: SurfaceHost): DrawingSurface {
+  const surface = createSurface(doc.crop.width, doc.crop.height, host);
+  renderDocument(surface, { doc, image, viewScale: 1 }, host);
+  return surface;
+}
+
+// Drawing happens before the first await, so later edits never reach this export.
 export async function exportDocumentPng(
   image: SurfaceImage,
   doc: EditorDocument,
   host: SurfaceHost = browserHost,
 ): Promise<Uint8Array> {
-  const surface = createSurface(doc.crop.width, doc.crop.height, host);
-  renderDocument(surface, { doc, image, viewScale: 1 }, host);
-  return encodePng(surface, host);
+  return encodePng(renderExport(image, doc, host), host);
+}
+
+// A 32-bit top-down BMP of the surface's pixels, as the canvas holds them (straight alpha): the
+// page's PNG encoder is slow and software-only, while the back end decodes this near a copy and
+// encodes it with its own fast encoder. A V4 header's bit fields name the RGBA byte order, so
+// the rows go in as getImageData gives them.
+const bmpFileHeader = 14;
+const bmpInfoHeader = 108;
+const bmpPixelsAt = bmpFileHeader + bmpInfoHeader;
+
+export function encodeBmp(surface: DrawingSurface): Uint8Array<ArrayBuffer> {
+  const { width, height } = surface.canvas;
+  const rgba = surface.getImageData(0, 0, width, height).data;
+  const bytes = new Uint8Array(bmpPixelsAt + rgba.length);
+  const view = new DataView(bytes.buffer);
+  view.setUint16(0, 0x4d42, true); // "BM"
+  view.setUint32(2, bytes.length, true);
+  view.setUint32(10, bmpPixelsAt, true);
+  view.setUint32(14, bmpInfoHeader, true);
+  view.setInt32(18, width, true);
+  view.setInt32(22, -height, true); // negative: the first row is the top one
+  view.setUint16(26, 1, true); // planes
+  view.setUint16(28, 32, true); // bits per pixel
+  view.setUint32(30, 3, true); // bit fields
+  view.setUint32(34, rgba.length, true);
+  view.setUint32(54, 0x000000ff, true); // red is the first byte of a little-endian pixel
+  view.setUint32(58, 0x0000ff00, true);
+  view.setUint32(62, 0x00ff0000, true);
+  view.setUint32(66, 0xff000000, true);
+  view.setUint32(70, 0x73524742, true); // "sRGB"
+  bytes.set(rgba, bmpPixelsAt);
+  return bytes;
+}
+
+// The annotated crop as exportDocumentPng draws it, as a BMP for the back end to encode.
+export function exportDocumentBmp(
+  image: SurfaceImage,
+  doc: EditorDocument,
+  host: SurfaceHost = browserHost,
+): Uint8Array<ArrayBuffer> {
+  return encodeBmp(renderExport(image, doc, host));
 }
 
 // A one-to-one copy of a whole-pixel region of the unannotated image.

@@ -1,7 +1,12 @@
 // The flows that take the annotated image out of the editor. Each renders the document as it
 // stands when the flow starts, so later edits never reach an export under way.
 import { ocrMessage, savedName } from "../../editor/texts/texts";
-import { exportDocumentPng, recognitionRegion, regionPng } from "../../editor/render/export";
+import {
+  exportDocumentBmp,
+  exportDocumentPng,
+  recognitionRegion,
+  regionPng,
+} from "../../editor/render/export";
 import type { EditorDocument, Rect } from "../../editor/model/types";
 import type { SurfaceImage } from "../../editor/render/surface";
 import {
@@ -32,17 +37,17 @@ export function errorText(error: unknown): string {
 
 type Png = Uint8Array<ArrayBuffer>;
 
-async function render(context: FlowContext): Promise<{ png: Png; scale: number }> {
+// What export_image takes: any encoded image; the back end writes the PNG itself.
+async function renderForExport(context: FlowContext): Promise<{ body: Png; scale: number }> {
   const doc = context.doc();
-  const png = (await exportDocumentPng(await context.image(), doc)) as Png;
-  return { png, scale: doc.scale };
+  return { body: exportDocumentBmp(await context.image(), doc), scale: doc.scale };
 }
 
 // A failed copy shows its text and leaves the window open, so the user knows nothing was copied.
 export async function copyAndClose(context: FlowContext): Promise<void> {
   try {
-    const { png, scale } = await render(context);
-    await exportImage(png, scale, { kind: "copy" });
+    const { body, scale } = await renderForExport(context);
+    await exportImage(body, scale, { kind: "copy" });
     await closeWindow();
   } catch (error) {
     console.error(error);
@@ -56,8 +61,8 @@ export async function exportWithToast(
   text: string,
 ): Promise<void> {
   try {
-    const { png, scale } = await render(context);
-    const path = await exportImage(png, scale, target);
+    const { body, scale } = await renderForExport(context);
+    const path = await exportImage(body, scale, target);
     context.toast(path === null ? text : `${text}: ${savedName(path)}`);
   } catch (error) {
     context.toast(errorText(error));
@@ -85,8 +90,9 @@ export async function saveImageAs(context: FlowContext): Promise<void> {
 
 export async function pinDocument(context: FlowContext): Promise<void> {
   try {
-    const { png, scale } = await render(context);
-    await pinImage(png, scale);
+    const doc = context.doc();
+    const png = (await exportDocumentPng(await context.image(), doc)) as Png;
+    await pinImage(png, doc.scale);
   } catch (error) {
     console.error(error);
   }
@@ -109,9 +115,9 @@ export async function escapeAndClose(context: FlowContext): Promise<void> {
   const settings = context.settings();
   try {
     if (settings !== null && (settings.escCopies || settings.escSaves)) {
-      const { png, scale } = await render(context);
-      if (settings.escCopies) await exportImage(png, scale, { kind: "copy" });
-      if (settings.escSaves) await exportImage(png, scale, { kind: "save" });
+      const { body, scale } = await renderForExport(context);
+      if (settings.escCopies) await exportImage(body, scale, { kind: "copy" });
+      if (settings.escSaves) await exportImage(body, scale, { kind: "save" });
     }
     await closeWindow();
   } catch (error) {
