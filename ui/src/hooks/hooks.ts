@@ -122,6 +122,8 @@ function useLoader<S>(
       subscribe: fetcher ? null : onShotReady,
       load,
       release,
+      // The canvas draws the old shot until the new one is in its first frame.
+      retire: (old) => afterPaint(() => release(old)),
       show: setShot,
       log: (error) => console.error(error),
     });

@@ -235,6 +235,30 @@ describe("ShotLoader", () => {
     await h.finish(9);
     expect(h.shown).toEqual(["blob:9#1"]);
   });
+
+  it("retires the shot it replaces only after the new one is shown", async () => {
+    const steps: string[] = [];
+    let announce: ((shot: ShotInfo) => void) | null = null;
+    const loader = new ShotLoader<string>({
+      fetcher: async () => null,
+      subscribe: async (callback) => {
+        announce = callback;
+        return () => {};
+      },
+      load: async (shot) => `blob:${shot.id}`,
+      release: (url) => steps.push(`release ${url}`),
+      retire: (url) => steps.push(`retire ${url}`),
+      show: (url) => steps.push(`show ${url}`),
+      log: (error) => steps.push(`error ${String(error)}`),
+    });
+    await loader.start();
+    announce!(info(1));
+    await settle();
+    announce!(info(1));
+    await settle();
+    loader.stop();
+    expect(steps).toEqual(["show blob:1", "show blob:1", "retire blob:1", "release blob:1"]);
+  });
 });
 
 describe("fitScale", () => {

@@ -66,6 +66,9 @@ export interface ShotLoaderDeps<S> {
   // finished load and then replaced by the final one.
   load: (info: ShotInfo, early: (shot: S) => void) => Promise<S>;
   release: (shot: S) => void;
+  // Releases a shot that was on show and has just been replaced; by default at once. A view
+  // still draws the old shot until it has rendered the new one, so it may wait for that.
+  retire?: (shot: S) => void;
   show: (shot: S | null) => void;
   log: (error: unknown) => void;
 }
@@ -121,8 +124,8 @@ export class ShotLoader<S> {
     const previous = this.shown;
     this.shown = shot;
     this.shownTicket = ticket;
-    if (previous !== null) this.deps.release(previous);
     this.deps.show(shot);
+    if (previous !== null) (this.deps.retire ?? this.deps.release)(previous);
   }
 
   stop(): void {
