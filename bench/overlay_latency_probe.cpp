@@ -199,25 +199,22 @@ double fps(int frames, xcb_timestamp_t from, xcb_timestamp_t to) {
 std::expected<xprobe::Mapped, std::string> wait_overlay_mapped(xprobe::XProbe& probe,
                                                                std::chrono::milliseconds timeout) {
     xcb_connection_t* c = probe.connection();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::unexpected(std::string("no overlay mapped in time"));
-        auto mapped = probe.wait_window_mapped(left);
-        if (!mapped) return mapped;
-        auto* reply =
-            xcb_get_property_reply(c,
-                                   xcb_get_property(c, 0, mapped->window, XCB_ATOM_WM_NAME,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                   nullptr);
-        const std::string name =
-            reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                                xcb_get_property_value_length(reply))
-                  : "";
-        std::free(reply);
-        if (name == "Auswahl") return mapped;
-    }
+    auto mapped = probe.wait_window_mapped_if(
+        [c](const xprobe::Mapped& m) {
+            auto* reply = xcb_get_property_reply(c,
+                                                 xcb_get_property(c, 0, m.window, XCB_ATOM_WM_NAME,
+                                                                  XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                                 nullptr);
+            const std::string name =
+                reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                                    xcb_get_property_value_length(reply))
+                      : "";
+            std::free(reply);
+            return name == "Auswahl";
+        },
+        timeout);
+    if (!mapped) return std::unexpected(std::string("no overlay mapped in time"));
+    return mapped;
 }
 
 std::expected<RunFigures, std::string> one_run(xprobe::XProbe& probe, Repaints& repaints,

@@ -58,21 +58,21 @@ struct Window {
 std::expected<Window, std::string> wait_visible_window(xprobe::XProbe& probe,
                                                        std::chrono::milliseconds timeout) {
     xcb_connection_t* c = probe.connection();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::unexpected(std::string("no window mapped in time"));
-        auto mapped = probe.wait_window_mapped(left);
-        if (!mapped) return std::unexpected(mapped.error());
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, mapped->window), nullptr);
-        if (!g) continue;
-        const Window w{mapped->window, mapped->time, g->x, g->y, g->width, g->height};
-        std::free(g);
-        if (getenv("KM_PROBE_VERBOSE"))
-            std::fprintf(stderr, "mapped 0x%x %dx%d+%d+%d\n", w.id, w.width, w.height, w.x, w.y);
-        if (w.width > 1 && w.height > 1 && w.x >= 0 && w.y >= 0) return w;
-    }
+    Window w;
+    auto mapped = probe.wait_window_mapped_if(
+        [&](const xprobe::Mapped& m) {
+            auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m.window), nullptr);
+            if (!g) return false;
+            w = Window{m.window, m.time, g->x, g->y, g->width, g->height};
+            std::free(g);
+            if (getenv("KM_PROBE_VERBOSE"))
+                std::fprintf(stderr, "mapped 0x%x %dx%d+%d+%d\n", w.id, w.width, w.height, w.x,
+                             w.y);
+            return w.width > 1 && w.height > 1 && w.x >= 0 && w.y >= 0;
+        },
+        timeout);
+    if (!mapped) return std::unexpected(mapped.error());
+    return w;
 }
 
 void end_program(pid_t pid) {

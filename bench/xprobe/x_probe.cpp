@@ -406,6 +406,18 @@ std::expected<Mapped, std::string> XProbe::wait_window_mapped(std::chrono::milli
     return Mapped{reinterpret_cast<const xcb_map_notify_event_t*>(e.get())->window, *time};
 }
 
+std::expected<Mapped, std::string> XProbe::wait_window_mapped_if(
+    const std::function<bool(const Mapped&)>& wanted, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return std::unexpected(std::string("no window mapped in time"));
+        auto mapped = wait_window_mapped(left);
+        if (!mapped || wanted(*mapped)) return mapped;
+    }
+}
+
 Result XProbe::wait_pixel(int16_t x, int16_t y, uint32_t rgb, xcb_timestamp_t since,
                           std::chrono::milliseconds timeout, int tolerance) {
     const auto near = [tolerance](uint32_t a, uint32_t b) {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,9 @@ class XProbe {
     // The first top-level window mapped after the last press; its time is when the probe saw
     // the map (MapNotify carries no time of its own).
     std::expected<Mapped, std::string> wait_window_mapped(std::chrono::milliseconds timeout);
+    // The next top-level map for which `wanted` is true; the others are skipped.
+    std::expected<Mapped, std::string> wait_window_mapped_if(
+        const std::function<bool(const Mapped&)>& wanted, std::chrono::milliseconds timeout);
 
     // Reads the root's pixel at (x, y) until its 0xRRGGBB equals rgb, each channel within
     // `tolerance` (a lossy picture's flat colour is off by a level or two).
