@@ -49,6 +49,8 @@ void SystemRunner::serve() {
             work = std::move(queued_.front());
             queued_.pop_front();
         }
+        // A worker serves whatever is queued: it shows the name of the work it runs now.
+        name_this_thread(work.name);
         run_caught(work.name, work.fn);
     }
     // The last worker of a burst is done and its captures' buffers are freed: give the memory

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -44,9 +45,8 @@ std::expected<void, std::string> start(std::string_view name, std::move_only_fun
     }
     try {
         // The one detached thread of the program: the count above is how it is waited for.
-        std::thread([name = std::string(name.substr(0, 15)), fn = std::move(fn),
-                     at_quit]() mutable {
-            ::pthread_setname_np(::pthread_self(), name.c_str());
+        std::thread([name = std::string(name), fn = std::move(fn), at_quit]() mutable {
+            name_this_thread(name);
             run_caught(name, fn);
             finished(at_quit);
         }).detach();
@@ -55,6 +55,11 @@ std::expected<void, std::string> start(std::string_view name, std::move_only_fun
         return std::unexpected(std::string(e.what()));
     }
     return {};
+}
+
+void name_this_thread(std::string_view name) {
+    const std::string shown(name.substr(0, 15));
+    ::pthread_setname_np(::pthread_self(), shown.c_str());
 }
 
 void run_caught(std::string_view name, std::move_only_function<void()>& fn) {

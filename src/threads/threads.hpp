@@ -22,6 +22,9 @@ enum class AtQuit : uint8_t { Waits, CutOff };
 std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
                                        AtQuit at_quit);
 
+// Names the calling thread (the system shows at most 15 bytes of it). Any thread.
+void name_this_thread(std::string_view name);
+
 // Runs fn; what it throws is logged under kelpmoor_lib::threads after "<name>: ". Any thread.
 void run_caught(std::string_view name, std::move_only_function<void()>& fn);
 

@@ -1,6 +1,7 @@
 #include "threads/runner.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "threads/threads.hpp"
@@ -67,6 +69,42 @@ TEST(SystemRunner, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
         std::ranges::sort(started);
         EXPECT_EQ(std::ranges::adjacent_find(started), started.end());
     }
+}
+
+// A worker that takes queued work in turn shows the name of the work it runs now, so a thread
+// list or a crash report names the capture that is running, not the first one of the burst.
+TEST(SystemRunner, AWorkerTakesTheNameOfTheWorkItRuns) {
+    SystemRunner runner(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    std::vector<std::string> seen;
+    const auto name = [] {
+        char buffer[16] = {};
+        ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    ASSERT_EQ(runner.start_worker("first-work",
+                                  [&] {
+                                      std::unique_lock lock(mutex);
+                                      seen.push_back(name());
+                                      changed.wait(lock, [&] { return open; });
+                                  }),
+              Runner::Start::Started);
+    for (const char* later : {"second-work", "a-name-longer-than-fifteen"})
+        ASSERT_EQ(runner.start_worker(later,
+                                      [&] {
+                                          std::lock_guard lock(mutex);
+                                          seen.push_back(name());
+                                      }),
+                  Runner::Start::Started);
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(kelpmoor_lib::threads::wait_at_quit(60s));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first-work", "second-work", "a-name-longer-t"}));
 }
 
 }  // namespace
