@@ -4,6 +4,8 @@
 //   recording_bench WIDTH HEIGHT SECONDS OUT.mp4 [PRESET]   (under tools/xsession.sh)
 // PRESET is the x264 preset; without it the program's own choice for the size, which
 //   recording_bench preset WIDTH HEIGHT   prints.
+//   recording_bench convert WIDTH HEIGHT  prints the colour conversion's time per frame (one
+//                                         thread, warm buffers, bottom-first rows).
 
 #include <sys/resource.h>
 
@@ -12,14 +14,50 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "files/save_file.hpp"
 #include "platform/linux/x11_frame_source.hpp"
 #include "platform/linux/x11_platform.hpp"
 #include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
+#include "recording/yuv420.hpp"
 
 using namespace kelpmoor_lib;
+
+namespace {
+
+int convert_bench(int width, int height) {
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    std::vector<uint8_t> bgrx(w * h * 4);
+    // Screen-like bytes rather than one colour, so no path is cheaper than a real frame's.
+    uint32_t seed = 1;
+    for (auto& byte : bgrx) {
+        seed = seed * 1664525 + 1013904223;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    const std::size_t cw = (w + 1) / 2;
+    const std::size_t ch = (h + 1) / 2;
+    std::vector<uint8_t> y(w * h);
+    std::vector<uint8_t> u(cw * ch);
+    std::vector<uint8_t> v(cw * ch);
+    const recording::Yuv420Planes planes{
+        y.data(), width, u.data(), static_cast<int>(cw), v.data(), static_cast<int>(cw)};
+    const uint8_t* last_row = bgrx.data() + (h - 1) * w * 4;
+    const auto convert = [&] {
+        recording::bgrx_to_yuv420(last_row, -width * 4, width, height, planes);
+    };
+    convert();  // warm
+    constexpr int kFrames = 100;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) convert();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::printf("%dx%d: %.2f ms per frame\n", width, height, took.count() / kFrames);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == "preset") {
@@ -27,6 +65,8 @@ int main(int argc, char** argv) {
                                                    static_cast<uint32_t>(std::atoi(argv[3]))));
         return 0;
     }
+    if (argc == 4 && std::string_view(argv[1]) == "convert")
+        return convert_bench(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: %s WIDTH HEIGHT SECONDS OUT.mp4 [PRESET]\n", argv[0]);
         return 2;

@@ -4,8 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sched.h>
@@ -18,6 +16,7 @@ extern "C" {
 #include <thread>
 
 #include "logging/log.hpp"
+#include "recording/yuv420.hpp"
 
 namespace kelpmoor_lib::recording {
 namespace {
@@ -43,9 +42,6 @@ struct FrameFree {
 };
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
 int write_fd(void* opaque, uint8_t* buf, int size) {
@@ -140,7 +136,6 @@ class H264Sink final : public VideoSink {
         av_dict_free(&mux_options);
         if (header < 0) return failed(header);
 
-        if (auto made = make_converter(); !made) return made;
         frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
         if (!frame_ || !packet_) return failed(AVERROR(ENOMEM));
@@ -156,7 +151,10 @@ class H264Sink final : public VideoSink {
         // The rows arrive bottom first: start at the last row and step backwards.
         const int stride = static_cast<int>(width_) * 4;
         const uint8_t* last_row = bgrx.data() + std::size_t{height_ - 1} * width_ * 4;
-        if (auto converted = convert(last_row, -stride); !converted) return converted;
+        AVFrame* f = frame_.get();
+        bgrx_to_yuv420(
+            last_row, -stride, static_cast<int>(width_), static_cast<int>(height_),
+            {f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2], f->linesize[2]});
         int64_t pts = av_rescale_q(sample_time, {1, 10'000'000}, kTimeBase);
         if (pts <= last_pts_) pts = last_pts_ + 1;
         last_pts_ = pts;
@@ -187,47 +185,6 @@ class H264Sink final : public VideoSink {
     }
 
   private:
-    Status make_converter() {
-        SwsContext* s = sws_alloc_context();
-        if (!s) return failed(AVERROR(ENOMEM));
-        sws_.reset(s);
-        av_opt_set_int(s, "srcw", width_, 0);
-        av_opt_set_int(s, "srch", height_, 0);
-        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(s, "dstw", width_, 0);
-        av_opt_set_int(s, "dsth", height_, 0);
-        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
-        // Only the frame-wise call honours threads (4K: 21.3 → 8.5 ms with 4).
-        av_opt_set_int(s, "threads", threads_, 0);
-        if (int r = sws_init_context(s, nullptr, nullptr); r < 0) return failed(r);
-        source_.reset(av_frame_alloc());
-        if (!source_) return failed(AVERROR(ENOMEM));
-        return {};
-    }
-
-    Status convert(const uint8_t* first_row, int stride) {
-        AVFrame* src = source_.get();
-        av_frame_unref(src);
-        src->format = AV_PIX_FMT_BGR0;
-        src->width = static_cast<int>(width_);
-        src->height = static_cast<int>(height_);
-        // A reference to the frame's own bytes, so swscale takes them without a copy.
-        const std::size_t bytes = std::size_t{width_} * height_ * 4;
-        const uint8_t* lowest =
-            stride < 0 ? first_row + static_cast<std::ptrdiff_t>(height_ - 1) * stride : first_row;
-        src->buf[0] = av_buffer_create(
-            const_cast<uint8_t*>(lowest), bytes, [](void*, uint8_t*) {}, nullptr,
-            AV_BUFFER_FLAG_READONLY);
-        if (!src->buf[0]) return failed(AVERROR(ENOMEM));
-        src->data[0] = const_cast<uint8_t*>(first_row);
-        src->linesize[0] = stride;
-        const int r = sws_scale_frame(sws_.get(), frame_.get(), src);
-        av_frame_unref(src);
-        if (r < 0) return failed(r);
-        return {};
-    }
-
     Status encode(AVFrame* frame) {
         if (!codec_) return {};
         if (int r = avcodec_send_frame(codec_.get(), frame); r < 0 && r != AVERROR_EOF)
@@ -263,9 +220,7 @@ class H264Sink final : public VideoSink {
             avio_context_free(&io_);
         }
         codec_.reset();
-        sws_.reset();
         frame_.reset();
-        source_.reset();
         packet_.reset();
     }
 
@@ -283,9 +238,7 @@ class H264Sink final : public VideoSink {
     AVIOContext* io_ = nullptr;
     AVStream* stream_ = nullptr;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
-    std::unique_ptr<SwsContext, SwsFree> sws_;
     std::unique_ptr<AVFrame, FrameFree> frame_;
-    std::unique_ptr<AVFrame, FrameFree> source_;
     std::unique_ptr<AVPacket, PacketFree> packet_;
 };
 

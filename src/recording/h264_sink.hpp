@@ -12,8 +12,8 @@
 namespace kelpmoor_lib::recording {
 
 struct H264Options {
-    // Worker threads of x264 and of the colour conversion; 0 picks by the machine (at most 4:
-    // x264's memory grows with its threads).
+    // Worker threads of x264; 0 picks by the machine (at most 4: x264's memory grows with its
+    // threads).
     int threads = 0;
     // The x264 preset; empty picks by the frame size (h264_preset). The benchmark compares them.
     std::string preset{};
