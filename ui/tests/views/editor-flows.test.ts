@@ -450,6 +450,21 @@ async function watchSurfaces(page: Page): Promise<void> {
       if (element instanceof HTMLCanvasElement) canvases.push(element);
       return element;
     };
+    // The page's own elements, the editor's canvas among them, are made this way.
+    const createElementNS = document.createElementNS.bind(document) as (
+      namespace: string | null,
+      name: string,
+      options?: ElementCreationOptions,
+    ) => Element;
+    document.createElementNS = ((
+      namespace: string | null,
+      name: string,
+      options?: ElementCreationOptions,
+    ) => {
+      const element = createElementNS(namespace, name, options);
+      if (element instanceof HTMLCanvasElement) canvases.push(element);
+      return element;
+    }) as typeof document.createElementNS;
     // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
     host["__bitmapsMade"] = () => bitmaps.length;
     host["__heldPixels"] = () =>

@@ -72,15 +72,15 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   );
   useEffect(() => () => scheduler.cancel(), []);
   // Unmounted (another shot, or the window hidden): the layers and the canvas's own pixels are
-  // given back at once rather than whenever the element is collected.
-  useEffect(
-    () => () => {
+  // given back at once rather than whenever the element is collected. The element is taken
+  // now: by the time an unmount's cleanup runs, the ref no longer names it.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    return () => {
       layers.clear();
-      const canvas = canvasRef.current;
       if (canvas !== null) canvas.width = canvas.height = 0;
-    },
-    [],
-  );
+    };
+  }, []);
   useEffect(() => {
     scheduler.request();
   }, [doc, image, state.editingId, state.selectedId, state.marquee, viewScale]);
