@@ -4,7 +4,8 @@
 #   bench/editor_memory.sh [build dir]
 # One 1920x1080 session. Idle (no window open); a full-screen capture (Ctrl+Shift+1, editor on)
 # shown in the editor, then the editor hidden (Escape); then a fresh start with a 16384x8192 PNG
-# as its argument: the peak while it opens, 30 s after the editor showed, and after hiding it.
+# as its argument: the peak while it opens, 30 s after the editor showed, annotated (a rectangle
+# drawn and moved, a pen stroke), and after hiding it.
 # Prints one line per figure, "name: value (target ...)"; MB are 10^6 bytes. PSS shares the
 # libraries' pages among every process that maps them, so it falls while other programs of the
 # same libraries run; the moments also print private memory, which they do not move.
@@ -138,6 +139,48 @@ echo "16384x8192 PNG in the editor 30 s later, main PSS: $(mb "$main") MB, $(per
 echo "16384x8192 PNG in the editor 30 s later, web process PSS: $(mb "$web") MB, $(per_pixel "$web" "$idle_web") B/px above idle (target $(huge_target "web process" "$idle_web"))"
 echo "16384x8192 PNG in the editor 30 s later, total PSS: $(mb $((main + web + network))) MB"
 echo "16384x8192 PNG in the editor 30 s later, total private: $(mb "$(private_now)") MB"
+# Annotated: a rectangle drawn and then moved, and a pen stroke, with the pointer over the image
+# (the colour sampler reads under it); surfaces the drawing keeps are of the canvas's size.
+editor=$(e2e_visible_window '^Tovrin$')
+xdotool windowactivate --sync "$editor" 2>/dev/null || xdotool windowfocus --sync "$editor"
+eval "$(xwininfo -id "$editor" | awk '/Width:/ {print "ww=" $NF} /Height:/ {print "wh=" $NF}')"
+# The canvas at fit zoom, centred in the stage right of rail and options, below the toolbar.
+read -r cx cy cw ch < <(awk -v ww="$ww" -v wh="$wh" 'BEGIN {
+  sw = ww - 312; sh = wh - 80
+  fit = (sw - 64) / 16384; if ((sh - 64) / 8192 < fit) fit = (sh - 64) / 8192
+  w = 16384 * fit; h = 8192 * fit
+  printf "%d %d %d %d\n", 312 + (sw - w) / 2, 48 + (sh - h) / 2, w, h }')
+at() { awk -v fx="$1" -v fy="$2" -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" \
+  'BEGIN { printf "%d %d", cx + fx * cw, cy + fy * ch }'; }
+drag() {  # <tool key or ""> <from x> <from y> <to x> <to y>, as fractions of the image
+  local from to fx fy tx ty
+  from=$(at "$2" "$3") to=$(at "$4" "$5")
+  [ -n "$1" ] && xdotool key "$1"
+  read -r fx fy <<<"$from"
+  read -r tx ty <<<"$to"
+  xdotool mousemove --window "$editor" "$fx" "$fy" mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$editor" $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
+    sleep 0.2
+  done
+  xdotool mouseup 1
+  sleep 1
+}
+for f in 0.2 0.5 0.8; do
+  read -r px py <<<"$(at $f 0.5)"
+  xdotool mousemove --window "$editor" "$px" "$py"
+  sleep 0.3
+done
+drag r 0.1 0.1 0.3 0.3
+drag "" 0.2 0.1 0.5 0.4
+drag d 0.5 0.6 0.8 0.8
+sleep 3
+read -r main web network < <(pss_now)
+echo "16384x8192 PNG in the editor, annotated, web process PSS: $(mb "$web") MB, $(per_pixel "$web" "$idle_web") B/px above idle (target $(huge_target "web process" "$idle_web"))"
+echo "16384x8192 PNG in the editor, annotated, total private: $(mb "$(private_now)") MB"
+# The first Escape drops the stroke's selection; the one that hides comes after.
+xdotool key Escape
+sleep 0.5
 hide_editor
 sleep 10
 read -r main web network < <(pss_now)

@@ -4,6 +4,7 @@ import { newDocument } from "../src/editor/model/marks";
 import type { EditorDocument, Mark, Point } from "../src/editor/model/types";
 import { createLayerCache } from "../src/editor/render/layers";
 import { renderDocument, type RenderInput, type RenderUi } from "../src/editor/render/renderer";
+import { createPixelSampler, sampleTileSize } from "../src/editor/render/sampler";
 import type { DrawingSurface } from "../src/editor/render/surface";
 
 interface Row {
@@ -268,6 +269,34 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
   });
   cache.clear();
   surface.canvas.width = 1;
+
+  // The colour sampler under the pointer: a read that enters a tile not kept (tiles taken in
+  // turn across the image, more of them than are kept), and a thousand moves within one.
+  const sampler = createPixelSampler(image, w, h);
+  const columns = Math.ceil(w / sampleTileSize);
+  const tiles = columns * Math.ceil(h / sampleTileSize);
+  const tileRead = time(surface, (i) => {
+    const n = i % tiles;
+    sampler.at((n % columns) * sampleTileSize, Math.floor(n / columns) * sampleTileSize);
+  });
+  rows.push({
+    fixture: name,
+    scenario: "colour sampler, read entering a tile",
+    meanMs: tileRead.mean,
+    medianMs: tileRead.median,
+    runs: tileRead.runs,
+  });
+  const kept = time(surface, (i) => {
+    for (let k = 0; k < 1000; k += 1) sampler.at((i + k) % sampleTileSize, k % sampleTileSize);
+  });
+  rows.push({
+    fixture: name,
+    scenario: "colour sampler, 1000 moves in a kept tile",
+    meanMs: kept.mean,
+    medianMs: kept.median,
+    runs: kept.runs,
+  });
+  sampler.release();
 }
 
 async function main(): Promise<void> {

@@ -450,6 +450,21 @@ async function watchSurfaces(page: Page): Promise<void> {
       if (element instanceof HTMLCanvasElement) canvases.push(element);
       return element;
     };
+    // The page's own elements, the editor's canvas among them, are made this way.
+    const createElementNS = document.createElementNS.bind(document) as (
+      namespace: string | null,
+      name: string,
+      options?: ElementCreationOptions,
+    ) => Element;
+    document.createElementNS = ((
+      namespace: string | null,
+      name: string,
+      options?: ElementCreationOptions,
+    ) => {
+      const element = createElementNS(namespace, name, options);
+      if (element instanceof HTMLCanvasElement) canvases.push(element);
+      return element;
+    }) as typeof document.createElementNS;
     // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
     host["__bitmapsMade"] = () => bitmaps.length;
     host["__heldPixels"] = () =>
@@ -522,6 +537,49 @@ describe("a hidden window", () => {
     // Two frames and more: the replaced shot would have been decoded by now.
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
     expect(await made()).toBe(2);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
+
+describe("an image many screens large", () => {
+  it("is drawn, marks and all, on a canvas of about the screen's pixels", async () => {
+    // 8192 × 4096: more than four 4K screens.
+    const { page, errors } = await openEditor(solidPng(8192, 4096, "#336699"));
+    const canvas = page.locator(".canvas");
+    const box = await canvas.boundingBox();
+    if (box === null) throw new Error("no canvas");
+    const [width, height, ratio] = await canvas.evaluate((c) => [
+      (c as HTMLCanvasElement).width,
+      (c as HTMLCanvasElement).height,
+      window.devicePixelRatio,
+    ]);
+    // Never fewer pixels than the screen shows of it, nor twice as many each way.
+    expect(width).toBeGreaterThanOrEqual(Math.floor(box.width * ratio));
+    expect(width).toBeLessThan(2 * box.width * ratio + 1);
+    expect(width / height).toBeCloseTo(2, 2);
+    const pixel = (fx: number, fy: number) =>
+      canvas.evaluate(
+        (c, [x, y]) => {
+          const e = c as HTMLCanvasElement;
+          const data = e
+            .getContext("2d")!
+            .getImageData(Math.floor(x! * e.width), Math.floor(y! * e.height), 1, 1).data;
+          return Array.from(data);
+        },
+        [fx, fy],
+      );
+    await expect.poll(() => pixel(0.5, 0.5)).toEqual([0x33, 0x66, 0x99, 255]);
+    // A highlight over the right half's middle: its inside is tinted, outside it is not.
+    await page.keyboard.press("h");
+    await page.mouse.move(box.x + 0.6 * box.width, box.y + 0.3 * box.height);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 0.75 * box.width, box.y + 0.5 * box.height);
+    await page.mouse.move(box.x + 0.9 * box.width, box.y + 0.7 * box.height);
+    await page.mouse.up();
+    await expect.poll(() => page.locator(".count").textContent()).toBe("Markierungen 1");
+    await expect.poll(() => pixel(0.75, 0.5)).not.toEqual([0x33, 0x66, 0x99, 255]);
+    expect(await pixel(0.75, 0.9)).toEqual([0x33, 0x66, 0x99, 255]);
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -7,15 +7,31 @@ import { newMarkId } from "../../editor/model/marks";
 import type { Point } from "../../editor/model/types";
 import { createFrameScheduler } from "../../editor/render/scheduler";
 import { createLayerCache } from "../../editor/render/layers";
+import {
+  createReducer,
+  reducedImage,
+  reductionFor,
+  type Reducer,
+} from "../../editor/render/reduced-view";
 import type { PixelSampler } from "../../editor/render/sampler";
+import { browserHost } from "../../editor/render/host";
 import type { DrawingSurface, SurfaceImage } from "../../editor/render/surface";
 import { surfaceUnavailable } from "../../editor/render/export";
 import { textBoxLookup } from "../../editor/render/text-boxes";
+import type { EditorDocument } from "../../editor/model/types";
 import type { EditorState } from "../../editor/state/state";
 import type { EditorStore } from "../../editor/state/store";
 import { createClickCounter } from "../../editor/tools/clicks";
 import { move, press, release, type DragOperation } from "../../editor/tools/gestures";
 import { releaseControlFocus } from "./text-entry";
+
+interface Reduced {
+  readonly image: SurfaceImage;
+  readonly reducer: Reducer;
+  readonly copy: DrawingSurface;
+}
+
+const screenScale = (): number => window.devicePixelRatio || 1;
 
 const toolCursor = (tool: string): string =>
   tool === "select" ? "default" : tool === "text" ? "text" : "crosshair";
@@ -44,6 +60,20 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   const drag = useRef<{ pointerId: number; operation: DragOperation } | null>(null);
   const clicks = useMemo(createClickCounter, []);
   const layers = useMemo(() => createLayerCache(), []);
+  // A huge image's reduced copy for the zoom it was made for (see reduced-view.ts).
+  const reduced = useRef<Reduced | null>(null);
+  const dropReduced = () => {
+    if (reduced.current !== null) reduced.current.copy.canvas.width = 0;
+    reduced.current = null;
+  };
+  const reducedFor = (image: SurfaceImage, doc: EditorDocument, factor: number) => {
+    const held = reduced.current;
+    if (factor === 1 || held?.image !== image || held.reducer.factor !== factor) dropReduced();
+    if (factor === 1 || reduced.current !== null) return reduced.current;
+    const copy = reducedImage(image, doc.width, doc.height, factor, browserHost);
+    if (copy !== null) reduced.current = { image, reducer: createReducer(factor), copy };
+    return reduced.current;
+  };
 
   const scheduler = useMemo(
     () =>
@@ -56,14 +86,24 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
           return;
         }
         const now = latest.current.store.getState();
+        const { image, viewScale } = latest.current;
+        const ui = { editingId: now.editingId, selectedId: now.selectedId, marquee: now.marquee };
+        const factor = reductionFor(now.doc.crop, viewScale, screenScale());
+        const view = reducedFor(image, now.doc, factor);
+        if (factor !== 1 && view === null) {
+          latest.current.onNoSurface(surfaceUnavailable);
+          return;
+        }
         layers.render(
           surface,
-          {
-            doc: now.doc,
-            image: latest.current.image,
-            ui: { editingId: now.editingId, selectedId: now.selectedId, marquee: now.marquee },
-            viewScale: latest.current.viewScale,
-          },
+          view === null
+            ? { doc: now.doc, image, ui, viewScale }
+            : {
+                doc: view.reducer.document(now.doc),
+                image: view.copy.canvas,
+                ui: view.reducer.ui(ui),
+                viewScale: viewScale * factor,
+              },
           now.dragBase !== null,
         );
         latest.current.onDrawn?.();
@@ -72,15 +112,16 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   );
   useEffect(() => () => scheduler.cancel(), []);
   // Unmounted (another shot, or the window hidden): the layers and the canvas's own pixels are
-  // given back at once rather than whenever the element is collected.
-  useEffect(
-    () => () => {
+  // given back at once rather than whenever the element is collected. The element is taken
+  // now: by the time an unmount's cleanup runs, the ref no longer names it.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    return () => {
       layers.clear();
-      const canvas = canvasRef.current;
+      dropReduced();
       if (canvas !== null) canvas.width = canvas.height = 0;
-    },
-    [],
-  );
+    };
+  }, []);
   useEffect(() => {
     scheduler.request();
   }, [doc, image, state.editingId, state.selectedId, state.marquee, viewScale]);
@@ -142,12 +183,13 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     endDrag();
   };
 
+  const factor = reductionFor(doc.crop, viewScale, screenScale());
   return (
     <canvas
       ref={canvasRef}
       class="canvas"
-      width={Math.max(1, Math.round(doc.crop.width))}
-      height={Math.max(1, Math.round(doc.crop.height))}
+      width={Math.max(1, Math.round(doc.crop.width / factor))}
+      height={Math.max(1, Math.round(doc.crop.height / factor))}
       style={{
         width: `${doc.crop.width * viewScale}px`,
         height: `${doc.crop.height * viewScale}px`,

@@ -2,9 +2,9 @@ import { useEffect, useState } from "preact/hooks";
 import { createPixelSampler, type PixelSampler } from "../../editor/render/sampler";
 import type { ShotInfo } from "../../ipc";
 
-// The read-back blocks the page for a quarter of a second on a 4K shot, so the sampler is built
-// once the canvas has drawn the shot and that frame is on the screen. Without an image (none
-// loaded, or given back while hidden) there is none.
+// The sampler is built once the canvas has drawn the shot and that frame is on the screen, so
+// nothing of it stands before the first frame. Without an image (none loaded, or given back
+// while hidden) there is none.
 export function usePixelSampler(
   image: ImageBitmap | null,
   info: ShotInfo,
@@ -21,7 +21,7 @@ export function usePixelSampler(
         setSampler(made);
       }, 0);
     });
-    // Another image, or none while hidden: this one's copy goes at once.
+    // Another image, or none while hidden: this one's tiles go at once.
     return () => {
       cancelAnimationFrame(frame);
       if (timer !== null) clearTimeout(timer);
