@@ -6,6 +6,7 @@
 # Every session runs the real program in a private X session against the shared screen fixtures.
 #   bench/footprint.sh [build dir]
 #   KM_FOOTPRINT_ROWS="memory start" bench/footprint.sh build     (some groups only)
+#   KM_FOOTPRINT_HUGE=0 bench/footprint.sh build     (the memory group without the huge image)
 # Groups: memory (idle, captures, a burst, editor, huge image), start, overlay, copy, recording.
 # bench/editor_memory.sh and bench/startup.sh answer for their rows when they exist.
 set -u
@@ -171,7 +172,9 @@ session() {  # <size> <inner>
 echo "footprint of $build/tovrin ($(git -C "$here" rev-parse --short HEAD 2>/dev/null)), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 if group memory; then
   session 1920x1080 captures
-  if [ -x "$here/editor_memory.sh" ]; then
+  if [ "${KM_FOOTPRINT_HUGE:-1}" = 0 ]; then
+    session 1920x1080 editor
+  elif [ -x "$here/editor_memory.sh" ]; then
     "$here/editor_memory.sh" "$build"
   else
     session 1920x1080 editor
