@@ -6,7 +6,10 @@
 # Every session runs the real program in a private X session against the shared screen fixtures.
 #   bench/footprint.sh [build dir]
 #   KM_FOOTPRINT_ROWS="memory start" bench/footprint.sh build     (some groups only)
-# Groups: memory (idle, captures, a burst, editor, huge image), start, overlay, copy, recording.
+#   KM_FOOTPRINT_HUGE=0 bench/footprint.sh build     (the memory group without the huge image)
+# Groups: memory (idle, captures, a burst, editor, huge image), start, overlay, copy, recording;
+# floor (not run unless named): an empty web view in a minimal GTK program, what WebKitGTK alone
+# costs here, to set beside the idle row.
 # bench/editor_memory.sh and bench/startup.sh answer for their rows when they exist.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -84,6 +87,15 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       bench_pss_row "$E2E_PID" "16384x8192 PNG, 10 s after the editor was hidden" 160
       bench_details "$E2E_PID"
       e2e_stop
+      ;;
+    floor)
+      "$build/bench/blank_webview" >"$E2E_HOME/floor.txt" 2>&1 &
+      E2E_PID=$!
+      sleep 6
+      bench_pss_row "$E2E_PID" "an empty web view in a minimal GTK program, 6 s after start" 120
+      bench_details "$E2E_PID"
+      kill "$E2E_PID"
+      wait "$E2E_PID" 2>/dev/null
       ;;
     start)
       # exec → the first window (the welcome) seen mapped, polled every 20 ms.
@@ -171,7 +183,9 @@ session() {  # <size> <inner>
 echo "footprint of $build/tovrin ($(git -C "$here" rev-parse --short HEAD 2>/dev/null)), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 if group memory; then
   session 1920x1080 captures
-  if [ -x "$here/editor_memory.sh" ]; then
+  if [ "${KM_FOOTPRINT_HUGE:-1}" = 0 ]; then
+    session 1920x1080 editor
+  elif [ -x "$here/editor_memory.sh" ]; then
     "$here/editor_memory.sh" "$build"
   else
     session 1920x1080 editor
@@ -200,4 +214,5 @@ if group recording; then
   "$here/recording_bench.sh" 1920x1080 10 0,1 | grep -E '^size|median CPU' |
     sed 's/ratio \(.*\)/ratio \1 (engine only, main process; target ≤ 0.8 for all the program'"'"'s processes)/'
 fi
+group floor && session 1920x1080 floor
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
