@@ -80,21 +80,42 @@ Responder::Sink reply_sink(WebKitURISchemeRequest* request) {
     };
 }
 
-// Read to the end on the main thread; a zero-length body arrives as no stream at all.
+std::unexpected<std::string> unreadable(GError* error) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return std::unexpected("request body unreadable: " + message);
+}
+
+// Read to the end on the main thread; a zero-length body arrives as no stream at all. The
+// page's body comes as a seekable stream over bytes already here: its length is known, so a
+// large export lands in one buffer of that size, read once, instead of chunk by chunk into a
+// vector that grows (and copies) as it goes.
 std::expected<std::vector<uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
     std::vector<uint8_t> body;
     GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) return body;
+    GError* error = nullptr;
+    if (G_IS_SEEKABLE(stream.get())) {
+        auto* seekable = G_SEEKABLE(stream.get());
+        const goffset at = g_seekable_tell(seekable);
+        if (g_seekable_can_seek(seekable) &&
+            g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+            const goffset end = g_seekable_tell(seekable);
+            if (!g_seekable_seek(seekable, at, G_SEEK_SET, nullptr, &error))
+                return unreadable(error);
+            body.resize(static_cast<std::size_t>(end - at));
+            gsize read = 0;
+            if (!g_input_stream_read_all(stream.get(), body.data(), body.size(), &read, nullptr,
+                                         &error))
+                return unreadable(error);
+            body.resize(read);
+        }
+    }
     std::array<uint8_t, 64 * 1024> chunk{};
     for (;;) {
-        GError* error = nullptr;
         const gssize n =
             g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, &error);
-        if (n < 0) {
-            std::string message = error ? error->message : "unknown error";
-            g_clear_error(&error);
-            return std::unexpected("request body unreadable: " + message);
-        }
+        if (n < 0) return unreadable(error);
         if (n == 0) return body;
         body.insert(body.end(), chunk.data(), chunk.data() + n);
     }
