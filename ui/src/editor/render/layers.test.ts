@@ -265,3 +265,53 @@ describe("drag layer cache", () => {
     expect(differingBytes(screen, full)).toBe(0);
   });
 });
+
+describe("the last frame as export draws it", () => {
+  const exported = (doc: EditorDocument): DrawingSurface => {
+    const full = surface();
+    renderDocument(full, { doc, image: image.canvas, viewScale: 1 }, nodeHost);
+    return full;
+  };
+
+  it.each<[string, RenderUi]>([
+    ["nothing is selected", { editingId: null, selectedId: null, marquee: null }],
+    ["a mark is selected", { editingId: null, selectedId: "r1", marquee: null }],
+    ["a stroke is selected", { editingId: null, selectedId: "f1", marquee: null }],
+    ["a marquee is drawn", { editingId: null, selectedId: null, marquee: box(30, 20, 90, 70) }],
+  ])("has the export's pixels without the decorations when %s", (_name, ui) => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    cache.render(screen, input(base, ui), false);
+    // A drag's frames before it, drawn partly from the layer and in boxes.
+    const moved = {
+      ...base,
+      marks: base.marks.map((m) => (m.id === "k1" ? moveMark(m, 9, 4) : m)),
+    };
+    cache.render(screen, input(moved, ui), true);
+    cache.render(screen, input(moved, ui), false);
+    const frame = cache.exportFrame(screen, { doc: moved, image: image.canvas, viewScale: 1 });
+    expect(frame).not.toBeNull();
+    expect(differingBytes(frame as DrawingSurface, exported(moved))).toBe(0);
+  });
+
+  it("is none unless the last frame drew every pass of this document", () => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    const plain = { doc: base, image: image.canvas, viewScale: 1 };
+    expect(cache.exportFrame(screen, plain)).toBeNull(); // nothing drawn yet
+    // A text under editing is drawn by its box, not on the canvas.
+    cache.render(screen, input(base, { editingId: "t1", selectedId: "t1", marquee: null }), false);
+    expect(cache.exportFrame(screen, plain)).toBeNull();
+    cache.render(screen, input(base, { editingId: null, selectedId: null, marquee: null }), false);
+    expect(cache.exportFrame(screen, plain)).not.toBeNull();
+    // A change the canvas has not drawn yet, and another image.
+    const moved = {
+      ...base,
+      marks: base.marks.map((m) => (m.id === "a1" ? moveMark(m, 3, 0) : m)),
+    };
+    expect(cache.exportFrame(screen, { ...plain, doc: moved })).toBeNull();
+    expect(
+      cache.exportFrame(screen, { ...plain, image: patternImage(240, 160).canvas }),
+    ).toBeNull();
+  });
+});

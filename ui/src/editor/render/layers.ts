@@ -23,8 +23,16 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // Every frame equals a full redraw pixel for pixel: passes run on exactly the pixels a full
 // redraw would give them, a pixel changes only where a changed pass inks, and copies are whole
 // pixels with smoothing off onto cleared pixels.
+// What a shown canvas offers export: its last frame as export draws it, or null (see
+// LayerCache.exportFrame).
+export type DrawnFrame = (input: RenderInput) => DrawingSurface | null;
+
 export interface LayerCache {
   render(surface: DrawingSurface, input: RenderInput, dragging: boolean): void;
+  // The document as export draws it (input without ui), from the last frame rendered onto
+  // `surface`: a new surface holding a copy of it, the boxes its decorations inked composed
+  // again without them. Null unless that frame drew every pass of this input on this frame.
+  exportFrame(surface: DrawingSurface, input: RenderInput): DrawingSurface | null;
   // Frees the surfaces kept, e.g. when the editor shows another shot.
   clear(): void;
 }
@@ -56,18 +64,7 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       const keys = passes.map((p) => p.key);
       const { doc } = input;
       const { width, height } = surface.canvas;
-      const nextFrameKey = [
-        input.image,
-        doc.width,
-        doc.height,
-        doc.scale,
-        doc.crop.x,
-        doc.crop.y,
-        doc.crop.width,
-        doc.crop.height,
-        width,
-        height,
-      ];
+      const nextFrameKey = frameKeyOf(input, width, height);
       if (!sameKey(frameKey, nextFrameKey)) {
         if (layer !== null) layer.keys = [];
         last = [];
@@ -100,6 +97,36 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       }
       last = passes;
     },
+    exportFrame(surface, input) {
+      const { width, height } = surface.canvas;
+      const decorations = last[last.length - 1];
+      if (input.ui !== undefined || decorations === undefined) return null;
+      if (!sameKey(frameKey, frameKeyOf(input, width, height))) return null;
+      // A text under editing is drawn by export but not on the canvas: the lengths differ.
+      const passes = renderPasses(input, host, null, shadows);
+      if (last.length !== passes.length + 1) return null;
+      if (!passes.every((p, i) => sameKey(p.key, passAt(last, i).key))) return null;
+      const target = host.createSurface(width, height);
+      if (target === null) return null;
+      copyBox(surface, target, wholeBox(surface), false);
+      target.save();
+      const measure = surfaceMeasure(target);
+      const boxes: Box[] = [];
+      for (const r of decorations.ink(measure)) {
+        const box = canvasBox(r, input.doc, width, height);
+        if (box !== null) boxes.push(box);
+      }
+      target.restore();
+      const under = boxes.length === 0 ? null : scratchFor(width, height);
+      if (under !== null) {
+        compose(boxes, passes, 0, null, under, input.doc);
+        for (const box of boxes) copyBox(under, target, box, true);
+      } else if (boxes.length > 0) {
+        target.canvas.width = 0;
+        return null;
+      }
+      return target;
+    },
     clear() {
       strokes.clear();
       shadows.clear();
@@ -119,6 +146,22 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
     }
     return scratch;
   }
+}
+
+function frameKeyOf(input: RenderInput, width: number, height: number): unknown[] {
+  const { doc } = input;
+  return [
+    input.image,
+    doc.width,
+    doc.height,
+    doc.scale,
+    doc.crop.x,
+    doc.crop.y,
+    doc.crop.width,
+    doc.crop.height,
+    width,
+    height,
+  ];
 }
 
 function drawPasses(
