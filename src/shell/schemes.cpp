@@ -1,6 +1,8 @@
 // The two schemes: tovrin:// serves the asset table, ipc:// carries command calls.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "shell/asset_server.hpp"
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
@@ -80,44 +82,31 @@ Responder::Sink reply_sink(WebKitURISchemeRequest* request) {
     };
 }
 
-std::unexpected<std::string> unreadable(GError* error) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return std::unexpected("request body unreadable: " + message);
-}
-
 // Read to the end on the main thread; a zero-length body arrives as no stream at all. The
-// page's body comes as a seekable stream over bytes already here: its length is known, so a
-// large export lands in one buffer of that size, read once, instead of chunk by chunk into a
-// vector that grows (and copies) as it goes.
+// stream tells no length (WebKit's form data stream), so the reads go straight into the
+// buffer's free tail, which doubles as it fills: a 33 MB export is read in a few dozen large
+// reads and moved a few times at most, instead of copied through a small chunk each time.
 std::expected<std::vector<uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
     std::vector<uint8_t> body;
     GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) return body;
-    GError* error = nullptr;
-    if (G_IS_SEEKABLE(stream.get())) {
-        auto* seekable = G_SEEKABLE(stream.get());
-        const goffset at = g_seekable_tell(seekable);
-        if (g_seekable_can_seek(seekable) &&
-            g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
-            const goffset end = g_seekable_tell(seekable);
-            if (!g_seekable_seek(seekable, at, G_SEEK_SET, nullptr, &error))
-                return unreadable(error);
-            body.resize(static_cast<std::size_t>(end - at));
-            gsize read = 0;
-            if (!g_input_stream_read_all(stream.get(), body.data(), body.size(), &read, nullptr,
-                                         &error))
-                return unreadable(error);
-            body.resize(read);
-        }
-    }
-    std::array<uint8_t, 64 * 1024> chunk{};
+    constexpr std::size_t kFirstRead = 64 * 1024;
+    std::size_t used = 0;
     for (;;) {
-        const gssize n =
-            g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, &error);
-        if (n < 0) return unreadable(error);
-        if (n == 0) return body;
-        body.insert(body.end(), chunk.data(), chunk.data() + n);
+        if (body.size() == used) body.resize(std::max(kFirstRead, used * 2));
+        GError* error = nullptr;
+        const gssize n = g_input_stream_read(stream.get(), body.data() + used, body.size() - used,
+                                             nullptr, &error);
+        if (n < 0) {
+            std::string message = error ? error->message : "unknown error";
+            g_clear_error(&error);
+            return std::unexpected("request body unreadable: " + message);
+        }
+        if (n == 0) {
+            body.resize(used);
+            return body;
+        }
+        used += static_cast<std::size_t>(n);
     }
 }
 
