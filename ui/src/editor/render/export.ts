@@ -54,7 +54,15 @@ const bmpPixelsAt = bmpFileHeader + bmpInfoHeader;
 
 export function encodeBmp(surface: DrawingSurface): Uint8Array<ArrayBuffer> {
   const { width, height } = surface.canvas;
-  const rgba = surface.getImageData(0, 0, width, height).data;
+  return bmpOfPixels(surface.getImageData(0, 0, width, height).data, width, height);
+}
+
+// The same BMP of straight RGBA pixels, width × height of them row by row.
+export function bmpOfPixels(
+  rgba: Uint8ClampedArray,
+  width: number,
+  height: number,
+): Uint8Array<ArrayBuffer> {
   const bytes = new Uint8Array(bmpPixelsAt + rgba.length);
   const view = new DataView(bytes.buffer);
   view.setUint16(0, 0x4d42, true); // "BM"

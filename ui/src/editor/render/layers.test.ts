@@ -5,7 +5,7 @@ import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createLayerCache } from "./layers";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
-import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
+import { nodeHost, patternImage, pixels, samePixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -291,7 +291,12 @@ describe("the last frame as export draws it", () => {
     cache.render(screen, input(moved, ui), false);
     const frame = cache.exportFrame(screen, { doc: moved, image: image.canvas, viewScale: 1 });
     expect(frame).not.toBeNull();
-    expect(differingBytes(frame as DrawingSurface, exported(moved))).toBe(0);
+    expect([frame?.width, frame?.height]).toEqual([240, 160]);
+    expect(samePixels(frame?.data ?? new Uint8ClampedArray(), pixels(exported(moved)))).toBe(true);
+    // Taken from the canvas, which keeps its selection.
+    expect(ui.selectedId === null || !samePixels(pixels(screen), pixels(exported(moved)))).toBe(
+      true,
+    );
   });
 
   it("is none unless the last frame drew every pass of this document", () => {

@@ -2,14 +2,15 @@
 // stands when the flow starts, so later edits never reach an export under way.
 import { ocrMessage, savedName } from "../../editor/texts/texts";
 import {
-  encodeBmp,
+  bmpOfPixels,
   exportDocumentBmp,
   exportDocumentPng,
   recognitionRegion,
   regionPng,
 } from "../../editor/render/export";
 import type { EditorDocument, Rect } from "../../editor/model/types";
-import type { DrawingSurface, SurfaceImage } from "../../editor/render/surface";
+import type { FramePixels } from "../../editor/render/layers";
+import type { SurfaceImage } from "../../editor/render/surface";
 import {
   closeWindow,
   exportImage,
@@ -25,7 +26,7 @@ export interface FlowContext {
   readonly image: () => Promise<SurfaceImage>;
   readonly doc: () => EditorDocument;
   // The shown canvas's last frame as export draws this document, when it drew just that.
-  readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => DrawingSurface | null;
+  readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => FramePixels | null;
   readonly marquee: () => Rect | null;
   readonly settings: () => Settings | null;
   readonly toast: (text: string) => void;
@@ -47,9 +48,10 @@ async function renderForExport(context: FlowContext): Promise<{ body: Png; scale
   const doc = context.doc();
   const image = await context.image();
   const drawn = context.drawn?.(image, doc) ?? null;
-  if (drawn === null) return { body: exportDocumentBmp(image, doc), scale: doc.scale };
-  const body = encodeBmp(drawn);
-  drawn.canvas.width = 0;
+  const body =
+    drawn === null
+      ? exportDocumentBmp(image, doc)
+      : bmpOfPixels(drawn.data, drawn.width, drawn.height);
   return { body, scale: doc.scale };
 }
 
