@@ -1,9 +1,7 @@
 #include "actions/delivery.hpp"
 
 #include <filesystem>
-#include <future>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "capture/monitors.hpp"
@@ -38,45 +36,6 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
     return std::move(*path);
 }
 
-// Takes the clipboard for the PNG while a thread of its own encodes it, so the program owns
-// the clipboard once the still exists instead of after the encoding (at 4K most of the time
-// from hotkey to clipboard); a paste that asks earlier waits for the bytes. Without that
-// thread, encodes first and sets the clipboard after. A failed write is logged and leaves
-// copied false.
-std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
-    clipboard::Clipboard& clipboard, const image::SharedImage& image, bool& copied) {
-    const uint32_t width = image->width(), height = image->height();
-    using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
-    // Outlives the encoding thread, which fulfils it whatever happens.
-    std::promise<clipboard::PngBytes> made;
-    std::future<Encoded> encoding;
-    try {
-        encoding = std::async(std::launch::async, [&made, &image] {
-            Encoded png = image::encode_png(*image);
-            try {
-                made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
-            } catch (...) {
-                made.set_exception(std::current_exception());
-            }
-            return png;
-        });
-    } catch (const std::system_error&) {
-        auto png = image::encode_png(*image);
-        if (!png) return png;
-        const auto written = clipboard.set_png(*png, width, height);
-        clipboard::log_clipboard_error(written);
-        copied = written.has_value();
-        return png;
-    }
-    const auto offered = clipboard.offer_png(made.get_future().share(), width, height);
-    auto png = encoding.get();
-    if (png) {
-        clipboard::log_clipboard_error(offered);
-        copied = offered.has_value();
-    }
-    return png;
-}
-
 }  // namespace
 
 DeliveryResult finish_capture(const Program& program, const image::SharedImage& image, double scale,
@@ -88,10 +47,11 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
     const bool show = settings.afterCapture.show || existing;
 
     // A failed write is logged; "Kopiert" is then not shown.
-    bool copied = false;
-    auto png =
-        copy ? encode_while_offered(program.clipboard, image, copied) : image::encode_png(*image);
+    clipboard::Result written = std::unexpected(std::string("not copied"));
+    auto png = copy ? output::encode_while_offered(program.clipboard, image, written)
+                    : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
+    const bool copied = written.has_value();
 
     // A failed save of a capture that is on the clipboard all the same (a full disk) is told
     // after the delivery: the copy is as good as ever, and the shot stays for the editor.

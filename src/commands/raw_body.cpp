@@ -32,12 +32,12 @@ std::expected<ImageRequest, std::string> read_image_request(const shell::Request
     return ImageRequest{request.body, params->scale};
 }
 
-std::expected<ExportRequest, std::string> read_export_request(const shell::Request& request) {
+std::expected<ExportRequest, std::string> read_export_request(shell::Request& request) {
     auto text = params_text(request);
     if (!text) return std::unexpected(std::move(text.error()));
     auto params = wire::read_text<ExportParamsCodec>(*text);
     if (!params) return std::unexpected(json_error_text(std::move(params.error())));
-    return ExportRequest{request.body, std::move(*params)};
+    return ExportRequest{std::move(request.body), std::move(*params)};
 }
 
 }  // namespace kelpmoor_lib::commands

@@ -1,6 +1,7 @@
 #pragma once
 // The raw-body image requests: the encoded image as the body, the parameters as
-// percent-encoded JSON text in the x-params header. Reading copies the body once.
+// percent-encoded JSON text in the x-params header. Reading copies the body once, except for
+// export_image, whose reading takes the body out of the request (a 4K export is 33 MB).
 
 #include <cstdint>
 #include <expected>
@@ -25,8 +26,8 @@ struct ExportRequest {
 // pin_image and recognize_text: "Bilddaten fehlen", "Parameter fehlen" or the reader's
 // message with its position.
 std::expected<ImageRequest, std::string> read_image_request(const shell::Request& request);
-// export_image: the same steps with ExportParams.
-std::expected<ExportRequest, std::string> read_export_request(const shell::Request& request);
+// export_image: the same steps with ExportParams; once read, the request's body is empty.
+std::expected<ExportRequest, std::string> read_export_request(shell::Request& request);
 
 // The decoded x-params text of a raw-body request, or "Bilddaten fehlen"/"Parameter fehlen".
 std::expected<std::string, std::string> params_text(const shell::Request& request);

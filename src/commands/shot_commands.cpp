@@ -128,7 +128,7 @@ Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& tar
     return export_to(program, shot->first, shot->second, target);
 }
 
-Prepared export_image(const Program& program, const shell::Request& request) {
+Prepared export_image(const Program& program, shell::Request& request) {
     auto read = read_export_request(request);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!usable_scale(read->params.scale)) return std::unexpected(std::string(kBadScale));

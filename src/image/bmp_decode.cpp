@@ -143,6 +143,17 @@ void copy_row(const uint8_t* in, uint8_t* out, uint32_t width, const std::array<
     }
 }
 
+// 24-bit rows are B, G, R: the editor's opaque exports, in a loop of their own rather than
+// through the per-pixel choice of format.
+void copy_bgr_row(const uint8_t* in, uint8_t* out, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = 255;
+    }
+}
+
 }  // namespace
 
 DecodeResult decode_bmp(std::span<const uint8_t> b) {
@@ -202,6 +213,10 @@ DecodeResult decode_bmp(std::span<const uint8_t> b) {
             copy_row(in, out, h.width, *lanes);
             continue;
         }
+        if (h.bpp == 24) {
+            copy_bgr_row(in, out, h.width);
+            continue;
+        }
         for (uint32_t x = 0; x < h.width; ++x, out += 4) {
             if (palette) {
                 const std::size_t bit = std::size_t(x) * h.bpp;
@@ -209,12 +224,6 @@ DecodeResult decode_bmp(std::span<const uint8_t> b) {
                 out[0] = colors[index][0];
                 out[1] = colors[index][1];
                 out[2] = colors[index][2];
-                out[3] = 255;
-            } else if (h.bpp == 24) {
-                const uint8_t* p = in + std::size_t(x) * 3;
-                out[0] = p[2];
-                out[1] = p[1];
-                out[2] = p[0];
                 out[3] = 255;
             } else {
                 const uint8_t* p = in + std::size_t(x) * (h.bpp / 8);

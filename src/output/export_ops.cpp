@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "files/save_file.hpp"
@@ -74,13 +77,45 @@ bool names_jpeg(const std::filesystem::path& target) {
 
 std::expected<void, SaveError> copy_capture(clipboard::Clipboard& clipboard,
                                             const image::SharedImage& image) {
-    auto png = image::encode_image(image, false);
+    // The bytes are made from this image: no need to decode them again to check them.
+    clipboard::Result written;
+    auto png = encode_while_offered(clipboard, image, written);
     if (!png) return std::unexpected(SaveError::image(png.error()));
-    // The bytes were just made from this image: no need to decode them again to check them.
-    auto copied = clipboard.set_png(std::move(*png), image->width(), image->height());
-    clipboard::log_clipboard_error(copied);
-    if (!copied) return std::unexpected(SaveError::clipboard(std::move(copied.error())));
+    if (!written) return std::unexpected(SaveError::clipboard(std::move(written.error())));
     return {};
+}
+
+std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
+    clipboard::Clipboard& clipboard, const image::SharedImage& image, clipboard::Result& written) {
+    const uint32_t width = image->width(), height = image->height();
+    using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
+    // Outlives the encoding thread, which fulfils it whatever happens.
+    std::promise<clipboard::PngBytes> made;
+    std::future<Encoded> encoding;
+    try {
+        encoding = std::async(std::launch::async, [&made, &image] {
+            Encoded png = image::encode_png(*image);
+            try {
+                made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
+            } catch (...) {
+                made.set_exception(std::current_exception());
+            }
+            return png;
+        });
+    } catch (const std::system_error&) {
+        auto png = image::encode_png(*image);
+        if (!png) return png;
+        written = clipboard.set_png(*png, width, height);
+        clipboard::log_clipboard_error(written);
+        return png;
+    }
+    auto offered = clipboard.offer_png(made.get_future().share(), width, height);
+    auto png = encoding.get();
+    if (png) {
+        clipboard::log_clipboard_error(offered);
+        written = std::move(offered);
+    }
+    return png;
 }
 
 std::expected<std::filesystem::path, SaveError> save_capture(const image::SharedImage& image,

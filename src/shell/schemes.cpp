@@ -1,6 +1,8 @@
 // The two schemes: tovrin:// serves the asset table, ipc:// carries command calls.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "shell/asset_server.hpp"
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
@@ -80,23 +82,31 @@ Responder::Sink reply_sink(WebKitURISchemeRequest* request) {
     };
 }
 
-// Read to the end on the main thread; a zero-length body arrives as no stream at all.
+// Read to the end on the main thread; a zero-length body arrives as no stream at all. The
+// stream tells no length (WebKit's form data stream), so the reads go straight into the
+// buffer's free tail, which doubles as it fills: a 33 MB export is read in a few dozen large
+// reads and moved a few times at most, instead of copied through a small chunk each time.
 std::expected<std::vector<uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
     std::vector<uint8_t> body;
     GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) return body;
-    std::array<uint8_t, 64 * 1024> chunk{};
+    constexpr std::size_t kFirstRead = 64 * 1024;
+    std::size_t used = 0;
     for (;;) {
+        if (body.size() == used) body.resize(std::max(kFirstRead, used * 2));
         GError* error = nullptr;
-        const gssize n =
-            g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, &error);
+        const gssize n = g_input_stream_read(stream.get(), body.data() + used, body.size() - used,
+                                             nullptr, &error);
         if (n < 0) {
             std::string message = error ? error->message : "unknown error";
             g_clear_error(&error);
             return std::unexpected("request body unreadable: " + message);
         }
-        if (n == 0) return body;
-        body.insert(body.end(), chunk.data(), chunk.data() + n);
+        if (n == 0) {
+            body.resize(used);
+            return body;
+        }
+        used += static_cast<std::size_t>(n);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A clipboard in memory: keeps what was last set, can be told to fail every write, and writes
-// "clipboard" to a journal for every write asked of it, when it has one.
+// "clipboard" to a journal for every write asked of it, when it has one. An offered PNG is
+// counted, then waited for and set as the default does.
 
 #include <mutex>
 #include <optional>
@@ -34,6 +35,14 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
         ++writes_;
         return {};
     }
+    kelpmoor_lib::clipboard::Result offer_png(const kelpmoor_lib::clipboard::PendingPng& png,
+                                              uint32_t width, uint32_t height) override {
+        {
+            std::lock_guard lock(mutex_);
+            ++offers_;
+        }
+        return Clipboard::offer_png(png, width, height);
+    }
     kelpmoor_lib::clipboard::Result set_text(std::string text) override {
         if (journal_) journal_->add("clipboard");
         std::lock_guard lock(mutex_);
@@ -60,6 +69,10 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
         std::lock_guard lock(mutex_);
         return writes_;
     }
+    int offers() const {
+        std::lock_guard lock(mutex_);
+        return offers_;
+    }
 
   private:
     Journal* journal_ = nullptr;
@@ -67,6 +80,7 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
     Contents contents_;
     std::optional<std::string> fail_with_;
     int writes_ = 0;
+    int offers_ = 0;
 };
 
 }  // namespace kelpmoor_test

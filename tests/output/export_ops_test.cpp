@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -67,15 +68,26 @@ TEST(SaveAsFormat, JpegOnlyForJpgAndJpegNames) {
         EXPECT_FALSE(km::output::names_jpeg(no)) << no;
 }
 
-TEST(CopyCapture, PutsEveryPixelOnTheClipboardAsPng) {
+TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
     kelpmoor_test::FakeClipboard clipboard;
     ASSERT_TRUE(km::output::copy_capture(clipboard, solid(8, 4)));
+    // Offered with the encoding under way, not set once it is done.
+    EXPECT_EQ(clipboard.offers(), 1);
     const auto contents = clipboard.contents();
     const auto* image = std::get_if<kelpmoor_test::FakeClipboard::Image>(&contents);
     ASSERT_NE(image, nullptr);
+    auto decoded = km::image::decode_image(image->png);
+    ASSERT_TRUE(decoded);
     EXPECT_EQ(km::image::sniff_format(image->png), km::image::ImageFormat::Png);
-    EXPECT_EQ(image->width, 8u);
-    EXPECT_EQ(image->height, 4u);
+    EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), solid(8, 4)->pixels()));
+    EXPECT_EQ(std::pair(image->width, image->height), std::pair(8u, 4u));
+
+    // A failed write still fails the copy, with the clipboard's own text.
+    kelpmoor_test::FakeClipboard refusing;
+    refusing.fail_with("besetzt");
+    auto refused = km::output::copy_capture(refusing, solid(8, 4));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(display_text(refused.error()), "besetzt");
 }
 
 TEST(SaveCapture, WritesANewFileInTheSaveFolderInTheChosenFormat) {

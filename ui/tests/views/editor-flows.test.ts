@@ -123,6 +123,26 @@ describe("export flows", () => {
     await page.close();
   });
 
+  it("copies from the canvas's frame the pixels a fresh drawing gives, without the selection", async () => {
+    const { page } = await openEditor();
+    await drawRectangle(page); // selected: its frame and handles are on the canvas
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => calls("export_image").length).toBe(1);
+    const [copied, fresh] = await Promise.all(
+      [body(calls("export_image")[0]), body(calls("pin_image")[0])].map(async (bytes) => {
+        const image = await loadImage(bytes);
+        const ctx = createCanvas(image.width, image.height).getContext("2d");
+        ctx.drawImage(image, 0, 0);
+        return new Uint8Array(ctx.getImageData(0, 0, image.width, image.height).data.buffer);
+      }),
+    );
+    expect(copied!.length).toBe(1920 * 1080 * 4);
+    expect(sameBytes(copied!, fresh!)).toBe(true);
+    await page.close();
+  });
+
   it("a copy pressed while the reduced first look shows waits for the full image", async () => {
     const view = await open(fake, "editor");
     const release = fake.hold("shot_png");

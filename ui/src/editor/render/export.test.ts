@@ -107,6 +107,24 @@ describe("exportDocumentPng", () => {
 });
 
 describe("exportDocumentBmp", () => {
+  // An outline over a 90 x 60 picture, exported from the crop.
+  const outlined = (crop: Rect): EditorDocument => ({
+    ...newDocument(90, 60, 1),
+    marks: [
+      {
+        id: "r",
+        kind: "rect",
+        rect: box(10, 5, 50, 40),
+        color: "#3a86ff",
+        size: 4,
+        fill: "outline",
+      },
+    ],
+    crop,
+  });
+  const viaPng = async (image: DrawingSurface, doc: EditorDocument) =>
+    pixels(await decode(await exportDocumentPng(image.canvas, doc, nodeHost)));
+
   it("holds the pixels the PNG export holds, rows top first and alpha kept", async () => {
     // A picture with clear and half-clear parts, so a lost or premultiplied alpha shows.
     const image = patternImage(90, 60);
@@ -116,19 +134,7 @@ describe("exportDocumentBmp", () => {
     image.globalCompositeOperation = "destination-out";
     image.fillStyle = "rgba(0, 0, 0, 0.5)";
     image.fillRect(60, 0, 30, 30);
-    const mark: Mark = {
-      id: "r",
-      kind: "rect",
-      rect: box(10, 5, 50, 40),
-      color: "#3a86ff",
-      size: 4,
-      fill: "outline",
-    };
-    const doc: EditorDocument = {
-      ...newDocument(90, 60, 1),
-      marks: [mark],
-      crop: box(2, 3, 80, 50),
-    };
+    const doc = outlined(box(2, 3, 80, 50));
 
     const bmp = exportDocumentBmp(image.canvas, doc, nodeHost);
     const drawn = createSurface(80, 50, nodeHost);
@@ -139,8 +145,21 @@ describe("exportDocumentBmp", () => {
     expect(samePixels(new Uint8ClampedArray(bmp.subarray(at)), straight)).toBe(true);
 
     // Read by another decoder, it is the picture the PNG export gives.
-    const viaPng = pixels(await decode(await exportDocumentPng(image.canvas, doc, nodeHost)));
-    expect(samePixels(pixels(await decode(bmp)), viaPng)).toBe(true);
+    expect(samePixels(pixels(await decode(bmp)), await viaPng(image, doc))).toBe(true);
+  });
+
+  it("sends an opaque picture as padded 24-bit rows of the same pixels", async () => {
+    const image = patternImage(90, 60);
+    // 81 pixels: rows of 243 bytes padded to 244.
+    const doc = outlined(box(2, 3, 81, 50));
+    const bmp = exportDocumentBmp(image.canvas, doc, nodeHost);
+    const view = new DataView(bmp.buffer);
+    expect([view.getUint16(28, true), view.getUint32(10, true), bmp.length]).toEqual([
+      24,
+      54,
+      54 + 244 * 50,
+    ]);
+    expect(samePixels(pixels(await decode(bmp)), await viaPng(image, doc))).toBe(true);
   });
 });
 

@@ -44,29 +44,74 @@ export async function exportDocumentPng(
   return encodePng(renderExport(image, doc, host), host);
 }
 
-// A 32-bit top-down BMP of the surface's pixels, as the canvas holds them (straight alpha): the
-// page's PNG encoder is slow and software-only, while the back end decodes this near a copy and
-// encodes it with its own fast encoder. A V4 header's bit fields name the RGBA byte order, so
-// the rows go in as getImageData gives them.
+// A top-down BMP of the surface's pixels, as the canvas holds them (straight alpha): the page's
+// PNG encoder is slow and software-only, while the back end decodes this near a copy and
+// encodes it with its own fast encoder. Where every pixel is opaque (a screenshot and its
+// marks), 24-bit rows carry the same pixels in a quarter fewer bytes, and the bytes' way to the
+// back end costs about as much as their number. Otherwise 32 bits: a V4 header's bit fields
+// name the RGBA byte order, so the rows go in as getImageData gives them.
 const bmpFileHeader = 14;
 const bmpInfoHeader = 108;
 const bmpPixelsAt = bmpFileHeader + bmpInfoHeader;
+const bmpCoreInfoHeader = 40;
+const bmpOpaquePixelsAt = bmpFileHeader + bmpCoreInfoHeader;
 
 export function encodeBmp(surface: DrawingSurface): Uint8Array<ArrayBuffer> {
   const { width, height } = surface.canvas;
-  const rgba = surface.getImageData(0, 0, width, height).data;
+  return bmpOfPixels(surface.getImageData(0, 0, width, height).data, width, height);
+}
+
+// The same BMP of straight RGBA pixels, width × height of them row by row.
+export function bmpOfPixels(
+  rgba: Uint8ClampedArray,
+  width: number,
+  height: number,
+): Uint8Array<ArrayBuffer> {
+  return opaqueBmp(rgba, width, height) ?? alphaBmp(rgba, width, height);
+}
+
+function bmpHeader(view: DataView, size: number, at: number, info: number, w: number, h: number) {
+  view.setUint16(0, 0x4d42, true); // "BM"
+  view.setUint32(2, size, true);
+  view.setUint32(10, at, true);
+  view.setUint32(14, info, true);
+  view.setInt32(18, w, true);
+  view.setInt32(22, -h, true); // negative: the first row is the top one
+  view.setUint16(26, 1, true); // planes
+  view.setUint32(34, size - at, true);
+}
+
+// BGR rows padded to 4 bytes; null at the first pixel that is not opaque.
+function opaqueBmp(
+  rgba: Uint8ClampedArray,
+  width: number,
+  height: number,
+): Uint8Array<ArrayBuffer> | null {
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const bytes = new Uint8Array(bmpOpaquePixelsAt + stride * height);
+  for (let y = 0; y < height; y += 1) {
+    let from = y * width * 4;
+    let to = bmpOpaquePixelsAt + y * stride;
+    const end = from + width * 4;
+    for (; from < end; from += 4, to += 3) {
+      if (rgba[from + 3] !== 255) return null;
+      bytes[to] = rgba[from + 2] as number;
+      bytes[to + 1] = rgba[from + 1] as number;
+      bytes[to + 2] = rgba[from] as number;
+    }
+  }
+  const view = new DataView(bytes.buffer);
+  bmpHeader(view, bytes.length, bmpOpaquePixelsAt, bmpCoreInfoHeader, width, height);
+  view.setUint16(28, 24, true); // bits per pixel, no compression
+  return bytes;
+}
+
+function alphaBmp(rgba: Uint8ClampedArray, width: number, height: number): Uint8Array<ArrayBuffer> {
   const bytes = new Uint8Array(bmpPixelsAt + rgba.length);
   const view = new DataView(bytes.buffer);
-  view.setUint16(0, 0x4d42, true); // "BM"
-  view.setUint32(2, bytes.length, true);
-  view.setUint32(10, bmpPixelsAt, true);
-  view.setUint32(14, bmpInfoHeader, true);
-  view.setInt32(18, width, true);
-  view.setInt32(22, -height, true); // negative: the first row is the top one
-  view.setUint16(26, 1, true); // planes
+  bmpHeader(view, bytes.length, bmpPixelsAt, bmpInfoHeader, width, height);
   view.setUint16(28, 32, true); // bits per pixel
   view.setUint32(30, 3, true); // bit fields
-  view.setUint32(34, rgba.length, true);
   view.setUint32(54, 0x000000ff, true); // red is the first byte of a little-endian pixel
   view.setUint32(58, 0x0000ff00, true);
   view.setUint32(62, 0x00ff0000, true);

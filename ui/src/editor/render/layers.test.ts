@@ -5,7 +5,7 @@ import type { EditorDocument, Mark, Rect } from "../model/types";
 import { createLayerCache } from "./layers";
 import { renderDocument, type RenderInput, type RenderUi } from "./renderer";
 import type { DrawingSurface, SurfaceHost } from "./surface";
-import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
+import { nodeHost, patternImage, pixels, samePixels } from "../../../tests/node-host";
 
 const box = (x: number, y: number, width: number, height: number): Rect => ({
   x,
@@ -263,5 +263,60 @@ describe("drag layer cache", () => {
     cache.render(screen, input(undone, ui), false);
     renderDocument(full, input(undone, ui), nodeHost);
     expect(differingBytes(screen, full)).toBe(0);
+  });
+});
+
+describe("the last frame as export draws it", () => {
+  const exported = (doc: EditorDocument): DrawingSurface => {
+    const full = surface();
+    renderDocument(full, { doc, image: image.canvas, viewScale: 1 }, nodeHost);
+    return full;
+  };
+
+  it.each<[string, RenderUi]>([
+    ["nothing is selected", { editingId: null, selectedId: null, marquee: null }],
+    ["a mark is selected", { editingId: null, selectedId: "r1", marquee: null }],
+    ["a stroke is selected", { editingId: null, selectedId: "f1", marquee: null }],
+    ["a marquee is drawn", { editingId: null, selectedId: null, marquee: box(30, 20, 90, 70) }],
+  ])("has the export's pixels without the decorations when %s", (_name, ui) => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    cache.render(screen, input(base, ui), false);
+    // A drag's frames before it, drawn partly from the layer and in boxes.
+    const moved = {
+      ...base,
+      marks: base.marks.map((m) => (m.id === "k1" ? moveMark(m, 9, 4) : m)),
+    };
+    cache.render(screen, input(moved, ui), true);
+    cache.render(screen, input(moved, ui), false);
+    const frame = cache.exportFrame(screen, { doc: moved, image: image.canvas, viewScale: 1 });
+    expect(frame).not.toBeNull();
+    expect([frame?.width, frame?.height]).toEqual([240, 160]);
+    expect(samePixels(frame?.data ?? new Uint8ClampedArray(), pixels(exported(moved)))).toBe(true);
+    // Taken from the canvas, which keeps its selection.
+    expect(ui.selectedId === null || !samePixels(pixels(screen), pixels(exported(moved)))).toBe(
+      true,
+    );
+  });
+
+  it("is none unless the last frame drew every pass of this document", () => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    const plain = { doc: base, image: image.canvas, viewScale: 1 };
+    expect(cache.exportFrame(screen, plain)).toBeNull(); // nothing drawn yet
+    // A text under editing is drawn by its box, not on the canvas.
+    cache.render(screen, input(base, { editingId: "t1", selectedId: "t1", marquee: null }), false);
+    expect(cache.exportFrame(screen, plain)).toBeNull();
+    cache.render(screen, input(base, { editingId: null, selectedId: null, marquee: null }), false);
+    expect(cache.exportFrame(screen, plain)).not.toBeNull();
+    // A change the canvas has not drawn yet, and another image.
+    const moved = {
+      ...base,
+      marks: base.marks.map((m) => (m.id === "a1" ? moveMark(m, 3, 0) : m)),
+    };
+    expect(cache.exportFrame(screen, { ...plain, doc: moved })).toBeNull();
+    expect(
+      cache.exportFrame(screen, { ...plain, image: patternImage(240, 160).canvas }),
+    ).toBeNull();
   });
 });

@@ -6,6 +6,17 @@ import { beginFrame, renderPasses, type RenderInput, type RenderPass } from "./r
 import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
+// Straight RGBA pixels, row by row, as getImageData gives them.
+export interface FramePixels {
+  readonly data: Uint8ClampedArray;
+  readonly width: number;
+  readonly height: number;
+}
+
+// What a shown canvas offers export: its last frame as export draws it, or null (see
+// LayerCache.exportFrame).
+export type DrawnFrame = (input: RenderInput) => FramePixels | null;
+
 // Draws the editor canvas without redrawing, or repainting, what a change does not touch.
 //
 // The drawing is a list of passes (image, conceals, highlights, spotlights, marks, decorations)
@@ -25,6 +36,10 @@ import type { DrawingSurface, SurfaceHost } from "./surface";
 // pixels with smoothing off onto cleared pixels.
 export interface LayerCache {
   render(surface: DrawingSurface, input: RenderInput, dragging: boolean): void;
+  // The document as export draws it (input without ui), from the last frame rendered onto
+  // `surface`: its pixels, with those of the boxes its decorations inked composed again
+  // without them. Null unless that frame drew every pass of this input on this frame.
+  exportFrame(surface: DrawingSurface, input: RenderInput): FramePixels | null;
   // Frees the surfaces kept, e.g. when the editor shows another shot.
   clear(): void;
 }
@@ -56,18 +71,7 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       const keys = passes.map((p) => p.key);
       const { doc } = input;
       const { width, height } = surface.canvas;
-      const nextFrameKey = [
-        input.image,
-        doc.width,
-        doc.height,
-        doc.scale,
-        doc.crop.x,
-        doc.crop.y,
-        doc.crop.width,
-        doc.crop.height,
-        width,
-        height,
-      ];
+      const nextFrameKey = frameKeyOf(input, width, height);
       if (!sameKey(frameKey, nextFrameKey)) {
         if (layer !== null) layer.keys = [];
         last = [];
@@ -100,6 +104,40 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       }
       last = passes;
     },
+    exportFrame(surface, input) {
+      const { width, height } = surface.canvas;
+      const decorations = last[last.length - 1];
+      if (input.ui !== undefined || decorations === undefined) return null;
+      if (!sameKey(frameKey, frameKeyOf(input, width, height))) return null;
+      // A text under editing is drawn by export but not on the canvas: the lengths differ.
+      const passes = renderPasses(input, host, null, shadows);
+      if (last.length !== passes.length + 1) return null;
+      if (!passes.every((p, i) => sameKey(p.key, passAt(last, i).key))) return null;
+      const boxes: Box[] = [];
+      surface.save();
+      const measure = surfaceMeasure(surface);
+      for (const r of decorations.ink(measure)) {
+        const box = canvasBox(r, input.doc, width, height);
+        if (box !== null) boxes.push(box);
+      }
+      surface.restore();
+      const under = boxes.length === 0 ? null : scratchFor(width, height);
+      if (boxes.length > 0 && under === null) return null;
+      const data = surface.getImageData(0, 0, width, height).data;
+      if (under !== null) {
+        compose(boxes, passes, 0, null, under, input.doc);
+        for (const box of boxes) {
+          const w = box.x1 - box.x0;
+          const row = w * 4;
+          const patch = under.getImageData(box.x0, box.y0, w, box.y1 - box.y0).data;
+          for (let y = box.y0; y < box.y1; y += 1) {
+            const from = (y - box.y0) * row;
+            data.set(patch.subarray(from, from + row), (y * width + box.x0) * 4);
+          }
+        }
+      }
+      return { data, width, height };
+    },
     clear() {
       strokes.clear();
       shadows.clear();
@@ -119,6 +157,22 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
     }
     return scratch;
   }
+}
+
+function frameKeyOf(input: RenderInput, width: number, height: number): unknown[] {
+  const { doc } = input;
+  return [
+    input.image,
+    doc.width,
+    doc.height,
+    doc.scale,
+    doc.crop.x,
+    doc.crop.y,
+    doc.crop.width,
+    doc.crop.height,
+    width,
+    height,
+  ];
 }
 
 function drawPasses(

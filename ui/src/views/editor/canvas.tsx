@@ -6,7 +6,7 @@ import type { RgbColor } from "../../editor/model/colors";
 import { newMarkId } from "../../editor/model/marks";
 import type { Point } from "../../editor/model/types";
 import { createFrameScheduler } from "../../editor/render/scheduler";
-import { createLayerCache } from "../../editor/render/layers";
+import { createLayerCache, type DrawnFrame } from "../../editor/render/layers";
 import {
   createReducer,
   reducedImage,
@@ -48,6 +48,8 @@ export interface AnnotationCanvasProps {
   onNoSurface: (text: string) => void;
   // After every drawing of the canvas.
   onDrawn?: () => void;
+  // Offers export the frames drawn, while mounted.
+  bindFrame?: (frame: DrawnFrame | null) => void;
 }
 
 export function AnnotationCanvas(props: AnnotationCanvasProps) {
@@ -111,6 +113,14 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     [],
   );
   useEffect(() => () => scheduler.cancel(), []);
+  useEffect(() => {
+    const bind = latest.current.bindFrame;
+    bind?.((input) => {
+      const surface = canvasRef.current?.getContext("2d") as DrawingSurface | null | undefined;
+      return surface ? layers.exportFrame(surface, input) : null;
+    });
+    return () => bind?.(null);
+  }, []);
   // Unmounted (another shot, or the window hidden): the layers and the canvas's own pixels are
   // given back at once rather than whenever the element is collected. The element is taken
   // now: by the time an unmount's cleanup runs, the ref no longer names it.

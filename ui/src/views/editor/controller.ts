@@ -28,6 +28,7 @@ import {
   type ZoomMode,
 } from "../../editor/zoom/zoom";
 import type { KeptImage } from "../../editor/render/kept-image";
+import type { DrawnFrame } from "../../editor/render/layers";
 import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
 import { copyText, onShotReady, runAction, type Settings } from "../../ipc";
 import { onMenu } from "../../ipc/shell";
@@ -83,6 +84,7 @@ export function useEditorController(
     if (image === null) setDrawn(false);
   }, [image]);
   const openText = useRef<(() => string) | null>(null);
+  const drawnFrame = useRef<DrawnFrame | null>(null);
   const stageRef = useRef<HTMLElement>(null);
   const stage = useElementSize(stageRef);
   const room = { width: stage.width - stageMargin, height: stage.height - stageMargin };
@@ -105,6 +107,7 @@ export function useEditorController(
     const flowContext: flows.FlowContext = {
       image: () => live.current.shot.full.then((full) => full.image.acquire()),
       doc: () => store.getState().doc,
+      drawn: (image, doc) => drawnFrame.current?.({ doc, image, viewScale: 1 }) ?? null,
       marquee: () => store.getState().marquee,
       settings: () => live.current.settings,
       toast: showToast,
@@ -215,6 +218,7 @@ export function useEditorController(
     onDrawn: () => setDrawn(true),
     editing,
     bindText: (read: (() => string) | null) => (openText.current = read),
+    bindFrame: (frame: DrawnFrame | null) => (drawnFrame.current = frame),
     openText: () => openText.current?.() ?? null,
     // A box replaced by another text's box must not end the new edit.
     finishText: (id: string, text: string) => {

@@ -52,6 +52,7 @@ export function EditorView({
                 openText={editor.openText}
                 onNoSurface={editor.showToast}
                 onDrawn={editor.onDrawn}
+                bindFrame={editor.bindFrame}
               />
             )}
             {editor.measured && editing !== undefined && (

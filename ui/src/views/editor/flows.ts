@@ -2,12 +2,14 @@
 // stands when the flow starts, so later edits never reach an export under way.
 import { ocrMessage, savedName } from "../../editor/texts/texts";
 import {
+  bmpOfPixels,
   exportDocumentBmp,
   exportDocumentPng,
   recognitionRegion,
   regionPng,
 } from "../../editor/render/export";
 import type { EditorDocument, Rect } from "../../editor/model/types";
+import type { FramePixels } from "../../editor/render/layers";
 import type { SurfaceImage } from "../../editor/render/surface";
 import {
   closeWindow,
@@ -23,6 +25,8 @@ export interface FlowContext {
   // The full image; while the editor still shows a reduced first look, it waits for it.
   readonly image: () => Promise<SurfaceImage>;
   readonly doc: () => EditorDocument;
+  // The shown canvas's last frame as export draws this document, when it drew just that.
+  readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => FramePixels | null;
   readonly marquee: () => Rect | null;
   readonly settings: () => Settings | null;
   readonly toast: (text: string) => void;
@@ -37,10 +41,18 @@ export function errorText(error: unknown): string {
 
 type Png = Uint8Array<ArrayBuffer>;
 
-// What export_image takes: any encoded image; the back end writes the PNG itself.
+// What export_image takes: any encoded image; the back end writes the PNG itself. The canvas's
+// frame, when it shows this document, gives the same pixels for copies instead of drawing
+// every mark again.
 async function renderForExport(context: FlowContext): Promise<{ body: Png; scale: number }> {
   const doc = context.doc();
-  return { body: exportDocumentBmp(await context.image(), doc), scale: doc.scale };
+  const image = await context.image();
+  const drawn = context.drawn?.(image, doc) ?? null;
+  const body =
+    drawn === null
+      ? exportDocumentBmp(image, doc)
+      : bmpOfPixels(drawn.data, drawn.width, drawn.height);
+  return { body, scale: doc.scale };
 }
 
 // A failed copy shows its text and leaves the window open, so the user knows nothing was copied.
