@@ -81,3 +81,38 @@ bench_details() {
     bench_process_detail "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" | awk '{print $1}' | xargs basename)"
   done
 }
+
+# Where the editor's canvas lies at fit zoom: centred in the stage right of rail and options,
+# below the toolbar and above the status bar (CSS pixels times the scale). Sets cx cy cw ch,
+# window-relative device pixels, for bench_at.   bench_canvas <window> <image w> <image h> <scale>
+bench_canvas() {
+  local ww wh
+  eval "$(xwininfo -id "$1" | awk '/Width:/ {print "ww=" $NF} /Height:/ {print "wh=" $NF}')"
+  read -r cx cy cw ch < <(awk -v ww="$ww" -v wh="$wh" -v g="$4" -v iw="$2" -v ih="$3" 'BEGIN {
+      sw = ww / g - 312; sh = wh / g - 80
+      fit = (sw - 64) / (iw / g); if ((sh - 64) / (ih / g) < fit) fit = (sh - 64) / (ih / g)
+      if (fit > 1) fit = 1
+      w = iw / g * fit; h = ih / g * fit
+      printf "%d %d %d %d\n", (312 + (sw - w) / 2) * g, (48 + (sh - h) / 2) * g, w * g, h * g }')
+}
+
+# A point of the canvas from fractions of the image, window-relative.   bench_at <fx> <fy>
+bench_at() {
+  awk -v fx="$1" -v fy="$2" -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" \
+    'BEGIN { printf "%d %d", cx + fx * cw, cy + fy * ch }'
+}
+
+# A drag in eight steps from one image fraction to another, after the tool's key (none when "").
+#   bench_drag <window> <tool key> <from x> <from y> <to x> <to y> <seconds between steps>
+bench_drag() {
+  local fx fy tx ty step
+  read -r fx fy <<<"$(bench_at "$3" "$4")"
+  read -r tx ty <<<"$(bench_at "$5" "$6")"
+  [ -n "$2" ] && xdotool key "$2"
+  xdotool mousemove --window "$1" "$fx" "$fy" mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$1" $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
+    sleep "$7"
+  done
+  xdotool mouseup 1
+}

@@ -55,34 +55,12 @@ JSON
   editor=$(e2e_wait_window '^Tovrin$')
   [ -n "$editor" ] || e2e_fail "no editor window"
   sleep 2
-  # The canvas on the screen: the image at fit zoom, centred in the stage right of rail and
-  # options, below the toolbar and above the status bar (CSS pixels times the scale).
   eval "$(xwininfo -id "$editor" | awk '/Absolute upper-left X/ {print "wx=" $NF}
-    /Absolute upper-left Y/ {print "wy=" $NF} /Width:/ {print "ww=" $NF} /Height:/ {print "wh=" $NF}')"
-  read -r cx cy cw ch < <(awk -v ww="$ww" -v wh="$wh" -v g="$scale" -v iw="$screen_w" \
-    -v ih="$screen_h" 'BEGIN {
-      sw = ww / g - 312; sh = wh / g - 80
-      fit = (sw - 64) / (iw / g); if ((sh - 64) / (ih / g) < fit) fit = (sh - 64) / (ih / g)
-      if (fit > 1) fit = 1
-      w = iw / g * fit; h = ih / g * fit
-      printf "%d %d %d %d\n", (312 + (sw - w) / 2) * g, (48 + (sh - h) / 2) * g, w * g, h * g }')
-  at() { awk -v fx="$1" -v fy="$2" -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" \
-    'BEGIN { printf "%d %d", cx + fx * cw, cy + fy * ch }'; }
+    /Absolute upper-left Y/ {print "wy=" $NF}')"
+  bench_canvas "$editor" "$screen_w" "$screen_h" "$scale"
+  at() { bench_at "$@"; }
   # A drag from one image fraction to another with the tool of the key, window-relative.
-  drag() {
-    local key=$1 from to
-    from=$(at "$2" "$3") to=$(at "$4" "$5")
-    xdotool key "$key"
-    xdotool mousemove --window "$editor" ${from} mousedown 1
-    read -r fx fy <<<"$from"
-    read -r tx ty <<<"$to"
-    for step in 1 2 3 4 5 6 7 8; do
-      xdotool mousemove --window "$editor" $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
-      sleep 0.02
-    done
-    xdotool mouseup 1
-    sleep 0.1
-  }
+  drag() { bench_drag "$editor" "$@" 0.02; sleep 0.1; }
   click() { xdotool key "$1" mousemove --window "$editor" $(at "$2" "$3") click 1; sleep 0.1; }
   # The block's middle on the screen.
   read -r bx by <<<"$(at "$(awk -v w="$screen_w" 'BEGIN { print 200 / w }')" \

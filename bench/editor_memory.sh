@@ -143,29 +143,9 @@ echo "16384x8192 PNG in the editor 30 s later, total private: $(mb "$(private_no
 # (the colour sampler reads under it); surfaces the drawing keeps are of the canvas's size.
 editor=$(e2e_visible_window '^Tovrin$')
 xdotool windowactivate --sync "$editor" 2>/dev/null || xdotool windowfocus --sync "$editor"
-eval "$(xwininfo -id "$editor" | awk '/Width:/ {print "ww=" $NF} /Height:/ {print "wh=" $NF}')"
-# The canvas at fit zoom, centred in the stage right of rail and options, below the toolbar.
-read -r cx cy cw ch < <(awk -v ww="$ww" -v wh="$wh" 'BEGIN {
-  sw = ww - 312; sh = wh - 80
-  fit = (sw - 64) / 16384; if ((sh - 64) / 8192 < fit) fit = (sh - 64) / 8192
-  w = 16384 * fit; h = 8192 * fit
-  printf "%d %d %d %d\n", 312 + (sw - w) / 2, 48 + (sh - h) / 2, w, h }')
-at() { awk -v fx="$1" -v fy="$2" -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" \
-  'BEGIN { printf "%d %d", cx + fx * cw, cy + fy * ch }'; }
-drag() {  # <tool key or ""> <from x> <from y> <to x> <to y>, as fractions of the image
-  local from to fx fy tx ty
-  from=$(at "$2" "$3") to=$(at "$4" "$5")
-  [ -n "$1" ] && xdotool key "$1"
-  read -r fx fy <<<"$from"
-  read -r tx ty <<<"$to"
-  xdotool mousemove --window "$editor" "$fx" "$fy" mousedown 1
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --window "$editor" $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
-    sleep 0.2
-  done
-  xdotool mouseup 1
-  sleep 1
-}
+bench_canvas "$editor" 16384 8192 1
+at() { bench_at "$@"; }
+drag() { bench_drag "$editor" "$@" 0.2; sleep 1; }  # <tool key or ""> <from x, y> <to x, y>
 for f in 0.2 0.5 0.8; do
   read -r px py <<<"$(at $f 0.5)"
   xdotool mousemove --window "$editor" "$px" "$py"
