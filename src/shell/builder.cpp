@@ -172,7 +172,17 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 
     // Ephemeral: the page keeps nothing on disk.
-    core.context = webkit_web_context_new_ephemeral();
+    {
+        // The context probes EGL once for the whole process, which loads Mesa's software
+        // driver and its compiler (some 40 MB mapped, 9 MB private) though without acceleration
+        // nothing here draws with GL. The probe finds no vendor; web processes, which need EGL,
+        // start later with the environment as it was.
+        const bool no_egl = acceleration_policy() == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER &&
+                            g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") == nullptr;
+        if (no_egl) g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent", TRUE);
+        core.context = webkit_web_context_new_ephemeral();
+        if (no_egl) g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    }
     webkit_web_context_set_cache_model(core.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     detail::register_schemes(core);
 

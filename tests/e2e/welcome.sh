@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The first start greets with the welcome window: "Fertig" destroys it; "Einstellungen" opens
 # the settings and closes it. The tray's update item opens a settings window not yet made on
-# its Updates tab. Windows ask for a dark frame and carry the program's icon.
+# its Updates tab. Windows ask for a dark frame and carry the program's icon. The main process
+# loads no software GL driver.
 source "$(dirname "$0")/lib.sh"
 program=$1
 
@@ -31,6 +32,10 @@ first_start() {
     e2e_fail "the welcome window has no 32 x 32 icon"
   # The page has drawn once the primary button's light border is there.
   e2e_wait_pixel "$welcome" 283 403 F7F8F8 || e2e_fail "the welcome page was not drawn"
+  # Without acceleration nothing in the main process draws with GL: neither GDK's probe nor
+  # the web context's loads the software GL driver there (the web process has its own).
+  gl=$(grep -oE '[^/]*(libLLVM|swrast_dri|libEGL_mesa|libGLX_mesa)[^/]*$' "/proc/$E2E_PID/maps" | sort -u)
+  [ -z "$gl" ] || e2e_fail "the main process loaded the software GL driver: $gl"
 }
 
 first_start
