@@ -17,6 +17,7 @@ build=$(cd "${1:-$here/../build}" && pwd)
 if [ "${KM_EDITOR_BENCH_INNER:-}" = 1 ]; then
   source "$here/../tests/e2e/lib.sh"
   e2e_private_home
+  source "$here/bench_session.sh"
   probe=$build/bench/editor_frame_probe
   scale=${GDK_SCALE:-1}
   size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
