@@ -181,6 +181,15 @@ session() {  # <size> <inner>
   KM_FOOTPRINT_INNER=$2 "$here/../tools/xsession.sh" --size "$1" -- "$0" "$build" || echo "FAILED: $2 session"
 }
 echo "footprint of $build/tovrin ($(git -C "$here" rev-parse --short HEAD 2>/dev/null)), load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Memory touched for the first time costs a page fault per page; in some virtual machines that
+# is ten times a bare machine's, and the rows with large images move with it.
+python3 -c '
+import time
+n = 100_000_000
+old = bytearray(n); new = bytearray(n); new[:] = old
+t = time.perf_counter(); fresh = [bytearray(n) for _ in range(3)]; t = time.perf_counter() - t
+w = time.perf_counter(); new[:] = old; new[:] = old; new[:] = old; w = time.perf_counter() - w
+print(f"this machine: memory touched first {3 * n / t / 1e9:.2f} GB/s, copied warm {3 * n / w / 1e9:.1f} GB/s")'
 if group memory; then
   session 1920x1080 captures
   if [ "${KM_FOOTPRINT_HUGE:-1}" = 0 ]; then
