@@ -2,9 +2,10 @@
 # The program's start: exec → first window mapped on a first start (the welcome), and a cold
 # start with an image path → the editor's window mapped and the image drawn in it, both in the
 # X server's clock (build/bench/startup_probe starts the program itself). Each run has its own
-# X session and private home. Then the libraries: what the executable links (ldd) and what its
-# process maps at idle. Prints one line per figure: "name: value (target ...)", the median of
-# the runs with their range.
+# X session and private home. Beside the first start, the floor: an empty web view in a minimal
+# GTK program (build/bench/blank_webview --window), shown once loaded. Then the libraries: what
+# the executable links (ldd) and what its process maps at idle. Prints one line per figure:
+# "name: value (target ...)", the median of the runs with their range.
 #   bench/startup.sh [build dir] [runs]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +26,10 @@ if [ "${KM_STARTUP_INNER:-}" = 1 ]; then
   convert -size 1600x1000 xc:'#c8327a' "$E2E_HOME/flat.png"
   "$build/bench/startup_probe" --colour c8327a --idle-ms 0 -- "$build/tovrin" \
     "$E2E_HOME/flat.png" | sed 's/^/image-/' | grep -v mapped-libraries
+  [ "${PIPESTATUS[0]}" = 0 ] || exit 1
+  # The floor: an empty web view in a minimal GTK program, shown once its page has loaded.
+  "$build/bench/startup_probe" --idle-ms 0 -- "$build/bench/blank_webview" --window |
+    sed 's/^/floor-/' | grep -v mapped-libraries
   exit "${PIPESTATUS[0]}"
 fi
 
@@ -45,6 +50,7 @@ for ((run = 1; run <= runs; run++)); do
 done
 figure() { awk -v k="$1" '$1 == k { print $2 }' "$figures" | summary; }
 echo "exec → first window mapped (welcome, first start): $(figure first-start-mapped) (target ≤ 600 ms)"
+echo "exec → window mapped, an empty web view in a minimal GTK program: $(figure floor-mapped) (the floor of the row above)"
 echo "exec → editor window mapped (image path): $(figure image-mapped) (no target of its own)"
 echo "exec → image drawn in the editor (cold start with an image path): $(figure image-drawn) (target ≤ 1000 ms)"
 echo "libraries linked (ldd | wc -l): $(ldd "$build/tovrin" | wc -l) (target: what the tray, the hotkeys and the first window need)"
