@@ -1,7 +1,5 @@
 #include "app/run.hpp"
 
-#include <malloc.h>
-
 #include "actions/session.hpp"
 #include "app/context.hpp"
 #include "app/handlers.hpp"
@@ -31,10 +29,8 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
 
 int run(int argc, char** argv, RunHooks hooks) {
     shell::hold_quit_signals();
-    // By default every thread that allocates gets an arena of its own, each keeping its own
-    // fragments after a burst of captures; two arenas leave far less behind, at no cost to
-    // the hotkey → clipboard time.
-    ::mallopt(M_ARENA_MAX, 2);
+    // glibc's own number of malloc arenas stays: capped at two, or at one per core, a 4K
+    // shot's PNG reached the pasting program ~5 ms later, while a burst left no less behind.
     // While this is the only thread (setenv races with any other thread's getenv).
     ocr::set_omp_thread_limit();
     // libcurl's global set-up is not thread-safe: here, before any thread exists.
