@@ -68,6 +68,7 @@ Outcome do_export_shot(Call& c) {
     return export_shot(c.program, *id, *target);
 }
 Prepared do_export_image(Call& c) { return export_image(c.program, c.request); }
+Prepared do_export_patches(Call& c) { return export_patches(c.program, c.request); }
 // Reading, decoding and encoding the file is long work: it runs on the worker pool.
 Prepared do_open_images(Call& c) {
     KM_TRY_PREPARED(paths, json_arg<PathsCodec>(c.payload(), c.name, "paths"));
@@ -150,7 +151,7 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 29> kTable{{
+constexpr std::array<Entry, 30> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
     // Shrinking and encoding a 4K shot takes a worker some 20 ms.
     {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},
@@ -160,6 +161,7 @@ constexpr std::array<Entry, 29> kTable{{
     {"pin_image", nullptr, Run::Offloaded, do_pin_image},
     {"export_shot", do_export_shot, Run::Inline},
     {"export_image", nullptr, Run::Offloaded, do_export_image},
+    {"export_patches", nullptr, Run::Offloaded, do_export_patches},
     {"open_images", nullptr, Run::Offloaded, do_open_images},
     {"copy_text", do_copy_text, Run::Inline},
     {"recognize_text", do_recognize_text, Run::Task},
@@ -183,8 +185,8 @@ constexpr std::array<Entry, 29> kTable{{
     {"install_update", do_install_update_body, Run::Thread},
 }};
 
-constexpr std::array<std::string_view, 29> kNames = [] {
-    std::array<std::string_view, 29> names{};
+constexpr std::array<std::string_view, kTable.size()> kNames = [] {
+    std::array<std::string_view, kTable.size()> names{};
     for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].name;
     return names;
 }();

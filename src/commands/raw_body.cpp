@@ -24,20 +24,36 @@ std::expected<std::string, std::string> params_text(const shell::Request& reques
     return wire::decode_params_header(*request.x_params);
 }
 
-std::expected<ImageRequest, std::string> read_image_request(const shell::Request& request) {
+namespace {
+
+// The x-params record of a raw-body request, as Codec reads it.
+template <class Codec>
+std::expected<typename Codec::Value, std::string> read_params(const shell::Request& request) {
     auto text = params_text(request);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto params = wire::read_text<ScaleParamsCodec>(*text);
+    auto params = wire::read_text<Codec>(*text);
     if (!params) return std::unexpected(json_error_text(std::move(params.error())));
+    return std::move(*params);
+}
+
+}  // namespace
+
+std::expected<ImageRequest, std::string> read_image_request(const shell::Request& request) {
+    auto params = read_params<ScaleParamsCodec>(request);
+    if (!params) return std::unexpected(std::move(params.error()));
     return ImageRequest{request.body, params->scale};
 }
 
 std::expected<ExportRequest, std::string> read_export_request(shell::Request& request) {
-    auto text = params_text(request);
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto params = wire::read_text<ExportParamsCodec>(*text);
-    if (!params) return std::unexpected(json_error_text(std::move(params.error())));
+    auto params = read_params<ExportParamsCodec>(request);
+    if (!params) return std::unexpected(std::move(params.error()));
     return ExportRequest{std::move(request.body), std::move(*params)};
+}
+
+std::expected<PatchRequest, std::string> read_patch_request(shell::Request& request) {
+    auto params = read_params<PatchParamsCodec>(request);
+    if (!params) return std::unexpected(std::move(params.error()));
+    return PatchRequest{std::move(request.body), std::move(*params)};
 }
 
 }  // namespace kelpmoor_lib::commands

@@ -10,6 +10,7 @@
 
 #include "actions/overlay_display.hpp"
 #include "geometry/logical.hpp"
+#include "geometry/pixel.hpp"
 #include "ocr/recognize.hpp"
 #include "shots/shot_info_wire.hpp"
 #include "shots/shots.hpp"
@@ -147,6 +148,34 @@ inline constexpr wire::Field<ExportParams> kExportParamsFields[] = {
 inline constexpr wire::Record<ExportParams> kExportParams{"ExportParams", kExportParamsFields,
                                                           wire::Missing::Required};
 using ExportParamsCodec = wire::RecordCodec<kExportParams>;
+
+// export_patches: the editor's export as the boxes it changed over the shot it shows.
+using PixelRect = geometry::PixelRect;
+inline constexpr wire::Field<PixelRect> kPixelRectFields[] = {
+    wire::field<&PixelRect::x>("x"), wire::field<&PixelRect::y>("y"),
+    wire::field<&PixelRect::width>("width"), wire::field<&PixelRect::height>("height")};
+inline constexpr wire::Record<PixelRect> kPixelRect{
+    "PixelRect", kPixelRectFields, wire::Missing::Required, "4 elements in sequence"};
+using PixelRectCodec = wire::RecordCodec<kPixelRect>;
+
+struct PatchParams {
+    double scale = 0;
+    ExportTarget target;
+    uint32_t shot = 0;
+    PixelRect crop;                // in the shot's pixels
+    std::vector<PixelRect> boxes;  // in the crop's pixels
+    bool alpha = false;            // 4 bytes a pixel (straight RGBA), else 3 (RGB)
+};
+inline constexpr wire::Field<PatchParams> kPatchParamsFields[] = {
+    wire::field<&PatchParams::scale>("scale"),
+    wire::field<&PatchParams::target, ExportTargetCodec>("target"),
+    wire::field<&PatchParams::shot>("shot"),
+    wire::field<&PatchParams::crop, PixelRectCodec>("crop"),
+    wire::field<&PatchParams::boxes, wire::ListCodec<PixelRectCodec>>("boxes"),
+    wire::field<&PatchParams::alpha>("alpha")};
+inline constexpr wire::Record<PatchParams> kPatchParams{"PatchParams", kPatchParamsFields,
+                                                        wire::Missing::Required};
+using PatchParamsCodec = wire::RecordCodec<kPatchParams>;
 
 // ---- compact texts ----
 

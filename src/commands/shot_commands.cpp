@@ -10,6 +10,7 @@
 #include "commands/raw_body.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
+#include "image/patch.hpp"
 #include "image/reduce.hpp"
 #include "ocr/recognize.hpp"
 #include "output/export_ops.hpp"
@@ -22,6 +23,8 @@ namespace kelpmoor_lib::commands {
 namespace {
 
 using output::SaveError;
+
+constexpr std::string_view kShotGone = "Bild ist nicht mehr vorhanden";
 
 // The export of an image to its target: clipboard, a new file (with the "Gespeichert"
 // notification), or the named file.
@@ -124,7 +127,7 @@ Prepared pin_image(const Program& program, const shell::Request& request) {
 
 Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target) {
     auto shot = program.shots.image(id);
-    if (!shot) return rejected("Bild ist nicht mehr vorhanden");
+    if (!shot) return rejected(std::string(kShotGone));
     return export_to(program, shot->first, shot->second, target);
 }
 
@@ -150,6 +153,22 @@ Prepared export_image(const Program& program, shell::Request& request) {
         auto decoded = image::decode_image(read.bytes);
         if (!decoded) return rejected(image_error_text(decoded.error()));
         return export_to(program, decoded->image, read.params.scale, target);
+    };
+}
+
+Prepared export_patches(const Program& program, shell::Request& request) {
+    auto read = read_patch_request(request);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!usable_scale(read->params.scale)) return std::unexpected(std::string(kBadScale));
+    return [&program, read = std::move(*read)]() -> Outcome {
+        const auto& params = read.params;
+        auto shot = program.shots.image(params.shot);
+        if (!shot) return rejected(std::string(kShotGone));
+        auto edited =
+            image::patched_crop(*shot->first, params.crop, params.boxes, read.pixels,
+                                params.alpha ? image::PatchPixels::Rgba : image::PatchPixels::Rgb);
+        if (!edited) return rejected(image_error_text(edited.error()));
+        return export_to(program, *edited, params.scale, params.target);
     };
 }
 

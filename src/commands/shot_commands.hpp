@@ -35,6 +35,9 @@ Outcome pin_shot(std::string_view label, shots::Shots& shots);
 Prepared pin_image(const Program& program, const shell::Request& request);
 Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target);
 Prepared export_image(const Program& program, shell::Request& request);
+// The editor's export as the boxes it changed over the shot it shows (image::patched_crop);
+// "Bild ist nicht mehr vorhanden" when that shot has been dropped, so the page sends it whole.
+Prepared export_patches(const Program& program, shell::Request& request);
 Outcome open_images(const Program& program, const std::vector<std::filesystem::path>& paths);
 Outcome copy_text(const Program& program, std::string text);
 Outcome recognize_text(const Program& program, const shell::Request& request);

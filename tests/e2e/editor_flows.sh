@@ -120,9 +120,10 @@ wait_count "$editor" '#00ff00' 55000
 grep -q "navigation of editor" "$E2E_LOG" && e2e_fail "the drop navigated the editor"
 
 # Last: draw on the dropped image, Ctrl+Shift+C: the editor hides, the clipboard holds a PNG
-# of the image's size with the rectangle in it.
+# of the image's size with the rectangle in it. The rectangle covers a corner only, so the page
+# sends the boxes it changed and the back end writes them over its own copy of the image.
 xdotool windowactivate --sync "$editor" 2>/dev/null || true
-draw_rect 300 200 50 50 30 20 300
+draw_rect 300 200 50 50 10 8 300
 xdotool key ctrl+shift+c
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
 for _ in $(seq 100); do mapped "$editor" || break; sleep 0.1; done
@@ -132,6 +133,12 @@ xclip -selection clipboard -t image/png -o >"$E2E_HOME/clip.png" 2>/dev/null ||
 [ "$(identify -format '%wx%h' "$E2E_HOME/clip.png")" = "300x200" ] || e2e_fail "clipboard image size"
 red=$(e2e_colour_count "$E2E_HOME/clip.png" '#e5383b' 10%)
 [ "$red" -ge 300 ] || e2e_fail "the clipboard image shows $red rectangle pixels"
+# Away from the rectangle, the image's own pixels exactly, right up to where the page's begin.
+for region in 300x80+0+120 120x200+180+0; do
+  colours=$(convert "$E2E_HOME/clip.png" -crop "$region" +repage -depth 8 -unique-colors txt:- |
+    awk 'NR > 1 {print $3}' | tr '\n' ' ')
+  [ "$colours" = "#00FF00 " ] || e2e_fail "the clipboard image shows $colours in $region"
+done
 e2e_stop
 # Informational records reach the file when the log is flushed, at the latest on quit.
 grep -qE "pin-[0-9]+ closed, shot [0-9]+ released" "$E2E_LOG" || e2e_fail "the pin's shot release is not logged"

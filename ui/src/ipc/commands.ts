@@ -8,6 +8,7 @@ import type {
   ExportTarget,
   OverlayDrawState,
   OverlayInfo,
+  PatchExport,
   RecognitionResult,
   Selection,
   Settings,
@@ -100,6 +101,19 @@ export function exportImage(
   target: ExportTarget,
 ): Promise<string | null> {
   return invokeWithParams("export_image", png, { scale, target });
+}
+
+// The boxes' pixels, one box after another, each row by row. `scale` and `target` first, then
+// the patch record's keys: the order the back end's reader names faults in. Rejects with "Bild
+// ist nicht mehr vorhanden" once the shot has been dropped.
+export function exportPatches(
+  pixels: RawBody,
+  scale: number,
+  target: ExportTarget,
+  patch: PatchExport,
+): Promise<string | null> {
+  const { shot, crop, boxes, alpha } = patch;
+  return invokeWithParams("export_patches", pixels, { scale, target, shot, crop, boxes, alpha });
 }
 
 export function exportShot(id: number, target: ExportTarget): Promise<string | null> {

@@ -198,6 +198,17 @@ const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
     raw: true,
     call: (_a, bytes, p) => bindings.exportImage(bytes, p["scale"] as number, p["target"] as never),
   },
+  export_patches: {
+    keys: ["scale", "target", "shot", "crop", "boxes", "alpha"],
+    raw: true,
+    call: (_a, bytes, p) =>
+      bindings.exportPatches(bytes, p["scale"] as number, p["target"] as never, {
+        shot: p["shot"] as number,
+        crop: p["crop"] as never,
+        boxes: p["boxes"] as never,
+        alpha: p["alpha"] as boolean,
+      }),
+  },
   pin_image: {
     keys: ["scale"],
     raw: true,

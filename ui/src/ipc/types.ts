@@ -67,6 +67,23 @@ export type Selection =
 
 export type ExportTarget = { kind: "copy" } | { kind: "save" } | { kind: "saveAs"; path: string };
 
+// Whole pixels, in the keys' order the back end reads.
+export interface PixelRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// An export as the boxes an edit changed over the shot it was made on: the back end writes the
+// boxes' pixels (RGB, or straight RGBA with `alpha`) over the crop of that shot.
+export interface PatchExport {
+  shot: number;
+  crop: PixelRect;
+  boxes: PixelRect[];
+  alpha: boolean;
+}
+
 export interface RecognitionResult {
   found: "text" | "code" | "nothing";
   text: string;

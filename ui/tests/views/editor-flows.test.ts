@@ -13,6 +13,7 @@ import {
   type FakeReply,
   type FakeRequest,
 } from "../fake-backend";
+import { samePixels } from "../node-host";
 import { emit, viewSuite } from "./harness";
 
 let fake: FakeBackend;
@@ -28,16 +29,55 @@ function solidPng(width: number, height: number, color: string): Uint8Array {
 
 const screen = solidPng(1920, 1080, "#336699");
 
-// What export_image sent, read by a decoder of any format the back end reads.
-async function sentImage(
-  bytes: Uint8Array,
-): Promise<{ width: number; height: number; topLeft: number[] }> {
+interface Pixels {
+  width: number;
+  height: number;
+  data: Uint8ClampedArray;
+}
+
+async function decoded(bytes: Uint8Array): Promise<Pixels> {
   const image = await loadImage(bytes);
   const ctx = createCanvas(image.width, image.height).getContext("2d");
   ctx.drawImage(image, 0, 0);
-  const topLeft = Array.from(ctx.getImageData(0, 0, 1, 1).data);
-  return { width: image.width, height: image.height, topLeft };
+  return {
+    width: image.width,
+    height: image.height,
+    data: ctx.getImageData(0, 0, image.width, image.height).data,
+  };
 }
+
+interface PatchParams {
+  shot: number;
+  crop: { x: number; y: number; width: number; height: number };
+  boxes: { x: number; y: number; width: number; height: number }[];
+  alpha: boolean;
+}
+
+// The image an export makes, as the back end makes it: a whole image read by a decoder of any
+// format it reads, or the boxes' pixels written over the crop of the shot it holds.
+async function exported(call: FakeRequest | undefined): Promise<Pixels> {
+  if (call?.command !== "export_patches") return decoded(body(call));
+  const { shot, crop, boxes, alpha } = params(call) as PatchParams;
+  const base = await decoded(fake.shots.get(shot)!.png);
+  const data = new Uint8ClampedArray(crop.width * crop.height * 4);
+  for (let y = 0; y < crop.height; y += 1) {
+    const from = ((crop.y + y) * base.width + crop.x) * 4;
+    data.set(base.data.subarray(from, from + crop.width * 4), y * crop.width * 4);
+  }
+  const pixels = body(call);
+  let at = 0;
+  for (const box of boxes)
+    for (let y = box.y; y < box.y + box.height; y += 1)
+      for (let x = box.x; x < box.x + box.width; x += 1, at += alpha ? 4 : 3) {
+        const to = (y * crop.width + x) * 4;
+        data.set(pixels.subarray(at, at + 3), to);
+        data[to + 3] = alpha ? (pixels[at + 3] as number) : 255;
+      }
+  expect(at).toBe(pixels.length);
+  return { width: crop.width, height: crop.height, data };
+}
+
+const topLeft = (image: Pixels) => Array.from(image.data.subarray(0, 4));
 
 const open = viewSuite();
 
@@ -45,6 +85,7 @@ beforeEach(() => {
   fake = new FakeBackend(loadContract());
   answers = {
     export_image: () => json("null"),
+    export_patches: () => json("null"),
     close_window: () => json("null"),
     open_images: () => json("null"),
     pin_image: () => json("null"),
@@ -54,6 +95,13 @@ beforeEach(() => {
 });
 
 const calls = (command: string) => fake.requests.filter((call) => call.command === command);
+// The editor's exports in order, whole images and boxes over the shot alike.
+const exports = () =>
+  fake.requests.filter(
+    (call) => call.command === "export_image" || call.command === "export_patches",
+  );
+const targetOf = (call: FakeRequest | undefined) =>
+  (params(call!) as { target: { kind: string } }).target.kind;
 const params = (call: FakeRequest) => JSON.parse(percentDecode(call.xParams ?? "")) as unknown;
 const args = (call: FakeRequest | undefined): unknown =>
   JSON.parse(call?.payload.kind === "json" ? call.payload.text : "null");
@@ -108,14 +156,25 @@ describe("export flows", () => {
     await drawRectangle(page);
     await page.keyboard.press("Control+Shift+C");
     await expect.poll(() => calls("close_window").length).toBe(1);
-    const [copy] = calls("export_image");
-    expect(params(copy!)).toEqual({ scale: 1, target: { kind: "copy" } });
-    // The screen's colour, opaque: channels and alpha as drawn.
-    expect(await sentImage(body(copy))).toEqual({
-      width: 1920,
-      height: 1080,
-      topLeft: [0x33, 0x66, 0x99, 255],
+    // Only the boxes the rectangle inks, over the shot the back end holds.
+    const [copy] = exports();
+    expect(copy?.command).toBe("export_patches");
+    const sent = params(copy!) as PatchParams & { scale: number; target: unknown };
+    expect(sent).toMatchObject({
+      scale: 1,
+      target: { kind: "copy" },
+      shot: fake.current,
+      alpha: false,
     });
+    expect(sent.crop).toEqual({ x: 0, y: 0, width: 1920, height: 1080 });
+    expect(body(copy).length).toBeLessThan(1920 * 1080);
+    // The screen's colour, opaque: channels and alpha as drawn.
+    const image = await exported(copy);
+    expect([image.width, image.height, topLeft(image)]).toEqual([
+      1920,
+      1080,
+      [0x33, 0x66, 0x99, 255],
+    ]);
     expect(fake.requests.indexOf(copy!)).toBeLessThan(
       fake.requests.indexOf(calls("close_window")[0]!),
     );
@@ -129,17 +188,11 @@ describe("export flows", () => {
     await page.keyboard.press("Control+p"); // the pin draws the document anew
     await expect.poll(() => calls("pin_image").length).toBe(1);
     await page.keyboard.press("Control+Shift+C");
-    await expect.poll(() => calls("export_image").length).toBe(1);
-    const [copied, fresh] = await Promise.all(
-      [body(calls("export_image")[0]), body(calls("pin_image")[0])].map(async (bytes) => {
-        const image = await loadImage(bytes);
-        const ctx = createCanvas(image.width, image.height).getContext("2d");
-        ctx.drawImage(image, 0, 0);
-        return new Uint8Array(ctx.getImageData(0, 0, image.width, image.height).data.buffer);
-      }),
-    );
-    expect(copied!.length).toBe(1920 * 1080 * 4);
-    expect(sameBytes(copied!, fresh!)).toBe(true);
+    await expect.poll(() => exports().length).toBe(1);
+    const copied = await exported(exports()[0]);
+    const fresh = await decoded(body(calls("pin_image")[0]));
+    expect(copied.data.length).toBe(1920 * 1080 * 4);
+    expect(samePixels(copied.data, fresh.data)).toBe(true);
     await page.close();
   });
 
@@ -152,43 +205,64 @@ describe("export flows", () => {
     await view.page.keyboard.press("Control+Shift+C");
     // A round trip through the page: the key has been handled by now.
     await view.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    expect(calls("export_image")).toHaveLength(0);
+    expect(exports()).toHaveLength(0);
     release();
     await expect.poll(() => calls("close_window").length).toBe(1);
-    const [copy] = calls("export_image");
-    expect(await sentImage(body(copy))).toMatchObject({ width: 1920, height: 1080 });
+    expect(await exported(exports()[0])).toMatchObject({ width: 1920, height: 1080 });
     expect(view.errors).toEqual([]);
     await view.page.close();
   });
 
   it("Escape with escCopies and escSaves copies, saves and closes, in that order, with one image", async () => {
     fake.settings = { ...fake.settings, escCopies: true, escSaves: true };
-    answers.export_image = (call) =>
-      json(
-        (params(call) as { target: { kind: string } }).target.kind === "save"
-          ? '"/tmp/a.png"'
-          : "null",
-      );
+    answers.export_patches = (call) => json(targetOf(call) === "save" ? '"/tmp/a.png"' : "null");
     const { page } = await openEditor();
     await drawRectangle(page);
     await page.keyboard.press("Escape"); // deselects the new rectangle
     await page.keyboard.press("Escape");
     await expect.poll(() => calls("close_window").length).toBe(1);
     const sequence = fake.requests
-      .filter((call) => call.command === "export_image" || call.command === "close_window")
-      .map((call) =>
-        call.command === "close_window"
-          ? "close"
-          : (params(call) as { target: { kind: string } }).target.kind,
-      );
+      .filter((call) => call.command === "export_patches" || call.command === "close_window")
+      .map((call) => (call.command === "close_window" ? "close" : targetOf(call)));
     expect(sequence).toEqual(["copy", "save", "close"]);
-    const [copy, save] = calls("export_image");
+    const [copy, save] = exports();
     expect(sameBytes(body(copy), body(save))).toBe(true);
+    expect(percentDecode(copy!.xParams!).replace('"copy"', '"save"')).toBe(
+      percentDecode(save!.xParams!),
+    );
+    await page.close();
+  });
+
+  it("copies a spotlit image whole: the spotlight dims all the rest", async () => {
+    const { page } = await openEditor();
+    await page.keyboard.press("s");
+    await dragOnCanvas(page, [1000, 300], [1300, 500]);
+    await expect.poll(() => page.locator(".count").textContent()).toBe("Markierungen 1");
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    expect(exports().map((call) => call.command)).toEqual(["export_image"]);
+    expect(await exported(exports()[0])).toMatchObject({ width: 1920, height: 1080 });
+    await page.close();
+  });
+
+  it("boxes over a shot the back end has dropped go again as the whole image", async () => {
+    answers.export_patches = () => reject("Bild ist nicht mehr vorhanden");
+    const { page, errors } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    expect(exports().map((call) => call.command)).toEqual(["export_patches", "export_image"]);
+    const whole = await exported(exports()[1]);
+    expect(samePixels(whole.data, (await decoded(body(calls("pin_image")[0]))).data)).toBe(true);
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(errors).toEqual([]);
     await page.close();
   });
 
   it("a rejected copy shows its text and leaves the window open", async () => {
-    answers.export_image = () => reject("Die Zwischenablage ist nicht verfügbar");
+    answers.export_patches = () => reject("Die Zwischenablage ist nicht verfügbar");
     const { page } = await openEditor();
     await page.keyboard.press("Control+Shift+C");
     await expect
@@ -206,18 +280,18 @@ describe("export flows", () => {
     ["/home/a/Bilder/Tovrin 1.png", "Gespeichert: Tovrin 1.png"],
     ["Tovrin.png", "Gespeichert: Tovrin.png"],
   ])("a save answered with %s toasts the name alone", async (path, toast) => {
-    answers.export_image = () => json(JSON.stringify(path));
+    answers.export_patches = () => json(JSON.stringify(path));
     const { page } = await openEditor();
     await page.keyboard.press("Control+s");
     await expect.poll(() => page.locator(".toast").textContent()).toBe(toast);
-    expect(params(calls("export_image")[0]!)).toEqual({ scale: 1, target: { kind: "save" } });
+    expect(params(exports()[0]!)).toMatchObject({ scale: 1, target: { kind: "save" } });
     await page.close();
   });
 
   it("save-as exports to the chosen path; a cancelled dialog does nothing", async () => {
     let chosen: string | null = "/tmp/Bild ä.jpg";
     answers["plugin:dialog|save"] = () => json(JSON.stringify(chosen));
-    answers.export_image = (call) =>
+    answers.export_patches = (call) =>
       json(JSON.stringify((params(call) as { target: { path: string } }).target.path));
     const { page } = await openEditor();
     await page.keyboard.press("Control+Shift+S");
@@ -229,7 +303,7 @@ describe("export flows", () => {
         filters: [{ name: "Bild", extensions: ["png", "jpg"] }],
       },
     });
-    expect(params(calls("export_image")[0]!)).toEqual({
+    expect(params(exports()[0]!)).toMatchObject({
       scale: 1,
       target: { kind: "saveAs", path: "/tmp/Bild ä.jpg" },
     });
@@ -237,7 +311,7 @@ describe("export flows", () => {
     await page.keyboard.press("Control+Shift+S");
     await expect.poll(() => calls("plugin:dialog|save").length).toBe(2);
     await page.waitForTimeout(50);
-    expect(calls("export_image")).toHaveLength(1);
+    expect(exports()).toHaveLength(1);
     await page.close();
   });
 
@@ -431,7 +505,7 @@ describe("pointers", () => {
 describe("a shot announced again", () => {
   it.each<[string, string, string, string[]]>([
     ["copy", "Control+Shift+C", "close_window", []],
-    ["save", "Control+s", "export_image", ["Gespeichert"]],
+    ["save", "Control+s", "export_patches", ["Gespeichert"]],
     ["pin", "Control+p", "pin_image", []],
   ])("%s exports the image on show", async (_name, key, command, toasts) => {
     const shot = fake.addShot(solidPng(400, 300, "#336699"), 1);
@@ -444,8 +518,8 @@ describe("a shot announced again", () => {
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
     await page.keyboard.press(key);
     await expect.poll(() => calls(command).length).toBe(1);
-    const [sent] = [...calls("export_image"), ...calls("pin_image")];
-    expect(await sentImage(body(sent))).toMatchObject({ width: 400, height: 300 });
+    const [sent] = [...exports(), ...calls("pin_image")];
+    expect(await exported(sent)).toMatchObject({ width: 400, height: 300 });
     await expect.poll(() => page.locator(".toast").allTextContents()).toEqual(toasts);
     expect(errors).toEqual([]);
     await page.close();

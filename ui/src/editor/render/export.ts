@@ -1,6 +1,10 @@
 import { integerRect, intersectRect } from "../geometry/rect";
 import type { EditorDocument, Rect } from "../model/types";
+import type { Box } from "./box";
 import { browserHost } from "./host";
+import type { ExportPixels } from "./layers";
+import { keepingMeasure } from "./marks";
+import { patchBoxes } from "./patches";
 import { renderDocument } from "./renderer";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 
@@ -119,6 +123,76 @@ function alphaBmp(rgba: Uint8ClampedArray, width: number, height: number): Uint8
   view.setUint32(70, 0x73524742, true); // "sRGB"
   bytes.set(rgba, bmpPixelsAt);
   return bytes;
+}
+
+// The export drawn afresh on a surface of its own, to be read box by box.
+export function renderedPixels(
+  image: SurfaceImage,
+  doc: EditorDocument,
+  host: SurfaceHost = browserHost,
+): ExportPixels {
+  const surface = renderExport(image, doc, host);
+  return {
+    width: surface.canvas.width,
+    height: surface.canvas.height,
+    measure: keepingMeasure(surface),
+    read: (b) => surface.getImageData(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0).data,
+  };
+}
+
+// What an export sends: the whole crop as a BMP, or only the boxes where the marks changed the
+// image (see patches.ts) for the back end to write over its own copy of the shot.
+export type ExportBody =
+  | { readonly kind: "image"; readonly body: Uint8Array<ArrayBuffer> }
+  | {
+      readonly kind: "patches";
+      readonly body: Uint8Array<ArrayBuffer>;
+      readonly boxes: readonly Box[];
+      readonly alpha: boolean;
+    };
+
+// Reads what the export sends from its pixels, all of it before returning. `patchable`: the
+// back end holds the image this document was drawn on.
+export function exportBody(
+  pixels: ExportPixels,
+  doc: EditorDocument,
+  patchable: boolean,
+): ExportBody {
+  const boxes = patchable ? patchBoxes(doc, pixels.measure) : null;
+  if (boxes === null) {
+    const { width, height } = pixels;
+    const whole = pixels.read({ x0: 0, y0: 0, x1: width, y1: height });
+    return { kind: "image", body: bmpOfPixels(whole, width, height) };
+  }
+  return { kind: "patches", boxes, ...packPatches(boxes.map((box) => pixels.read(box))) };
+}
+
+// The boxes' pixels one after another: 3 bytes a pixel (R, G, B) when every one is opaque, as a
+// screenshot's are, else the straight RGBA as read.
+export function packPatches(parts: readonly Uint8ClampedArray[]): {
+  body: Uint8Array<ArrayBuffer>;
+  alpha: boolean;
+} {
+  const opaque = parts.every((part) => {
+    for (let i = 3; i < part.length; i += 4) if (part[i] !== 255) return false;
+    return true;
+  });
+  const total = parts.reduce((sum, part) => sum + part.length, 0);
+  const body = new Uint8Array(opaque ? (total / 4) * 3 : total);
+  let to = 0;
+  for (const part of parts) {
+    if (!opaque) {
+      body.set(part, to);
+      to += part.length;
+      continue;
+    }
+    for (let from = 0; from < part.length; from += 4, to += 3) {
+      body[to] = part[from] as number;
+      body[to + 1] = part[from + 1] as number;
+      body[to + 2] = part[from + 2] as number;
+    }
+  }
+  return { body, alpha: !opaque };
 }
 
 // The annotated crop as exportDocumentPng draws it, as a BMP for the back end to encode.

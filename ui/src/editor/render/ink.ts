@@ -2,7 +2,8 @@ import { assertNever } from "../../base/assert";
 import { rectFromPoints } from "../geometry/rect";
 import { textLayout, type MeasureLine } from "../geometry/text-box";
 import { counterRadius } from "../model/geometry";
-import type { Mark, Rect } from "../model/types";
+import type { ArrowMark, FreehandMark, LineMark, Mark, Rect } from "../model/types";
+import { freehandPieces } from "./marks";
 import { shadowReach } from "./shadow";
 
 // Where a mark's drawing can change pixels: boxes in image pixels that hold its ink, its shadow
@@ -37,18 +38,27 @@ export function ringRects(r: Rect, outer: number, inner: number): Rect[] {
   ];
 }
 
+// How far a segment mark's ink, with its head, round caps and shadow, lies from its segment.
+function segmentReach(mark: ArrowMark | LineMark, s: number): number {
+  const w = mark.size * s;
+  if (mark.kind === "line") return w + shadowReach(s);
+  const length = Math.hypot(mark.to.x - mark.from.x, mark.to.y - mark.from.y);
+  const head = Math.min(0.6 * length, 4 * w + 8 * s);
+  return 0.5 * head + w + shadowReach(s);
+}
+
+// How far a stroke's ink and shadow lie from its pieces.
+function strokeReach(mark: FreehandMark, s: number): number {
+  return mark.size * s + shadowReach(s);
+}
+
 export function markInk(mark: Mark, s: number, measure: MeasureLine): Rect[] {
   // Shadow (blur, offset) and antialiasing: as far as the kept shadows reach.
   const reach = shadowReach(s);
   switch (mark.kind) {
-    case "arrow": {
-      const w = mark.size * s;
-      const length = Math.hypot(mark.to.x - mark.from.x, mark.to.y - mark.from.y);
-      const head = Math.min(0.6 * length, 4 * w + 8 * s);
-      return [inflateRect(rectFromPoints(mark.from, mark.to), 0.5 * head + w + reach)];
-    }
+    case "arrow":
     case "line":
-      return [inflateRect(rectFromPoints(mark.from, mark.to), mark.size * s + reach)];
+      return [inflateRect(rectFromPoints(mark.from, mark.to), segmentReach(mark, s))];
     case "rect": {
       const r = normalRect(mark.rect);
       if (mark.fill === "filled") return [inflateRect(r, reach)];
@@ -74,9 +84,7 @@ export function markInk(mark: Mark, s: number, measure: MeasureLine): Rect[] {
         x1 = Math.max(x1, p.x);
         y1 = Math.max(y1, p.y);
       }
-      return [
-        inflateRect({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 }, mark.size * s + reach),
-      ];
+      return [inflateRect({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 }, strokeReach(mark, s))];
     }
     case "counter": {
       // The white ring and a number of several digits stay within twice the radius.
@@ -101,5 +109,37 @@ export function markInk(mark: Mark, s: number, measure: MeasureLine): Rect[] {
       return [inflateRect(normalRect(mark.rect), 2)];
     default:
       return assertNever(mark);
+  }
+}
+
+// The same ink in finer boxes, for finding what an export changed: a long segment or a stroke
+// that crosses the image inks a band along itself, not its whole bounding box. Segments are cut
+// into pieces of at most `step` pixels, strokes follow their drawn pieces.
+export function markInkPieces(mark: Mark, s: number, measure: MeasureLine, step: number): Rect[] {
+  switch (mark.kind) {
+    case "arrow":
+    case "line": {
+      const reach = segmentReach(mark, s);
+      const { from, to } = mark;
+      const n = Math.max(1, Math.ceil(Math.hypot(to.x - from.x, to.y - from.y) / step));
+      const at = (i: number) => ({
+        x: from.x + ((to.x - from.x) * i) / n,
+        y: from.y + ((to.y - from.y) * i) / n,
+      });
+      return Array.from({ length: n }, (_, i) =>
+        inflateRect(rectFromPoints(at(i), at(i + 1)), reach),
+      );
+    }
+    case "freehand": {
+      const reach = strokeReach(mark, s);
+      return freehandPieces(mark.points).map(({ box }) =>
+        inflateRect(
+          { x: box.x0, y: box.y0, width: box.x1 - box.x0, height: box.y1 - box.y0 },
+          reach,
+        ),
+      );
+    }
+    default:
+      return markInk(mark, s, measure);
   }
 }

@@ -292,7 +292,20 @@ describe("the last frame as export draws it", () => {
     const frame = cache.exportFrame(screen, { doc: moved, image: image.canvas, viewScale: 1 });
     expect(frame).not.toBeNull();
     expect([frame?.width, frame?.height]).toEqual([240, 160]);
-    expect(samePixels(frame?.data ?? new Uint8ClampedArray(), pixels(exported(moved)))).toBe(true);
+    const whole = { x0: 0, y0: 0, x1: 240, y1: 160 };
+    const fresh = exported(moved);
+    expect(samePixels(frame?.read(whole) ?? new Uint8ClampedArray(), pixels(fresh))).toBe(true);
+    // Parts read on their own, across the decorations' edges too.
+    const parts = [
+      { x0: 25, y0: 15, x1: 100, y1: 90 },
+      { x0: 0, y0: 0, x1: 50, y1: 50 },
+      { x0: 230, y0: 150, x1: 240, y1: 160 },
+    ];
+    for (const part of parts) {
+      const { x0, y0, x1, y1 } = part;
+      const want = fresh.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+      expect(samePixels(frame?.read(part) ?? new Uint8ClampedArray(), want)).toBe(true);
+    }
     // Taken from the canvas, which keeps its selection.
     expect(ui.selectedId === null || !samePixels(pixels(screen), pixels(exported(moved)))).toBe(
       true,

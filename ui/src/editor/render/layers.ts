@@ -1,21 +1,25 @@
 import type { Rect } from "../model/types";
-import { boxArea, boxesOverlap, boxUnion, type Box } from "./box";
+import type { MeasureLine } from "../geometry/text-box";
+import { boxArea, boxesOverlap, boxIntersection, boxUnion, type Box } from "./box";
 import { browserHost } from "./host";
-import { surfaceMeasure } from "./marks";
+import { keepingMeasure, surfaceMeasure } from "./marks";
 import { beginFrame, renderPasses, type RenderInput, type RenderPass } from "./renderer";
 import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost } from "./surface";
 
-// Straight RGBA pixels, row by row, as getImageData gives them.
-export interface FramePixels {
-  readonly data: Uint8ClampedArray;
+// An export's pixels, width × height of them, read box by box: straight RGBA rows as
+// getImageData gives them. Read at once: the surface they come from draws on. The measure
+// lays out texts as that surface does, leaving it as it was.
+export interface ExportPixels {
   readonly width: number;
   readonly height: number;
+  readonly measure: MeasureLine;
+  read(box: Box): Uint8ClampedArray;
 }
 
 // What a shown canvas offers export: its last frame as export draws it, or null (see
 // LayerCache.exportFrame).
-export type DrawnFrame = (input: RenderInput) => FramePixels | null;
+export type DrawnFrame = (input: RenderInput) => ExportPixels | null;
 
 // Draws the editor canvas without redrawing, or repainting, what a change does not touch.
 //
@@ -39,7 +43,7 @@ export interface LayerCache {
   // The document as export draws it (input without ui), from the last frame rendered onto
   // `surface`: its pixels, with those of the boxes its decorations inked composed again
   // without them. Null unless that frame drew every pass of this input on this frame.
-  exportFrame(surface: DrawingSurface, input: RenderInput): FramePixels | null;
+  exportFrame(surface: DrawingSurface, input: RenderInput): ExportPixels | null;
   // Frees the surfaces kept, e.g. when the editor shows another shot.
   clear(): void;
 }
@@ -123,20 +127,21 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
       surface.restore();
       const under = boxes.length === 0 ? null : scratchFor(width, height);
       if (boxes.length > 0 && under === null) return null;
-      const data = surface.getImageData(0, 0, width, height).data;
-      if (under !== null) {
-        compose(boxes, passes, 0, null, under, input.doc);
-        for (const box of boxes) {
-          const w = box.x1 - box.x0;
-          const row = w * 4;
-          const patch = under.getImageData(box.x0, box.y0, w, box.y1 - box.y0).data;
-          for (let y = box.y0; y < box.y1; y += 1) {
-            const from = (y - box.y0) * row;
-            data.set(patch.subarray(from, from + row), (y * width + box.x0) * 4);
+      if (under !== null) compose(boxes, passes, 0, null, under, input.doc);
+      return {
+        width,
+        height,
+        measure: keepingMeasure(surface),
+        read(box) {
+          const data = surface.getImageData(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0).data;
+          if (under === null) return data;
+          for (const decorated of boxes) {
+            const part = boxIntersection(box, decorated);
+            if (part !== null) copyPixels(under, part, data, box);
           }
-        }
-      }
-      return { data, width, height };
+          return data;
+        },
+      };
     },
     clear() {
       strokes.clear();
@@ -328,6 +333,18 @@ function compose(
     if (inks) pass.draw(scratch);
   }
   scratch.restore();
+}
+
+// The pixels of `part` on `from` into `data`, the pixels of `box` (which holds `part`).
+function copyPixels(from: DrawingSurface, part: Box, data: Uint8ClampedArray, box: Box): void {
+  const w = part.x1 - part.x0;
+  const row = w * 4;
+  const pixels = from.getImageData(part.x0, part.y0, w, part.y1 - part.y0).data;
+  const width = box.x1 - box.x0;
+  for (let y = part.y0; y < part.y1; y += 1) {
+    const at = (y - part.y0) * row;
+    data.set(pixels.subarray(at, at + row), ((y - box.y0) * width + part.x0 - box.x0) * 4);
+  }
 }
 
 function clearBox(surface: DrawingSurface, box: Box): void {

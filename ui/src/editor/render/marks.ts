@@ -294,6 +294,17 @@ export function surfaceMeasure(surface: DrawingSurface): MeasureLine {
   };
 }
 
+// The same measure leaving the surface as it was, for callers outside a drawing.
+export function keepingMeasure(surface: DrawingSurface): MeasureLine {
+  const measure = surfaceMeasure(surface);
+  return (line, fontPx) => {
+    surface.save();
+    const width = measure(line, fontPx);
+    surface.restore();
+    return width;
+  };
+}
+
 export function drawText(
   surface: DrawingSurface,
   mark: TextMark,

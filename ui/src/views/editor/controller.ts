@@ -108,6 +108,7 @@ export function useEditorController(
       image: () => live.current.shot.full.then((full) => full.image.acquire()),
       doc: () => store.getState().doc,
       drawn: (image, doc) => drawnFrame.current?.({ doc, image, viewScale: 1 }) ?? null,
+      shot: () => live.current.shot.info.id,
       marquee: () => store.getState().marquee,
       settings: () => live.current.settings,
       toast: showToast,

@@ -2,21 +2,26 @@
 // stands when the flow starts, so later edits never reach an export under way.
 import { ocrMessage, savedName } from "../../editor/texts/texts";
 import {
-  bmpOfPixels,
+  exportBody,
   exportDocumentBmp,
   exportDocumentPng,
   recognitionRegion,
   regionPng,
+  renderedPixels,
+  type ExportBody,
 } from "../../editor/render/export";
 import type { EditorDocument, Rect } from "../../editor/model/types";
-import type { FramePixels } from "../../editor/render/layers";
+import type { Box } from "../../editor/render/box";
+import type { ExportPixels } from "../../editor/render/layers";
 import type { SurfaceImage } from "../../editor/render/surface";
 import {
   closeWindow,
   exportImage,
+  exportPatches,
   pinImage,
   recognizeText,
   type ExportTarget,
+  type PixelRect,
   type Settings,
 } from "../../ipc";
 import { saveDialog } from "../../ipc/shell";
@@ -26,7 +31,9 @@ export interface FlowContext {
   readonly image: () => Promise<SurfaceImage>;
   readonly doc: () => EditorDocument;
   // The shown canvas's last frame as export draws this document, when it drew just that.
-  readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => FramePixels | null;
+  readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => ExportPixels | null;
+  // The id of the shot the image is, which the back end holds; null: none.
+  readonly shot?: () => number | null;
   readonly marquee: () => Rect | null;
   readonly settings: () => Settings | null;
   readonly toast: (text: string) => void;
@@ -41,25 +48,52 @@ export function errorText(error: unknown): string {
 
 type Png = Uint8Array<ArrayBuffer>;
 
-// What export_image takes: any encoded image; the back end writes the PNG itself. The canvas's
-// frame, when it shows this document, gives the same pixels for copies instead of drawing
-// every mark again.
-async function renderForExport(context: FlowContext): Promise<{ body: Png; scale: number }> {
+// The back end's answer to boxes over a shot it no longer holds.
+const shotGone = "Bild ist nicht mehr vorhanden";
+
+// An export rendered once for any number of targets.
+interface Rendered {
+  readonly doc: EditorDocument;
+  readonly image: SurfaceImage;
+  readonly shot: number | null;
+  sent: ExportBody;
+}
+
+// The canvas's frame, when it shows this document, gives the same pixels as drawing every mark
+// again. When the back end holds the shot, only the boxes the marks changed are sent.
+async function renderForExport(context: FlowContext): Promise<Rendered> {
   const doc = context.doc();
   const image = await context.image();
-  const drawn = context.drawn?.(image, doc) ?? null;
-  const body =
-    drawn === null
-      ? exportDocumentBmp(image, doc)
-      : bmpOfPixels(drawn.data, drawn.width, drawn.height);
-  return { body, scale: doc.scale };
+  const shot = context.shot?.() ?? null;
+  const pixels = context.drawn?.(image, doc) ?? renderedPixels(image, doc);
+  return { doc, image, shot, sent: exportBody(pixels, doc, shot !== null) };
+}
+
+function pixelRect(box: Box): PixelRect {
+  return { x: box.x0, y: box.y0, width: box.x1 - box.x0, height: box.y1 - box.y0 };
+}
+
+// Sends the export; boxes over a shot dropped meanwhile go again as the whole image, drawn
+// afresh from the document (the canvas may show later edits by now).
+async function send(rendered: Rendered, target: ExportTarget): Promise<string | null> {
+  const { doc, sent, shot } = rendered;
+  if (sent.kind === "patches" && shot !== null) {
+    const { x, y, width, height } = doc.crop;
+    const patch = { shot, crop: { x, y, width, height }, boxes: sent.boxes.map(pixelRect) };
+    try {
+      return await exportPatches(sent.body, doc.scale, target, { ...patch, alpha: sent.alpha });
+    } catch (error) {
+      if (error !== shotGone) throw error;
+      rendered.sent = { kind: "image", body: exportDocumentBmp(rendered.image, doc) };
+    }
+  }
+  return exportImage(rendered.sent.body, doc.scale, target);
 }
 
 // A failed copy shows its text and leaves the window open, so the user knows nothing was copied.
 export async function copyAndClose(context: FlowContext): Promise<void> {
   try {
-    const { body, scale } = await renderForExport(context);
-    await exportImage(body, scale, { kind: "copy" });
+    await send(await renderForExport(context), { kind: "copy" });
     await closeWindow();
   } catch (error) {
     console.error(error);
@@ -73,8 +107,7 @@ export async function exportWithToast(
   text: string,
 ): Promise<void> {
   try {
-    const { body, scale } = await renderForExport(context);
-    const path = await exportImage(body, scale, target);
+    const path = await send(await renderForExport(context), target);
     context.toast(path === null ? text : `${text}: ${savedName(path)}`);
   } catch (error) {
     context.toast(errorText(error));
@@ -127,9 +160,9 @@ export async function escapeAndClose(context: FlowContext): Promise<void> {
   const settings = context.settings();
   try {
     if (settings !== null && (settings.escCopies || settings.escSaves)) {
-      const { body, scale } = await renderForExport(context);
-      if (settings.escCopies) await exportImage(body, scale, { kind: "copy" });
-      if (settings.escSaves) await exportImage(body, scale, { kind: "save" });
+      const rendered = await renderForExport(context);
+      if (settings.escCopies) await send(rendered, { kind: "copy" });
+      if (settings.escSaves) await send(rendered, { kind: "save" });
     }
     await closeWindow();
   } catch (error) {
