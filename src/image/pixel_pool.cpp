@@ -7,9 +7,11 @@
 namespace kelpmoor_lib::image {
 namespace {
 
+using details::PooledBuffer;
+
 struct Pool {
     std::mutex mutex;
-    std::vector<std::vector<uint8_t>> idle;
+    std::vector<PooledBuffer> idle;
 };
 
 // Never destroyed: an image may be dropped while static destructors run.
@@ -18,8 +20,8 @@ Pool& pool() {
     return *p;
 }
 
-void give_back(std::vector<uint8_t> pixels) noexcept {
-    if (pixels.capacity() < kPooledMinBytes) return;
+void give_back(PooledBuffer pixels) noexcept {
+    if (pixels.capacity < kPooledMinBytes) return;
     auto& p = pool();
     std::lock_guard lock(p.mutex);
     if (p.idle.size() >= kPooledIdle) return;  // the pool is full: the buffer is freed
@@ -32,36 +34,31 @@ void give_back(std::vector<uint8_t> pixels) noexcept {
 
 }  // namespace
 
-std::vector<uint8_t> details::take_pixel_buffer(std::size_t bytes) {
+PooledBuffer details::take_pixel_buffer(std::size_t bytes) {
     if (bytes >= kPooledMinBytes) {
-        std::vector<uint8_t> found;
-        {
-            auto& p = pool();
-            std::lock_guard lock(p.mutex);
-            // The smallest idle buffer that holds the image, so a small one never takes the
-            // buffer a full screen needs.
-            auto best = p.idle.end();
-            for (auto it = p.idle.begin(); it != p.idle.end(); ++it)
-                if (it->capacity() >= bytes &&
-                    (best == p.idle.end() || it->capacity() < best->capacity()))
-                    best = it;
-            if (best != p.idle.end()) {
-                found = std::move(*best);
-                p.idle.erase(best);
-            }
-        }
-        if (found.capacity() >= bytes) {
-            found.resize(bytes);  // a kept buffer is already touched; fill overwrites it all
+        auto& p = pool();
+        std::lock_guard lock(p.mutex);
+        // The smallest idle buffer that holds the image, so a small one never takes the
+        // buffer a full screen needs. A kept buffer is already touched; fill overwrites it.
+        auto best = p.idle.end();
+        for (auto it = p.idle.begin(); it != p.idle.end(); ++it)
+            if (it->capacity >= bytes && (best == p.idle.end() || it->capacity < best->capacity))
+                best = it;
+        if (best != p.idle.end()) {
+            PooledBuffer found = std::move(*best);
+            p.idle.erase(best);
             return found;
         }
     }
-    return std::vector<uint8_t>(bytes);
+    // Not cleared: fill writes every byte, and a clearing pass would touch fresh memory twice.
+    return {std::unique_ptr<uint8_t[]>(new uint8_t[bytes]), bytes};
 }
 
-SharedImage details::pooled_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
-    auto* image = new RgbaImage(width, height, std::move(pixels));
-    return SharedImage(image, [](const RgbaImage* done) {
-        give_back(const_cast<RgbaImage*>(done)->release_pixels());
+SharedImage details::pooled_image(uint32_t width, uint32_t height, PooledBuffer buffer) {
+    const std::size_t capacity = buffer.capacity;
+    auto* image = new RgbaImage(width, height, std::move(buffer.bytes));
+    return SharedImage(image, [capacity](const RgbaImage* done) {
+        give_back({const_cast<RgbaImage*>(done)->release_adopted(), capacity});
         delete done;
     });
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "image/rgba_image.hpp"
@@ -21,15 +22,21 @@ inline constexpr std::size_t kPooledMinBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kPooledIdle = 2;
 
 namespace details {
-std::vector<uint8_t> take_pixel_buffer(std::size_t bytes);
-SharedImage pooled_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+// At least `bytes` of memory, kept or fresh; fresh memory is not cleared, fill writes it all.
+struct PooledBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t capacity = 0;
+};
+PooledBuffer take_pixel_buffer(std::size_t bytes);
+SharedImage pooled_image(uint32_t width, uint32_t height, PooledBuffer buffer);
 }  // namespace details
 
 template <class Fill>
 SharedImage make_filled_image(uint32_t width, uint32_t height, Fill&& fill) {
-    auto pixels = details::take_pixel_buffer(std::size_t{width} * height * 4);
-    fill(std::span<uint8_t>(pixels));
-    return details::pooled_image(width, height, std::move(pixels));
+    const std::size_t size = std::size_t{width} * height * 4;
+    auto buffer = details::take_pixel_buffer(size);
+    fill(std::span<uint8_t>(buffer.bytes.get(), size));
+    return details::pooled_image(width, height, std::move(buffer));
 }
 
 }  // namespace kelpmoor_lib::image

@@ -13,7 +13,8 @@ class RgbaImage;
 using SharedImage = std::shared_ptr<const RgbaImage>;
 
 namespace details {
-SharedImage pooled_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+struct PooledBuffer;
+SharedImage pooled_image(uint32_t width, uint32_t height, PooledBuffer buffer);
 // An image over width × height × 4 bytes whose every byte the caller has written: a decoder's
 // buffer, taken without a clearing pass so memory is only touched as rows arrive.
 SharedImage adopt_pixels(uint32_t width, uint32_t height, std::unique_ptr<uint8_t[]> pixels);
@@ -34,10 +35,10 @@ class RgbaImage {
 
   private:
     // The pool takes the buffer back from an image nobody holds any more.
-    friend SharedImage details::pooled_image(uint32_t, uint32_t, std::vector<uint8_t>);
+    friend SharedImage details::pooled_image(uint32_t, uint32_t, details::PooledBuffer);
     friend SharedImage details::adopt_pixels(uint32_t, uint32_t, std::unique_ptr<uint8_t[]>);
     RgbaImage(uint32_t width, uint32_t height, std::unique_ptr<uint8_t[]> pixels);
-    std::vector<uint8_t> release_pixels() { return std::move(pixels_); }
+    std::unique_ptr<uint8_t[]> release_adopted() { return std::move(adopted_); }
 
     uint32_t width_;
     uint32_t height_;

@@ -39,18 +39,22 @@ void set_rgba(cairo_t* cr, unsigned rgb, double alpha) {
 // Freed frame buffers, reused so the conversion writes into memory that is already mapped.
 class BufferPool {
   public:
-    std::vector<unsigned char> take(std::size_t size) {
-        std::lock_guard lock(mutex_);
-        for (auto it = free_.begin(); it != free_.end(); ++it) {
-            if (it->size() == size) {
-                auto buffer = std::move(*it);
-                free_.erase(it);
-                return buffer;
+    FrameBuffer take(std::size_t size) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it) {
+                if (it->size == size) {
+                    auto buffer = std::move(*it);
+                    free_.erase(it);
+                    return buffer;
+                }
             }
         }
-        return std::vector<unsigned char>(size);
+        // Not cleared: the conversion writes every byte, and clearing would touch fresh pages
+        // twice before the overlay can open.
+        return {std::unique_ptr<unsigned char[]>(new unsigned char[size]), size};
     }
-    void give(std::vector<unsigned char> buffer) {
+    void give(FrameBuffer buffer) {
         std::lock_guard lock(mutex_);
         if (free_.size() >= 4) free_.erase(free_.begin());
         free_.push_back(std::move(buffer));
@@ -58,7 +62,7 @@ class BufferPool {
 
   private:
     std::mutex mutex_;
-    std::vector<std::vector<unsigned char>> free_;
+    std::vector<FrameBuffer> free_;
 };
 
 // Smaller frames are converted on the calling thread: handing them over costs more.
@@ -251,7 +255,7 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale)
         for (uint32_t y = first; y < first + count; ++y) {
             const uint8_t* in = src.data() + std::size_t{y} * image.stride();
             auto* out = reinterpret_cast<uint32_t*>(
-                pixels_.data() + std::size_t{y} * static_cast<std::size_t>(stride));
+                pixels_.bytes.get() + std::size_t{y} * static_cast<std::size_t>(stride));
             for (int x = 0; x < w; ++x, in += 4) {
                 const uint32_t a = in[3];
                 auto pm = [a](uint32_t c) { return a == 255 ? c : (c * a + 127) / 255; };
@@ -269,7 +273,7 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale)
         convert(rows.first, rows.count);
     });
     surface_ =
-        cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, w, h, stride);
+        cairo_image_surface_create_for_data(pixels_.bytes.get(), CAIRO_FORMAT_ARGB32, w, h, stride);
     cairo_surface_set_device_scale(surface_, scale_, scale_);
 }
 

@@ -47,6 +47,12 @@ struct OverlayDrawState {
 // "label": {centre, top, text} | null}. None when malformed or not finite.
 std::optional<OverlayDrawState> parse_draw_state(std::string_view json);
 
+// A backdrop's pixel memory, kept in a pool between overlays.
+struct FrameBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
 // The frozen image as a premultiplied cairo surface at device scale, its memory taken from a
 // pool so a 4K frame is not written into fresh pages. Any thread.
 class Backdrop {
@@ -62,7 +68,7 @@ class Backdrop {
     double logical_height() const;
 
   private:
-    std::vector<unsigned char> pixels_;
+    FrameBuffer pixels_;
     cairo_surface_t* surface_ = nullptr;
     double scale_;
 };
