@@ -6,7 +6,6 @@
 #include "image/resize.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <optional>
 #include <span>
@@ -90,9 +89,9 @@ std::optional<std::vector<std::vector<float>>> band_rows_memory(unsigned bands,
 
 std::expected<SharedImage, ImageError> resize_image(const SharedImage& image, uint64_t width,
                                                     uint64_t height) {
-    constexpr uint64_t kU32Max = std::numeric_limits<uint32_t>::max();
-    if (width == 0 || height == 0 || width > kU32Max || height > kU32Max)
-        return std::unexpected(ImageError::Graphics);
+    // A result is held like any decoded picture, so it gets the same ceiling. Past it, an
+    // allocation the kernel overcommits would not fail but end the program while it is filled.
+    if (!details::fits_decode_limit(width, height)) return std::unexpected(ImageError::Graphics);
     const auto out_w = static_cast<uint32_t>(width);
     const auto out_h = static_cast<uint32_t>(height);
     auto pixels = details::allocate_pixels(out_w, out_h);

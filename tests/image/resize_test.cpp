@@ -25,7 +25,8 @@ TEST(ResizeImage, SidesOutsideU32AreGraphics) {
                  {4, 4294967296ull},
                  {0, 4},
                  {4, 0},
-                 {4294967295ull, 4294967295ull}};  // fits u32, but not in memory
+                 {4294967295ull, 4294967295ull},  // fits u32, but not in memory
+                 {16385, 8192}};                  // one column past the decode limit
     for (const auto& c : cases) {
         const auto resized = resize_image(image, c.width, c.height);
         ASSERT_FALSE(resized) << c.width << "x" << c.height;
