@@ -5,6 +5,7 @@
 #include "geometry/scale.hpp"
 #include "shell/core.hpp"
 #include "shell/display_sync.hpp"
+#include "shell/frame_surfaces.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -69,7 +70,14 @@ std::expected<Window, std::string> App::create_window(
             options.size && options.size->first > 0
                 ? static_cast<double>(options.backdrop->width()) / options.size->first
                 : 1.0;
-        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale);
+        const int w = static_cast<int>(options.backdrop->width());
+        const int h = static_cast<int>(options.backdrop->height());
+        cairo_surface_t* memory = kept_frame_surface(w, h);
+        if (!memory) {
+            auto made = run_on_main([w, h] { return new_frame_surface(w, h); });
+            if (made) memory = *made;
+        }
+        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale, memory);
     }
     auto created =
         run_on_main([&]() { return detail::create_window(*core, options, std::move(backdrop)); });

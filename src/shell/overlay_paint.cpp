@@ -9,6 +9,7 @@
 
 #include "glib_handles/handles.hpp"
 #include "image/bands.hpp"
+#include "shell/frame_surfaces.hpp"
 
 namespace kelpmoor_lib::shell {
 namespace {
@@ -36,42 +37,8 @@ void set_rgba(cairo_t* cr, unsigned rgb, double alpha) {
                           (rgb & 0xff) / 255.0, alpha);
 }
 
-// Freed frame buffers, reused so the conversion writes into memory that is already mapped.
-class BufferPool {
-  public:
-    FrameBuffer take(std::size_t size) {
-        {
-            std::lock_guard lock(mutex_);
-            for (auto it = free_.begin(); it != free_.end(); ++it) {
-                if (it->size == size) {
-                    auto buffer = std::move(*it);
-                    free_.erase(it);
-                    return buffer;
-                }
-            }
-        }
-        // Not cleared: the conversion writes every byte, and clearing would touch fresh pages
-        // twice before the overlay can open.
-        return {std::unique_ptr<unsigned char[]>(new unsigned char[size]), size};
-    }
-    void give(FrameBuffer buffer) {
-        std::lock_guard lock(mutex_);
-        if (free_.size() >= 4) free_.erase(free_.begin());
-        free_.push_back(std::move(buffer));
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<FrameBuffer> free_;
-};
-
 // Smaller frames are converted on the calling thread: handing them over costs more.
 constexpr uint64_t kBandMinPixels = 512 * 1024;
-
-BufferPool& pool() {
-    static auto* p = new BufferPool();  // never destroyed: workers may outlive static teardown
-    return *p;
-}
 
 std::optional<double> finite(const nlohmann::json& v) {
     if (!v.is_number()) return std::nullopt;
@@ -244,18 +211,22 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
     return s;
 }
 
-Backdrop::Backdrop(const image::RgbaImage& image, double scale)
-    : scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
+Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory)
+    : surface_(memory), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
     const int w = static_cast<int>(image.width());
     const int h = static_cast<int>(image.height());
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-    pixels_ = pool().take(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+    if (!surface_) {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_mark_dirty(surface_);  // else cairo paints the new surface as clear
+    }
+    unsigned char* pixels = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
     const auto src = image.pixels();
     auto convert = [&](uint32_t first, uint32_t count) {
         for (uint32_t y = first; y < first + count; ++y) {
             const uint8_t* in = src.data() + std::size_t{y} * image.stride();
-            auto* out = reinterpret_cast<uint32_t*>(
-                pixels_.bytes.get() + std::size_t{y} * static_cast<std::size_t>(stride));
+            auto* out = reinterpret_cast<uint32_t*>(pixels + std::size_t{y} *
+                                                                 static_cast<std::size_t>(stride));
             for (int x = 0; x < w; ++x, in += 4) {
                 const uint32_t a = in[3];
                 auto pm = [a](uint32_t c) { return a == 255 ? c : (c * a + 127) / 255; };
@@ -272,15 +243,10 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale)
         const auto rows = image::band_rows(height, bands, i);
         convert(rows.first, rows.count);
     });
-    surface_ =
-        cairo_image_surface_create_for_data(pixels_.bytes.get(), CAIRO_FORMAT_ARGB32, w, h, stride);
     cairo_surface_set_device_scale(surface_, scale_, scale_);
 }
 
-Backdrop::~Backdrop() {
-    cairo_surface_destroy(surface_);
-    pool().give(std::move(pixels_));
-}
+Backdrop::~Backdrop() { give_frame_surface(surface_); }
 
 double Backdrop::logical_width() const { return cairo_image_surface_get_width(surface_) / scale_; }
 double Backdrop::logical_height() const {

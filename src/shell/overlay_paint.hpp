@@ -47,17 +47,13 @@ struct OverlayDrawState {
 // "label": {centre, top, text} | null}. None when malformed or not finite.
 std::optional<OverlayDrawState> parse_draw_state(std::string_view json);
 
-// A backdrop's pixel memory, kept in a pool between overlays.
-struct FrameBuffer {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-};
-
-// The frozen image as a premultiplied cairo surface at device scale, its memory taken from a
-// pool so a 4K frame is not written into fresh pages. Any thread.
+// The frozen image as a premultiplied cairo surface at device scale. Its memory is `memory`,
+// a frame surface of the image's size (frame_surfaces.hpp), or plain memory when none is
+// given. Converted on any thread; painted on the main loop; dropped anywhere (the memory goes
+// back to be kept).
 class Backdrop {
   public:
-    Backdrop(const image::RgbaImage& image, double scale);
+    Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory = nullptr);
     ~Backdrop();
     Backdrop(const Backdrop&) = delete;
     Backdrop& operator=(const Backdrop&) = delete;
@@ -68,7 +64,6 @@ class Backdrop {
     double logical_height() const;
 
   private:
-    FrameBuffer pixels_;
     cairo_surface_t* surface_ = nullptr;
     double scale_;
 };
