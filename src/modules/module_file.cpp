@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "files/exclusive_file.hpp"
+#include "logging/log.hpp"
 
 // The module files inside the program, each from start to end: defined by the object the build
 // assembles into the program; absent (null) in anything else that links this library.
@@ -91,6 +92,10 @@ void* open_embedded(const std::filesystem::path& file, std::span<const char> byt
 }
 
 }  // namespace
+
+void log_module_failure(const std::string& text) {
+    KM_LOG_ERROR("kelpmoor_lib::modules", "{}", text);
+}
 
 std::filesystem::path program_module(const char* name) {
     if (!embedded(name).empty()) return executable() / name;

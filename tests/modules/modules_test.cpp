@@ -1,6 +1,7 @@
-// The text and recording modules opened as the program opens them: the OpenMP runtime comes
-// only with the text module and then runs under the program's thread limit, the engine reads
-// text, and a missing module file gives failures instead of engines.
+// The modules opened as the program opens them: the OpenMP runtime comes only with the text
+// module and then runs under the program's thread limit, the engine reads text and the QR
+// reader codes before it, and a missing module file gives failures instead of engines and
+// sinks.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -30,11 +31,12 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
     ASSERT_EQ(loaded_omp_runtime(), nullptr);
     ocr::set_omp_thread_limit();
 
+    auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
     auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
                                                    [] { return std::string("deu+eng"); });
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
-    auto found = ocr::recognize(**image, *engine, false);
+    auto found = ocr::recognize(**image, *codes, *engine, false);
     ASSERT_TRUE(found) << ocr::display_text(found.error());
     EXPECT_EQ(found->text, "Einstellungen speichern");
 
@@ -45,17 +47,40 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
     EXPECT_EQ(thread_limit(), 1);
 }
 
+// The module's ZXing reads both polarities, and a code found skips the text engine.
+TEST(Modules, TheTextModuleReadsQrCodesBeforeText) {
+    auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
+    auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
+                                                   [] { return std::string("deu+eng"); });
+    const std::pair<bool, const char*> cases[] = {{false, "dunkel auf hell"},
+                                                  {true, "hell auf dunkel"}};
+    for (const auto& [light_on_dark, text] : cases) {
+        auto found = ocr::recognize(*kelpmoor_test::render_qr(text, 4, light_on_dark), *codes,
+                                    *engine, false);
+        ASSERT_TRUE(found) << text << ": " << ocr::display_text(found.error());
+        EXPECT_EQ(found->found, ocr::Found::Code) << text;
+        EXPECT_EQ(found->text, text);
+    }
+}
+
 TEST(Modules, AMissingModuleFileMakesNothing) {
     const auto missing = std::filesystem::path(KM_MODULE_DIR) / "missing";
+    auto codes = modules::make_module_qr_reader(missing / modules::kTextModule);
     auto engine =
         modules::make_module_text_engine(missing / modules::kTextModule, [] { return "eng"; });
     engine->warm_up();
+    const auto ready = engine->ready();
+    ASSERT_FALSE(ready);
+    EXPECT_NE(ready.error().message.find(modules::kTextModule), std::string::npos);
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
-    auto found = ocr::recognize(**image, *engine, false);
-    ASSERT_FALSE(found);
-    EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
-    EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);
+    // A QR code is no way round it: the reader is in the same module.
+    for (const auto& region : {*image, kelpmoor_test::render_qr("trotzdem", 4, false)}) {
+        auto found = ocr::recognize(*region, *codes, *engine, false);
+        ASSERT_FALSE(found);
+        EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
+        EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);
+    }
 
     auto sink = modules::module_h264_sink_maker(missing / modules::kRecordingModule);
     EXPECT_EQ(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
