@@ -21,6 +21,8 @@ extern const char km_module_ocr_start __attribute__((weak));
 extern const char km_module_ocr_end __attribute__((weak));
 extern const char km_module_recording_start __attribute__((weak));
 extern const char km_module_recording_end __attribute__((weak));
+extern const char km_module_net_start __attribute__((weak));
+extern const char km_module_net_end __attribute__((weak));
 }
 
 namespace kelpmoor_lib::modules {
@@ -37,6 +39,7 @@ std::span<const char> embedded(std::string_view name) {
     const Embedded all[] = {
         {kTextModule, &km_module_ocr_start, &km_module_ocr_end},
         {kRecordingModule, &km_module_recording_start, &km_module_recording_end},
+        {kNetModule, &km_module_net_start, &km_module_net_end},
     };
     for (const auto& module : all)
         if (module.name == name && module.start != nullptr && module.end > module.start)

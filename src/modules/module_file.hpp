@@ -14,6 +14,7 @@ namespace kelpmoor_lib::modules {
 
 inline constexpr const char* kTextModule = "tovrin-ocr.so";
 inline constexpr const char* kRecordingModule = "tovrin-recording.so";
+inline constexpr const char* kNetModule = "tovrin-net.so";
 
 // The running program's module of that name: the one inside the program file when it carries
 // it (named as a path below the program's own path, which is no file), else the file beside

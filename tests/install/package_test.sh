@@ -2,7 +2,7 @@
 # `cpack -G DEB` from this build into a temp folder: tovrin_<version>_amd64.deb holds the
 # installed files under /usr (the manual page and changelog compressed), owned by root; its
 # Depends come from the libraries the program and its modules link (WebKitGTK, GTK, Tesseract,
-# ZXing, libav, libyuv) plus the OCR data; its maintainer scripts refresh the icon
+# ZXing, libav, libyuv, libcurl) plus the OCR data; its maintainer scripts refresh the icon
 # cache; lintian finds no error. Never installed here.
 #   package_test.sh <build dir> <source dir>
 set -uo pipefail
@@ -23,7 +23,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
 for pattern in 'libwebkit2gtk-4\.1-[0-9]+' 'libgtk-3-[0-9]+' 'libtesseract[0-9]+' \
   'libzxing[0-9]+' 'libavcodec[0-9]+' 'libavformat[0-9]+' 'libswscale[0-9]+' 'libyuv[0-9]+' \
-  'libc6' 'tesseract-ocr-deu' 'tesseract-ocr-eng'; do
+  'libcurl4' 'libc6' 'tesseract-ocr-deu' 'tesseract-ocr-eng'; do
   grep -qxE "$pattern" <<<"$depends" || fail "Depends names no $pattern: $(field Depends)"
 done
 for script in postinst postrm; do

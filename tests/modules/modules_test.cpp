@@ -1,7 +1,7 @@
 // The modules opened as the program opens them: the OpenMP runtime comes only with the text
 // module and then runs under the program's thread limit, the engine reads text and the QR
-// reader codes before it, and a missing module file gives failures instead of engines and
-// sinks.
+// reader codes before it, and a missing module file gives failures instead of engines, sinks
+// and requests. (Requests through the net module: tests/updater/updater_https_test.cpp.)
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,16 +10,19 @@
 #include <filesystem>
 
 #include "modules/module_file.hpp"
+#include "modules/net_module.hpp"
 #include "modules/recording_module.hpp"
 #include "modules/text_module.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/thread_limit.hpp"
+#include "updater/facility.hpp"
 
 namespace {
 
 namespace modules = kelpmoor_lib::modules;
 namespace ocr = kelpmoor_lib::ocr;
+namespace updater = kelpmoor_lib::updater;
 
 const std::filesystem::path kDir = KM_MODULE_DIR;
 
@@ -84,6 +87,45 @@ TEST(Modules, AMissingModuleFileMakesNothing) {
 
     auto sink = modules::module_h264_sink_maker(missing / modules::kRecordingModule);
     EXPECT_EQ(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
+}
+
+// Whatever asks the client first, it is the loader's text that comes back, as the updater's
+// HTTP client failure.
+TEST(Modules, WithoutTheNetModuleEveryRequestFailsWithTheLoadersText) {
+    const auto file = kDir / "missing" / modules::kNetModule;
+    auto http = modules::make_module_http_client(file);
+    const auto loader = http->ready();
+    ASSERT_FALSE(loader);
+    EXPECT_NE(loader.error().find(file.string()), std::string::npos) << loader.error();
+
+    updater::FacilityOptions options;
+    options.endpoints = {"https://127.0.0.1:1/latest.json"};
+    options.pubkey = "key";
+    options.executable = "/opt/tovrin/tovrin";
+    options.http = http;
+    updater::UpdateRecord record;
+    record.download_url.text = "https://127.0.0.1:1/tovrin";
+    record.executable = options.executable;
+
+    struct Case {
+        const char* call;
+        std::optional<updater::UpdateError> failure;
+    };
+    const auto failure = [](auto outcome) -> std::optional<updater::UpdateError> {
+        if (outcome) return std::nullopt;
+        return outcome.error();
+    };
+    const Case cases[] = {
+        {"check", failure(updater::Checker::obtain(options)->check())},
+        {"install", failure(updater::download_and_install(record, options, [](auto, auto) {}))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.failure) << c.call;
+        EXPECT_EQ(c.failure->kind, updater::ErrorKind::HttpClient) << c.call;
+        EXPECT_EQ(c.failure->text, loader.error()) << c.call;
+    }
+    EXPECT_EQ(http->fetch({}, {}, true).error().text, loader.error());
+    EXPECT_EQ(http->parse_web_address("https://h/x").error(), loader.error());
 }
 
 TEST(Modules, TheRecordingModuleMakesASink) {
