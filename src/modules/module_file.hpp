@@ -26,7 +26,7 @@ std::filesystem::path program_module(const char* name);
 std::expected<void*, std::string> module_symbol(const std::filesystem::path& file,
                                                 const char* symbol);
 
-// Logs why a module's part cannot be had (the loader's text, say). Any thread.
+// Logs why what a module makes cannot be had (the loader's text, say). Any thread.
 void log_module_failure(const std::string& text);
 
 // Build tag a module's factory is given: a module of another build refuses to make anything.

@@ -37,8 +37,6 @@ class ModuleObject {
     // Why get() gave nullptr; empty before the first call and when it made the object.
     const std::string& error() const { return error_; }
 
-    const std::filesystem::path& file() const { return file_; }
-
   private:
     const std::filesystem::path file_;
     const char* const factory_;
