@@ -38,6 +38,9 @@ namespace {
 using namespace kelpmoor_lib;
 using Clock = std::chrono::steady_clock;
 
+// The program's QR reader, linked here instead of opened from the text module.
+ocr::ZxingQrReader codes;
+
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double cpu_ms() {
@@ -127,8 +130,9 @@ void text() {
         "Einstellungen speichern\nGröße der Übersicht: 12 Maße\nStraße und Fußweg schließen\n"
         "Save settings and close\nRecent files: 24 items",
         {13, false, 600, 200});
-    (void)ocr::recognize(*region, pool, false);  // engines made
-    report("600x200 region, 13 px text", 9, [&] { (void)ocr::recognize(*region, pool, false); });
+    (void)ocr::recognize(*region, codes, pool, false);  // engines made
+    report("600x200 region, 13 px text", 9,
+           [&] { (void)ocr::recognize(*region, codes, pool, false); });
     std::string page_text;
     for (int i = 0; i < 50; ++i)
         page_text +=
@@ -149,13 +153,13 @@ void text() {
             const auto t0 = Clock::now();
             const double c0 = cpu_ms();
             std::size_t lines = 0;
-            (void)ocr::recognize(*screen, sized, false);  // with start-up
+            (void)ocr::recognize(*screen, codes, sized, false);  // with start-up
             const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
             std::printf("%s, %zu engine(s), first call with start-up: %.0f ms, CPU/wall %.2f\n",
                         name, n, first, first_cpu / first);
             report((std::string(name) + ", " + std::to_string(n) + " engine(s), warm").c_str(), 3,
                    [&] {
-                       auto r = ocr::read_image(*screen, sized);
+                       auto r = ocr::read_image(*screen, codes, sized);
                        lines = r ? r->lines.size() : 0;
                    });
             std::printf("    (%zu lines)\n", lines);
@@ -271,7 +275,7 @@ void print_lines(const char* path) {
     const auto start = ocr::to_grey(**kelpmoor_test::render_text("Start", {26, false, 160, 60}));
     (void)pool.recognize(std::vector<ocr::GreyImage>(pool.parallelism(), start));  // engines made
     const auto t0 = Clock::now();
-    auto read = ocr::read_image(*screen, pool);
+    auto read = ocr::read_image(*screen, codes, pool);
     const double wall = ms(Clock::now() - t0);
     if (!read) {
         std::fprintf(stderr, "%s\n", read.error().message.c_str());

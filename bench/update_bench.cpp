@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "updater/curl_http.hpp"
 #include "updater/facility.hpp"
 #include "updater/minisign.hpp"
 #include "updater/release_tools.hpp"
@@ -65,6 +66,9 @@ int main() {
     record.signature = signature;
     record.executable = dir / "tovrin";
     record.settings.pubkey = pubkey;
+    FacilityOptions options;
+    options.ca_file = (dir / "ca.pem").string();
+    options.http = std::make_shared<CurlHttpClient>();
 
     for (int round = 0; round < 3; ++round) {
         std::atomic<bool> done = false;
@@ -80,11 +84,11 @@ int main() {
         });
         uint64_t events = 0, downloaded = 0;
         const auto start = Clock::now();
-        auto installed = download_and_install(record, Limits{}, (dir / "ca.pem").string(),
-                                              [&](uint64_t n, std::optional<uint64_t>) {
-                                                  ++events;
-                                                  downloaded += n;
-                                              });
+        auto installed =
+            download_and_install(record, options, [&](uint64_t n, std::optional<uint64_t>) {
+                ++events;
+                downloaded += n;
+            });
         const auto took = Clock::now() - start;
         done = true;
         ticker.join();

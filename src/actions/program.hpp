@@ -14,6 +14,7 @@
 #include "files/exclusive_file.hpp"
 #include "hotkeys/hotkeys.hpp"
 #include "notify/notifier.hpp"
+#include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
 #include "platform/autostart.hpp"
 #include "platform/file_reveal.hpp"
@@ -47,6 +48,7 @@ struct Program {
     std::function<platform::TrayHosts()> find_tray_hosts;
     clipboard::Clipboard& clipboard;
     notify::Notifier& notifier;
+    ocr::QrReader& qr_reader;      // shared by every recognition, asked first
     ocr::TextEngine& text_engine;  // shared by every recognition
     threads::Runner& runner;       // action workers, own threads, the worker pool
 

@@ -13,7 +13,6 @@
 #include "ocr/thread_limit.hpp"
 #include "shell/builder.hpp"
 #include "shots/shots.hpp"
-#include "updater/http_client.hpp"
 #include "updater/restart.hpp"
 #include "updater/updates.hpp"
 
@@ -33,8 +32,6 @@ int run(int argc, char** argv, RunHooks hooks) {
     // shot's PNG reached the pasting program ~5 ms later, while a burst left no less behind.
     // While this is the only thread (setenv races with any other thread's getenv).
     ocr::set_omp_thread_limit();
-    // libcurl's global set-up is not thread-safe: here, before any thread exists.
-    updater::init_http();
     updater::take_start_report();
     std::optional<std::filesystem::path> startup_file;
     if (argc > 1) startup_file = argv[1];

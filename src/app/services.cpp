@@ -66,10 +66,10 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
     clipboard::Clipboard* clipboard = new shell::SystemClipboard();
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);
     auto& notifier = *new notify::LibnotifyNotifier();
+    const auto text_module = modules::program_module(modules::kTextModule);
+    auto& qr_reader = *modules::make_module_qr_reader(text_module).release();
     auto& text_engine =
-        *modules::make_module_text_engine(modules::program_module(modules::kTextModule),
-                                          ocr::languages_from_locale)
-             .release();
+        *modules::make_module_text_engine(text_module, ocr::languages_from_locale).release();
     auto& runner = *new threads::SystemRunner();
     const auto h264 = modules::program_module(modules::kRecordingModule);
     auto& recorder = *new recording::Recorder(x11.displays(), frames);
@@ -91,6 +91,7 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         .find_tray_hosts = platform::x11::find_tray_hosts,
         .clipboard = *clipboard,
         .notifier = notifier,
+        .qr_reader = qr_reader,
         .text_engine = text_engine,
         .runner = runner,
         .store = store,

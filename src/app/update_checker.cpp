@@ -5,6 +5,8 @@
 #include "actions/tray_state.hpp"
 #include "app/services.hpp"
 #include "config/build_config.hpp"
+#include "modules/module_file.hpp"
+#include "modules/net_module.hpp"
 #include "threads/threads.hpp"
 #include "updater/background.hpp"
 
@@ -21,6 +23,8 @@ updater::FacilityOptions facility_options(const shell::App& app, const UpdateOve
     o.app_name = config.product_name;
     o.launch_args = app.arguments();
     o.executable = app.executable();
+    // The module opens on the first check, which a build without a key never makes.
+    o.http = modules::make_module_http_client(modules::program_module(modules::kNetModule));
     if (overrides.facility) overrides.facility(o);
     return o;
 }

@@ -193,7 +193,8 @@ Outcome recognize_text(const Program& program, const shell::Request& request) {
     auto decoded = image::decode_image(read->bytes);
     if (!decoded) return rejected(image_error_text(decoded.error()));
     const bool remove_line_breaks = program.store.get().ocrRemoveLineBreaks;
-    auto recognized = ocr::recognize(*decoded->image, program.text_engine, remove_line_breaks);
+    auto recognized =
+        ocr::recognize(*decoded->image, program.qr_reader, program.text_engine, remove_line_breaks);
     if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
     if (recognized->found != ocr::Found::Nothing) {
         auto copied = program.clipboard.set_text(recognized->text);

@@ -35,8 +35,7 @@ std::optional<Outcome> install_update(const actions::Program& program) {
             const auto& options = program.update;
             uint64_t downloaded = 0;
             auto installed = updater::download_and_install(
-                *record, options.limits, options.ca_file,
-                [&](uint64_t chunk, std::optional<uint64_t> total) {
+                *record, options, [&](uint64_t chunk, std::optional<uint64_t> total) {
                     downloaded += chunk;
                     auto json = wire::write<DownloadProgressCodec>(
                         DownloadProgress{downloaded, total}, wire::Layout::Compact);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "files/exclusive_file.hpp"
+#include "logging/log.hpp"
 
 // The module files inside the program, each from start to end: defined by the object the build
 // assembles into the program; absent (null) in anything else that links this library.
@@ -20,6 +21,8 @@ extern const char km_module_ocr_start __attribute__((weak));
 extern const char km_module_ocr_end __attribute__((weak));
 extern const char km_module_recording_start __attribute__((weak));
 extern const char km_module_recording_end __attribute__((weak));
+extern const char km_module_net_start __attribute__((weak));
+extern const char km_module_net_end __attribute__((weak));
 }
 
 namespace kelpmoor_lib::modules {
@@ -36,6 +39,7 @@ std::span<const char> embedded(std::string_view name) {
     const Embedded all[] = {
         {kTextModule, &km_module_ocr_start, &km_module_ocr_end},
         {kRecordingModule, &km_module_recording_start, &km_module_recording_end},
+        {kNetModule, &km_module_net_start, &km_module_net_end},
     };
     for (const auto& module : all)
         if (module.name == name && module.start != nullptr && module.end > module.start)
@@ -91,6 +95,10 @@ void* open_embedded(const std::filesystem::path& file, std::span<const char> byt
 }
 
 }  // namespace
+
+void log_module_failure(const std::string& text) {
+    KM_LOG_ERROR("kelpmoor_lib::modules", "{}", text);
+}
 
 std::filesystem::path program_module(const char* name) {
     if (!embedded(name).empty()) return executable() / name;

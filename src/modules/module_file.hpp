@@ -14,6 +14,7 @@ namespace kelpmoor_lib::modules {
 
 inline constexpr const char* kTextModule = "tovrin-ocr.so";
 inline constexpr const char* kRecordingModule = "tovrin-recording.so";
+inline constexpr const char* kNetModule = "tovrin-net.so";
 
 // The running program's module of that name: the one inside the program file when it carries
 // it (named as a path below the program's own path, which is no file), else the file beside
@@ -24,6 +25,9 @@ std::filesystem::path program_module(const char* name);
 // loader's error text when the module or the symbol is missing. Any thread.
 std::expected<void*, std::string> module_symbol(const std::filesystem::path& file,
                                                 const char* symbol);
+
+// Logs why what a module makes cannot be had (the loader's text, say). Any thread.
+void log_module_failure(const std::string& text);
 
 // Build tag a module's factory is given: a module of another build refuses to make anything.
 inline constexpr const char* kModuleBuild = KM_MODULE_BUILD;

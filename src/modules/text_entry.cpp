@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "ocr/qr.hpp"
 #include "ocr/tesseract_pool.hpp"
 
 extern "C" kelpmoor_lib::ocr::TextEngine* km_make_text_engine(
@@ -11,4 +12,9 @@ extern "C" kelpmoor_lib::ocr::TextEngine* km_make_text_engine(
     if (build == nullptr || languages == nullptr || std::string_view(build) != KM_MODULE_BUILD)
         return nullptr;
     return new (std::nothrow) kelpmoor_lib::ocr::TesseractPool(*languages);
+}
+
+extern "C" kelpmoor_lib::ocr::QrReader* km_make_qr_reader(const char* build) {
+    if (build == nullptr || std::string_view(build) != KM_MODULE_BUILD) return nullptr;
+    return new (std::nothrow) kelpmoor_lib::ocr::ZxingQrReader();
 }

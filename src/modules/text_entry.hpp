@@ -1,9 +1,10 @@
 #pragma once
-// The text module's one entry: a C-linkage factory, looked up by name.
+// The text module's entries: C-linkage factories, looked up by name.
 
 #include <functional>
 #include <string>
 
+#include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
 
 namespace kelpmoor_lib::modules {
@@ -13,5 +14,10 @@ namespace kelpmoor_lib::modules {
 using MakeTextEngine = ocr::TextEngine*(const char* build,
                                         const std::function<std::string()>* languages);
 inline constexpr const char* kMakeTextEngine = "km_make_text_engine";
+
+// Makes the QR reader (ZXing); nullptr when build is not the module's own build tag. The caller
+// owns the reader.
+using MakeQrReader = ocr::QrReader*(const char* build);
+inline constexpr const char* kMakeQrReader = "km_make_qr_reader";
 
 }  // namespace kelpmoor_lib::modules

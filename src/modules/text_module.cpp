@@ -1,9 +1,7 @@
 #include "modules/text_module.hpp"
 
-#include <mutex>
-
 #include "logging/log.hpp"
-#include "modules/module_file.hpp"
+#include "modules/module_object.hpp"
 #include "modules/text_entry.hpp"
 #include "threads/threads.hpp"
 
@@ -15,7 +13,7 @@ constexpr const char* kTarget = "kelpmoor_lib::modules";
 class ModuleTextEngine final : public ocr::TextEngine {
   public:
     ModuleTextEngine(std::filesystem::path file, std::function<std::string()> languages)
-        : file_(std::move(file)), languages_(std::move(languages)) {}
+        : engine_(std::move(file), kMakeTextEngine, "engine"), languages_(std::move(languages)) {}
 
     std::size_t parallelism() const override {
         const auto* e = engine();
@@ -35,42 +33,43 @@ class ModuleTextEngine final : public ocr::TextEngine {
 
     std::expected<void, ocr::OcrError> ready() override {
         auto* e = engine();
-        if (!e) return std::unexpected(ocr::OcrError{error_});
+        if (!e) return std::unexpected(ocr::OcrError{engine_.error()});
         return e->ready();
     }
 
     std::expected<ocr::BandLines, ocr::OcrError> recognize(
         const std::vector<ocr::GreyImage>& bands) override {
         auto* e = engine();
-        if (!e) return std::unexpected(ocr::OcrError{error_});
+        if (!e) return std::unexpected(ocr::OcrError{engine_.error()});
         return e->recognize(bands);
     }
 
   private:
     ocr::TextEngine* engine() const {
-        std::call_once(once_, [this] { load(); });
-        return engine_.get();
+        return engine_.get([this](void* factory) {
+            return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages_);
+        });
     }
 
-    void load() const {
-        auto factory = module_symbol(file_, kMakeTextEngine);
-        if (!factory) {
-            error_ = std::move(factory.error());
-            KM_LOG_ERROR(kTarget, "{}", error_);
-            return;
-        }
-        engine_.reset(reinterpret_cast<MakeTextEngine*>(*factory)(kModuleBuild, &languages_));
-        if (!engine_) {
-            error_ = file_.string() + ": no engine made";
-            KM_LOG_ERROR(kTarget, "{}", error_);
-        }
-    }
-
-    const std::filesystem::path file_;
+    ModuleObject<ocr::TextEngine> engine_;
     const std::function<std::string()> languages_;
-    mutable std::once_flag once_;
-    mutable std::unique_ptr<ocr::TextEngine> engine_;
-    mutable std::string error_;
+};
+
+class ModuleQrReader final : public ocr::QrReader {
+  public:
+    explicit ModuleQrReader(std::filesystem::path file)
+        : reader_(std::move(file), kMakeQrReader, "QR reader") {}
+
+    std::expected<std::vector<std::string>, ocr::OcrError> read(
+        const ocr::GreyImage& grey) override {
+        auto* reader = reader_.get(
+            [](void* factory) { return reinterpret_cast<MakeQrReader*>(factory)(kModuleBuild); });
+        if (!reader) return std::unexpected(ocr::OcrError{reader_.error()});
+        return reader->read(grey);
+    }
+
+  private:
+    ModuleObject<ocr::QrReader> reader_;
 };
 
 }  // namespace
@@ -78,6 +77,10 @@ class ModuleTextEngine final : public ocr::TextEngine {
 std::unique_ptr<ocr::TextEngine> make_module_text_engine(std::filesystem::path file,
                                                          std::function<std::string()> languages) {
     return std::make_unique<ModuleTextEngine>(std::move(file), std::move(languages));
+}
+
+std::unique_ptr<ocr::QrReader> make_module_qr_reader(std::filesystem::path file) {
+    return std::make_unique<ModuleQrReader>(std::move(file));
 }
 
 }  // namespace kelpmoor_lib::modules

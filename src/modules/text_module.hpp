@@ -1,11 +1,12 @@
 #pragma once
-// The text engine from its module, opened on the first call that needs it.
+// The text engine and the QR reader from their module, opened on the first call that needs it.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
 
 namespace kelpmoor_lib::modules {
@@ -16,5 +17,10 @@ namespace kelpmoor_lib::modules {
 // with the loader's text. Main thread to make; then any thread.
 std::unique_ptr<ocr::TextEngine> make_module_text_engine(std::filesystem::path file,
                                                          std::function<std::string()> languages);
+
+// A QR reader that opens the module file and makes the module's reader (ZXing) on its first
+// read; when the file, its factory or the reader cannot be had, every read fails with the
+// loader's text. Main thread to make; then any thread.
+std::unique_ptr<ocr::QrReader> make_module_qr_reader(std::filesystem::path file);
 
 }  // namespace kelpmoor_lib::modules

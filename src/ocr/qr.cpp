@@ -169,4 +169,14 @@ std::vector<std::string> decode_qr_codes(const GreyImage& grey) {
     return read_codes(dark ? part : inverted(part));
 }
 
+std::expected<std::vector<std::string>, OcrError> ZxingQrReader::read(const GreyImage& grey) {
+    try {
+        return decode_qr_codes(grey);
+    } catch (const std::exception& e) {
+        return std::unexpected(OcrError{e.what()});
+    } catch (...) {
+        return std::unexpected(OcrError{"the QR detector failed"});
+    }
+}
+
 }  // namespace kelpmoor_lib::ocr

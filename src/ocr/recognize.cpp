@@ -6,7 +6,6 @@
 #include "image/resize.hpp"
 #include "ocr/bands.hpp"
 #include "ocr/join_lines.hpp"
-#include "ocr/qr.hpp"
 
 namespace kelpmoor_lib::ocr {
 namespace {
@@ -44,12 +43,15 @@ bool blank_after_trim(const std::string& line) { return trim_unicode_space(line)
 
 }  // namespace
 
-std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, TextEngine& engine) {
+std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrReader& codes,
+                                            TextEngine& engine) {
     if (image.width() > INT_MAX || image.height() > INT_MAX)
         return std::unexpected(OcrError{"out of range integral type conversion attempted"});
     GreyImage grey = to_grey(image);
     Reading result;
-    result.codes = decode_qr_codes(grey);
+    auto found = codes.read(grey);
+    if (!found) return std::unexpected(std::move(found.error()));
+    result.codes = std::move(*found);
     if (!result.codes.empty()) return result;
     // Before a blank image answers nothing: an engine that cannot read is a failure to tell.
     if (auto ready = engine.ready(); !ready) return std::unexpected(std::move(ready.error()));
@@ -97,9 +99,9 @@ std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, TextE
     return result;
 }
 
-std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, TextEngine& engine,
-                                               bool remove_line_breaks) {
-    auto reading = read_image(image, engine);
+std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, QrReader& codes,
+                                               TextEngine& engine, bool remove_line_breaks) {
+    auto reading = read_image(image, codes, engine);
     if (!reading) return std::unexpected(std::move(reading.error()));
     Recognition result;
     if (!reading->codes.empty()) {

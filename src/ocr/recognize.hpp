@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/rgba_image.hpp"
+#include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
 
 namespace kelpmoor_lib::ocr {
@@ -16,10 +17,11 @@ struct Reading {
     std::vector<std::string> codes;  // QR code contents in detection order
 };
 
-// QR codes first; when there are any the text engine is not asked. Otherwise the grey image,
-// inverted when dark, doubled (Lanczos3) when its lines are small and the result stays within
-// 4 megapixels, cut into bands that the engine reads in parallel. Any thread; blocks.
-std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, TextEngine& engine);
+// QR codes first (codes); when there are any the text engine is not asked. Otherwise the grey
+// image, inverted when dark, doubled (Lanczos3) when its lines are small and the result stays
+// within 4 megapixels, cut into bands that the engine reads in parallel. Any thread; blocks.
+std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrReader& codes,
+                                            TextEngine& engine);
 
 enum class Found { Text, Code, Nothing };
 
@@ -33,7 +35,7 @@ struct Recognition {
 
 // read_image, then the codes (one per line) or the lines joined. The caller puts the text on
 // the clipboard; it is never logged. Any thread; blocks.
-std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, TextEngine& engine,
-                                               bool remove_line_breaks);
+std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, QrReader& codes,
+                                               TextEngine& engine, bool remove_line_breaks);
 
 }  // namespace kelpmoor_lib::ocr

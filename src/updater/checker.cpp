@@ -73,15 +73,20 @@ std::expected<Checker, UpdateError> Checker::obtain(FacilityOptions options) {
     if (!options.executable.has_parent_path() || options.executable.parent_path().empty())
         return std::unexpected(
             fail(ErrorKind::NoInstallFolder, "Failed to determine updater package extract path."));
+    if (!options.http) return std::unexpected(fail(ErrorKind::HttpClient, kNoHttpClient));
     return Checker(std::move(options));
 }
 
 std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
+    const HttpClient& client = *options_.http;
+    // A client that cannot be had fails the check as its first request would.
+    if (auto ready = client.ready(); !ready)
+        return std::unexpected(fail(ErrorKind::HttpClient, std::move(ready.error())));
     std::optional<UpdateError> remembered;
     std::optional<ParsedManifest> release;
     for (const auto& endpoint : options_.endpoints) {
         const auto filled = fill_template(endpoint, options_.current_version);
-        auto url = parse_web_address(filled);
+        auto url = client.parse_web_address(filled);
         if (!url) return std::unexpected(fail(ErrorKind::InvalidEndpoint, url.error()));
 
         HttpOptions http;
@@ -95,7 +100,7 @@ std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
         http.chunk = static_cast<std::size_t>(options_.limits.manifest_cap) + 1;
         http.ca_file = options_.ca_file;
         std::string body;
-        auto response = http_fetch(
+        auto response = client.fetch(
             http, [&](std::string_view chunk, std::optional<uint64_t>) { body += chunk; }, true);
         if (!response && response.error().too_large)
             return std::unexpected(fail(ErrorKind::ManifestTooLarge,
@@ -111,7 +116,7 @@ std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
         }
         if (response->status == 204) return std::nullopt;
         if (response->status < 200 || response->status > 299) continue;
-        auto parsed = parse_manifest(body);
+        auto parsed = parse_manifest(body, client);
         if (!parsed) return std::unexpected(fail(ErrorKind::HttpClient, parsed.error()));
         if (!parsed->manifest) {
             remembered = fail(ErrorKind::InvalidRecord, parsed->manifest.error());

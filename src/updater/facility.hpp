@@ -1,12 +1,14 @@
 #pragma once
 // The update facility: a checker built from the updater's configuration asks the release
 // channel for its manifest; the installer downloads, verifies and puts the new executable in
-// place. Each call sets up its own HTTP client and shares nothing with another.
+// place. Each request is a transfer of its own on the configured client and shares nothing
+// with another.
 
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,8 @@ struct FacilityOptions {
     std::shared_ptr<const std::function<void()>> pre_exit_hook;
     std::string ca_file;  // test builds only; empty: the system's certificates
     Limits limits;
+    // Every request and address goes through it; none: checks and installations fail.
+    std::shared_ptr<const HttpClient> http;
 };
 
 inline constexpr std::string_view kTarget = "linux";
@@ -50,10 +54,11 @@ inline constexpr std::string_view kBundleType = "unknown";
 class Checker {
   public:
     // Fails without a request when the configuration lists no endpoint, has no public key, or
-    // the running program's path or folder cannot be told.
+    // the running program's path or folder cannot be told, or when it names no HTTP client.
     static std::expected<Checker, UpdateError> obtain(FacilityOptions options);
 
-    // The newer release, none, or the failure.
+    // The newer release, none, or the failure; a client that cannot make requests is an
+    // HttpClient failure with its text.
     std::expected<std::optional<UpdateRecord>, UpdateError> check() const;
 
   private:
@@ -67,12 +72,12 @@ std::string fill_template(std::string_view address, std::string_view current_ver
 // Download progress: a chunk's length and the response's length (none when not announced).
 using Progress = std::function<void(uint64_t chunk, std::optional<uint64_t> total)>;
 
-// Downloads and verifies the record's file in memory; only a verified ELF64 x86-64 executable
-// replaces the record's executable, and the previous one is kept beside it for the restart. On
-// failure the target is untouched and no file is left.
+// Downloads (on the options' client, with their limits and CA file) and verifies the record's
+// file in memory; only a verified ELF64 x86-64 executable replaces the record's executable, and
+// the previous one is kept beside it for the restart. On failure the target is untouched and no
+// file is left.
 std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& record,
-                                                           const Limits& limits,
-                                                           const std::string& ca_file,
+                                                           const FacilityOptions& options,
                                                            const Progress& progress);
 
 // Removes what a cut installation of this executable left beside it: its temp and kept files

@@ -1,8 +1,9 @@
 #pragma once
-// One GET on libcurl with the bounds of the updater: protocols and redirects allowed, connect
-// time, the slowest tolerated transfer, a total time and a body cap. The body arrives in
-// chunks of a fixed size (the last one shorter); the response's length comes from our own
-// reading of Content-Length.
+// The HTTP client the updater asks: one GET with the updater's bounds (protocols and redirects
+// allowed, connect time, the slowest tolerated transfer, a total time and a body cap), and the
+// address parser that goes with it. The body arrives in chunks of a fixed size (the last one
+// shorter); the response's length comes from our own reading of Content-Length. The program's
+// client is libcurl's (curl_http.hpp), in a module opened on the first request.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "updater/update_record.hpp"
 
 namespace kelpmoor_lib::updater {
 
@@ -42,22 +45,32 @@ struct HttpFailure {
     bool too_large = false;  // the body passed max_body
 };
 
-// The transfer's failure. When refuse_status is set, a status outside 200-299 ends the
-// transfer before any of its body is read, with that status as the result.
-std::expected<HttpResponse, HttpFailure> http_fetch(const HttpOptions& options,
-                                                    const ChunkSink& sink, bool refuse_status);
+class HttpClient {
+  public:
+    virtual ~HttpClient() = default;
 
-// http_fetch with the failure's text only.
-std::expected<HttpResponse, std::string> http_get(const HttpOptions& options, const ChunkSink& sink,
+    // Whether requests can be made at all; otherwise the failure each would give (the module's
+    // loader text). Blocks while the client is made. Any thread.
+    virtual std::expected<void, std::string> ready() const = 0;
+    // The transfer's failure. When refuse_status is set, a status outside 200-299 ends the
+    // transfer before any of its body is read, with that status as the result. Any thread.
+    virtual std::expected<HttpResponse, HttpFailure> fetch(const HttpOptions& options,
+                                                           const ChunkSink& sink,
+                                                           bool refuse_status) const = 0;
+    // An absolute URL (with a scheme), or the parser's description of the fault. Any thread.
+    virtual std::expected<WebAddress, std::string> parse_web_address(
+        std::string_view text) const = 0;
+};
+
+// The client's fetch with the failure's text only.
+std::expected<HttpResponse, std::string> http_get(const HttpClient& client,
+                                                  const HttpOptions& options, const ChunkSink& sink,
                                                   bool refuse_status);
 
-// Content-Length by the rule: visible ASCII or tab, an optional "+", digits, within 64 bits.
-std::optional<uint64_t> parse_content_length(std::string_view value);
+// The failure of a check or an installation whose options name no client.
+inline constexpr const char* kNoHttpClient = "no HTTP client";
 
 // The standard reason phrase, or "<unknown status code>".
 std::string_view reason_phrase(long status);
-
-// Once, on the main thread, before any other thread exists.
-void init_http();
 
 }  // namespace kelpmoor_lib::updater

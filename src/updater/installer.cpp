@@ -68,9 +68,10 @@ std::expected<Installed, UpdateError> replace_executable(const fs::path& target,
 }  // namespace
 
 std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& record,
-                                                           const Limits& limits,
-                                                           const std::string& ca_file,
+                                                           const FacilityOptions& options,
                                                            const Progress& progress) {
+    if (!options.http) return std::unexpected(UpdateError{ErrorKind::HttpClient, kNoHttpClient});
+    const Limits& limits = options.limits;
     HttpOptions http;
     http.url = record.download_url.text;
     http.accept = "application/octet-stream";
@@ -80,10 +81,10 @@ std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& r
     http.stall_time = limits.stall;
     http.max_body = limits.download_cap;
     http.chunk = limits.chunk;
-    http.ca_file = ca_file;
+    http.ca_file = options.ca_file;
     std::string bytes;
     auto response = http_get(
-        http,
+        *options.http, http,
         [&](std::string_view chunk, std::optional<uint64_t> total) {
             progress(chunk.size(), total);
             bytes.append(chunk);

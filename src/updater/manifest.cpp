@@ -1,9 +1,6 @@
 #include "updater/manifest.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
-
-#include <memory>
 
 #include "wire/text_source.hpp"
 
@@ -35,10 +32,11 @@ std::expected<std::optional<std::string>, std::string> optional_string(wire::Sou
     return std::move(scalar->text);
 }
 
-std::expected<std::optional<WebAddress>, std::string> optional_url(wire::Source& s) {
+std::expected<std::optional<WebAddress>, std::string> optional_url(wire::Source& s,
+                                                                   const HttpClient& urls) {
     KM_TRY(text, optional_string(s));
     if (!*text) return std::nullopt;
-    KM_TRY(url, parse_web_address(**text));
+    KM_TRY(url, urls.parse_web_address(**text));
     return std::move(*url);
 }
 
@@ -55,7 +53,7 @@ struct Seen {
     }
 };
 
-std::expected<PlatformEntry, std::string> read_entry(wire::Source& s) {
+std::expected<PlatformEntry, std::string> read_entry(wire::Source& s, const HttpClient& urls) {
     KM_TRY(kind, s.peek());
     if (*kind != Kind::Object)
         return std::unexpected(
@@ -71,7 +69,7 @@ std::expected<PlatformEntry, std::string> read_entry(wire::Source& s) {
             const std::string_view listed = **key == "url" ? "url" : "signature";
             if (!seen.first(listed)) return std::unexpected(duplicate(listed));
             if (listed == "url") {
-                KM_TRY(value, optional_url(s));
+                KM_TRY(value, optional_url(s, urls));
                 url = std::move(*value);
             } else {
                 KM_TRY(value, optional_string(s));
@@ -86,19 +84,20 @@ std::expected<PlatformEntry, std::string> read_entry(wire::Source& s) {
     return PlatformEntry{std::move(*url), std::move(*signature)};
 }
 
-std::expected<std::map<std::string, PlatformEntry>, std::string> read_platforms(wire::Source& s) {
+std::expected<std::map<std::string, PlatformEntry>, std::string> read_platforms(
+    wire::Source& s, const HttpClient& urls) {
     KM_TRY(entered, s.enter_object());
     std::map<std::string, PlatformEntry> out;
     while (true) {
         KM_TRY(key, s.next_key());
         if (!*key) break;
-        KM_TRY(entry, read_entry(s));
+        KM_TRY(entry, read_entry(s, urls));
         out.insert_or_assign(std::move(**key), std::move(*entry));
     }
     return out;
 }
 
-std::expected<Manifest, std::string> read_manifest(wire::Source& s) {
+std::expected<Manifest, std::string> read_manifest(wire::Source& s, const HttpClient& urls) {
     KM_TRY(kind, s.peek());
     if (*kind != Kind::Object)
         return std::unexpected(
@@ -141,11 +140,11 @@ std::expected<Manifest, std::string> read_manifest(wire::Source& s) {
             } else if (*pk != Kind::Object) {
                 return std::unexpected(without_position(wire::invalid_type(s, *pk, "a map")));
             } else {
-                KM_TRY(platforms, read_platforms(s));
+                KM_TRY(platforms, read_platforms(s, urls));
                 m.platforms = std::move(*platforms);
             }
         } else if (listed == "url") {
-            KM_TRY(value, optional_url(s));
+            KM_TRY(value, optional_url(s, urls));
             m.url = std::move(*value);
         } else if (listed == "signature") {
             KM_TRY(value, optional_string(s));
@@ -173,29 +172,8 @@ std::expected<Manifest, std::string> read_manifest(wire::Source& s) {
 
 }  // namespace
 
-std::expected<WebAddress, std::string> parse_web_address(std::string_view text) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url) return std::unexpected(std::string("out of memory"));
-    const std::string owned(text);
-    if (owned.find('\0') != std::string::npos || owned.empty())
-        return std::unexpected(std::string("relative URL without a base"));
-    const auto rc = curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    if (rc != CURLUE_OK) return std::unexpected(std::string(curl_url_strerror(rc)));
-    WebAddress out;
-    auto part = [&](CURLUPart which) {
-        char* value = nullptr;
-        std::string got;
-        if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) got = value;
-        curl_free(value);
-        return got;
-    };
-    out.text = part(CURLUPART_URL);
-    out.scheme = part(CURLUPART_SCHEME);
-    out.host = part(CURLUPART_HOST);
-    return out;
-}
-
-std::expected<ParsedManifest, std::string> parse_manifest(std::string_view body) {
+std::expected<ParsedManifest, std::string> parse_manifest(std::string_view body,
+                                                          const HttpClient& urls) {
     {
         wire::TextSource whole(body);
         if (auto value = whole.skip(); !value) return std::unexpected(value.error());
@@ -204,7 +182,7 @@ std::expected<ParsedManifest, std::string> parse_manifest(std::string_view body)
     ParsedManifest out;
     out.raw = nlohmann::json::parse(body, nullptr, false);
     wire::TextSource source(body);
-    out.manifest = read_manifest(source);
+    out.manifest = read_manifest(source, urls);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "updater/http_client.hpp"
 #include "updater/rfc3339.hpp"
 #include "updater/semver.hpp"
 #include "updater/update_record.hpp"
@@ -36,10 +37,8 @@ struct ParsedManifest {
 };
 
 // Fails (with the reader's text) when the body is not exactly one JSON value: a byte-order
-// mark or trailing text included.
-std::expected<ParsedManifest, std::string> parse_manifest(std::string_view body);
-
-// An absolute URL (with a scheme), or the parser's description of the fault.
-std::expected<WebAddress, std::string> parse_web_address(std::string_view text);
+// mark or trailing text included. Its addresses are read by the client's parser.
+std::expected<ParsedManifest, std::string> parse_manifest(std::string_view body,
+                                                          const HttpClient& urls);
 
 }  // namespace kelpmoor_lib::updater

@@ -23,6 +23,7 @@
 #include "fakes/journal.hpp"
 #include "fakes/recording_notifier.hpp"
 #include "fakes/temp_folder.hpp"
+#include "ocr/qr.hpp"
 
 namespace kelpmoor_test {
 
@@ -50,6 +51,7 @@ struct FakeProgram {
     km::platform::TrayHosts tray_hosts{};
     FakeClipboard clipboard{journal};
     km::notify::RecordingNotifier notifier{journal};
+    km::ocr::ZxingQrReader qr_reader;  // the real one: QR cases need no module
     FakeTextEngine text_engine;
     FakeRunner runner;
 
@@ -87,6 +89,7 @@ struct FakeProgram {
             .find_tray_hosts = [this] { return tray_hosts; },
             .clipboard = with_clipboard,
             .notifier = notifier,
+            .qr_reader = qr_reader,
             .text_engine = text_engine,
             .runner = with_runner,
             .store = store,

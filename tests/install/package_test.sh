@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from this build into a temp folder: tovrin_<version>_amd64.deb holds the
 # installed files under /usr (the manual page and changelog compressed), owned by root; its
-# Depends come from the linked libraries (WebKitGTK, GTK, Tesseract, libavcodec, libavformat,
-# libyuv; not libswscale) plus the OCR data; its maintainer scripts refresh the icon cache;
-# lintian finds no error. Never installed here.
+# Depends come from the libraries the program and its modules link (WebKitGTK, GTK, Tesseract,
+# ZXing, libavcodec, libavformat, libyuv, libcurl; not libswscale) plus the OCR data; its
+# maintainer scripts refresh the icon cache; lintian finds no error. Never installed here.
 #   package_test.sh <build dir> <source dir>
 set -uo pipefail
 build=$1 src=$2
@@ -22,8 +22,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
 for pattern in 'libwebkit2gtk-4\.1-[0-9]+' 'libgtk-3-[0-9]+' 'libtesseract[0-9]+' \
-  'libavcodec[0-9]+' 'libavformat[0-9]+' 'libyuv[0-9]+' 'libc6' \
-  'tesseract-ocr-deu' 'tesseract-ocr-eng'; do
+  'libzxing[0-9]+' 'libavcodec[0-9]+' 'libavformat[0-9]+' 'libyuv[0-9]+' \
+  'libcurl4' 'libc6' 'tesseract-ocr-deu' 'tesseract-ocr-eng'; do
   grep -qxE "$pattern" <<<"$depends" || fail "Depends names no $pattern: $(field Depends)"
 done
 # The resampler is our own: nothing in the package links libswscale.

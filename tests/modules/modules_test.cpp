@@ -1,6 +1,7 @@
-// The text and recording modules opened as the program opens them: the OpenMP runtime comes
-// only with the text module and then runs under the program's thread limit, the engine reads
-// text, and a missing module file gives failures instead of engines.
+// The modules opened as the program opens them: the OpenMP runtime comes only with the text
+// module and then runs under the program's thread limit, the engine reads text and the QR
+// reader codes before it, and a missing module file gives failures instead of engines, sinks
+// and requests. (Requests through the net module: tests/updater/updater_https_test.cpp.)
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,16 +10,19 @@
 #include <filesystem>
 
 #include "modules/module_file.hpp"
+#include "modules/net_module.hpp"
 #include "modules/recording_module.hpp"
 #include "modules/text_module.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/thread_limit.hpp"
+#include "updater/facility.hpp"
 
 namespace {
 
 namespace modules = kelpmoor_lib::modules;
 namespace ocr = kelpmoor_lib::ocr;
+namespace updater = kelpmoor_lib::updater;
 
 const std::filesystem::path kDir = KM_MODULE_DIR;
 
@@ -30,11 +34,12 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
     ASSERT_EQ(loaded_omp_runtime(), nullptr);
     ocr::set_omp_thread_limit();
 
+    auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
     auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
                                                    [] { return std::string("deu+eng"); });
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
-    auto found = ocr::recognize(**image, *engine, false);
+    auto found = ocr::recognize(**image, *codes, *engine, false);
     ASSERT_TRUE(found) << ocr::display_text(found.error());
     EXPECT_EQ(found->text, "Einstellungen speichern");
 
@@ -45,20 +50,82 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
     EXPECT_EQ(thread_limit(), 1);
 }
 
+// The module's ZXing reads both polarities, and a code found skips the text engine.
+TEST(Modules, TheTextModuleReadsQrCodesBeforeText) {
+    auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
+    auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
+                                                   [] { return std::string("deu+eng"); });
+    const std::pair<bool, const char*> cases[] = {{false, "dunkel auf hell"},
+                                                  {true, "hell auf dunkel"}};
+    for (const auto& [light_on_dark, text] : cases) {
+        auto found = ocr::recognize(*kelpmoor_test::render_qr(text, 4, light_on_dark), *codes,
+                                    *engine, false);
+        ASSERT_TRUE(found) << text << ": " << ocr::display_text(found.error());
+        EXPECT_EQ(found->found, ocr::Found::Code) << text;
+        EXPECT_EQ(found->text, text);
+    }
+}
+
 TEST(Modules, AMissingModuleFileMakesNothing) {
     const auto missing = std::filesystem::path(KM_MODULE_DIR) / "missing";
+    auto codes = modules::make_module_qr_reader(missing / modules::kTextModule);
     auto engine =
         modules::make_module_text_engine(missing / modules::kTextModule, [] { return "eng"; });
     engine->warm_up();
+    const auto ready = engine->ready();
+    ASSERT_FALSE(ready);
+    EXPECT_NE(ready.error().message.find(modules::kTextModule), std::string::npos);
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
-    auto found = ocr::recognize(**image, *engine, false);
-    ASSERT_FALSE(found);
-    EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
-    EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);
+    // A QR code is no way round it: the reader is in the same module.
+    for (const auto& region : {*image, kelpmoor_test::render_qr("trotzdem", 4, false)}) {
+        auto found = ocr::recognize(*region, *codes, *engine, false);
+        ASSERT_FALSE(found);
+        EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
+        EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);
+    }
 
     auto sink = modules::module_h264_sink_maker(missing / modules::kRecordingModule);
     EXPECT_EQ(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
+}
+
+// Whatever asks the client first, it is the loader's text that comes back, as the updater's
+// HTTP client failure.
+TEST(Modules, WithoutTheNetModuleEveryRequestFailsWithTheLoadersText) {
+    const auto file = kDir / "missing" / modules::kNetModule;
+    auto http = modules::make_module_http_client(file);
+    const auto loader = http->ready();
+    ASSERT_FALSE(loader);
+    EXPECT_NE(loader.error().find(file.string()), std::string::npos) << loader.error();
+
+    updater::FacilityOptions options;
+    options.endpoints = {"https://127.0.0.1:1/latest.json"};
+    options.pubkey = "key";
+    options.executable = "/opt/tovrin/tovrin";
+    options.http = http;
+    updater::UpdateRecord record;
+    record.download_url.text = "https://127.0.0.1:1/tovrin";
+    record.executable = options.executable;
+
+    struct Case {
+        const char* call;
+        std::optional<updater::UpdateError> failure;
+    };
+    const auto failure = [](auto outcome) -> std::optional<updater::UpdateError> {
+        if (outcome) return std::nullopt;
+        return outcome.error();
+    };
+    const Case cases[] = {
+        {"check", failure(updater::Checker::obtain(options)->check())},
+        {"install", failure(updater::download_and_install(record, options, [](auto, auto) {}))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.failure) << c.call;
+        EXPECT_EQ(c.failure->kind, updater::ErrorKind::HttpClient) << c.call;
+        EXPECT_EQ(c.failure->text, loader.error()) << c.call;
+    }
+    EXPECT_EQ(http->fetch({}, {}, true).error().text, loader.error());
+    EXPECT_EQ(http->parse_web_address("https://h/x").error(), loader.error());
 }
 
 TEST(Modules, TheRecordingModuleMakesASink) {

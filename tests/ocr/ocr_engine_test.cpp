@@ -9,6 +9,7 @@
 
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
+#include "ocr/qr.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/tesseract_pool.hpp"
 
@@ -16,6 +17,8 @@ namespace {
 
 using namespace kelpmoor_lib::ocr;
 using kelpmoor_test::TextLook;
+
+ZxingQrReader codes;
 
 TesseractPool& pool() {
     static TesseractPool p([] { return std::string("deu+eng"); });
@@ -60,7 +63,7 @@ std::string read_text(const std::string& text, const TextLook& look) {
     auto image = kelpmoor_test::render_text(text, look);
     EXPECT_TRUE(image) << "pango-view missing";
     if (!image) return {};
-    auto result = recognize(**image, pool(), false);
+    auto result = recognize(**image, codes, pool(), false);
     EXPECT_TRUE(result) << (result ? "" : result.error().message);
     return result ? result->text : std::string();
 }
@@ -93,7 +96,7 @@ TEST(TextAccuracy, HyphenatedLinesJoinWithTheSetting) {
     auto image = kelpmoor_test::render_text("Ein langer Satz mit Zeilen-\numbruch am Ende",
                                             {13, false, 600, 120});
     ASSERT_TRUE(image);
-    auto result = recognize(**image, pool(), true);
+    auto result = recognize(**image, codes, pool(), true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     EXPECT_EQ(result->text, "Ein langer Satz mit Zeilenumbruch am Ende");
@@ -133,7 +136,7 @@ TEST(QrCodes, CasesOfCodes) {
         {"utf-8 payload", utf8, Found::Code, "Grüße 🙂 ß — 東京"},
     };
     for (const auto& c : cases) {
-        auto result = recognize(*c.image, pool(), true);
+        auto result = recognize(*c.image, codes, pool(), true);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->found, c.found) << c.name;
         EXPECT_EQ(result->text, c.text) << c.name;
@@ -150,12 +153,12 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     ASSERT_TRUE(image);
     // A blank region fails the same way: the engine's missing data is no "nothing found".
     for (const auto& region : {*image, kelpmoor_test::solid(200, 60, 0xffffff)}) {
-        auto result = recognize(*region, broken, false);
+        auto result = recognize(*region, codes, broken, false);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "no Tesseract data for \"deu\" in " + empty.string());
     }
     // A readable code no longer depends on the text engine.
-    auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), broken, false);
+    auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), codes, broken, false);
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text, "trotzdem");
     unsetenv("TESSDATA_PREFIX");

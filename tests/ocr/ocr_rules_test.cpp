@@ -11,6 +11,7 @@
 #include "ocr/join_lines.hpp"
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
+#include "ocr/qr.hpp"
 #include "ocr/recognize.hpp"
 
 namespace {
@@ -184,6 +185,8 @@ TEST(Bands, SplitBandIntoPieces) {
     EXPECT_EQ(split_band(solid.grey, band, 4, 4).size(), 1u);
 }
 
+ZxingQrReader codes;
+
 // Two engines; lines with blanks and empties among them.
 struct FakeEngine : kelpmoor_test::FakeTextEngine {
     FakeEngine() {
@@ -198,7 +201,7 @@ TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
     auto page = kelpmoor_test::solid(400, 200, 0xffffff);
     page = kelpmoor_test::paste(page, kelpmoor_test::render_qr("https://example.org/ä", 4, false),
                                 10, 10);
-    auto result = recognize(*page, engine, true);
+    auto result = recognize(*page, codes, engine, true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Code);
     EXPECT_EQ(result->text, "https://example.org/ä");
@@ -208,7 +211,7 @@ TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
 TEST(RecognizeImage, BlankImageNeedsNoEngine) {
     for (const uint32_t rgb : {0xffffffu, 0x202020u}) {
         FakeEngine engine;
-        auto result = recognize(*kelpmoor_test::solid(300, 100, rgb), engine, false);
+        auto result = recognize(*kelpmoor_test::solid(300, 100, rgb), codes, engine, false);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->found, Found::Nothing);
         EXPECT_EQ(result->text, "");
@@ -217,7 +220,7 @@ TEST(RecognizeImage, BlankImageNeedsNoEngine) {
     // But it reads as nothing only when the engine could have read something.
     FakeEngine broken;
     broken.not_ready = OcrError{"no Tesseract data"};
-    auto result = recognize(*kelpmoor_test::solid(300, 100, 0xffffff), broken, false);
+    auto result = recognize(*kelpmoor_test::solid(300, 100, 0xffffff), codes, broken, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "no Tesseract data");
 }
@@ -226,7 +229,7 @@ TEST(RecognizeImage, DarkSmallTextIsInvertedDoubledAndBlankLinesDropped) {
     FakeEngine engine;
     auto text = kelpmoor_test::render_text("Hallo\nWelt", {13, true, 300, 80});
     ASSERT_TRUE(text) << "pango-view missing";
-    auto result = recognize(**text, engine, false);
+    auto result = recognize(**text, codes, engine, false);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     ASSERT_EQ(engine.calls, 1);
@@ -251,7 +254,7 @@ TEST(RecognizeImage, LargeTextIsNotScaledAndErrorsPassThrough) {
     auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
     ASSERT_TRUE(text);
     engine.error = OcrError{"kaputt"};
-    auto result = recognize(**text, engine, false);
+    auto result = recognize(**text, codes, engine, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "kaputt");
     ASSERT_FALSE(engine.seen.empty());
@@ -263,7 +266,7 @@ TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
     engine.lines = {" ", "\t", ""};
     auto text = kelpmoor_test::render_text("x", {26, false, 100, 60});
     ASSERT_TRUE(text);
-    auto result = recognize(**text, engine, true);
+    auto result = recognize(**text, codes, engine, true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Nothing);
 }

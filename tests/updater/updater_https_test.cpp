@@ -1,5 +1,6 @@
 // The updater against the loopback HTTPS server: checks, downloads, verification and the
-// self-replacing install, with keys made for this run by update-sign.
+// self-replacing install, with keys made for this run by update-sign. Requests go through the
+// net module of this build, as the program's do.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -14,6 +15,8 @@
 #include "commands/update_commands.hpp"
 #include "fakes/fake_program.hpp"
 #include "fakes/temp_folder.hpp"
+#include "modules/module_file.hpp"
+#include "modules/net_module.hpp"
 #include "updater/background.hpp"
 #include "updater/facility.hpp"
 #include "updater/minisign.hpp"
@@ -30,6 +33,13 @@ using kelpmoor_test::release::quoted;
 using kelpmoor_test::release::run;
 
 const fs::path kState = KM_HTTPS_STATE;
+
+// One client for the whole run, as the program has.
+std::shared_ptr<const HttpClient> net_module_client() {
+    static const auto client = kelpmoor_lib::modules::make_module_http_client(
+        fs::path(KM_MODULE_DIR) / kelpmoor_lib::modules::kNetModule);
+    return client;
+}
 
 // Keys for this run, the server's address, and files to serve.
 class Release : public ::testing::Test {
@@ -69,6 +79,7 @@ class Release : public ::testing::Test {
         o.app_name = "Tovrin";
         o.executable = "/opt/tovrin/tovrin";
         o.ca_file = (kState / "ca.pem").string();
+        o.http = net_module_client();
         return o;
     }
 
@@ -281,11 +292,12 @@ class Install : public Release {
         std::vector<std::pair<uint64_t, std::optional<uint64_t>>>* events = nullptr,
         Limits limits = {}) {
         uint64_t downloaded = 0;
-        return download_and_install(r, limits, (kState / "ca.pem").string(),
-                                    [&](uint64_t n, std::optional<uint64_t> total) {
-                                        downloaded += n;
-                                        if (events) events->emplace_back(downloaded, total);
-                                    });
+        auto o = options(base());
+        o.limits = limits;
+        return download_and_install(r, o, [&](uint64_t n, std::optional<uint64_t> total) {
+            downloaded += n;
+            if (events) events->emplace_back(downloaded, total);
+        });
     }
     void expect_untouched(const std::string& what) {
         EXPECT_EQ(read_text(target_), "the running program") << what;

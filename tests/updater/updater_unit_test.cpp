@@ -1,6 +1,7 @@
 // The updater's pure pieces: version order, dates, the manifest reader, the texts, Base64,
 // the content length, the background cycle on a fake clock, what a cut install left, and the
-// way back from a new program that cannot be started.
+// way back from a new program that cannot be started; the libcurl the client is built on.
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include "fakes/temp_folder.hpp"
 #include "updater/background.hpp"
+#include "updater/curl_http.hpp"
 #include "updater/facility.hpp"
 #include "updater/http_client.hpp"
 #include "updater/manifest.hpp"
@@ -142,7 +144,7 @@ TEST(Manifest, BodiesGiveTheReadersDescriptions) {
         {"", "", nullptr},
     };
     for (const auto& c : cases) {
-        auto parsed = parse_manifest(c.body);
+        auto parsed = parse_manifest(c.body, CurlHttpClient());
         if (c.json_error) {
             EXPECT_FALSE(parsed) << c.body;
             continue;
@@ -185,8 +187,19 @@ TEST(Checker, ObtainingFailsWithoutARequestForEachMissingPiece) {
     o.pubkey = "key";
     o.executable = "tovrin";
     EXPECT_EQ(Checker::obtain(o).error().text, "Failed to determine updater package extract path.");
+    o.executable = "/opt/tovrin/tovrin";
+    EXPECT_EQ(Checker::obtain(o).error().text, "no HTTP client");
+    EXPECT_EQ(Checker::obtain(o).error().kind, ErrorKind::HttpClient);
     o.endpoints.clear();
     EXPECT_EQ(Checker::obtain(o).error().text, "Updater does not have any endpoints set.");
+}
+
+// The client sets libcurl up with its first use, on whichever thread that is, while other
+// threads run: only a libcurl whose global set-up is thread-safe allows that.
+TEST(CurlHttp, TheLinkedLibcurlSetsItselfUpThreadSafely) {
+    const auto* info = curl_version_info(CURLVERSION_NOW);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->features & CURL_VERSION_THREADSAFE, 0) << "libcurl " << info->version;
 }
 
 TEST(Template, FillsBothFormsAndEncodesThePlusOfTheVersion) {
