@@ -42,7 +42,3 @@ export function integerRect(r: Rect): Rect {
 export function insetRect(r: Rect, d: number): Rect {
   return { x: r.x + d, y: r.y + d, width: r.width - 2 * d, height: r.height - 2 * d };
 }
-
-export function rectEquals(a: Rect, b: Rect): boolean {
-  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
-}
