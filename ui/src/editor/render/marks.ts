@@ -1,6 +1,6 @@
 import { textLayout, type MeasureLine } from "../geometry/text-box";
 import { contrastColor } from "../model/colors";
-import { counterRadius } from "../model/geometry";
+import { counterRadius } from "../geometry/counter";
 import type {
   ArrowMark,
   CounterMark,

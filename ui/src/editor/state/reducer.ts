@@ -2,13 +2,8 @@ import { assertNever } from "../../base/assert";
 import { integerRect, intersectRect } from "../geometry/rect";
 import { duplicateId, updateMark, withMarkId } from "../model/marks";
 import { recordStep, stepBack, stepForward } from "../history/undo";
-import {
-  applyStyleToMark,
-  dropEmptyTexts,
-  findMark,
-  removeMark,
-  replaceMark,
-} from "../model/document";
+import { applyStyleToMark } from "../kinds/registry";
+import { dropEmptyTexts, findMark, removeMark, replaceMark } from "../model/document";
 import { moveMark } from "../model/geometry";
 import type { EditorAction, EditorState } from "./state";
 
