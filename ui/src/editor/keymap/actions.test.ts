@@ -28,7 +28,7 @@ function selectedBox(state: EditorState): EditorState {
 // A marquee on fractional edges.
 function marked(state: EditorState): EditorState {
   return editorReducer(state, {
-    type: "setMarquee",
+    type: "setSelection",
     rect: { x: 10.5, y: 20, width: 30, height: 40.2 },
   });
 }
@@ -108,7 +108,7 @@ describe("editor actions", () => {
     [
       "crop",
       marked,
-      (s) => [s.doc.crop, s.marquee],
+      (s) => [s.doc.crop, s.selection],
       [{ x: 10, y: 20, width: 31, height: 41 }, null],
     ],
     [

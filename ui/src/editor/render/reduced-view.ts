@@ -57,7 +57,7 @@ export function createReducer(factor: number): Reducer {
       crop: rect(doc.crop),
       marks: doc.marks.map(mark),
     }),
-    ui: (ui) => ({ ...ui, marquee: ui.marquee === null ? null : rect(ui.marquee) }),
+    ui: (ui) => ({ ...ui, selection: ui.selection === null ? null : rect(ui.selection) }),
   };
 }
 

@@ -15,7 +15,7 @@ export const selectionColor = "#5f6f84";
 export interface RenderUi {
   readonly editingId: string | null;
   readonly selectedId: string | null;
-  readonly marquee: Rect | null;
+  readonly selection: Rect | null;
 }
 
 export interface RenderInput {
@@ -146,7 +146,7 @@ function selectedBounds(mark: Mark, doc: EditorDocument, measure: MeasureLine): 
 // wide.
 function decorationsInk(input: RenderInput, ui: RenderUi, measure: MeasureLine): Rect[] {
   const { doc } = input;
-  const marquee = ui.marquee;
+  const marquee = ui.selection;
   if (marquee !== null && marquee.width > 0 && marquee.height > 0)
     return [inflateRect(doc.crop, 2)];
   const selected =
@@ -170,7 +170,7 @@ export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui:
   const u = 1 / input.viewScale;
   surface.save();
   surface.lineWidth = u;
-  const marquee = ui.marquee;
+  const marquee = ui.selection;
   if (marquee !== null && marquee.width > 0 && marquee.height > 0) {
     const crop = doc.crop;
     surface.beginPath();

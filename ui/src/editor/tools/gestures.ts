@@ -102,7 +102,7 @@ export function press(store: GestureStore, input: PressInput): DragOperation | n
     return { kind: "move", id: hit.id, last: p };
   }
   if (state.tool === "select") {
-    store.dispatch({ type: "setMarquee", rect: null });
+    store.dispatch({ type: "setSelection", rect: null });
     return { kind: "marquee", start: p };
   }
   const id = input.newId();
@@ -144,7 +144,7 @@ export function move(
   const state = store.getState();
   switch (drag.kind) {
     case "marquee":
-      store.dispatch({ type: "setMarquee", rect: rectFromPoints(drag.start, q) });
+      store.dispatch({ type: "setSelection", rect: rectFromPoints(drag.start, q) });
       return drag;
     case "create":
       store.dispatch({
@@ -176,9 +176,9 @@ export function move(
 // Release and cancel alike: a cancelled drag is finished, not undone.
 export function release(store: GestureStore, drag: DragOperation | null): void {
   if (drag === null || drag.kind === "marquee") {
-    const marquee = store.getState().marquee;
+    const marquee = store.getState().selection;
     if (marquee !== null && (marquee.width < minMarkSize || marquee.height < minMarkSize)) {
-      store.dispatch({ type: "setMarquee", rect: null });
+      store.dispatch({ type: "setSelection", rect: null });
     }
     return;
   }

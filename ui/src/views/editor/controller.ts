@@ -109,7 +109,7 @@ export function useEditorController(
       doc: () => store.getState().doc,
       drawn: (image, doc) => drawnFrame.current?.({ doc, image, viewScale: 1 }) ?? null,
       shot: () => live.current.shot.info.id,
-      marquee: () => store.getState().marquee,
+      selection: () => store.getState().selection,
       settings: () => live.current.settings,
       toast: showToast,
     };
@@ -235,7 +235,7 @@ function keyContext(now: EditorState) {
     mac: isMac,
     editing: now.editingId !== null,
     markSelected: now.selectedId !== null && now.doc.marks.some((m) => m.id === now.selectedId),
-    marqueeShown: now.marquee !== null,
+    marqueeShown: now.selection !== null,
     scale: now.doc.scale,
   };
 }

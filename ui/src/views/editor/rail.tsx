@@ -76,7 +76,7 @@ export function ToolRail({ state, dispatch }: { state: EditorState; dispatch: Di
       <hr />
       <IconButton
         tooltip="Zuschneiden (↩)"
-        disabled={state.marquee === null}
+        disabled={state.selection === null}
         onClick={() => dispatch({ type: "crop" })}
       >
         <CropIcon />
