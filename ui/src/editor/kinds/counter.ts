@@ -25,6 +25,7 @@ export const counter: MarkKind<CounterMark> = {
     pointInRect(counter.bounds(mark, lookup, scale), p, tolerance),
   ...noHandles,
   move: (mark, dx, dy) => updateMark(mark, { center: translatePoint(mark.center, dx, dy) }),
+  mapGeometry: (mark, point) => ({ ...mark, center: point(mark.center) }),
   // Placed at the press; dragging after it moves nothing.
   drag: (mark) => mark,
   isDegenerate: () => false,

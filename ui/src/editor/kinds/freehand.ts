@@ -25,6 +25,7 @@ export const freehand: MarkKind<FreehandMark> = {
   ...noHandles,
   move: (mark, dx, dy) =>
     updateMark(mark, { points: mark.points.map((p) => translatePoint(p, dx, dy)) }),
+  mapGeometry: (mark, point) => ({ ...mark, points: mark.points.map(point) }),
   // Every position a move reports is kept, without thinning.
   drag: (mark, _start, q) => updateMark(mark, { points: [...mark.points, q] }),
   isDegenerate: (mark) => mark.points.length < 2,

@@ -50,6 +50,8 @@ export interface MarkKind<M extends Mark> {
   handles(mark: M): Handle[];
   resize(mark: M, name: HandleName, p: Point): M;
   move(mark: M, dx: number, dy: number): M;
+  // A copy with every point and box of its geometry mapped (a reduced view's coordinates).
+  mapGeometry(mark: M, point: (p: Point) => Point, rect: (r: Rect) => Rect): M;
   // The mark while the pointer that made it is dragged from start to q.
   drag(mark: M, start: Point, q: Point, shift: boolean): M;
   // Too small to keep once the drag that made it ends.

@@ -33,6 +33,11 @@ export const segment = {
       from: translatePoint(mark.from, dx, dy),
       to: translatePoint(mark.to, dx, dy),
     }),
+  mapGeometry: <M extends SegmentMark>(mark: M, point: (p: Point) => Point): M => ({
+    ...mark,
+    from: point(mark.from),
+    to: point(mark.to),
+  }),
   drag: <M extends SegmentMark>(mark: M, start: Point, q: Point, shift: boolean): M =>
     withFields(mark, { to: shift ? snapAngle(start, q) : q }),
   isDegenerate: (mark: SegmentMark): boolean => pointDistance(mark.from, mark.to) < minMarkSize,
@@ -61,6 +66,10 @@ export const box = {
     updateBox(mark, resizeRect(mark.rect, name, p)),
   move: <M extends BoxMark>(mark: M, dx: number, dy: number): M =>
     updateBox(mark, { ...mark.rect, x: mark.rect.x + dx, y: mark.rect.y + dy }),
+  mapGeometry: <M extends BoxMark>(mark: M, _point: unknown, rect: (r: Rect) => Rect): M => ({
+    ...mark,
+    rect: rect(mark.rect),
+  }),
   drag: <M extends BoxMark>(mark: M, start: Point, q: Point, shift: boolean): M =>
     updateBox(mark, rectFromPoints(start, shift ? constrainSquare(start, q) : q)),
   isDegenerate: (mark: BoxMark): boolean =>
@@ -95,6 +104,7 @@ export function effectKind<M extends BoxMark>(
     handles: box.handles,
     resize: box.resize,
     move: box.move,
+    mapGeometry: box.mapGeometry,
     drag: box.drag,
     isDegenerate: box.isDegenerate,
     draw: () => undefined,

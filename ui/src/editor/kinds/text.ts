@@ -24,6 +24,7 @@ export const text: MarkKind<TextMark> = {
     pointInRect(text.bounds(mark, lookup, scale), p, tolerance),
   ...noHandles,
   move: (mark, dx, dy) => updateMark(mark, { origin: translatePoint(mark.origin, dx, dy) }),
+  mapGeometry: (mark, point) => ({ ...mark, origin: point(mark.origin) }),
   // Placed at the press; dragging after it moves nothing.
   drag: (mark) => mark,
   isDegenerate: () => false,

@@ -318,9 +318,17 @@ describe("the last frame as export draws it", () => {
     const plain = { doc: base, image: image.canvas, viewScale: 1 };
     expect(cache.exportFrame(screen, plain)).toBeNull(); // nothing drawn yet
     // A text under editing is drawn by its box, not on the canvas.
-    cache.render(screen, input(base, { editingId: "t1", selectedId: "t1", selection: null }), false);
+    cache.render(
+      screen,
+      input(base, { editingId: "t1", selectedId: "t1", selection: null }),
+      false,
+    );
     expect(cache.exportFrame(screen, plain)).toBeNull();
-    cache.render(screen, input(base, { editingId: null, selectedId: null, selection: null }), false);
+    cache.render(
+      screen,
+      input(base, { editingId: null, selectedId: null, selection: null }),
+      false,
+    );
     expect(cache.exportFrame(screen, plain)).not.toBeNull();
     // A change the canvas has not drawn yet, and another image.
     const moved = {

@@ -135,7 +135,11 @@ describe("history", () => {
   it("empties redo on a recorded step but not on selection or editing", () => {
     let state = commitMark(initialEditorState(newDocument(100, 80, 1)), textMark("t", "x"));
     state = editorReducer(state, { type: "undo" });
-    state = run(state, { type: "select", id: null }, { type: "setSelection", rect: box(0, 0, 5, 5) });
+    state = run(
+      state,
+      { type: "select", id: null },
+      { type: "setSelection", rect: box(0, 0, 5, 5) },
+    );
     state = run(state, { type: "startEditing", id: "zz" }, { type: "finishEditing", text: "y" });
     expect(state.future).toHaveLength(1);
     expect(commitMark(state, rectMark("b")).future).toHaveLength(0);
