@@ -1,7 +1,7 @@
 #include "windows/kinds.hpp"
 
-#include <iterator>
 #include <charconv>
+#include <iterator>
 
 namespace kelpmoor_lib::windows {
 namespace {
