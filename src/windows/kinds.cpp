@@ -166,7 +166,6 @@ bool hides_on_close(std::string_view label) {
 }
 
 platform::WindowOptions window_options(WindowKind kind, uint32_t n) {
-    const KindRow& k = entry(kind);
     const auto make = options_of(kind);
     auto o = make ? make() : WindowOptions{};
     o.label = window_label(kind, n);
