@@ -113,12 +113,28 @@ EOF
     wait_until 20 sh -c 'gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus \
       -m org.freedesktop.DBus.NameHasOwner org.freedesktop.login1 | grep -q true' ||
       { echo "no stand-in logind" >&2; exit 1; }
+    # Its one-time note that a session without GDM has no screen lock counts as seen.
+    mkdir -p "$XDG_DATA_HOME/gnome-shell"
+    touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
     gnome-shell --headless --wayland --no-x11 --wayland-display gnome-wayland \
       --virtual-monitor "$size" >"$log/gnome-shell.log" 2>&1 &
     pids+=($!)
     wait_until 60 has_name org.gnome.Shell.Screenshot ||
       { tail -n 30 "$log/gnome-shell.log" >&2; exit 1; }
     export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/gnome-wayland
+    # The shell starts in its overview, which hides the windows: leave it, as a user would.
+    shell_property() {  # <name> [value]
+      if [ $# -gt 1 ]; then
+        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+          -m org.freedesktop.DBus.Properties.Set org.gnome.Shell "$1" "$2" >/dev/null
+      else
+        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+          -m org.freedesktop.DBus.Properties.Get org.gnome.Shell "$1"
+      fi
+    }
+    overview_left() { shell_property OverviewActive '<false>' && shell_property OverviewActive |
+      grep -q false; }
+    wait_until 20 overview_left || { echo "the shell stays in its overview" >&2; exit 1; }
   fi
 
   # Services the bus starts on demand see the desktop through its activation environment.
