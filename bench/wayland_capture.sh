@@ -5,13 +5,10 @@
 #   bench/wayland_capture.sh [build] [runs]
 set -u
 cd "$(dirname "$0")/.."
-build=${1:-build}
-runs=${2:-9}
-probe=$(realpath "$build/bench/wayland_capture_probe")
-[ -x "$probe" ] || { echo "build $probe first" >&2; exit 1; }
 
 # Inside the session, as its user: one figure per road, in milliseconds.
-rounds() {
+rounds() {  # <probe> <runs>
+  local probe=$1 runs=$2
   local out
   out=$(mktemp -d)
   median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -27,13 +24,20 @@ rounds() {
   echo "$(cat "$out/grim") $(cat "$out/layer") $(cat "$out/portal")"
   rm -rf "$out"
 }
-export -f rounds
-export probe runs
+if [ "${1:-}" = --rounds ]; then
+  rounds "$2" "$3"
+  exit
+fi
+build=${1:-build}
+runs=${2:-9}
+probe=$(realpath "$build/bench/wayland_capture_probe")
+[ -x "$probe" ] || { echo "build $probe first" >&2; exit 1; }
+self=$(realpath "$0")
 
 printf '%-10s %10s %16s %16s\n' size "grim ms" "screencopy ms" "portal ms"
 for size in 1920x1080 3840x2160; do
   read -r grim layer portal < <(tools/wayland-session.sh --desktop sway --size "$size" -- \
-    bash -c '"$TOVRIN_SESSION_RUN" bash -c rounds')
+    bash -c '"$TOVRIN_SESSION_RUN" "$0" --rounds "$1" "$2"' "$self" "$probe" "$runs")
   ratio() { awk -v a="$1" -v b="$grim" 'BEGIN { printf "%.2f", a / b }'; }
   printf '%-10s %10s %10s (%4s×) %10s (%4s×)\n' "$size" "$grim" "$layer" "$(ratio "$layer")" \
     "$portal" "$(ratio "$portal")"
