@@ -5,6 +5,7 @@
 #include "platform/linux/tray_hosts.hpp"
 #include "platform/linux/x11_frame_source.hpp"
 #include "platform/linux/x11_platform.hpp"
+#include "platform/wayland/portal_shortcuts.hpp"
 #include "platform/wayland/wl_desktop.hpp"
 #include "platform/wayland/wl_platform.hpp"
 #include "shell/clipboard_gtk.hpp"
@@ -76,6 +77,9 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer() {
         .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
             return std::unexpected(std::string(platform::wayland::kShortcutsElsewhere));
         },
+        .shortcuts = platform::wayland::PortalShortcuts::offered()
+                         ? new platform::wayland::PortalShortcuts()
+                         : nullptr,
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::x11::find_tray_hosts,
         .warm_up = [] {},

@@ -8,6 +8,7 @@
 #include "hotkeys/hotkeys.hpp"
 #include "platform/displays.hpp"
 #include "platform/frame_source.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
@@ -26,6 +27,8 @@ struct DesktopLayer {
     // The system clipboard as this desktop lets a program take it.
     clipboard::Clipboard& clipboard;
     std::function<hotkeys::Hotkeys::Grabber()> open_key_grabber;
+    // Where the desktop keeps the program's shortcuts itself; then open_key_grabber is unused.
+    platform::GlobalShortcuts* shortcuts = nullptr;
     platform::TrayHosts (*find_tray_hosts)() = nullptr;
     // Prepares what the first capture would otherwise wait for; returns at once.
     std::function<void()> warm_up;

@@ -46,10 +46,12 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
 
     // A pressed hotkey runs its action from the main loop; the record exists by then.
     auto& record = *new const actions::Program*(nullptr);
-    auto& hotkeys =
-        *new hotkeys::Hotkeys(desktop.open_key_grabber(), [&record](action::Action action) {
-            shell::post_to_main([&record, action] { actions::dispatch_action(*record, action); });
-        });
+    const auto run_action = [&record](action::Action action) {
+        shell::post_to_main([&record, action] { actions::dispatch_action(*record, action); });
+    };
+    auto& hotkeys = desktop.shortcuts
+                        ? *new hotkeys::Hotkeys(*desktop.shortcuts, run_action)
+                        : *new hotkeys::Hotkeys(desktop.open_key_grabber(), run_action);
 
     auto& program = *new actions::Program{
         .desktop = {desktop.displays, desktop.pointer, desktop.window_stack, desktop.stills,

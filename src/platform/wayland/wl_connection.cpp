@@ -259,7 +259,7 @@ void WaylandConnection::serve() {
             break;
         }
         fds.assign({{fd, POLLIN, 0}, {loop.wake, POLLIN, 0}});
-        for (const auto& w : loop.writes) fds.push_back({w.fd, POLLOUT, 0});
+        for (const auto& w : loop.writes) fds.emplace_back(pollfd{w.fd, POLLOUT, 0});
         if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
             wl_display_cancel_read(display_);
             reason = std::strerror(errno);
