@@ -46,16 +46,26 @@ if [ -n "${inner:-}" ]; then
   export XDG_SESSION_TYPE=wayland NO_AT_BRIDGE=1 GTK_A11Y=none
   log=$W/log
   pids=()
-  bus_peers() {  # <bus address>: the PIDs of every connection on that bus but the bus itself
-    local name
-    for name in $(gdbus call --address "$1" -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-      -m org.freedesktop.DBus.ListNames 2>/dev/null | grep -o "':[0-9.]*'" | tr -d "'"); do
-      gdbus call --address "$1" -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-        -m org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
-        grep -o '[0-9]\+' | head -n1
-    done
+  bus_peers() {  # <bus address>: the PIDs of every connection on that bus but our own
+    /usr/bin/python3 - "$1" <<'PY' 2>/dev/null
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+    Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+call = lambda method, args: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", method, args, None,
+                                          Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+for name in call("ListNames", None):
+    if name.startswith(":") and name != bus.get_unique_name():
+        try:
+            print(call("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,))))
+        except GLib.Error:
+            pass
+PY
   }
   cleanup() {
+    trap '' INT TERM  # a second signal must not cut the cleanup short
     local peers=() bus
     # Services the buses started on demand are peers of them: ours too.
     for bus in "${DBUS_SESSION_BUS_ADDRESS:-}" "${DBUS_SYSTEM_BUS_ADDRESS:-}"; do
@@ -179,7 +189,7 @@ inner_pid=
 cleanup() {
   exec 8>&- 2>/dev/null  # ends the inner side's wait
   if [ -n "$inner_pid" ]; then
-    for _ in $(seq 100); do kill -0 "$inner_pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 600); do kill -0 "$inner_pid" 2>/dev/null || break; sleep 0.05; done
     kill "$inner_pid" 2>/dev/null
     wait "$inner_pid" 2>/dev/null
   fi
