@@ -199,7 +199,7 @@ std::expected<void, std::string> WaylandConnection::run(std::function<void()> fn
     {
         std::lock_guard lock(loop_->mutex);
         if (loop_->ended) return std::unexpected(lost(loop_->end_reason));
-        loop_->work.push_back([fn = std::move(fn), done] {
+        loop_->work.emplace_back([fn = std::move(fn), done] {
             fn();
             done->set_value();
         });

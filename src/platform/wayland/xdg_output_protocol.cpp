@@ -6,6 +6,6 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 extern "C" {
-#include "xdg-output-unstable-v1-protocol.c"
+#include "xdg-output-unstable-v1-protocol.c"  // NOLINT(bugprone-suspicious-include): on purpose
 }
 #pragma GCC diagnostic pop
