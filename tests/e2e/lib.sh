@@ -75,14 +75,14 @@ e2e_saving_home() {  # <folder name> [member...]
   e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
 }
 
-# Starts a stand-in program in the background and waits up to 5 s for the file it writes once it
-# is ready; e2e_cleanup stops it. <name> says what did not start.
+# Starts a stand-in program in the background and waits up to E2E_READY_SECONDS (5 s) for the
+# file it writes once it is ready; e2e_cleanup stops it. <name> says what did not start.
 e2e_background() {  # <name> <ready file> <command> [args...]
   local name=$1 ready=$2
   shift 2
   "$@" &
   E2E_FAKES+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq $((${E2E_READY_SECONDS:-5} * 20))); do
     [ -f "$ready" ] && return 0
     e2e_check_alive
     sleep 0.05
