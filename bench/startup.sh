@@ -32,6 +32,11 @@ if [ "${KM_STARTUP_INNER:-}" = 1 ]; then
   # later start opens the settings window; once it shows, the second is timed.
   "$build/tovrin" >/dev/null 2>&1 &
   resident=$!
+  until gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetNameOwner org.tovrin.kelp-moor >/dev/null 2>&1; do
+    kill -0 "$resident" 2>/dev/null || exit 1
+    sleep 0.05
+  done
   "$build/tovrin" >/dev/null 2>&1 || { kill "$resident"; exit 1; }
   timeout 30 xdotool search --sync --onlyvisible --name '^Einstellungen$' >/dev/null
   began=$(date +%s%N)
