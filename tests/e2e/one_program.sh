@@ -14,12 +14,10 @@ notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 e2e_fake "$E2E_HOME/watcher.txt" status_notifier_watcher.py "$E2E_HOME/watcher.txt"
 
-# The processes running the program file.
+# The processes running the program file (a readlink per process is too slow on a busy machine).
 programs() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$(readlink -f "$program")" ] && echo "${p#/proc/}"
-  done
+  find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$(readlink -f "$program")" 2>/dev/null |
+    cut -d/ -f3
 }
 shots_taken() { find "$shots" -name 'Tovrin *.png' | wc -l; }
 wait_shots() {  # <count>
