@@ -106,6 +106,8 @@ e2e_cleanup() {
   for pid in "${E2E_FAKES[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
+    # Gone before the next test starts one: it would still own the program's name on the bus.
+    wait "$E2E_PID" 2>/dev/null
   fi
   local critical=0
   if e2e_gtk_criticals >&2; then
