@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every check. The quick checks come
 # first so they fail before the long build: the formatting of the native sources and of the
-# page, the page's type check and the layering of the native modules. Then the build, the
+# page, the page's type check, lint and layering, and the layering of the native modules. Then the build, the
 # page's unit tests and view tests, and all native tests (display tests inside a private Xvfb
 # + openbox + D-Bus session, one at a time; the rest in parallel; the Wayland tests inside a
 # headless sway and then a headless gnome-shell, one at a time). Last, the fuzz targets, built
@@ -16,8 +16,8 @@ echo "== format: clang-format on the native sources"
 git ls-files -z 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' |
   xargs -0 clang-format --dry-run --Werror
 
-echo "== page: formatting and type check"
-(cd ui && npm run -s format:check && npx tsc --noEmit && npm run -s lint)
+echo "== page: formatting, type check, lint and layering (imports point down only)"
+(cd ui && npm run -s format:check && npx tsc --noEmit && npm run -s lint && npm run -s layers)
 
 echo "== layering: module includes against their declared dependencies"
 tools/check-layers.py
