@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class Hotkeys {
     // could not be bound (every set one when there is no grabber). Main thread.
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
     void suspend();
+
+    // The failure texts of the last registration, for the page that shows the hotkeys (the
+    // welcome and settings windows open later than the start's registration). Any thread.
+    std::vector<std::string> refused() const;
+    // These hotkeys less the ones the last registration refused: what the tray offers. Any
+    // thread (the recording control and the update check rebuild the tray too).
+    settings::Hotkeys working(const settings::Hotkeys& hotkeys) const;
     // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
     // these again when they are suspended. Main thread.
     void resume_if_suspended(const settings::Hotkeys& hotkeys);
@@ -35,6 +43,9 @@ class Hotkeys {
     std::unique_ptr<platform::KeyGrabber> grabber_;
     std::unique_ptr<HotkeyRegistry> registry_;
     std::string unavailable_;  // why no grabber could be opened
+    mutable std::mutex mutex_;  // over the last registration's refusals
+    std::vector<std::string> refused_texts_;
+    std::vector<action::Action> refused_actions_;
 };
 
 }  // namespace kelpmoor_lib::hotkeys
