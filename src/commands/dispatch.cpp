@@ -152,7 +152,7 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 30> kTable{{
+constexpr std::array<Entry, 31> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
     // Shrinking and encoding a 4K shot takes a worker some 20 ms.
     {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},

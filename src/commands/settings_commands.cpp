@@ -108,8 +108,9 @@ void choose_save_folder(const Program& program, std::move_only_function<void(Out
         [answer = std::move(answer)](std::optional<std::filesystem::path> folder) mutable {
             if (!folder) return answer(null_reply());
             if (auto reason = unwritable_reason(*folder))
-                return answer(rejected(fmt::format("In den Ordner {} kann Tovrin nicht schreiben: {}",
-                                                   folder->string(), *reason)));
+                return answer(
+                    rejected(fmt::format("In den Ordner {} kann Tovrin nicht schreiben: {}",
+                                         folder->string(), *reason)));
             auto json = path_json(*folder);
             answer(json ? json_reply(*json) : rejected(std::move(json.error())));
         });

@@ -42,7 +42,7 @@ class Hotkeys {
   private:
     std::unique_ptr<platform::KeyGrabber> grabber_;
     std::unique_ptr<HotkeyRegistry> registry_;
-    std::string unavailable_;  // why no grabber could be opened
+    std::string unavailable_;   // why no grabber could be opened
     mutable std::mutex mutex_;  // over the last registration's refusals
     std::vector<std::string> refused_texts_;
     std::vector<action::Action> refused_actions_;

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "actions/recording_control.hpp"
 #include "actions/session.hpp"
@@ -211,7 +211,8 @@ class HomeFolder {
         }
         const auto home = dir / "home";
         fs::create_directories(home);
-        for (const auto& folder : given["home"]) fs::create_directories(home / folder.get<std::string>());
+        for (const auto& folder : given["home"])
+            fs::create_directories(home / folder.get<std::string>());
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     }

@@ -56,9 +56,9 @@ TEST_F(Registry, ReportsEachFailureWithItsTextAndBindsTheRest) {
     grabber.press(chord("Control+Shift+1"));
     EXPECT_THAT(ran, ElementsAre("capture-fullscreen"));  // the first binding keeps it
     using action::Action;
-    EXPECT_THAT(registry.refused(), ElementsAre(Action::CaptureArea, Action::CaptureRepeatArea,
-                                                Action::CaptureAnyWindow,
-                                                Action::CaptureActiveWindow));
+    EXPECT_THAT(registry.refused(),
+                ElementsAre(Action::CaptureArea, Action::CaptureRepeatArea,
+                            Action::CaptureAnyWindow, Action::CaptureActiveWindow));
     // What the program answers to: the refused ones unset, the rest as set.
     auto record = settings::default_hotkeys();
     record.repeatArea = "Control+";
