@@ -441,7 +441,9 @@ TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {
     EXPECT_EQ(p.runner.queued(), 0u);  // nothing queued on the pool
     EXPECT_EQ(p.host.picker_titles(), (std::vector<std::string>(2, "Ordner für Bildschirmfotos")));
 
-    p.host.answer_folder(std::filesystem::path("/home/anna/a\xff"));
+    const auto not_utf8 = dir / "a\xff";
+    std::filesystem::create_directory(not_utf8);
+    p.host.answer_folder(not_utf8);
     EXPECT_EQ(rejection(first), "JSON error: path contains invalid UTF-8 characters");
     p.host.answer_folder(std::nullopt);
     EXPECT_EQ(second.body(), "null");
