@@ -123,14 +123,19 @@ describe("floating preview", () => {
     await expect.poll(() => saved).toBe(2);
     expect(await status(page)).toBe("Gespeichert");
 
-    // The shot went meanwhile: the back end's text.
+    // The shot went meanwhile: the back end's text, whole, over the image.
     fake.setGiven(droppedSave.given);
     await save.click();
-    await expect.poll(() => status(page)).toBe((droppedSave.reply as { reject: string }).reject);
+    const failure = page.locator(".thumbnail-failure");
+    await expect
+      .poll(() => failure.textContent())
+      .toBe((droppedSave.reply as { reject: string }).reject);
+    expect(await status(page)).toBe("");
 
     // A new shot clears it.
     await emit(page, "shot-ready", fake.shots.get(8)!.info);
-    await expect.poll(() => status(page)).toBe("");
+    await expect.poll(() => failure.count()).toBe(0);
+    expect(await status(page)).toBe("");
     await save.click();
     await expect.poll(() => status(page)).toBe("Gespeichert");
     expect(calls("export_shot").map(args)).toEqual([
