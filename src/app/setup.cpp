@@ -86,8 +86,13 @@ std::expected<RunningProgram*, std::string> setup_app(
     if (auto spawned = spawn_update_checker(program, running.update); !spawned)
         return std::unexpected(spawned.error());
 
-    for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
-        KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+    const auto refused = program.hotkeys.register_hotkeys(hotkeys);
+    for (const auto& failure : refused) KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+    // The tray was built before the registration: it must not offer what was refused.
+    if (!refused.empty()) {
+        if (auto menu = actions::refresh_tray(program, hotkeys); !menu)
+            KM_LOG_WARN("kelpmoor_lib::tray", "Menü nicht aktualisiert: {}", menu.error());
+    }
 
     // The setup is done: an installation's restart is complete, and its leftovers go.
     updater::report_started();

@@ -31,8 +31,30 @@ std::vector<std::string> Hotkeys::register_hotkeys(const settings::Hotkeys& hotk
         return {};
     }
     const auto bindings = bindings_of(hotkeys);
-    if (!registry_) return failures_without_grabber(bindings, unavailable_);
-    return registry_->register_hotkeys(bindings);
+    std::vector<std::string> texts;
+    std::vector<action::Action> actions;
+    if (registry_) {
+        texts = registry_->register_hotkeys(bindings);
+        actions = registry_->refused();
+    } else {
+        texts = failures_without_grabber(bindings, unavailable_);
+        for (const HotkeyBinding& binding : bindings)
+            if (binding.accelerator) actions.push_back(binding.action);
+    }
+    std::lock_guard lock(mutex_);
+    refused_texts_ = texts;
+    refused_actions_ = std::move(actions);
+    return texts;
+}
+
+std::vector<std::string> Hotkeys::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_texts_;
+}
+
+settings::Hotkeys Hotkeys::working(const settings::Hotkeys& hotkeys) const {
+    std::lock_guard lock(mutex_);
+    return without(hotkeys, refused_actions_);
 }
 
 void Hotkeys::resume_if_suspended(const settings::Hotkeys& hotkeys) {

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ class Hotkeys {
     // shortcuts none: the desktop answers later, and its failures are logged. Main thread.
     std::vector<std::string> register_hotkeys(const settings::Hotkeys& hotkeys);
     void suspend();
+
+    // The failure texts of the last registration, for the page that shows the hotkeys (the
+    // welcome and settings windows open later than the start's registration). Any thread.
+    std::vector<std::string> refused() const;
+    // These hotkeys less the ones the last registration refused: what the tray offers. Any
+    // thread (the recording control and the update check rebuild the tray too).
+    settings::Hotkeys working(const settings::Hotkeys& hotkeys) const;
     // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
     // these again when they are suspended. Main thread.
     void resume_if_suspended(const settings::Hotkeys& hotkeys);
@@ -43,6 +51,9 @@ class Hotkeys {
     platform::GlobalShortcuts* shortcuts_ = nullptr;
     std::function<void(action::Action)> run_action_;  // with shortcuts_
     std::vector<platform::ShortcutRequest> bound_;    // what shortcuts_ was given last
+    mutable std::mutex mutex_;                        // over the last registration's refusals
+    std::vector<std::string> refused_texts_;
+    std::vector<action::Action> refused_actions_;
 };
 
 }  // namespace kelpmoor_lib::hotkeys
