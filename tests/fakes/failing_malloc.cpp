@@ -8,14 +8,9 @@ std::atomic<std::size_t> threshold{SIZE_MAX};
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-
-namespace kelpmoor_test::failing_malloc {
-bool available() { return false; }
-void fail_from(std::size_t bytes) { threshold = bytes; }
-void stop() { threshold = SIZE_MAX; }
-}  // namespace kelpmoor_test::failing_malloc
-
+constexpr bool kSeam = false;
 #else
+constexpr bool kSeam = true;
 
 // glibc's own allocator under its internal name: free, realloc and the rest stay the C
 // library's, and they pair with what this malloc hands out.
@@ -25,11 +20,10 @@ extern "C" void* malloc(std::size_t size) {
     if (size >= threshold.load(std::memory_order_relaxed)) return nullptr;
     return __libc_malloc(size);
 }
+#endif
 
 namespace kelpmoor_test::failing_malloc {
-bool available() { return true; }
+bool available() { return kSeam; }
 void fail_from(std::size_t bytes) { threshold = bytes; }
 void stop() { threshold = SIZE_MAX; }
 }  // namespace kelpmoor_test::failing_malloc
-
-#endif
