@@ -32,6 +32,9 @@ Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp "${without[@]}" 
 pids+=($!)
 read -r -t 20 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
+# An X11 session: a compositor of the caller's own desktop is not this session's.
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 
 # A private bus that can start no service of the machine's (a notification daemon installed
 # there would otherwise take the name our fakes claim): its only service folder is an empty one

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions/capture_actions.hpp"
+#include "actions/runner.hpp"
 #include "actions/tray_state.hpp"
 #include "app/update_checker.hpp"
 #include "logging/log.hpp"
@@ -46,6 +47,15 @@ void open_startup_file(const actions::Program& program, std::filesystem::path pa
 }
 
 }  // namespace
+
+void serve_request(const actions::Program& program, const instance::Request& request) {
+    if (const auto* image = std::get_if<instance::OpenImage>(&request))
+        open_startup_file(program, image->path);
+    else if (const auto* run = std::get_if<instance::RunAction>(&request))
+        actions::dispatch_action(program, run->action);
+    else
+        actions::dispatch_action(program, action::Action::Settings);
+}
 
 std::expected<RunningProgram*, std::string> setup_app(
     const shell::App& app, const ServiceOptions& options,
