@@ -36,13 +36,34 @@ export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 
-# A private bus; dbus-daemon prints its address and PID.
-dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$tmp/bus.addr" 4>"$tmp/bus.pid" \
-  >/dev/null 2>&1 &
+# A private bus that can start no service of the machine's (a notification daemon installed
+# there would otherwise take the name our fakes claim): its only service folder is an empty one
+# of its own. dbus-daemon prints its address and PID.
+mkdir "$tmp/services"
+cat >"$tmp/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$tmp/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$tmp/session.conf" --nofork --print-address=3 --print-pid=4 \
+  3>"$tmp/bus.addr" 4>"$tmp/bus.pid" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/bus.addr" ] && break; sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus.addr")
 export NO_AT_BRIDGE=1
+# GSettings would ask the bus for dconf's service, which this bus cannot start.
+export GSETTINGS_BACKEND=memory
 export GTK_A11Y=none
 
 openbox --sm-disable >/dev/null 2>&1 &

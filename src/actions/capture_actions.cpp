@@ -115,15 +115,14 @@ CaptureResult capture_repeat_area(const Program& program) {
 }
 
 CaptureResult load_clipboard_image(const Program& program) {
-    auto png = program.clipboard.read_png();
-    // Bytes under image/png that no decoder reads are no image either.
-    std::expected<image::DecodedImage, image::ImageError> decoded =
-        png ? image::decode_image(*png) : std::unexpected(image::ImageError::Decoding);
-    if (!decoded) {
+    auto bytes = program.clipboard.read_image();
+    if (!bytes) {
         program.notify("Kein Bild", "Die Zwischenablage enthält kein Bild.");
         return {};
     }
-    return finish_capture(program, decoded->image, 1.0, Source::Existing, {});
+    // An offered image that does not decode (damaged, or over the size limit) is the image
+    // error, not an empty clipboard.
+    return deliver_existing(program, *bytes);
 }
 
 CaptureResult open_file_dialog(const Program& program) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "capture/monitors.hpp"
 #include "clipboard/clipboard.hpp"
@@ -39,6 +40,34 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
 
 }  // namespace
 
+namespace {
+
+// Opens the preview or the editor and tells it of the shot; the first error of the host.
+DeliveryResult show_shot(const Program& program, const image::SharedImage& image, Source source,
+                         const geometry::LogicalRect& anchor, const settings::Settings& settings,
+                         const shots::ShotInfo& info) {
+    auto& host = program.host;
+    if (source == Source::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
+        const geometry::LogicalRect place =
+            anchor.width > 0 ? anchor
+                             : capture::monitor_rect_at(program.desktop,
+                                                        capture::cursor_position(program.desktop));
+        const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
+        if (auto opened = windows::open_thumbnail_window(host, place, image->width() / height);
+            !opened)
+            return opened;
+        return host.emit("shot-ready", shots::shot_info_json(info));
+    }
+    if (auto opened = windows::open_editor_window(host, settings.alwaysOnTop); !opened)
+        return opened;
+    if (auto sent = host.emit("shot-ready", shots::shot_info_json(info)); !sent) return sent;
+    // Its time starts the editor's way to the first frame of the shot.
+    KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
+    return {};
+}
+
+}  // namespace
+
 DeliveryResult finish_capture(const Program& program, const image::SharedImage& image, double scale,
                               Source source, const geometry::LogicalRect& anchor) {
     const auto settings = program.store.get();
@@ -54,45 +83,35 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
     const bool copied = written.has_value();
 
-    // A failed save of a capture that is on the clipboard all the same (a full disk) is told
-    // after the delivery: the copy is as good as ever, and the shot stays for the editor.
-    std::optional<std::string> save_failure;
+    // Every step that can deliver does, whatever failed before it (a full disk never throws a
+    // capture away): the shot is stored and shown, and each failure is told at the end.
+    std::vector<std::string> failures;
+    std::optional<std::filesystem::path> saved_to;
     if (save) {
-        auto saved = save_step(image, scale, settings, *png);
-        if (!saved && !copied) return std::unexpected(output::display_text(saved.error()));
-        if (!saved)
-            save_failure = output::display_text(saved.error());
-        else if (!show)
-            program.notify("Gespeichert", saved->string());
+        if (auto saved = save_step(image, scale, settings, *png))
+            saved_to = std::move(*saved);
+        else
+            failures.push_back(output::display_text(saved.error()));
     }
 
     const auto info = program.shots.insert(image, scale, std::move(*png), "image/png");
     program.shots.set_current(info.id);
 
+    bool shown = false;
     if (show) {
-        auto& host = program.host;
-        if (source == Source::Area && settings.areaOpens == settings::AreaOpens::Thumbnail) {
-            const geometry::LogicalRect place =
-                anchor.width > 0 ? anchor
-                                 : capture::monitor_rect_at(
-                                       program.desktop, capture::cursor_position(program.desktop));
-            const double height = image->height() == 0 ? 1.0 : static_cast<double>(image->height());
-            if (auto opened = windows::open_thumbnail_window(host, place, image->width() / height);
-                !opened)
-                return opened;
-            host.emit("shot-ready", shots::shot_info_json(info));
-        } else {
-            if (auto opened = windows::open_editor_window(host, settings.alwaysOnTop); !opened)
-                return opened;
-            host.emit("shot-ready", shots::shot_info_json(info));
-            // Its time starts the editor's way to the first frame of the shot.
-            KM_LOG_INFO("kelpmoor_lib::actions", "Aufnahme {} an den Editor gemeldet", info.id);
-        }
+        if (auto opened = show_shot(program, image, source, anchor, settings, info))
+            shown = true;
+        else
+            failures.push_back(std::move(opened.error()));
     }
-    if (copied && (!show || save_failure))
+    // Where no window shows the capture, the notifications say where it went.
+    if (saved_to && !shown) program.notify("Gespeichert", saved_to->string());
+    if (copied && (!shown || !failures.empty()))
         program.notify("Kopiert", "Die Aufnahme liegt in der Zwischenablage.");
-    if (save_failure) return std::unexpected(std::move(*save_failure));
-    return {};
+    if (failures.empty()) return {};
+    std::string text = std::move(failures.front());
+    for (std::size_t i = 1; i < failures.size(); ++i) text += "\n" + failures[i];
+    return std::unexpected(std::move(text));
 }
 
 }  // namespace kelpmoor_lib::actions

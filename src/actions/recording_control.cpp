@@ -138,7 +138,8 @@ RecordingResult start_recording(const Program& program) {
     }
     back_to(Running{std::move(*recorder), path, program.now()});
 
-    program.host.emit("recording-started", "null");
+    // The slot stays running when the pages cannot be told; the stop still ends it.
+    if (auto told = program.host.emit("recording-started", "null"); !told) return told;
     if (auto refreshed = refresh_tray(program); !refreshed) return refreshed;
     if (auto ticking =
             program.runner.start_thread("rec-ticker", [&program] { recording_ticker(program); });

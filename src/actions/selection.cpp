@@ -43,8 +43,8 @@ const OverlayDisplay* entry_for(const PendingSelection& pending, std::string_vie
 
 // Stores every display as a frozen shot (encoded only if its PNG is asked for): their ids in
 // order.
-std::expected<std::vector<uint32_t>, std::string> store_frozen(
-    const Program& program, const std::vector<capture::MonitorShot>& shots) {
+std::vector<uint32_t> store_frozen(const Program& program,
+                                   const std::vector<capture::MonitorShot>& shots) {
     std::vector<uint32_t> ids;
     ids.reserve(shots.size());
     for (const auto& shot : shots)
@@ -105,14 +105,13 @@ SelectionResult open_selection(const Program& program, const CaptureRequest& req
         if (!listed) return fail_start(program, capture::display_text(listed.error()), unrecorded);
         windows = std::move(*listed);
     }
-    auto ids = store_frozen(program, *shots);
-    if (!ids) return fail_start(program, std::move(ids.error()), unrecorded);
-    unrecorded = *ids;
+    const auto ids = store_frozen(program, *shots);
+    unrecorded = ids;
 
     for (std::size_t i = 0; i < shots->size(); ++i) {
         const auto& shot = (*shots)[i];
         OverlayDisplay entry{windows::window_label(windows::WindowKind::Overlay, shot.display_id),
-                             shot.frame, shot.scale, shot.display_id, (*ids)[i]};
+                             shot.frame, shot.scale, shot.display_id, ids[i]};
         const bool recorded = program.session.with_pending([&](auto& pending) {
             if (!pending) return false;
             pending->displays.push_back(entry);

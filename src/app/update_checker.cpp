@@ -20,10 +20,8 @@ updater::FacilityOptions facility_options(const shell::App& app, const UpdateOve
     for (auto endpoint : config.updater.endpoints) o.endpoints.emplace_back(endpoint);
     o.pubkey = config.updater.pubkey;
     o.require_signed_version = config.updater.require_signed_version;
-    o.install_mode = config.updater.install_mode;
     o.current_version = config.version;
     o.app_name = config.product_name;
-    o.launch_args = app.arguments();
     o.executable = app.executable();
     // The module opens on the first check, which a build without a key never makes.
     o.http = modules::make_module_http_client(modules::program_module(modules::kNetModule));
@@ -44,7 +42,7 @@ std::expected<void, std::string> spawn_update_checker(const actions::Program& pr
         "update-check",
         [&program, first, period] {
             updater::LoopHooks hooks{
-                updater::sleep_boottime, [&] { return program.store.get().autoUpdateCheck; },
+                updater::sleep_relative, [&] { return program.store.get().autoUpdateCheck; },
                 [&] {
                     updater::check_in_background(
                         [&] {

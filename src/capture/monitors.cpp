@@ -8,8 +8,6 @@
 
 namespace kelpmoor_lib::capture {
 
-namespace {}  // namespace
-
 std::expected<geometry::LogicalRect, CaptureError> monitor_frame(const platform::Display& display) {
     if (!display.rect) return std::unexpected(CaptureError::system(display.rect.error()));
     return geometry::divided(*display.rect, still_scale(display.scale));

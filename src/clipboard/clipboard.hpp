@@ -1,9 +1,9 @@
 #pragma once
 // The system clipboard as the pipeline sees it: put an image (as PNG bytes) or a text on it,
-// read its image back as PNG bytes. The GTK implementation lives in the shell, which makes
-// every GTK clipboard call on the main loop and offers the image as image/png from the bytes
-// it was given (encoded once, never again per paste). Failures are texts, logged by callers
-// through log_clipboard_error, never shown.
+// read its image back as the encoded bytes its owner offered. The GTK implementation lives in the
+// shell, which makes every GTK clipboard call on the main loop and offers the image as image/png
+// from the bytes it was given (encoded once, never again per paste). Failures are texts, logged by
+// callers through log_clipboard_error, never shown.
 
 #include <cstdint>
 #include <expected>
@@ -37,9 +37,10 @@ class Clipboard {
     virtual Result offer_png(const PendingPng& png, uint32_t width, uint32_t height);
     // Replaces the clipboard's contents with the UTF-8 text. Any thread.
     virtual Result set_text(std::string text) = 0;
-    // The clipboard's image as PNG bytes; none when it holds no readable image. Blocks until
-    // the owner answered, so never from the main loop.
-    virtual std::optional<std::vector<uint8_t>> read_png() = 0;
+    // The clipboard's image as its owner encoded it (PNG, or another type the image decoder
+    // reads); none when it offers no image. Whether the bytes decode is the caller's to find
+    // out. Blocks until the owner answered, so never from the main loop.
+    virtual std::optional<std::vector<uint8_t>> read_image() = 0;
 };
 
 // One warn record "Zwischenablage: {}" for a failed write; nothing on success.

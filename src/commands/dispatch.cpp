@@ -187,12 +187,6 @@ constexpr std::array<Entry, 31> kTable{{
     {"install_update", do_install_update_body, Run::Thread},
 }};
 
-constexpr std::array<std::string_view, kTable.size()> kNames = [] {
-    std::array<std::string_view, kTable.size()> names{};
-    for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].name;
-    return names;
-}();
-
 void answer(const shell::Responder& responder, Outcome outcome) {
     if (outcome)
         responder.finish(std::move(*outcome));
@@ -217,8 +211,6 @@ void run(const Entry& entry, Call& call) {
 }
 
 }  // namespace
-
-std::span<const std::string_view> command_names() { return kNames; }
 
 bool dispatch(const Program& program, shell::Request request, shell::Responder responder) {
     const Entry* entry = nullptr;

@@ -1,12 +1,9 @@
 #pragma once
-// The program's command handler: matches the 29 command names byte for byte, reads each
+// The program's command handler: matches the table's command names byte for byte, reads each
 // command's arguments in its fixed order (the first that fails rejects the call), runs the
 // body inline or, for the five waiting commands, as a task on the worker pool, and answers.
 // The image uploads and the reduced shot are read and checked inline; their decoding,
 // shrinking and what follows run on the pool, which then answers.
-
-#include <span>
-#include <string_view>
 
 #include "actions/program.hpp"
 #include "shell/call.hpp"
@@ -14,11 +11,8 @@
 
 namespace kelpmoor_lib::commands {
 
-// False when the name is none of the 29; the call is then rejected with "Command {} not
+// False when the name is none of the table's; the call is then rejected with "Command {} not
 // found" (name matching is exact: case, blanks and length all count).
 bool dispatch(const actions::Program& program, shell::Request request, shell::Responder responder);
-
-// The 29 names, in table order.
-std::span<const std::string_view> command_names();
 
 }  // namespace kelpmoor_lib::commands

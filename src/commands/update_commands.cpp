@@ -44,10 +44,10 @@ std::optional<Outcome> install_update(const actions::Program& program) {
                     downloaded += chunk;
                     auto json = wire::write<DownloadProgressCodec>(
                         DownloadProgress{downloaded, total}, wire::Layout::Compact);
-                    if (json)
-                        program.host.emit("update-progress", std::move(*json));
-                    else
-                        KM_LOG_WARN(kLog, "Fortschritt nicht gemeldet: {}", json.error());
+                    // A lost progress event is only logged; the download goes on.
+                    auto sent = json ? program.host.emit("update-progress", std::move(*json))
+                                     : platform::HostResult(std::unexpected(json.error()));
+                    if (!sent) KM_LOG_WARN(kLog, "Fortschritt nicht gemeldet: {}", sent.error());
                 });
             if (!installed)
                 return std::unexpected(updater::install_error_message(installed.error()));

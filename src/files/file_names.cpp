@@ -5,17 +5,6 @@
 #include <chrono>
 
 namespace kelpmoor_lib::files {
-namespace fs = std::filesystem;
-
-namespace {
-
-bool taken(const fs::path& p) {
-    std::error_code ec;
-    fs::file_status status = fs::symlink_status(p, ec);
-    return !ec && status.type() != fs::file_type::not_found;
-}
-
-}  // namespace
 
 std::tm local_now() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -38,24 +27,6 @@ SplitName split_name(std::string_view name) {
 
 std::string numbered_name(const SplitName& name, uint32_t n) {
     return fmt::format("{} {}.{}", name.stem, n, name.ext);
-}
-
-Candidate numbered_path(const fs::path& folder, const SplitName& name, uint32_t n) {
-    fs::path p = folder / numbered_name(name, n);
-    bool exists = taken(p);
-    return {std::move(p), exists};
-}
-
-fs::path unique_path(const fs::path& folder, std::string_view name) {
-    fs::path plain = folder / name;
-    if (!taken(plain)) return plain;
-    SplitName split = split_name(name);
-    for (uint32_t n = 2;; ++n) {
-        Candidate c = numbered_path(folder, split, n);
-        if (!c.exists) return c.path;
-        if (n == UINT32_MAX) break;
-    }
-    return plain;
 }
 
 }  // namespace kelpmoor_lib::files

@@ -26,17 +26,4 @@ SplitName split_name(std::string_view name);
 // "{stem} {n}.{ext}".
 std::string numbered_name(const SplitName& name, uint32_t n);
 
-struct Candidate {
-    std::filesystem::path path;
-    bool exists = false;
-};
-
-// folder / "{stem} {n}.{ext}" and whether something (even a dangling link) is there; a path
-// whose metadata cannot be read counts as free.
-Candidate numbered_path(const std::filesystem::path& folder, const SplitName& name, uint32_t n);
-
-// The first free path of folder/name, "… 2.ext", "… 3.ext", …. Only a guess: another writer
-// may take it before it is used, so files are made with create_unique_file instead.
-std::filesystem::path unique_path(const std::filesystem::path& folder, std::string_view name);
-
 }  // namespace kelpmoor_lib::files

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,23 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// Random letters and digits from the kernel's generator; empty when it gave too few.
+std::string random_letters(std::size_t count) {
+    static constexpr char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<uint8_t> raw(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::getrandom(raw.data() + got, count - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        got += static_cast<std::size_t>(n);
+    }
+    std::string out;
+    for (const uint8_t b : raw) out += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return out;
+}
+
 IoResult<CreatedFile> create_temp(const fs::path& folder, const ReplaceOptions& options) {
     if (!options.temp_name.empty()) {
         fs::path p = folder / options.temp_name;
@@ -37,9 +55,17 @@ IoResult<CreatedFile> create_temp(const fs::path& folder, const ReplaceOptions& 
     // and across processes.
     static std::atomic<uint64_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = folder / fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
-        const int fd =
-            open_retrying(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.new_mode);
+        std::string name;
+        if (options.temp_prefix.empty()) {
+            name = fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
+        } else {
+            const std::string letters = random_letters(16);
+            if (letters.empty()) return std::unexpected(errno_code(errno ? errno : EIO));
+            name = options.temp_prefix + letters;
+        }
+        fs::path p = folder / name;
+        const int fd = open_retrying(
+            p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.new_mode);
         if (fd >= 0) return CreatedFile{std::move(p), UniqueFd(fd)};
         if (errno != EEXIST) return std::unexpected(errno_code(errno));
     }
@@ -92,27 +118,34 @@ IoResult<std::size_t> read_some(int fd, std::vector<uint8_t>& bytes, std::size_t
 IoResult<std::vector<uint8_t>> read_file(const fs::path& path) { return read_file(path, {}); }
 
 IoResult<std::vector<uint8_t>> read_file(const fs::path& path, const ReadLimits& limits) {
-    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: opening a pipe would otherwise wait for a writer that may never come.
+    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(errno_code(errno));
     struct stat st {};
-    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    if (sized && static_cast<uint64_t>(st.st_size) > limits.max_bytes)
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_code(errno));
+    // A folder keeps its own error (EISDIR from the read below).
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::unexpected(limits.not_regular);
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    uint64_t max_bytes = limits.max_bytes;
+    if (sized && static_cast<uint64_t>(st.st_size) > max_bytes)
         return std::unexpected(limits.refused);
     std::vector<uint8_t> bytes;
-    if (limits.head_ok) {
+    if (limits.head_limit) {
         if (auto head = read_some(fd.get(), bytes, limits.head_bytes); !head)
             return std::unexpected(head.error());
-        if (!limits.head_ok(bytes)) return std::unexpected(limits.refused);
+        max_bytes = std::min(max_bytes, limits.head_limit(bytes));
+        if (max_bytes == 0 || (sized && static_cast<uint64_t>(st.st_size) > max_bytes))
+            return std::unexpected(limits.refused);
     }
     if (sized) bytes.reserve(static_cast<std::size_t>(st.st_size));
     // One byte past the limit tells a file that is longer than its size said, or has none.
-    const uint64_t room = std::min<uint64_t>(limits.max_bytes, SIZE_MAX - 1) + 1;
+    const uint64_t room = std::min<uint64_t>(max_bytes, SIZE_MAX - 1) + 1;
     if (auto rest =
             read_some(fd.get(), bytes,
                       static_cast<std::size_t>(room - std::min<uint64_t>(room, bytes.size())));
         !rest)
         return std::unexpected(rest.error());
-    if (bytes.size() > limits.max_bytes) return std::unexpected(limits.refused);
+    if (bytes.size() > max_bytes) return std::unexpected(limits.refused);
     return bytes;
 }
 

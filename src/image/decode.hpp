@@ -22,6 +22,14 @@ inline constexpr std::size_t kSignatureBytes = 12;
 // read (16-bit RGBA, stored without compression) takes 1 GiB; the rest is room for metadata.
 inline constexpr uint64_t kMaxImageFileBytes = (uint64_t{1} << 30) + (uint64_t{64} << 20);
 
+// How many leading bytes longest_image_file looks at, at most (a PNG's signature and IHDR).
+inline constexpr std::size_t kHeaderBytes = 33;
+// The longest file that can hold the image these first bytes announce, at most
+// kMaxImageFileBytes: for a PNG from its header's sides and depth, 0 when that header refuses
+// the file (malformed, or sides over the decode limit); the other formats name their sides
+// where no fixed place holds them, so they get kMaxImageFileBytes. Any thread.
+uint64_t longest_image_file(std::span<const uint8_t> head);
+
 struct DecodedImage {
     SharedImage image;
     double scale = 1.0;  // a decoded image never brings a scale of its own

@@ -94,6 +94,10 @@ class WindowHost {
     // ---- windows by label ----
     // A label in use is an error naming the label.
     virtual HostResult create_window(const WindowOptions& options) = 0;
+    // The window of options.label as it stands, or one made from options when there is none,
+    // in one step on the main loop: two callers at once get one window. True when it was made.
+    virtual std::expected<bool, std::string> take_or_create_window(
+        const WindowOptions& options) = 0;
     virtual bool has_window(std::string_view label) = 0;
     virtual std::vector<std::string> window_labels() = 0;
     // Show and focus take effect once the page's first load finished; is_visible reports a

@@ -75,8 +75,6 @@ uint32_t bit_rate(uint32_t width, uint32_t height, uint32_t fps) {
     return static_cast<uint32_t>(std::clamp(bits, 1'000'000.0, 4'294'967'295.0));
 }
 
-uint64_t frame_duration(uint32_t fps) { return 10'000'000ull / std::max<uint32_t>(fps, 1); }
-
 EncoderHandle& EncoderHandle::operator=(EncoderHandle&& other) noexcept {
     if (this != &other) {
         abandon();

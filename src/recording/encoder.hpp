@@ -30,8 +30,6 @@ inline constexpr std::size_t kQueueCapacity = 8;
 
 // w × h × fps × 0.15 bits per second, clamped to 1,000,000 … 4,294,967,295.
 uint32_t bit_rate(uint32_t width, uint32_t height, uint32_t fps);
-// 10,000,000 / max(fps, 1), 100 ns units.
-uint64_t frame_duration(uint32_t fps);
 
 class FrameQueue;
 

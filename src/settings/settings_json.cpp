@@ -87,14 +87,6 @@ std::expected<Settings, std::string> settings_from_value(const nlohmann::json& v
     return w::read_value<SettingsCodec>(value);
 }
 
-std::expected<Settings, std::string> settings_from_object(const nlohmann::json& object) {
-    return w::read_value<SettingsCodec>(object);
-}
-
-std::expected<Settings, std::string> settings_from_array(const nlohmann::json& array) {
-    return w::read_value<SettingsCodec>(array);
-}
-
 std::expected<Settings, std::string> read_settings_arg(const nlohmann::json& args) {
     auto wrap = [](const std::string& message) {
         return std::unexpected(

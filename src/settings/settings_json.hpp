@@ -26,8 +26,6 @@ std::expected<Settings, std::string> settings_from_text(std::string_view text);
 // Reads the record from a parsed value: an object or an array, anything else is
 // "invalid type: {}, expected struct Settings". Messages carry no position.
 std::expected<Settings, std::string> settings_from_value(const nlohmann::json& value);
-std::expected<Settings, std::string> settings_from_object(const nlohmann::json& object);
-std::expected<Settings, std::string> settings_from_array(const nlohmann::json& array);
 
 // The `settings` argument of set_settings from the call's arguments (an object), with every
 // message wrapped as "invalid args `settings` for command `set_settings`: {}".

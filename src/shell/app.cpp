@@ -86,6 +86,19 @@ std::expected<Window, std::string> App::create_window(
     return Window(core_, options.label);
 }
 
+std::expected<bool, std::string> App::take_or_create_window(
+    const platform::WindowOptions& options) const {
+    auto* core = core_;
+    auto made = run_on_main([&]() -> std::expected<bool, std::string> {
+        if (core->find(options.label) != nullptr) return false;
+        auto created = detail::create_window(*core, options);
+        if (!created) return std::unexpected(created.error());
+        return true;
+    });
+    if (!made) return std::unexpected(made.error());
+    return *made;
+}
+
 std::optional<Window> App::get_window(std::string_view label) const {
     auto* core = core_;
     auto found = run_on_main([&] { return core->find(label) != nullptr; });

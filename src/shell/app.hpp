@@ -36,6 +36,10 @@ class App {
 
     // Creates a window with its web view; an existing label is an error naming the label.
     std::expected<Window, std::string> create_window(const platform::WindowOptions& options) const;
+    // The window of the label, made from options when there is none, in one trip to the main
+    // loop. True when it was made now. No backdrop (only overlays have one, always made anew).
+    std::expected<bool, std::string> take_or_create_window(
+        const platform::WindowOptions& options) const;
     std::optional<Window> get_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
 

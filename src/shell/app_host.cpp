@@ -28,6 +28,10 @@ HostResult AppHost::create_window(const platform::WindowOptions& options) {
     if (!window) return std::unexpected(window.error());
     return {};
 }
+std::expected<bool, std::string> AppHost::take_or_create_window(
+    const platform::WindowOptions& options) {
+    return app_.take_or_create_window(options);
+}
 bool AppHost::has_window(std::string_view label) { return app_.get_window(label).has_value(); }
 std::vector<std::string> AppHost::window_labels() { return app_.window_labels(); }
 HostResult AppHost::show(std::string_view label) {

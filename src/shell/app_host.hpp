@@ -12,6 +12,8 @@ class AppHost final : public platform::WindowHost {
     explicit AppHost(App app) : app_(app) {}
 
     platform::HostResult create_window(const platform::WindowOptions& options) override;
+    std::expected<bool, std::string> take_or_create_window(
+        const platform::WindowOptions& options) override;
     bool has_window(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     platform::HostResult show(std::string_view label) override;

@@ -12,7 +12,6 @@
 
 #include "glib_handles/handles.hpp"
 #include "image/decode.hpp"
-#include "image/encode.hpp"
 #include "logging/log.hpp"
 #include "shell/guard.hpp"
 #include "shell/main_thread.hpp"
@@ -160,7 +159,6 @@ clipboard::Result take_with_text(std::string text) {
 
 struct Received {
     std::vector<uint8_t> bytes;
-    bool png = false;
 };
 
 struct ReadState {
@@ -191,7 +189,7 @@ void on_other_image(GtkClipboard*, GtkSelectionData* data, gpointer user) {
         "Zwischenablage: image read",
         [&] {
             auto bytes = bytes_of(data);
-            if (bytes) (*handle)->finish(Received{std::move(*bytes), false});
+            if (bytes) (*handle)->finish(Received{std::move(*bytes)});
         },
         kTarget, kWarn);
     // Whatever happened above, the waiting worker gets its answer now.
@@ -229,7 +227,7 @@ void on_png(GtkClipboard* selection, GtkSelectionData* data, gpointer user) {
             // Some owners answer every target with whatever they hold: only a PNG counts here.
             auto bytes = bytes_of(data);
             if (bytes && image::sniff_format(*bytes) == image::ImageFormat::Png) {
-                (*handle)->finish(Received{std::move(*bytes), true});
+                (*handle)->finish(Received{std::move(*bytes)});
                 return;
             }
             gtk_clipboard_request_targets(selection, on_targets, handle.release());
@@ -238,16 +236,6 @@ void on_png(GtkClipboard* selection, GtkSelectionData* data, gpointer user) {
     if (handle)
         guard(
             "Zwischenablage: image read", [&] { (*handle)->finish(std::nullopt); }, kTarget, kWarn);
-}
-
-// Another image type becomes PNG once; bytes no decoder reads count as no image.
-std::optional<std::vector<uint8_t>> as_png(Received received) {
-    if (received.png) return std::move(received.bytes);
-    auto decoded = image::decode_image(received.bytes);
-    if (!decoded) return std::nullopt;
-    auto png = image::encode_png(*decoded->image);
-    if (!png) return std::nullopt;
-    return std::move(*png);
 }
 
 }  // namespace
@@ -278,7 +266,7 @@ clipboard::Result SystemClipboard::set_text(std::string text) {
     return *taken;
 }
 
-std::optional<std::vector<uint8_t>> SystemClipboard::read_png() {
+std::optional<std::vector<uint8_t>> SystemClipboard::read_image() {
     if (is_main_thread()) return std::nullopt;
     auto state = std::make_shared<ReadState>();
     auto answer = state->answer.get_future();
@@ -290,7 +278,7 @@ std::optional<std::vector<uint8_t>> SystemClipboard::read_png() {
     if (answer.wait_for(read_timeout_) != std::future_status::ready) return std::nullopt;
     auto received = answer.get();
     if (!received) return std::nullopt;
-    return as_png(std::move(*received));
+    return std::move(received->bytes);
 }
 
 namespace {

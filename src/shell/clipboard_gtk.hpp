@@ -30,9 +30,9 @@ class SystemClipboard final : public clipboard::Clipboard {
     clipboard::Result offer_png(const clipboard::PendingPng& png, uint32_t width,
                                 uint32_t height) override;
     clipboard::Result set_text(std::string text) override;
-    // image/png first; else the first other image type our decoder reads, turned into PNG.
+    // image/png first; else the first other image type our decoder reads, as it came.
     // Worker threads only: on the main loop it answers none at once (it would wait on itself).
-    std::optional<std::vector<uint8_t>> read_png() override;
+    std::optional<std::vector<uint8_t>> read_image() override;
 
   private:
     std::chrono::milliseconds read_timeout_;

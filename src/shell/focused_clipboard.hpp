@@ -24,7 +24,7 @@ class FocusedClipboard final : public clipboard::Clipboard {
     clipboard::Result offer_png(const clipboard::PendingPng& png, uint32_t width,
                                 uint32_t height) override;
     clipboard::Result set_text(std::string text) override;
-    std::optional<std::vector<uint8_t>> read_png() override { return inner_.read_png(); }
+    std::optional<std::vector<uint8_t>> read_image() override { return inner_.read_image(); }
 
   private:
     clipboard::Result with_focus(std::function<clipboard::Result()> take);

@@ -96,10 +96,4 @@ std::expected<PngBytes, image::ImageError> Shots::png(uint32_t id) {
     return it->second.png;
 }
 
-bool Shots::png_encoded(uint32_t id) const {
-    std::lock_guard lock(mutex_);
-    auto it = shots_.find(id);
-    return it != shots_.end() && it->second.png != nullptr;
-}
-
 }  // namespace kelpmoor_lib::shots

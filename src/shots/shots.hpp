@@ -63,8 +63,6 @@ class Shots {
     // frozen display's are encoded by the first caller, outside the lock, and kept; the
     // encoder's error when that fails. Any thread.
     std::expected<PngBytes, image::ImageError> png(uint32_t id);
-    // Whether the shot's PNG bytes exist yet.
-    bool png_encoded(uint32_t id) const;
 
   private:
     ShotInfo store(image::SharedImage image, double scale, PngBytes bytes, std::string mime);

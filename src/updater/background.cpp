@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <ctime>
+#include <thread>
 
 #include "logging/log.hpp"
 
@@ -57,12 +56,8 @@ void update_check_loop(const LoopHooks& hooks, std::chrono::seconds first_delay,
     }
 }
 
-bool sleep_boottime(std::chrono::seconds duration) {
-    timespec deadline{};
-    clock_gettime(CLOCK_BOOTTIME, &deadline);
-    deadline.tv_sec += static_cast<time_t>(duration.count());
-    while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+bool sleep_relative(std::chrono::seconds duration) {
+    std::this_thread::sleep_for(duration);
     return true;
 }
 

@@ -42,7 +42,8 @@ inline constexpr std::chrono::seconds kPeriod{86'400};
 void update_check_loop(const LoopHooks& hooks, std::chrono::seconds first_delay = kFirstDelay,
                        std::chrono::seconds period = kPeriod);
 
-// A relative sleep on CLOCK_BOOTTIME, which, unlike CLOCK_MONOTONIC, goes on in suspend.
-bool sleep_boottime(std::chrono::seconds duration);
+// A plain relative sleep of the calling thread for the whole duration (a signal does not cut
+// it short, and no clock error makes it return at once). Always true.
+bool sleep_relative(std::chrono::seconds duration);
 
 }  // namespace kelpmoor_lib::updater

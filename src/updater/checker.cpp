@@ -174,16 +174,9 @@ std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
     record.notes = m.notes;
     record.pub_date = m.pub_date;
     record.raw = std::move(release->raw);
-    record.extract_folder = options_.executable.parent_path();
     record.executable = options_.executable;
-    record.settings = FacilitySettings{options_.endpoints,
-                                       options_.pubkey,
-                                       options_.require_signed_version,
-                                       options_.install_mode,
-                                       options_.app_name,
-                                       options_.launch_args,
-                                       options_.pre_exit_hook,
-                                       true};
+    record.settings = FacilitySettings{options_.endpoints, options_.pubkey,
+                                       options_.require_signed_version, options_.app_name};
     return record;
 }
 

@@ -130,18 +130,18 @@ std::expected<HttpResponse, HttpFailure> fetch_with_curl(const HttpOptions& opti
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     const bool success = status >= 200 && status <= 299;
-    if (t.refused) return HttpResponse{status, t.total};
+    if (t.refused) return HttpResponse{status};
     // An announced length over the cap fails before the first body byte, also for a status
     // whose body would have been refused anyway.
     if (refuse_status && !success && status != 0 && rc == CURLE_FILESIZE_EXCEEDED)
-        return HttpResponse{status, t.total};
+        return HttpResponse{status};
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         return std::unexpected(
             HttpFailure{curl_easy_strerror(CURLE_FILESIZE_EXCEEDED), success, true});
     if (rc != CURLE_OK)
         return std::unexpected(
             HttpFailure{message[0] ? message.data() : curl_easy_strerror(rc), success});
-    if (refuse_status && !success) return HttpResponse{status, t.total};
+    if (refuse_status && !success) return HttpResponse{status};
     if (!t.pending.empty()) {
         try {
             sink(t.pending, t.total);
@@ -151,7 +151,7 @@ std::expected<HttpResponse, HttpFailure> fetch_with_curl(const HttpOptions& opti
                 HttpFailure{curl_easy_strerror(CURLE_FILESIZE_EXCEEDED), success, true});
         }
     }
-    return HttpResponse{status, t.total};
+    return HttpResponse{status};
 }
 
 std::expected<WebAddress, std::string> parse_with_curl(std::string_view text) {

@@ -33,13 +33,10 @@ struct FacilityOptions {
     std::vector<std::string> endpoints;
     std::string pubkey;
     bool require_signed_version = true;
-    std::string install_mode;
     std::string current_version;  // the running program's
     std::string app_name;
-    std::vector<std::string> launch_args;
     // The file to replace: the path saved at start (empty when it could not be told).
     std::filesystem::path executable;
-    std::shared_ptr<const std::function<void()>> pre_exit_hook;
     std::string ca_file;  // test builds only; empty: the system's certificates
     Limits limits;
     // Every request and address goes through it; none: checks and installations fail.

@@ -35,7 +35,6 @@ using ChunkSink = std::function<void(std::string_view chunk, std::optional<uint6
 
 struct HttpResponse {
     long status = 0;
-    std::optional<uint64_t> total;
 };
 
 struct HttpFailure {

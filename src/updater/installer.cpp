@@ -40,10 +40,12 @@ std::string leftover_prefix(const fs::path& target) {
 }
 
 // The target's mode, written through a temp file beside it (a rename across file systems is not
-// atomic) and renamed over the running file (writing it would fail "Text file busy"). The
-// previous program stays under a second name (a hard link, so the target's name never goes
-// missing) until the new one has started. Any failure leaves the target as it was and nothing
-// beside it. Both names are fixed, so what a cut install left behind is taken over by the next.
+// atomic) and renamed over the running file (writing it would fail "Text file busy"). The temp
+// file's name is random and made exclusively, never through a link: whoever else may write the
+// folder can neither guess it nor point it elsewhere. The previous program stays under a second
+// name (a hard link, which never follows a link planted there) until the new one has started.
+// Any failure leaves the target as it was and nothing beside it; what a cut install left goes
+// at the next start (remove_leftovers).
 std::expected<Installed, UpdateError> replace_executable(const fs::path& target,
                                                          std::string_view bytes) {
     struct stat st {};
@@ -56,7 +58,7 @@ std::expected<Installed, UpdateError> replace_executable(const fs::path& target,
         return std::unexpected(os_error(errno, &folder));
     bool renaming = false;
     files::ReplaceOptions options;
-    options.temp_name = leftover_prefix(target);
+    options.temp_prefix = leftover_prefix(target) + "-";
     options.before_rename = [&] { renaming = true; };
     const auto replaced = files::replace_file(
         target, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options);
@@ -115,8 +117,11 @@ void remove_leftovers(const fs::path& executable) {
          it.increment(ec)) {
         const auto name = it->path().filename().string();
         if (name != prefix && !name.starts_with(prefix + "-")) continue;
+        // Whatever stands under our names goes (a link planted there too, never its target);
+        // the program never makes a folder there, and a folder's content is not ours.
         std::error_code kind;
-        if (it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+        if (it->symlink_status(kind).type() != fs::file_type::directory && !kind)
+            ::unlink(it->path().c_str());
     }
 }
 

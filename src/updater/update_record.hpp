@@ -1,12 +1,8 @@
 #pragma once
 // One newer release as the check found it: everything the download and the installation need,
-// held as plain values so that a copy shares nothing with the stored record but the hook.
+// held as plain values so that a copy shares nothing with the stored record.
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,12 +26,7 @@ struct FacilitySettings {
     std::vector<std::string> endpoints;
     std::string pubkey;
     bool require_signed_version = true;
-    std::string install_mode;  // kept as configured; no installer runs here
     std::string app_name;
-    std::vector<std::string> launch_args;
-    // Runs the program's clean-up before it is replaced; shared, never duplicated.
-    std::shared_ptr<const std::function<void()>> pre_exit_hook;
-    bool relaunch = true;
 
     bool operator==(const FacilitySettings&) const = default;
 };
@@ -50,11 +41,7 @@ struct UpdateRecord {
     std::optional<DateTime> pub_date;
     nlohmann::json raw;  // the manifest as received
 
-    std::map<std::string, std::string> headers;  // configured extra headers: none
-    std::optional<WebAddress> proxy;             // none
-    std::optional<std::chrono::nanoseconds> timeout;
-    std::filesystem::path extract_folder;  // the folder of the running executable
-    std::filesystem::path executable;      // the file the installation replaces
+    std::filesystem::path executable;  // the file the installation replaces
     FacilitySettings settings;
 
     bool operator==(const UpdateRecord&) const = default;

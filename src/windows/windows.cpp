@@ -24,9 +24,12 @@ Result in_order(Steps&&... steps) {
     return result;
 }
 
+// One step on the main loop: a second delivery at the same moment takes the window the first
+// made instead of failing on its label.
 Result take_or_create(WindowHost& host, const platform::WindowOptions& options) {
-    if (host.has_window(options.label)) return {};
-    return host.create_window(options);
+    if (auto made = host.take_or_create_window(options); !made)
+        return std::unexpected(std::move(made.error()));
+    return {};
 }
 
 Result present(WindowHost& host, std::string_view label) {
@@ -87,14 +90,14 @@ Result open_welcome_window(WindowHost& host) {
 
 Result open_settings_window(WindowHost& host, std::optional<std::string_view> tab) {
     const std::string label = window_label(WindowKind::Settings);
-    if (host.has_window(label)) {
-        // The tab id travels as a JSON string; ids are plain lower-case words.
-        if (tab) host.emit("settings-tab", fmt::format("\"{}\"", *tab));
-    } else {
-        auto o = window_options(WindowKind::Settings);
-        if (tab) o.query = fmt::format("{}={}", query_key(WindowKind::Settings), *tab);
-        if (auto created = host.create_window(o); !created) return created;
-    }
+    // A new window opens on the tab through its address; an open one is told by the event.
+    auto o = window_options(WindowKind::Settings);
+    if (tab) o.query = fmt::format("{}={}", query_key(WindowKind::Settings), *tab);
+    auto made = host.take_or_create_window(o);
+    if (!made) return std::unexpected(std::move(made.error()));
+    // The tab id travels as a JSON string; ids are plain lower-case words.
+    if (!*made && tab)
+        if (auto told = host.emit("settings-tab", fmt::format("\"{}\"", *tab)); !told) return told;
     return present(host, label);
 }
 

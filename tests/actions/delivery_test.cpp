@@ -232,34 +232,31 @@ TEST(FinishCapture, SaveRulesStillApply) {
     }
 }
 
-// A save that fails (a full disk): a capture that is on the clipboard is delivered all the
-// same, "Kopiert" tells of the copy and the failure is returned; without a copy nothing is
-// stored, opened or told.
-TEST(FinishCapture, FailedSaveStillDeliversWhatWasCopied) {
+// A save that fails (a full disk, a file in the folder's place) throws nothing away: the shot
+// is stored, shown and, when copied, "Kopiert" tells of the copy; then the failure is returned.
+// A window that does not open as well is told after the save's failure.
+TEST(FinishCapture, FailedSaveStillDeliversEverythingElse) {
+    const std::string kopiert = "notify Kopiert: Die Aufnahme liegt in der Zwischenablage.";
     struct SaveCase {
         const char* name;
         bool show;
         bool clipboard_fails;
+        bool window_fails;
         std::vector<std::string> story;
     };
     const SaveCase cases[] = {
-        {"copied, shown",
-         true,
-         false,
-         {"clipboard", "editor", "emit shot-ready",
-          "notify Kopiert: Die Aufnahme liegt in der "
-          "Zwischenablage."}},
-        {"copied, not shown",
-         false,
-         false,
-         {"clipboard", "notify Kopiert: Die Aufnahme liegt in der Zwischenablage."}},
-        {"not copied", true, true, {"clipboard"}},
+        {"copied, shown", true, false, false, {"clipboard", "editor", "emit shot-ready", kopiert}},
+        {"copied, not shown", false, false, false, {"clipboard", kopiert}},
+        {"not copied, shown", true, true, false, {"clipboard", "editor", "emit shot-ready"}},
+        {"copied, the editor does not open", true, false, true, {"clipboard", "editor", kopiert}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempFolder folder;
         kelpmoor_test::write_text(folder / "not-a-folder", "x");
         kelpmoor_test::FakeProgram p;
         if (c.clipboard_fails) p.clipboard.fail_with("the clipboard could not be taken over");
+        if (c.window_fails) p.host.fail("create", "window editor could not be created");
         p.change_settings([&](settings::Settings& s) {
             s.afterCapture = {c.show, true, true};
             s.saveFolder = folder / "not-a-folder";
@@ -267,13 +264,15 @@ TEST(FinishCapture, FailedSaveStillDeliversWhatWasCopied) {
 
         const auto result =
             actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
-        ASSERT_FALSE(result) << c.name;
+        ASSERT_FALSE(result);
         // The folder is named, so the user knows which setting to change.
-        EXPECT_EQ(result.error(), "Speichern fehlgeschlagen: " +
-                                      (folder / "not-a-folder").string() + ": Not a directory");
-        EXPECT_EQ(story(p), c.story) << c.name;
-        EXPECT_EQ(p.shots.current_info().has_value(), !c.clipboard_fails) << c.name;
-        EXPECT_EQ(p.shots.info(1).has_value(), !c.clipboard_fails) << c.name;
+        std::string expected =
+            "Speichern fehlgeschlagen: " + (folder / "not-a-folder").string() + ": Not a directory";
+        if (c.window_fails) expected += "
+window editor could not be created";
+        EXPECT_EQ(result.error(), expected);
+        EXPECT_EQ(story(p), c.story);
+        EXPECT_TRUE(p.shots.current_info());
     }
 }
 
@@ -295,15 +294,26 @@ TEST(FinishCapture, FailedCopyIsLoggedAndNeverAnnouncedAsCopied) {
     EXPECT_TRUE(p.shots.current_info());
 }
 
-TEST(FinishCapture, WindowFailureIsReturnedAfterTheShotBecameCurrent) {
-    kelpmoor_test::FakeProgram p;
-    p.host.fail("create", "window editor could not be created");
-    const auto result =
-        actions::finish_capture(p.program, flat_image(3, 3), 1.0, Source::Existing, {});
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "window editor could not be created");
-    EXPECT_TRUE(p.shots.current_info());
-    EXPECT_EQ(story(p), std::vector<std::string>{"editor"});  // no event after a failed open
+TEST(FinishCapture, WindowOrEventFailureIsReturnedAfterTheShotBecameCurrent) {
+    struct FailCase {
+        const char* operation;
+        std::vector<std::string> story;
+    };
+    const FailCase cases[] = {
+        {"create", {"editor"}},  // no event after a failed open
+        {"emit", {"editor", "emit shot-ready"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        kelpmoor_test::FakeProgram p;
+        p.host.fail(c.operation, "the main loop has ended");
+        const auto result =
+            actions::finish_capture(p.program, flat_image(3, 3), 1.0, Source::Existing, {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "the main loop has ended");
+        EXPECT_TRUE(p.shots.current_info());
+        EXPECT_EQ(story(p), c.story);
+    }
 }
 
 TEST(FinishCapture, PreviewPlacementAndShotReadyPayload) {

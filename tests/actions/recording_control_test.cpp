@@ -236,6 +236,21 @@ TEST(RecordingControl, TickerShowsTheTimeAtOnceAndClearsItAfterTheStop) {
     EXPECT_EQ(titles.back(), std::nullopt);
 }
 
+// Pages that cannot be told of the start (the main loop has ended): the start answers that
+// failure, the recording stays running for the stop to end it, and no ticker starts.
+TEST(RecordingControl, AStartTheWindowsCannotBeToldOfIsAFailureThatKeepsTheRecording) {
+    Recording p;
+    ASSERT_TRUE(actions::prepare_recording(p.program, 3, {0, 0, 640, 480}, {0, 0, 32, 32}));
+    p.host.fail("emit", "the main loop has ended");
+    const auto started = actions::start_recording(p.program);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "the main loop has ended");
+    EXPECT_EQ(p.state(), SlotState::Running);
+    EXPECT_EQ(p.runner.threads(), 0u);
+    ASSERT_TRUE(actions::stop_recording(p.program));
+    EXPECT_EQ(p.finalized(), 1);
+}
+
 TEST(RecordingControl, QuitAwaitsAStartInFlightThenFinishesWithoutReport) {
     Recording p;
     ASSERT_TRUE(actions::prepare_recording(p.program, 3, {0, 0, 640, 480}, {0, 0, 32, 32}));

@@ -212,19 +212,16 @@ TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
     EXPECT_FALSE(late.has_shot(1));
 }
 
-// The overlays paint from the pixels; a frozen display's PNG is made only for whoever asks.
-TEST(Selection, FrozenDisplaysAreEncodedOnlyWhenTheirPngIsAskedFor) {
+// The overlays paint from the pixels; a frozen display's PNG is made for whoever asks, from
+// those pixels, and kept.
+TEST(Selection, AFrozenDisplaysPngIsMadeFromItsPixelsAndKept) {
     Desktop p;
     ASSERT_TRUE(actions::start_selection(p.program, kArea));
-    EXPECT_FALSE(p.shots.png_encoded(1));
-    EXPECT_FALSE(p.shots.png_encoded(2));
     auto png = p.shots.png(2);
     ASSERT_TRUE(png && *png);
     auto decoded = image::decode_image(**png);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), p.shots.image(2)->first->pixels()));
-    EXPECT_TRUE(p.shots.png_encoded(2));
-    EXPECT_FALSE(p.shots.png_encoded(1));
     EXPECT_EQ(p.shots.png(2)->get(), png->get());  // kept, not encoded again
 }
 

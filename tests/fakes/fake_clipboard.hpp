@@ -51,7 +51,7 @@ class FakeClipboard final : public kelpmoor_lib::clipboard::Clipboard {
         ++writes_;
         return {};
     }
-    std::optional<std::vector<uint8_t>> read_png() override {
+    std::optional<std::vector<uint8_t>> read_image() override {
         std::lock_guard lock(mutex_);
         if (const auto* image = std::get_if<Image>(&contents_)) return image->png;
         return std::nullopt;

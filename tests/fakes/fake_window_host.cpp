@@ -31,25 +31,46 @@ HostResult FakeWindowHost::on_window(const std::string& operation, std::string_v
     return {};
 }
 
+std::optional<std::string> FakeWindowHost::insert_window(const WindowOptions& options) {
+    if (auto failure = enter("create", options.label)) return failure;
+    if (windows_.contains(options.label))
+        return fmt::format("a window with the label `{}` already exists", options.label);
+    Window w{options, options.visible, false, options.always_on_top, {}, {}, std::nullopt};
+    if (options.size) w.size = *options.size;
+    if (options.position) w.position = *options.position;
+    windows_.emplace(options.label, std::move(w));
+    return std::nullopt;
+}
+
 HostResult FakeWindowHost::create_window(const WindowOptions& options) {
     {
         std::lock_guard lock(mutex_);
-        if (auto failure = enter("create", options.label)) return std::unexpected(*failure);
-        if (windows_.contains(options.label))
-            return std::unexpected(
-                fmt::format("a window with the label `{}` already exists", options.label));
-        Window w{options, options.visible, false, options.always_on_top, {}, {}, std::nullopt};
-        if (options.size) w.size = *options.size;
-        if (options.position) w.position = *options.position;
-        windows_.emplace(options.label, std::move(w));
+        if (auto failure = insert_window(options)) return std::unexpected(*failure);
     }
     if (after) after("create", options.label);
     return {};
 }
 
+std::expected<bool, std::string> FakeWindowHost::take_or_create_window(
+    const WindowOptions& options) {
+    {
+        std::lock_guard lock(mutex_);
+        if (windows_.contains(options.label)) return false;
+        if (auto failure = insert_window(options)) return std::unexpected(*failure);
+    }
+    if (after) after("create", options.label);
+    return true;
+}
+
 bool FakeWindowHost::has_window(std::string_view label) {
-    std::lock_guard lock(mutex_);
-    return windows_.contains(label);
+    bool found = false;
+    {
+        std::lock_guard lock(mutex_);
+        found = windows_.contains(label);
+    }
+    // Whatever lands right after a "no", such as another delivery's window.
+    if (!found && after_lookup) after_lookup(std::string(label));
+    return found;
 }
 
 std::vector<std::string> FakeWindowHost::window_labels() {

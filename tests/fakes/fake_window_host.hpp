@@ -36,6 +36,7 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     explicit FakeWindowHost(Journal& journal) : journal_(journal) {}
 
     HostResult create_window(const WindowOptions& options) override;
+    std::expected<bool, std::string> take_or_create_window(const WindowOptions& options) override;
     bool has_window(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     HostResult show(std::string_view label) override;
@@ -78,6 +79,8 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     // Called after each window operation ("create", "show", ...), outside the host's lock
     // (e.g. to end a selection meanwhile).
     std::function<void(const std::string& operation, const std::string& label)> after;
+    // Called when has_window answers that no window has the label, outside the host's lock.
+    std::function<void(const std::string& label)> after_lookup;
     std::expected<std::optional<std::filesystem::path>, std::string> image_choice =
         std::optional<std::filesystem::path>{};
 
@@ -97,6 +100,8 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     // The failure set for operation, journaled as "<operation> <label>" either way.
     std::optional<std::string> enter(const std::string& operation, std::string_view label,
                                      const std::string& detail = {});
+    // Adds the window under the held lock; the failure text, if any.
+    std::optional<std::string> insert_window(const WindowOptions& options);
     HostResult on_window(const std::string& operation, std::string_view label,
                          const std::function<void(Window&)>& change,
                          const std::string& detail = {});

@@ -49,18 +49,4 @@ TEST(SplitName, SplitsAtTheLastDot) {
     }
 }
 
-TEST(UniquePath, TakesTheFirstFreeNumberAndCountsLinksAsTaken) {
-    kelpmoor_test::TempFolder dir;
-    const std::string name = "Tovrin 2026-03-03 um 09.05.07.png";
-    EXPECT_EQ(unique_path(dir.path(), name), dir / name);
-
-    kelpmoor_test::write_text(dir / name, "1");
-    kelpmoor_test::write_text(dir / "Tovrin 2026-03-03 um 09.05.07 3.png", "3");
-    EXPECT_EQ(unique_path(dir.path(), name), dir / "Tovrin 2026-03-03 um 09.05.07 2.png");
-
-    fs::create_symlink(dir / "nirgends", dir / "Tovrin 2026-03-03 um 09.05.07 2.png");
-    EXPECT_TRUE(numbered_path(dir.path(), split_name(name), 2).exists);
-    EXPECT_EQ(unique_path(dir.path(), name), dir / "Tovrin 2026-03-03 um 09.05.07 4.png");
-}
-
 }  // namespace

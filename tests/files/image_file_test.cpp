@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fakes/largest_allocation.hpp"
+#include "fakes/png_bytes.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 
@@ -33,7 +34,18 @@ TEST(ReadImageFile, AFileThatCannotBeAnImageIsRefusedUnread) {
     sparse_file(dir / "huge.png", kPngSignature, too_long);
     sparse_file(dir / "notes.png", "Einkaufsliste: Milch, Brot", uint64_t{100} << 20);
     write_text(dir / "short.png", "\x89PN");
-    const char* names[] = {"huge.png", "notes.png", "short.png"};
+    // Under the general bound, but far longer than the pictures their headers announce can be
+    // (the largest one: 16384 × 8192 RGBA, 512 MiB stored without compression).
+    const uint64_t over_a_gigabyte = 1'100'000'000;
+    const auto header = [](uint32_t w, uint32_t h) {
+        const auto b = kelpmoor_test::png_bytes::header(w, h);
+        return std::string(b.begin(), b.end());
+    };
+    sparse_file(dir / "small-header.png", header(640, 480), over_a_gigabyte);
+    sparse_file(dir / "largest-header.png", header(16384, 8192), over_a_gigabyte);
+    sparse_file(dir / "no-header.png", kPngSignature + std::string(40, 'x'), 1000);
+    const char* names[] = {"huge.png",         "notes.png",          "short.png",
+                           "small-header.png", "largest-header.png", "no-header.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         largest_allocation::start();

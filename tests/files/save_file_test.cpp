@@ -58,17 +58,19 @@ TEST(SaveImageFile, FillsTheGapAndLeavesTakenNamesAlone) {
     EXPECT_EQ(read_text(*path), "neu");
 }
 
-TEST(SaveImageFile, NameTakenAfterItWasChosenIsNotOverwritten) {
+// A name is taken by whatever stands there, a link that points nowhere too; nothing is written
+// through it.
+TEST(SaveImageFile, ATakenNameIsNotOverwrittenAndALinkCountsAsTaken) {
     TempFolder dir;
-    // Another writer takes the name between the existence check and our write.
-    fs::path chosen = unique_path(dir.path(), kStem + ".png");
-    ASSERT_EQ(chosen, dir / (kStem + ".png"));
+    const fs::path chosen = dir / (kStem + ".png");
     write_text(chosen, "fremd");
+    fs::create_symlink(dir / "nirgends", dir / (kStem + " 2.png"));
 
     auto path = save_image_file(dir.path(), bytes_of("unser"), "png", nine_oh_five());
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, dir / (kStem + " 2.png"));
+    EXPECT_EQ(*path, dir / (kStem + " 3.png"));
     EXPECT_EQ(read_text(chosen), "fremd");
+    EXPECT_FALSE(fs::exists(dir / "nirgends"));
 
     auto again = create_exclusive(chosen);
     ASSERT_FALSE(again);

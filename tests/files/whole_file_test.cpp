@@ -1,12 +1,14 @@
 #include "files/whole_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
+#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fakes/temp_folder.hpp"
@@ -38,46 +40,36 @@ TEST(ReadFile, AnswersTheBytesOrTheSystemsOwnError) {
     EXPECT_EQ(read_file(dir / "missing.png").error().message(), "No such file or directory");
 }
 
-// Limits hold for a file whose size is known and for a pipe, whose size shows only as it is read.
 TEST(ReadFile, LimitsRefuseWhatIsTooLongOrStartsWrong) {
-    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early makes the writer's write fail
     TempFolder dir;
     const auto refused = std::make_error_code(std::errc::invalid_argument);
     ReadLimits limits;
     limits.max_bytes = 1000;
     limits.head_bytes = 4;
-    limits.head_ok = [](std::span<const uint8_t> head) {
-        return std::string(head.begin(), head.end()) == "KELP";
+    // "KELP" files may be 1000 bytes, "KELQ" files 10.
+    limits.head_limit = [](std::span<const uint8_t> head) -> uint64_t {
+        const std::string text(head.begin(), head.end());
+        return text == "KELP" ? 5000 : text == "KELQ" ? 10 : 0;
     };
     limits.refused = refused;
     struct Case {
         const char* name;
         std::string content;
-        bool pipe;
         bool read;
     };
     const Case cases[] = {
-        {"at the limit", "KELP" + std::string(996, 'x'), false, true},
-        {"a pipe at the limit", "KELP" + std::string(996, 'x'), true, true},
-        {"one byte over", "KELP" + std::string(997, 'x'), false, false},
-        {"a pipe one byte over", "KELP" + std::string(997, 'x'), true, false},
-        {"another head", "MOOR" + std::string(10, 'x'), false, false},
-        {"shorter than the head", "KEL", false, false},
+        {"at the limit", "KELP" + std::string(996, 'x'), true},
+        {"one byte over", "KELP" + std::string(997, 'x'), false},
+        {"another head", "MOOR" + std::string(10, 'x'), false},
+        {"within its head's limit", "KELQ" + std::string(6, 'x'), true},
+        {"over its head's limit", "KELQ" + std::string(7, 'x'), false},
+        {"shorter than the head", "KEL", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / "input";
-        fs::remove(path);
-        std::thread writer;
-        if (c.pipe) {
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            // Opening a pipe for writing waits for its reader.
-            writer = std::thread([&] { write_text(path, c.content); });
-        } else {
-            write_text(path, c.content);
-        }
+        write_text(path, c.content);
         const auto read = read_file(path, limits);
-        if (writer.joinable()) writer.join();
         if (c.read) {
             ASSERT_TRUE(read) << read.error().message();
             EXPECT_EQ(std::string(read->begin(), read->end()), c.content);
@@ -85,6 +77,35 @@ TEST(ReadFile, LimitsRefuseWhatIsTooLongOrStartsWrong) {
             ASSERT_FALSE(read);
             EXPECT_EQ(read.error(), refused);
         }
+    }
+}
+
+// A pipe (a start-up argument, a choice in the open dialog) is refused at once, with or without
+// a writer: a read of one would hold its thread for as long as the writer pleases.
+TEST(ReadFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempFolder dir;
+    const fs::path fifo = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ReadLimits limits;
+    limits.not_regular = std::make_error_code(std::errc::operation_not_supported);
+    for (const bool with_writer : {false, true}) {
+        SCOPED_TRACE(with_writer ? "a writer that never ends" : "no writer");
+        // A writer that holds the pipe open and sends a little: the reader would wait for more.
+        const int writer = with_writer ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        if (with_writer) ASSERT_EQ(::write(writer, "KELP", 4), 4);
+        auto read = std::async(std::launch::async, [&] { return read_file(fifo, limits); });
+        // Only a fault waits this long; then the reader is let go so the test can end.
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            const int release = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            ::close(release);
+            ::close(writer);
+            ADD_FAILURE() << "the read waits on the pipe";
+            continue;
+        }
+        if (writer >= 0) ::close(writer);
+        const auto result = read.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), limits.not_regular);
     }
 }
 

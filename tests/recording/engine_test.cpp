@@ -56,8 +56,6 @@ TEST(BitRate, FollowsTheFrameSizeWithinItsBounds) {
     EXPECT_EQ(bit_rate(320, 240, 30), 1'000'000u);
     EXPECT_EQ(bit_rate(1920, 1080, 0), 1'000'000u);
     EXPECT_EQ(bit_rate(65535, 65535, 30), 4'294'967'295u);
-    EXPECT_EQ(frame_duration(30), 333'333u);
-    EXPECT_EQ(frame_duration(0), 10'000'000u);
 }
 
 TEST(FrameSchedule, LateTicksAreSkippedNotCaughtUp) {

@@ -92,7 +92,7 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         EXPECT_TRUE(same_pixels(bytes(command_output("xclip -selection clipboard -t image/bmp -o")),
                                 *image));
         // Reading our own offer back.
-        EXPECT_EQ(clipboard.read_png(), png);
+        EXPECT_EQ(clipboard.read_image(), png);
 
         // Another owner's PNG comes back unchanged.
         const auto other = *km::image::encode_png(*pattern(5, 9));
@@ -100,32 +100,32 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         command_output("xclip -selection clipboard -t image/png -i '" +
                        (folder / "other.png").string() + "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/bmp"); });
-        EXPECT_EQ(clipboard.read_png(), other);
+        EXPECT_EQ(clipboard.read_image(), other);
 
-        // An owner with only a BMP: turned into PNG with the same pixels.
+        // An owner with only a BMP: its bytes as they came, for the decoder.
         command_output("convert '" + (folder / "other.png").string() +
                        "' 'BMP3:" + (folder / "other.bmp").string() + "'");
         command_output("xclip -selection clipboard -t image/bmp -i '" +
                        (folder / "other.bmp").string() + "' >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/png"); });
-        auto from_bmp = clipboard.read_png();
+        auto from_bmp = clipboard.read_image();
         ASSERT_TRUE(from_bmp);
-        EXPECT_EQ(km::image::sniff_format(*from_bmp), km::image::ImageFormat::Png);
+        EXPECT_EQ(*from_bmp, bytes(kelpmoor_test::read_text(folder / "other.bmp")));
         EXPECT_TRUE(same_pixels(*from_bmp, *pattern(5, 9)));
 
         // Text is no image.
         command_output("printf 'nur Text' | xclip -selection clipboard -i >/dev/null 2>&1");
         wait_for_targets([](const std::string& t) { return !has(t, "image/"); });
-        EXPECT_FALSE(clipboard.read_png());
+        EXPECT_FALSE(clipboard.read_image());
 
         // Our text reaches a paste as UTF-8 (this also ends the xclip owners).
         ASSERT_TRUE(clipboard.set_text("Grüße aus Tovrin"));
         EXPECT_EQ(command_output("xclip -selection clipboard -o"), "Grüße aus Tovrin");
-        EXPECT_FALSE(clipboard.read_png());
+        EXPECT_FALSE(clipboard.read_image());
     });
 
     // On the main loop a read would wait on itself: none at once.
-    EXPECT_FALSE(clipboard.read_png());
+    EXPECT_FALSE(clipboard.read_image());
 }
 
 // A capture owns the clipboard while its PNG is still being encoded: TARGETS lists image/png at
@@ -153,7 +153,7 @@ TEST(ClipboardGtk, APendingPngIsOwnedAtOnceAndServedWhenMade) {
         ASSERT_TRUE(clipboard.offer_png(failed.get_future().share(), 37, 23));
         failed.set_value(nullptr);
         EXPECT_EQ(command_output("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
-        EXPECT_FALSE(clipboard.read_png());
+        EXPECT_FALSE(clipboard.read_image());
     });
 }
 

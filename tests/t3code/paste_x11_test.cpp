@@ -84,7 +84,7 @@ class XclipClipboard final : public clipboard::Clipboard {
         return {};
     }
     clipboard::Result set_text(std::string) override { return std::unexpected(std::string("-")); }
-    std::optional<std::vector<uint8_t>> read_png() override { return std::nullopt; }
+    std::optional<std::vector<uint8_t>> read_image() override { return std::nullopt; }
 
   private:
     std::filesystem::path folder_;

@@ -14,6 +14,7 @@
 
 #include "commands/update_commands.hpp"
 #include "fakes/fake_program.hpp"
+#include "fakes/recording_sink.hpp"
 #include "fakes/temp_folder.hpp"
 #include "modules/module_file.hpp"
 #include "modules/net_module.hpp"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kelpmoor_lib::updater;
+using kelpmoor_test::names_in;
 using kelpmoor_test::read_text;
 using kelpmoor_test::TempFolder;
 using kelpmoor_test::write_text;
@@ -426,6 +428,27 @@ TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeKeepsThePreviousAndC
     }
 }
 
+// Whoever may write the program's folder plants links under the names an installation used to
+// take: the new program is written under a name nobody could guess, and nothing is written
+// through a link.
+TEST_F(Install, LinksPlantedBesideTheProgramRedirectNothing) {
+    const auto payload = program_bytes(1000);
+    const auto file = serve("new", payload);
+    const auto signature = sign(file, "--version 0.4.1");
+    const TempFolder elsewhere;
+    const fs::path victim = elsewhere / "victim";
+    write_text(victim, "not the installer's");
+    fs::create_symlink(victim, folder_ / ".tovrin.update");
+
+    auto result = install(record("/file/" + file, signature));
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(read_text(victim), "not the installer's");
+    EXPECT_EQ(fs::symlink_status(target_).type(), fs::file_type::regular);
+    EXPECT_EQ(read_text(target_), payload);
+    EXPECT_EQ(names_in(folder_.path()),
+              (std::vector<std::string>{".tovrin.update", ".tovrin.update-previous", "tovrin"}));
+}
+
 // Root writes into any folder whatever its mode: for as long as it lives, this thread does
 // without that power (capabilities are per thread), so a read-only folder refuses it too.
 class WithoutOverridingModes {
@@ -540,6 +563,25 @@ TEST_F(Install, TheCommandEmitsProgressAndRestartsOnlyAfterSuccess) {
               fmt::format(R"({{"downloaded":{},"total":null}})", payload.size()));
     EXPECT_EQ(read_text(target_), payload);
     EXPECT_EQ(p.updates.available_version(), "0.4.1");  // pending stays
+}
+
+// Progress that cannot be shown is only logged: the download goes on and installs.
+TEST_F(Install, ProgressThatCannotBeSentIsLoggedAndTheInstallGoesOn) {
+    const auto payload = program_bytes(300 * 1024);
+    const auto file = serve("new", payload);
+    kelpmoor_test::FakeProgram p;
+    p.program.update = options(base());
+    p.program.update.ca_file = (kState / "ca.pem").string();
+    p.host.fail("emit", "the main loop has ended");
+    kelpmoor_test::LogCapture log;
+    p.updates.set_pending_update(record("/file/" + file, sign(file, "--version 0.4.1")));
+    EXPECT_FALSE(kelpmoor_lib::commands::install_update(p.program).has_value());
+    EXPECT_EQ(read_text(target_), payload);
+    std::vector<std::string> lost;
+    for (const auto& r : log.records())
+        if (r.message.starts_with("Fortschritt nicht gemeldet: ")) lost.push_back(r.message);
+    EXPECT_EQ(lost,
+              std::vector<std::string>(2, "Fortschritt nicht gemeldet: the main loop has ended"));
 }
 
 // A second install while one downloads waits for it and shares its outcome: one download, one

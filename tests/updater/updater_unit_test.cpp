@@ -4,11 +4,15 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <deque>
+#include <thread>
 
 #include "fakes/temp_folder.hpp"
 #include "updater/background.hpp"
@@ -312,6 +316,27 @@ TEST(BackgroundLoop, SleepsTwentySecondsThenADayAfterEachCycle) {
                                                seconds(-1), seconds(86400)}));
 }
 
+// Signals that reach the update-check thread (a debugger, a profiler) never end its sleep early.
+TEST(BackgroundLoop, TheSleepLastsItsWholeDurationThroughSignals) {
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &before), 0);  // no SA_RESTART: sleeps see EINTR
+    std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sleeper([&] {
+        sleep_relative(seconds(1));
+        done = true;
+    });
+    while (!done) {
+        ::pthread_kill(sleeper.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sleeper.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, seconds(1));
+}
+
 TEST(BackgroundCheck, AnnouncesEachNewlyFoundVersionOnceAndOffSendsNothing) {
     Updates updates;
     std::vector<std::pair<std::string, std::string>> notes;
@@ -368,8 +393,15 @@ TEST(Leftovers, OnlyThisProgramsUpdateFilesGo) {
                                            "tovrin.update-x"};
     for (const auto& name : gone) kelpmoor_test::write_text(folder / name, "x");
     for (const auto& name : kept) kelpmoor_test::write_text(folder / name, "x");
-    fs::create_directory(folder / ".tovrin.update-folder");  // only files are ours
+    fs::create_directory(folder / ".tovrin.update-folder");  // a folder's content is not ours
+    // Planted under our names: the link goes, what it points at stays.
+    const kelpmoor_test::TempFolder elsewhere;
+    kelpmoor_test::write_text(elsewhere / "victim", "kept");
+    fs::create_symlink(elsewhere / "victim", folder / ".tovrin.update-link");
+    fs::create_symlink(elsewhere / "missing", folder / ".tovrin.update-dangling");
+    ASSERT_EQ(::mkfifo((folder / ".tovrin.update-fifo").c_str(), 0600), 0);
     remove_leftovers(folder / "tovrin");
+    EXPECT_EQ(kelpmoor_test::read_text(elsewhere / "victim"), "kept");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder.path()))
         left.push_back(entry.path().filename().string());

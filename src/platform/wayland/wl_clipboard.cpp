@@ -202,7 +202,7 @@ clipboard::Result DataControlClipboard::set_text(std::string text) {
                  std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()));
 }
 
-std::optional<std::vector<uint8_t>> DataControlClipboard::read_png() {
+std::optional<std::vector<uint8_t>> DataControlClipboard::read_image() {
     int fds[2] = {-1, -1};
     std::string type;
     auto ran = connection_->run([&] {
@@ -225,12 +225,8 @@ std::optional<std::vector<uint8_t>> DataControlClipboard::read_png() {
     // writes it.
     auto bytes = read_all(fds[0], kReadLimit);
     close(fds[0]);
-    if (!bytes || type == "image/png") return bytes;
-    auto decoded = image::decode_image(*bytes);
-    if (!decoded) return std::nullopt;
-    auto png = image::encode_image(decoded->image, false);
-    if (!png) return std::nullopt;
-    return std::move(*png);
+    // As the owner encoded it: whether it decodes is the caller's to find out.
+    return bytes;
 }
 
 }  // namespace kelpmoor_lib::platform::wayland

@@ -19,8 +19,8 @@ class DataControlClipboard final : public clipboard::Clipboard {
 
     clipboard::Result set_png(std::vector<uint8_t> png, uint32_t width, uint32_t height) override;
     clipboard::Result set_text(std::string text) override;
-    // image/png, else the first other image type our decoders read, as PNG. Worker threads.
-    std::optional<std::vector<uint8_t>> read_png() override;
+    // image/png, else the first other image type our decoders read, as it came. Worker threads.
+    std::optional<std::vector<uint8_t>> read_image() override;
 
     struct State;
 

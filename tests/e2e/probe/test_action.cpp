@@ -66,7 +66,7 @@ class TimedClipboard final : public clipboard::Clipboard {
     clipboard::Result set_text(std::string text) override {
         return inner_.set_text(std::move(text));
     }
-    std::optional<std::vector<uint8_t>> read_png() override { return inner_.read_png(); }
+    std::optional<std::vector<uint8_t>> read_image() override { return inner_.read_image(); }
 
   private:
     clipboard::Clipboard& inner_;

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_window_host.hpp"
+#include "windows/windows.hpp"
+
+namespace {
+
+using namespace kelpmoor_lib;
+
+// Two deliveries at the same moment: the second asks for the window just after the first made
+// it. Each opener takes or makes its window in one step, so both succeed on one window.
+TEST(Openers, ASecondOpenerMeanwhileTakesTheWindowTheFirstMade) {
+    struct Case {
+        const char* label;
+        windows::Result (*open)(platform::WindowHost&);
+    };
+    const Case cases[] = {
+        {"editor", [](platform::WindowHost& h) { return windows::open_editor_window(h, false); }},
+        {"thumbnail",
+         [](platform::WindowHost& h) {
+             return windows::open_thumbnail_window(h, {0, 0, 800, 600}, 1.5);
+         }},
+        {"settings",
+         [](platform::WindowHost& h) { return windows::open_settings_window(h, std::nullopt); }},
+        {"welcome", [](platform::WindowHost& h) { return windows::open_welcome_window(h); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        kelpmoor_test::Journal journal;
+        kelpmoor_test::FakeWindowHost host(journal);
+        windows::Result second;
+        bool raced = false;
+        host.after_lookup = [&](const std::string& label) {
+            if (raced || label != c.label) return;
+            raced = true;
+            second = c.open(host);
+        };
+        const auto first = c.open(host);
+        EXPECT_TRUE(first) << first.error();
+        EXPECT_TRUE(second) << second.error();
+        EXPECT_EQ(host.window_labels(), std::vector<std::string>{c.label});
+    }
+}
+
+// The settings window opened on a tab: a new one gets the tab in its address, an open one the
+// event; an event that cannot be sent is the opener's error.
+TEST(Openers, TheSettingsTabGoesByAddressOrByEventAndItsFailureIsReturned) {
+    kelpmoor_test::Journal journal;
+    kelpmoor_test::FakeWindowHost host(journal);
+    ASSERT_TRUE(windows::open_settings_window(host, "updates"));
+    EXPECT_EQ(host.window("settings")->options.query, "tab=updates");
+    EXPECT_TRUE(host.events().empty());
+
+    ASSERT_TRUE(windows::open_settings_window(host, "updates"));
+    ASSERT_EQ(host.events().size(), 1u);
+    EXPECT_EQ(host.events()[0].payload, "\"updates\"");
+
+    host.fail("emit", "the main loop has ended");
+    const auto failed = windows::open_settings_window(host, "updates");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "the main loop has ended");
+}
+
+}  // namespace
