@@ -268,8 +268,7 @@ TEST(FinishCapture, FailedSaveStillDeliversEverythingElse) {
         // The folder is named, so the user knows which setting to change.
         std::string expected =
             "Speichern fehlgeschlagen: " + (folder / "not-a-folder").string() + ": Not a directory";
-        if (c.window_fails) expected += "
-window editor could not be created";
+        if (c.window_fails) expected += "\nwindow editor could not be created";
         EXPECT_EQ(result.error(), expected);
         EXPECT_EQ(story(p), c.story);
         EXPECT_TRUE(p.shots.current_info());

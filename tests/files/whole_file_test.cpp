@@ -92,7 +92,9 @@ TEST(ReadFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
         SCOPED_TRACE(with_writer ? "a writer that never ends" : "no writer");
         // A writer that holds the pipe open and sends a little: the reader would wait for more.
         const int writer = with_writer ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
-        if (with_writer) ASSERT_EQ(::write(writer, "KELP", 4), 4);
+        if (with_writer) {
+            ASSERT_EQ(::write(writer, "KELP", 4), 4);
+        }
         auto read = std::async(std::launch::async, [&] { return read_file(fifo, limits); });
         // Only a fault waits this long; then the reader is let go so the test can end.
         if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {

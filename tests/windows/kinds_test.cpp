@@ -77,7 +77,9 @@ TEST(WindowKinds, OnlyWindowsThatKeepTheirPageHideOnClose) {
     for (auto kind : kAllKinds) {
         const auto label = window_label(kind, 3);
         EXPECT_EQ(hides_on_close(label), keeps.contains(kind)) << label;
-        if (label_number(label, kind)) EXPECT_FALSE(hides_on_close(label)) << label;
+        if (label_number(label, kind)) {
+            EXPECT_FALSE(hides_on_close(label)) << label;
+        }
     }
 }
 
