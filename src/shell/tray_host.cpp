@@ -55,8 +55,9 @@ void quiet_indicator_init(QuietIndicator*) {}
 // at once, and each answer comes back from one of GIO's task threads. When the watcher's answer
 // comes first (under load, or with those threads busy), the library makes its watcher proxy
 // on the bus connection it does not have yet: GIO refuses the null connection with a critical
-// warning, the item never registers and the tray icon never shows. That call takes the session
-// bus here, the one the library asked for; every other call goes through unchanged.
+// warning, the item never registers and the tray icon never shows. This definition takes the
+// place of GIO's in the whole process (the program's own symbols come first) and hands every
+// call on to it; that one call gets the session bus, the bus the library asked for.
 extern "C" void g_dbus_proxy_new(GDBusConnection* connection, GDBusProxyFlags flags,
                                  GDBusInterfaceInfo* info, const gchar* name,
                                  const gchar* object_path, const gchar* interface_name,
