@@ -154,6 +154,14 @@ struct TestApp {
     kelpmoor_lib::config::BuildConfig config{};
 };
 
+// Runs the application until its checks (started by its setup) end it.
+void build_and_run(shell::Builder& builder, const TestApp& test_app, std::thread& checks) {
+    auto app = builder.build(test_app.config, test_app.assets.table());
+    ASSERT_TRUE(app.has_value()) << app.error();
+    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
+    checks.join();
+}
+
 // GTK's critical warnings on this thread (the main loop's), counted.
 std::atomic<int> gtk_criticals{0};
 void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
@@ -186,10 +194,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
         });
         return {};
     });
-    auto app = builder.build(test_app.config, test_app.assets.table());
-    ASSERT_TRUE(app.has_value()) << app.error();
-    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
-    checks.join();
+    build_and_run(builder, test_app, checks);
     EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
     EXPECT_EQ(gtk_criticals, 0);  // a refreshed menu replaces the old one cleanly
 }
@@ -228,10 +233,7 @@ TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
         });
         return {};
     });
-    auto app = builder.build(test_app.config, test_app.assets.table());
-    ASSERT_TRUE(app.has_value()) << app.error();
-    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
-    checks.join();
+    build_and_run(builder, test_app, checks);
     EXPECT_EQ(plugs, 0);
 }
 
@@ -319,10 +321,7 @@ TEST(TrayHost, AWatcherGetsTheItemWhileGioTaskThreadsAreBusy) {
         });
         return {};
     });
-    auto app = builder.build(test_app.config, test_app.assets.table());
-    ASSERT_TRUE(app.has_value()) << app.error();
-    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
-    checks.join();
+    build_and_run(builder, test_app, checks);
     EXPECT_NE(registered.find("/org/ayatana/NotificationItem/org_tovrin_test_main"),
               std::string::npos)
         << "registered: " << registered;
