@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the native sources' layering: every module (a folder of src/) includes only its own
 headers and those of the modules its CMakeLists.txt declares as DEPS, the modules' DEPS form
-no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/.
+no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/,
+Wayland's client library and protocol code only in src/platform/wayland/ (a module of its own
+inside platform/, which only the composition root may use).
 Prints one "file:line: reason" per breach and exits 1 when there is any."""
 
 import re
@@ -16,7 +18,17 @@ CONFINED = [
     (re.compile(r"^(gtk|gdk|webkit2|webkit|JavaScriptCore|jsc|libayatana-appindicator)/"),
      "shell", "GTK and WebKit"),
     (re.compile(r"^(xcb|X11)/"), "platform", "XCB and Xlib"),
+    (re.compile(r"^wayland-|-client-protocol\.h$"), "platform/wayland",
+     "Wayland"),
 ]
+# Modules in a folder of another module's folder, named by their path below src/.
+NESTED = ["platform/wayland"]
+
+
+def module_of(rel_parts):
+    """The module a path below src/ (or an include name) belongs to."""
+    joined = "/".join(rel_parts[:2])
+    return joined if joined in NESTED else rel_parts[0]
 KEYWORDS = {"SOURCES", "DEPS", "PKG", "PUBLIC_PKG", "GTK"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -35,8 +47,11 @@ def cmake_calls(text, name):
 def read_modules():
     """target name -> folder, folder -> declared module folders."""
     owner, declared = {}, {}
-    for cmake in sorted(SRC.glob("*/CMakeLists.txt")):
-        folder = cmake.parent.name
+    cmakes = sorted(SRC.glob("*/CMakeLists.txt")) + [SRC / n / "CMakeLists.txt" for n in NESTED]
+    for cmake in cmakes:
+        if not cmake.exists():
+            continue
+        folder = cmake.parent.relative_to(SRC).as_posix()
         declared.setdefault(folder, set())
         for args in cmake_calls(cmake.read_text(), "km_module"):
             owner["km_" + args[0]] = folder
@@ -80,22 +95,22 @@ def find_cycle(deps):
 def main():
     deps = read_modules()
     breaches = []
-    modules = {p.name for p in SRC.iterdir() if p.is_dir()}
+    modules = {p.name for p in SRC.iterdir() if p.is_dir()} | set(NESTED)
     for path in sorted(SRC.rglob("*")):
         if path.suffix not in (".cpp", ".hpp", ".h") or path.parent == SRC:
             continue
         rel = path.relative_to(ROOT)
-        module = path.relative_to(SRC).parts[0]
+        module = module_of(path.relative_to(SRC).parts)
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
             quote, name = match.groups()
-            first = name.split("/")[0]
+            first = module_of(name.split("/"))
             if quote == '"' and "/" in name and first in modules:
                 if first != module and first not in deps.get(module, set()):
                     breaches.append(f"{rel}:{number}: {module} includes {name} but does not "
-                                    f"declare km_{first} in its DEPS")
+                                    f"declare km_{first.replace('/', '_')} in its DEPS")
                 continue
             for pattern, home, what in CONFINED:
                 if pattern.match(name) and module != home:

@@ -1,16 +1,20 @@
 // Turns config/ (build configuration, permission sets, the one capability) into C++ constants.
-// The capability is resolved here, once: the sorted wire names of every granted shell command.
+// The capability is resolved here, once: the sorted wire names of every granted shell command,
+// and the windows it covers, from the table of window kinds.
 // A release public key given here (the build's TOVRIN_UPDATE_PUBKEY) takes the place of the
 // file's and is checked the same way.
 //   node tools/gen-config.mjs <config dir> <out.cpp> [pubkey]
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import { grantPatterns, readWindowKinds } from "./window-kinds.mjs";
 
 const [dir, outFile, pubkey] = process.argv.slice(2);
 const read = async (name) => JSON.parse(await readFile(join(dir, name), "utf8"));
 const conf = await read("tovrin.conf.json");
 const permissions = await read("permissions.json");
 const capability = await read("capabilities/default.json");
+// The capability grants every window kind of config/windows.json, named there once.
+capability.windows = grantPatterns(await readWindowKinds(dir));
 
 const csp = conf.security.csp;
 if (csp.length !== 119) throw new Error(`policy must be 119 characters, is ${csp.length}`);

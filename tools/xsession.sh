@@ -32,6 +32,9 @@ Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp "${without[@]}" 
 pids+=($!)
 read -r -t 20 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
+# An X11 session: a compositor of the caller's own desktop is not this session's.
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 
 # A private bus; dbus-daemon prints its address and PID.
 dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$tmp/bus.addr" 4>"$tmp/bus.pid" \

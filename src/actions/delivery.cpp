@@ -31,8 +31,9 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
     const bool as_png =
         settings.saveFormat == settings::SaveFormat::Png || !output::prefers_jpeg(*image);
     if (!unchanged || !as_png) return output::save_capture(image, scale, settings);
-    auto path = files::save_image_file(files::save_folder(settings.saveFolder), png, "png");
-    if (!path) return std::unexpected(SaveError::io(path.error()));
+    const auto folder = files::save_folder(settings.saveFolder);
+    auto path = files::save_image_file(folder, png, "png");
+    if (!path) return std::unexpected(SaveError::io(path.error(), folder));
     return std::move(*path);
 }
 

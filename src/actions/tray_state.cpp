@@ -16,12 +16,15 @@ tray::MenuState menu_state(const Program& program) {
 
 std::expected<void, std::string> create_tray(const Program& program,
                                              const settings::Hotkeys& hotkeys) {
-    return tray::create_tray(program.host, hotkeys, menu_state(program), program.find_tray_hosts);
+    return tray::create_tray(program.host, program.hotkeys.working(hotkeys), menu_state(program),
+                             program.find_tray_hosts);
 }
 
 std::expected<void, std::string> refresh_tray(const Program& program,
                                               const settings::Hotkeys& hotkeys) {
-    return tray::refresh_tray_menu(program.host, hotkeys, menu_state(program));
+    // A hotkey the desktop refused is shown nowhere as if it worked.
+    return tray::refresh_tray_menu(program.host, program.hotkeys.working(hotkeys),
+                                   menu_state(program));
 }
 
 std::expected<void, std::string> refresh_tray(const Program& program) {

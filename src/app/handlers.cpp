@@ -1,6 +1,7 @@
 #include "app/handlers.hpp"
 
 #include "actions/selection.hpp"
+#include "app/command_line.hpp"
 #include "app/quit.hpp"
 #include "logging/log.hpp"
 #include "updater/restart.hpp"
@@ -22,7 +23,7 @@ void handle_run_event(const shell::App& app, const RunningProgram* running,
             // After an installation the restart keeps a way back to the previous program.
             if (running && event.code == platform::kRestartCode)
                 if (auto installed = running->program.updates.installed())
-                    updater::restart_into(*installed, app.arguments());
+                    updater::restart_into(*installed, restart_arguments(app.arguments()));
             return;
     }
 }

@@ -1,6 +1,13 @@
 #include "app/run.hpp"
 
+#include <cstdio>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "actions/session.hpp"
+#include "app/command_line.hpp"
 #include "app/context.hpp"
 #include "app/handlers.hpp"
 #include "app/paths.hpp"
@@ -8,6 +15,7 @@
 #include "app/services.hpp"
 #include "app/setup.hpp"
 #include "commands/dispatch.hpp"
+#include "instance/bus.hpp"
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "ocr/thread_limit.hpp"
@@ -24,6 +32,20 @@ std::expected<void, std::string> init_logging(const shell::App& app) {
     return {};
 }
 
+// Requests that came before the program record existed: this start's own action first, then
+// those of later starts, served once the setup is done.
+struct Arrivals {
+    RunningProgram* running = nullptr;
+    std::vector<instance::Request> waiting;
+    std::optional<std::string> no_bus;  // logged once logging is up
+};
+
+// Prints what the command line asked to be printed; the exit status.
+int print_usage(const Usage& usage) {
+    std::fputs(usage.text.c_str(), usage.status == 0 ? stdout : stderr);
+    return usage.status;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, RunHooks hooks) {
@@ -33,12 +55,35 @@ int run(int argc, char** argv, RunHooks hooks) {
     // While this is the only thread (setenv races with any other thread's getenv).
     ocr::set_omp_thread_limit();
     updater::take_start_report();
-    std::optional<std::filesystem::path> startup_file;
-    if (argc > 1) startup_file = argv[1];
+    std::error_code no_cwd;
+    const auto given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+    const auto asked = read_command_line(std::span<const char* const>(argv + (argc > 0), given),
+                                         std::filesystem::current_path(no_cwd));
+    if (!asked) return print_usage(asked.error());
 
-    // Made by the setup step, which runs first in the main loop: every handler below is called
-    // only from that loop, and the pages, the tray and the windows exist only after it.
-    RunningProgram* running = nullptr;
+    auto context = create_app_context();
+    // Before GTK and the web context: a later start only hands its request over and ends.
+    // Every handler below is called only from the main loop, and the program record exists
+    // only after the setup step, which runs first in it.
+    auto& arrivals = *new Arrivals();  // the receiver keeps it for the life of the process
+    const auto claimed = instance::claim(instance::bus_names(context.config->identifier), *asked,
+                                         [&arrivals](instance::Request request) {
+                                             if (arrivals.running)
+                                                 serve_request(arrivals.running->program, request);
+                                             else
+                                                 arrivals.waiting.push_back(std::move(request));
+                                         });
+    if (std::holds_alternative<instance::Handed>(claimed)) return 0;
+    if (const auto* refused = std::get_if<instance::Refused>(&claimed)) {
+        std::fprintf(stderr, "tovrin: %s\n", refused->text.c_str());
+        return 1;
+    }
+    if (const auto* alone = std::get_if<instance::NoBus>(&claimed)) arrivals.no_bus = alone->text;
+
+    std::optional<std::filesystem::path> startup_file;
+    if (const auto* image = std::get_if<instance::OpenImage>(&*asked)) startup_file = image->path;
+    if (std::holds_alternative<instance::RunAction>(*asked)) arrivals.waiting.push_back(*asked);
+
     const ServiceOptions options{
         .wrap_clipboard = std::move(hooks.wrap_clipboard),
         .update = {std::move(hooks.update_facility), hooks.update_first_delay, hooks.update_period},
@@ -54,16 +99,21 @@ int run(int argc, char** argv, RunHooks hooks) {
         .manage<QuitState>()
         .manage<updater::Updates>();
 
+    auto& running = arrivals.running;
     builder.on_menu_event([&running](const shell::App&, std::string_view id) {
         if (running) menu::handle_menu_event(running->program, id);
     });
     builder
-        .setup([&running, &options, startup_file, after = std::move(hooks.after_setup)](
+        .setup([&arrivals, &options, startup_file, after = std::move(hooks.after_setup)](
                    const shell::App& app) -> std::expected<void, std::string> {
+            if (arrivals.no_bus)
+                KM_LOG_WARN("kelpmoor_lib", "Sitzungsbus nicht erreichbar: {}", *arrivals.no_bus);
             auto made = setup_app(app, options, startup_file);
             if (!made) return std::unexpected(made.error());
-            running = *made;
-            if (after) after(running->program);
+            arrivals.running = *made;
+            if (after) after(arrivals.running->program);
+            for (const auto& request : std::exchange(arrivals.waiting, {}))
+                serve_request(arrivals.running->program, request);
             return {};
         })
         .on_window_event([&running](const shell::Window& window, const shell::WindowEvent& event) {
@@ -76,7 +126,6 @@ int run(int argc, char** argv, RunHooks hooks) {
                     commands::dispatch(running->program, std::move(request), std::move(responder));
             });
 
-    auto context = create_app_context();
     auto app = builder.build(*context.config, *context.assets);
     if (!app) {
         // The build may fail before the logging plugin ran; the record must still be seen.

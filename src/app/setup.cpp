@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions/capture_actions.hpp"
+#include "actions/runner.hpp"
 #include "actions/tray_state.hpp"
 #include "app/update_checker.hpp"
 #include "logging/log.hpp"
@@ -47,6 +48,15 @@ void open_startup_file(const actions::Program& program, std::filesystem::path pa
 
 }  // namespace
 
+void serve_request(const actions::Program& program, const instance::Request& request) {
+    if (const auto* image = std::get_if<instance::OpenImage>(&request))
+        open_startup_file(program, image->path);
+    else if (const auto* run = std::get_if<instance::RunAction>(&request))
+        actions::dispatch_action(program, run->action);
+    else
+        actions::dispatch_action(program, action::Action::Settings);
+}
+
 std::expected<RunningProgram*, std::string> setup_app(
     const shell::App& app, const ServiceOptions& options,
     const std::optional<std::filesystem::path>& startup_file) {
@@ -76,8 +86,13 @@ std::expected<RunningProgram*, std::string> setup_app(
     if (auto spawned = spawn_update_checker(program, running.update); !spawned)
         return std::unexpected(spawned.error());
 
-    for (const auto& failure : program.hotkeys.register_hotkeys(hotkeys))
-        KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+    const auto refused = program.hotkeys.register_hotkeys(hotkeys);
+    for (const auto& failure : refused) KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", failure);
+    // The tray was built before the registration: it must not offer what was refused.
+    if (!refused.empty()) {
+        if (auto menu = actions::refresh_tray(program, hotkeys); !menu)
+            KM_LOG_WARN("kelpmoor_lib::tray", "Menü nicht aktualisiert: {}", menu.error());
+    }
 
     // The setup is done: an installation's restart is complete, and its leftovers go.
     updater::report_started();

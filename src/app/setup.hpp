@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/services.hpp"
+#include "instance/request.hpp"
 #include "shell/app.hpp"
 
 namespace kelpmoor_lib {
@@ -16,5 +17,9 @@ namespace kelpmoor_lib {
 std::expected<RunningProgram*, std::string> setup_app(
     const shell::App& app, const ServiceOptions& options,
     const std::optional<std::filesystem::path>& startup_file);
+
+// Does what a start asked of the running program: an image opens as the start-up file does,
+// an action runs, and nothing opens the settings window. Main thread, after the setup.
+void serve_request(const actions::Program& program, const instance::Request& request);
 
 }  // namespace kelpmoor_lib

@@ -5,10 +5,12 @@
 #include "actions/tray_state.hpp"
 #include "app/services.hpp"
 #include "config/build_config.hpp"
+#include "logging/log.hpp"
 #include "modules/module_file.hpp"
 #include "modules/net_module.hpp"
 #include "threads/threads.hpp"
 #include "updater/background.hpp"
+#include "updater/system_updates.hpp"
 
 namespace kelpmoor_lib {
 
@@ -31,6 +33,10 @@ updater::FacilityOptions facility_options(const shell::App& app, const UpdateOve
 
 std::expected<void, std::string> spawn_update_checker(const actions::Program& program,
                                                       const UpdateOverrides& overrides) {
+    if (updater::updates_by_system(program.update)) {
+        KM_LOG_INFO("kelpmoor_lib::updater", "Updates kommen über die Paketverwaltung des Systems");
+        return {};
+    }
     const auto first = overrides.first_delay.value_or(updater::kFirstDelay);
     const auto period = overrides.period.value_or(updater::kPeriod);
     // The record is never destroyed.

@@ -16,8 +16,8 @@ struct UpdateOverrides;
 // then what a test program overrides.
 updater::FacilityOptions facility_options(const shell::App& app, const UpdateOverrides& overrides);
 
-// Starts the update-check thread, cut off at quit; fails when the system cannot start a
-// thread.
+// Starts the update-check thread, cut off at quit, unless the system's package manager updates
+// this copy; fails when the system cannot start a thread.
 std::expected<void, std::string> spawn_update_checker(const actions::Program& program,
                                                       const UpdateOverrides& overrides);
 

@@ -116,6 +116,7 @@ Outcome do_set_settings(Call& c) {
     return set_settings(c.program, std::move(*sent));
 }
 Outcome do_resume_hotkeys(Call& c) { return resume_hotkeys(c.program); }
+Outcome do_program_status(Call& c) { return program_status(c.program); }
 Outcome do_suspend_hotkeys(Call& c) { return suspend_hotkeys(c.program); }
 Outcome do_screen_access(Call&) { return json_reply("\"granted\""); }
 Outcome do_open_screen_access_settings(Call&) { return null_reply(); }
@@ -151,7 +152,7 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 30> kTable{{
+constexpr std::array<Entry, 31> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
     // Shrinking and encoding a 4K shot takes a worker some 20 ms.
     {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},
@@ -177,6 +178,7 @@ constexpr std::array<Entry, 30> kTable{{
     {"set_settings", do_set_settings, Run::Inline},
     {"resume_hotkeys", do_resume_hotkeys, Run::Inline},
     {"suspend_hotkeys", do_suspend_hotkeys, Run::Inline},
+    {"program_status", do_program_status, Run::Inline},
     {"choose_save_folder", nullptr, Run::Deferred, nullptr, do_choose_save_folder},
     {"screen_access", do_screen_access, Run::Task},
     {"open_screen_access_settings", do_open_screen_access_settings, Run::Inline},

@@ -107,6 +107,24 @@ inline constexpr wire::Record<DownloadProgress> kDownloadProgress{
 using DownloadProgressCodec = wire::RecordCodec<kDownloadProgress>;
 
 using TextListCodec = wire::ListCodec<wire::TextCodec>;
+
+// What the page shows about the program on this desktop: the failure texts of the last hotkey
+// registration ("{accelerator}: {reason}"), whether a tray host shows the icon, whether the
+// system's package manager updates this copy, and where captures go while no folder is set.
+struct ProgramStatus {
+    std::vector<std::string> refusedHotkeys;
+    bool trayShown = false;
+    bool updatesBySystem = false;
+    std::filesystem::path defaultSaveFolder;
+};
+inline constexpr wire::Field<ProgramStatus> kProgramStatusFields[] = {
+    wire::field<&ProgramStatus::refusedHotkeys, TextListCodec>("refusedHotkeys"),
+    wire::field<&ProgramStatus::trayShown>("trayShown"),
+    wire::field<&ProgramStatus::updatesBySystem>("updatesBySystem"),
+    wire::field<&ProgramStatus::defaultSaveFolder>("defaultSaveFolder")};
+inline constexpr wire::Record<ProgramStatus> kProgramStatus{"ProgramStatus", kProgramStatusFields,
+                                                            wire::Missing::Required};
+using ProgramStatusCodec = wire::RecordCodec<kProgramStatus>;
 using PathsCodec = wire::ListCodec<wire::PathCodec>;
 
 // ---- read ----

@@ -4,6 +4,7 @@
 #include "commands/records.hpp"
 #include "logging/log.hpp"
 #include "updater/background.hpp"
+#include "updater/system_updates.hpp"
 
 namespace kelpmoor_lib::commands {
 namespace {
@@ -18,6 +19,8 @@ Outcome available_update(const actions::Program& program) {
 }
 
 Outcome check_for_update(const actions::Program& program) {
+    if (updater::updates_by_system(program.update))
+        return rejected(std::string(updater::kUpdatesBySystem));
     auto outcome = updater::run_update_check(program.update, program.updates,
                                              [&] { actions::refresh_update_menu(program); });
     if (!outcome) return rejected(std::move(outcome.error()));
@@ -28,6 +31,8 @@ Outcome check_for_update(const actions::Program& program) {
 }
 
 std::optional<Outcome> install_update(const actions::Program& program) {
+    if (updater::updates_by_system(program.update))
+        return rejected(std::string(updater::kUpdatesBySystem));
     auto record = program.updates.pending_update();
     if (!record) return rejected("Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
     auto outcome = program.updates.install_once(

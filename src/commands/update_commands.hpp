@@ -1,5 +1,6 @@
 #pragma once
-// The bodies of available_update, check_for_update and install_update.
+// The bodies of available_update, check_for_update and install_update. A copy whose updates
+// come with the system's package manager checks and installs nothing: both are refused.
 
 #include <optional>
 

@@ -43,6 +43,9 @@ struct HotkeyBinding {
 // The settings' hotkeys as bindings, in registration order.
 std::vector<HotkeyBinding> bindings_of(const settings::Hotkeys& hotkeys);
 
+// The record with the hotkeys of these actions unset: what the program really answers to.
+settings::Hotkeys without(const settings::Hotkeys& hotkeys, std::span<const action::Action> gone);
+
 // What registering answers when no key grabber could be opened: one "{accelerator}: {reason}"
 // per set accelerator, in order.
 std::vector<std::string> failures_without_grabber(std::span<const HotkeyBinding> bindings,
@@ -70,12 +73,16 @@ class HotkeyRegistry {
     // hotkeys while a page records one.
     bool suspended() const { return suspended_; }
 
+    // The actions whose accelerator the last register_hotkeys could not bind, in order.
+    const std::vector<action::Action>& refused() const { return refused_; }
+
   private:
     void release_all();
 
     platform::KeyGrabber& grabber_;
     RunAction run_action_;
     bool suspended_ = false;
+    std::vector<action::Action> refused_;
 };
 
 }  // namespace kelpmoor_lib::hotkeys

@@ -1,5 +1,6 @@
 #include "hotkeys/hotkeys.hpp"
 
+#include "hotkeys/shortcut_requests.hpp"
 #include "logging/log.hpp"
 
 namespace kelpmoor_lib::hotkeys {
@@ -13,10 +14,47 @@ Hotkeys::Hotkeys(Grabber grabber, std::function<void(action::Action)> run_action
     registry_ = std::make_unique<HotkeyRegistry>(*grabber_, std::move(run_action));
 }
 
+Hotkeys::Hotkeys(platform::GlobalShortcuts& shortcuts,
+                 std::function<void(action::Action)> run_action)
+    : shortcuts_(&shortcuts), run_action_(std::move(run_action)) {}
+
 std::vector<std::string> Hotkeys::register_hotkeys(const settings::Hotkeys& hotkeys) {
+    if (shortcuts_) {
+        auto requests = shortcut_requests(hotkeys);
+        // The same shortcuts again (a page that reloaded): a new binding would only have the
+        // desktop ask its user once more.
+        if (requests == bound_) return {};
+        bound_ = requests;
+        shortcuts_->bind(std::move(requests), [run = run_action_](std::string_view id) {
+            if (const auto action = action::parse_action(id)) run(*action);
+        });
+        return {};
+    }
     const auto bindings = bindings_of(hotkeys);
-    if (!registry_) return failures_without_grabber(bindings, unavailable_);
-    return registry_->register_hotkeys(bindings);
+    std::vector<std::string> texts;
+    std::vector<action::Action> actions;
+    if (registry_) {
+        texts = registry_->register_hotkeys(bindings);
+        actions = registry_->refused();
+    } else {
+        texts = failures_without_grabber(bindings, unavailable_);
+        for (const HotkeyBinding& binding : bindings)
+            if (binding.accelerator) actions.push_back(binding.action);
+    }
+    std::lock_guard lock(mutex_);
+    refused_texts_ = texts;
+    refused_actions_ = std::move(actions);
+    return texts;
+}
+
+std::vector<std::string> Hotkeys::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_texts_;
+}
+
+settings::Hotkeys Hotkeys::working(const settings::Hotkeys& hotkeys) const {
+    std::lock_guard lock(mutex_);
+    return without(hotkeys, refused_actions_);
 }
 
 void Hotkeys::resume_if_suspended(const settings::Hotkeys& hotkeys) {
@@ -27,6 +65,8 @@ void Hotkeys::resume_if_suspended(const settings::Hotkeys& hotkeys) {
 }
 
 void Hotkeys::suspend() {
+    // The desktop's shortcuts stay: they are its keys, and binding them again would have it ask
+    // its user again.
     if (registry_) registry_->unregister_hotkeys();
 }
 

@@ -72,8 +72,11 @@ void* open_file(const std::filesystem::path& file, std::string& error) {
     return handle;
 }
 
-// The loader opens a file only, so the bytes go into an anonymous one first. It maps what it
-// loads; the mapping keeps the memory file, whose descriptor closes on return.
+// The loader opens a file only, so the bytes go into an anonymous one first, opened under its
+// descriptor's name. The loader knows a module by that name: were the descriptor closed, the
+// next module's memory file would get the same number and the loader would hand back the
+// module it already holds under it. So the descriptor stays open as long as the module, which
+// is never closed.
 void* open_embedded(const std::filesystem::path& file, std::span<const char> bytes,
                     std::string& error) {
     const auto name = file.stem().string();
@@ -91,13 +94,19 @@ void* open_embedded(const std::filesystem::path& file, std::span<const char> byt
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    return open_file("/proc/self/fd/" + std::to_string(fd.get()), error);
+    void* handle = open_file("/proc/self/fd/" + std::to_string(fd.get()), error);
+    if (handle != nullptr) (void)fd.release();
+    return handle;
 }
 
 }  // namespace
 
 void log_module_failure(const std::string& text) {
     KM_LOG_ERROR("kelpmoor_lib::modules", "{}", text);
+}
+
+std::string module_failure_text(const std::filesystem::path& file) {
+    return "Programmteil " + file.filename().string() + " konnte nicht geladen werden";
 }
 
 std::filesystem::path program_module(const char* name) {

@@ -29,6 +29,9 @@ std::expected<void*, std::string> module_symbol(const std::filesystem::path& fil
 // Logs why what a module makes cannot be had (the loader's text, say). Any thread.
 void log_module_failure(const std::string& text);
 
+// What the user is told when a module cannot be had (the loader's text goes to the log only).
+std::string module_failure_text(const std::filesystem::path& file);
+
 // Build tag a module's factory is given: a module of another build refuses to make anything.
 inline constexpr const char* kModuleBuild = KM_MODULE_BUILD;
 

@@ -12,27 +12,28 @@ class ModuleHttpClient final : public updater::HttpClient {
         : client_(std::move(file), kMakeHttpClient, "HTTP client") {}
 
     std::expected<void, std::string> ready() const override {
-        if (!client()) return std::unexpected(client_.error());
+        auto c = client();
+        if (!c) return std::unexpected(std::move(c.error()));
         return {};
     }
 
     std::expected<updater::HttpResponse, updater::HttpFailure> fetch(
         const updater::HttpOptions& options, const updater::ChunkSink& sink,
         bool refuse_status) const override {
-        const auto* c = client();
-        if (!c) return std::unexpected(updater::HttpFailure{client_.error()});
-        return c->fetch(options, sink, refuse_status);
+        auto c = client();
+        if (!c) return std::unexpected(updater::HttpFailure{std::move(c.error())});
+        return (*c)->fetch(options, sink, refuse_status);
     }
 
     std::expected<updater::WebAddress, std::string> parse_web_address(
         std::string_view text) const override {
-        const auto* c = client();
-        if (!c) return std::unexpected(client_.error());
-        return c->parse_web_address(text);
+        auto c = client();
+        if (!c) return std::unexpected(std::move(c.error()));
+        return (*c)->parse_web_address(text);
     }
 
   private:
-    const updater::HttpClient* client() const {
+    std::expected<updater::HttpClient*, std::string> client() const {
         return client_.get(
             [](void* factory) { return reinterpret_cast<MakeHttpClient*>(factory)(kModuleBuild); });
     }

@@ -16,15 +16,15 @@ class ModuleTextEngine final : public ocr::TextEngine {
         : engine_(std::move(file), kMakeTextEngine, "engine"), languages_(std::move(languages)) {}
 
     std::size_t parallelism() const override {
-        const auto* e = engine();
-        return e ? e->parallelism() : 1;
+        const auto e = engine();
+        return e ? (*e)->parallelism() : 1;
     }
 
     void warm_up() override {
         if (auto started = threads::start(
                 "ocr-load",
                 [this] {
-                    if (auto* e = engine()) e->warm_up();
+                    if (auto e = engine()) (*e)->warm_up();
                 },
                 threads::AtQuit::CutOff);
             !started)
@@ -32,20 +32,20 @@ class ModuleTextEngine final : public ocr::TextEngine {
     }
 
     std::expected<void, ocr::OcrError> ready() override {
-        auto* e = engine();
-        if (!e) return std::unexpected(ocr::OcrError{engine_.error()});
-        return e->ready();
+        auto e = engine();
+        if (!e) return std::unexpected(ocr::OcrError{std::move(e.error())});
+        return (*e)->ready();
     }
 
     std::expected<ocr::BandLines, ocr::OcrError> recognize(
         const std::vector<ocr::GreyImage>& bands) override {
-        auto* e = engine();
-        if (!e) return std::unexpected(ocr::OcrError{engine_.error()});
-        return e->recognize(bands);
+        auto e = engine();
+        if (!e) return std::unexpected(ocr::OcrError{std::move(e.error())});
+        return (*e)->recognize(bands);
     }
 
   private:
-    ocr::TextEngine* engine() const {
+    std::expected<ocr::TextEngine*, std::string> engine() const {
         return engine_.get([this](void* factory) {
             return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages_);
         });
@@ -62,10 +62,10 @@ class ModuleQrReader final : public ocr::QrReader {
 
     std::expected<std::vector<std::string>, ocr::OcrError> read(
         const ocr::GreyImage& grey) override {
-        auto* reader = reader_.get(
+        auto reader = reader_.get(
             [](void* factory) { return reinterpret_cast<MakeQrReader*>(factory)(kModuleBuild); });
-        if (!reader) return std::unexpected(ocr::OcrError{reader_.error()});
-        return reader->read(grey);
+        if (!reader) return std::unexpected(ocr::OcrError{std::move(reader.error())});
+        return (*reader)->read(grey);
     }
 
   private:

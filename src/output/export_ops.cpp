@@ -126,9 +126,9 @@ std::expected<std::filesystem::path, SaveError> save_capture(const image::Shared
     const bool jpeg = settings.saveFormat == settings::SaveFormat::Auto && prefers_jpeg(**ready);
     auto bytes = image::encode_image(*ready, jpeg);
     if (!bytes) return std::unexpected(SaveError::image(bytes.error()));
-    auto path = files::save_image_file(files::save_folder(settings.saveFolder), *bytes,
-                                       jpeg ? "jpg" : "png");
-    if (!path) return std::unexpected(SaveError::io(path.error()));
+    const auto folder = files::save_folder(settings.saveFolder);
+    auto path = files::save_image_file(folder, *bytes, jpeg ? "jpg" : "png");
+    if (!path) return std::unexpected(SaveError::io(path.error(), folder));
     return std::move(*path);
 }
 
@@ -141,7 +141,7 @@ std::expected<void, SaveError> save_capture_as(const image::SharedImage& image, 
     auto bytes = image::encode_image(*ready, jpeg);
     if (!bytes) return std::unexpected(SaveError::image(bytes.error()));
     if (auto written = files::save_image_as(target, *bytes); !written)
-        return std::unexpected(SaveError::io(written.error()));
+        return std::unexpected(SaveError::io(written.error(), target.parent_path()));
     return {};
 }
 

@@ -3,6 +3,7 @@
 // failure that stopped the encoding, or the clipboard's own text of a failed write. display_text()
 // is what a user sees, diagnostic() is for developers only.
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -23,6 +24,11 @@ struct SaveError {
 
     static SaveError io(std::string message) { return {Io{std::move(message)}}; }
     static SaveError io(const std::error_code& code) { return {Io{code.message()}}; }
+    // A failed call on a file in `folder`: the folder is named before the system's text, so the
+    // user sees which folder refused ("/media/usb: Read-only file system").
+    static SaveError io(const std::error_code& code, const std::filesystem::path& folder) {
+        return {Io{folder.string() + ": " + code.message()}};
+    }
     static SaveError image(image::ImageError error) { return {error}; }
     static SaveError clipboard(std::string message) { return {Clipboard{std::move(message)}}; }
 };

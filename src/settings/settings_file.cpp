@@ -65,6 +65,20 @@ void keep_aside(const std::filesystem::path& path) {
     }
 }
 
+// The file a save writes: a link, or a chain of them, is followed to the file it names, so a
+// settings file kept elsewhere and linked in stays linked. A loop is left to the save to fail on.
+std::filesystem::path written_path(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        auto next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return path;
+}
+
 }  // namespace
 
 ConfigPaths ConfigPaths::for_folder(const std::filesystem::path& config_folder) {
@@ -121,7 +135,8 @@ std::expected<void, std::string> save_settings_file(const std::filesystem::path&
 std::expected<void, std::string> detail::save_settings_file(
     const std::filesystem::path& path, const Settings& s,
     const std::function<void()>& before_rename) {
-    const auto folder = path.parent_path();
+    const auto target = written_path(path);
+    const auto folder = target.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -131,10 +146,10 @@ std::expected<void, std::string> detail::save_settings_file(
     if (!text) return std::unexpected(std::move(text.error()));
 
     files::ReplaceOptions options;
-    options.temp_name = path.filename().replace_extension("json.tmp").string();
+    options.temp_name = target.filename().replace_extension("json.tmp").string();
     options.before_rename = before_rename;
     const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-    if (auto saved = files::replace_file(path, {data, text->size()}, options); !saved)
+    if (auto saved = files::replace_file(target, {data, text->size()}, options); !saved)
         return std::unexpected(os_error(saved.error().value()));
     return {};
 }

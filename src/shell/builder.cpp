@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "shell/core.hpp"
+#include "shell/display_backend.hpp"
 #include "shell/gl_warning.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/window_icon.hpp"
@@ -152,14 +153,16 @@ std::expected<App, std::string> Builder::build(const config::BuildConfig& config
     core.assets = assets;
     read_command_line(core);
 
-    gdk_set_allowed_backends("x11");
+    const auto backends = allowed_backends(session_environment());
+    if (backends) gdk_set_allowed_backends(std::string(*backends).c_str());
     // Without acceleration nothing draws with GL in this process, yet GDK's probe for it loads
     // the software GL driver and its thread pool. A value of the user's own stands.
     if (acceleration_policy() == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER &&
         g_setenv("GDK_GL", "disable", FALSE) && g_strcmp0(g_getenv("GDK_GL"), "disable") == 0)
         detail::drop_gl_disabled_warning();
     if (!gtk_init_check(nullptr, nullptr))
-        return std::unexpected(std::string("cannot open the X11 display"));
+        return std::unexpected(std::string(backends == "wayland" ? "cannot open the Wayland display"
+                                                                 : "cannot open the X11 display"));
     detail::set_default_window_icon(assets);
     detail::start_main_queue();
     // Taken from here on, not only once the loop runs: a quit signal during the slow start

@@ -79,9 +79,10 @@ std::expected<Checker, UpdateError> Checker::obtain(FacilityOptions options) {
 
 std::expected<std::optional<UpdateRecord>, UpdateError> Checker::check() const {
     const HttpClient& client = *options_.http;
-    // A client that cannot be had fails the check as its first request would.
+    // A client that cannot be had (its part of the program did not load) is no network
+    // failure: the check says what is missing.
     if (auto ready = client.ready(); !ready)
-        return std::unexpected(fail(ErrorKind::HttpClient, std::move(ready.error())));
+        return std::unexpected(fail(ErrorKind::ClientUnavailable, std::move(ready.error())));
     std::optional<UpdateError> remembered;
     std::optional<ParsedManifest> release;
     for (const auto& endpoint : options_.endpoints) {

@@ -49,8 +49,8 @@ class HttpClient {
   public:
     virtual ~HttpClient() = default;
 
-    // Whether requests can be made at all; otherwise the failure each would give (the module's
-    // loader text). Blocks while the client is made. Any thread.
+    // Whether requests can be made at all; otherwise the failure each would give (the German
+    // text of a module that did not load). Blocks while the client is made. Any thread.
     virtual std::expected<void, std::string> ready() const = 0;
     // The transfer's failure. When refuse_status is set, a status outside 200-299 ends the
     // transfer before any of its body is read, with that status as the result. Any thread.

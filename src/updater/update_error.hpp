@@ -24,7 +24,8 @@ enum class ErrorKind {
     InvalidInstaller,
     File,
     ManifestTooLarge,
-    Restart,  // the new program did not start; the previous one runs again
+    Restart,            // the new program did not start; the previous one runs again
+    ClientUnavailable,  // the HTTP client could not be had (German text: which part is missing)
 };
 
 struct UpdateError {

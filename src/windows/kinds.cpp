@@ -1,7 +1,7 @@
 #include "windows/kinds.hpp"
 
-#include <array>
 #include <charconv>
+#include <iterator>
 
 namespace kelpmoor_lib::windows {
 namespace {
@@ -77,28 +77,55 @@ WindowOptions pin() {
     return o;
 }
 
-struct Kind {
+struct KindRow {
     WindowKind kind;
     std::string_view label;  // numbered kinds: the prefix
     bool numbered;
     bool hides_on_close;
-    WindowOptions (*options)();  // none: no opener creates it
     std::string_view query_key;
 };
 
-constexpr std::array<Kind, 9> kKinds{{
-    {WindowKind::Editor, "editor", false, true, editor, ""},
-    {WindowKind::Overlay, "overlay-", true, false, overlay, ""},
-    {WindowKind::Pin, "pin-", true, false, pin, ""},
-    {WindowKind::Thumbnail, "thumbnail", false, false, thumbnail, ""},
-    {WindowKind::Settings, "settings", false, true, settings, "tab"},
-    {WindowKind::Welcome, "welcome", false, false, welcome, ""},
-    {WindowKind::RecordingFrame, "recording-frame", false, false, recording_frame, ""},
-    {WindowKind::RecordingBar, "recording-bar", false, false, recording_bar, ""},
-    {WindowKind::Permission, "permission", false, true, nullptr, ""},
-}};
+// The rows are spelled once, in config/windows.json, which the page reads too.
+constexpr KindRow kKindRows[] = {
+#include "window_kinds_rows.inc"
+};
 
-const Kind& entry(WindowKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+constexpr bool rows_in_enum_order() {
+    for (std::size_t i = 0; i < std::size(kKindRows); ++i) {
+        if (static_cast<std::size_t>(kKindRows[i].kind) != i) return false;
+    }
+    return std::size(kKindRows) == static_cast<std::size_t>(WindowKind::Permission) + 1;
+}
+static_assert(rows_in_enum_order(), "config/windows.json lists every WindowKind in enum order");
+
+using MakeOptions = WindowOptions (*)();
+
+// None: no opener creates it.
+MakeOptions options_of(WindowKind kind) {
+    switch (kind) {
+        case WindowKind::Editor:
+            return editor;
+        case WindowKind::Overlay:
+            return overlay;
+        case WindowKind::Pin:
+            return pin;
+        case WindowKind::Thumbnail:
+            return thumbnail;
+        case WindowKind::Settings:
+            return settings;
+        case WindowKind::Welcome:
+            return welcome;
+        case WindowKind::RecordingFrame:
+            return recording_frame;
+        case WindowKind::RecordingBar:
+            return recording_bar;
+        case WindowKind::Permission:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+const KindRow& entry(WindowKind kind) { return kKindRows[static_cast<std::size_t>(kind)]; }
 
 std::optional<uint32_t> number_after(std::string_view label, std::string_view prefix) {
     if (!label.starts_with(prefix)) return std::nullopt;
@@ -115,20 +142,20 @@ std::optional<uint32_t> number_after(std::string_view label, std::string_view pr
 }  // namespace
 
 std::string window_label(WindowKind kind, uint32_t n) {
-    const Kind& k = entry(kind);
+    const KindRow& k = entry(kind);
     if (!k.numbered) return std::string(k.label);
     return std::string(k.label) + std::to_string(n);
 }
 
 std::optional<WindowKind> kind_of(std::string_view label) {
-    for (const Kind& k : kKinds) {
+    for (const KindRow& k : kKindRows) {
         if (k.numbered ? number_after(label, k.label).has_value() : label == k.label) return k.kind;
     }
     return std::nullopt;
 }
 
 std::optional<uint32_t> label_number(std::string_view label, WindowKind kind) {
-    const Kind& k = entry(kind);
+    const KindRow& k = entry(kind);
     if (!k.numbered) return std::nullopt;
     return number_after(label, k.label);
 }
@@ -139,8 +166,8 @@ bool hides_on_close(std::string_view label) {
 }
 
 platform::WindowOptions window_options(WindowKind kind, uint32_t n) {
-    const Kind& k = entry(kind);
-    auto o = k.options ? k.options() : WindowOptions{};
+    const auto make = options_of(kind);
+    auto o = make ? make() : WindowOptions{};
     o.label = window_label(kind, n);
     return o;
 }

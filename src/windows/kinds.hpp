@@ -1,6 +1,7 @@
 #pragma once
-// The program's kinds of window: the one table that spells their labels, says which of them
-// hide instead of closing, what each is made with and which query its page reads.
+// The program's kinds of window: their labels, which of them hide instead of closing and which
+// query its page reads come from config/windows.json (the page and the capability read it too);
+// what each is made with is said here.
 
 #include <cstdint>
 #include <optional>

@@ -268,7 +268,9 @@ TEST(FinishCapture, FailedSaveStillDeliversWhatWasCopied) {
         const auto result =
             actions::finish_capture(p.program, flat_image(4, 4), 1.0, Source::Area, {});
         ASSERT_FALSE(result) << c.name;
-        EXPECT_TRUE(result.error().starts_with("Speichern fehlgeschlagen: ")) << result.error();
+        // The folder is named, so the user knows which setting to change.
+        EXPECT_EQ(result.error(), "Speichern fehlgeschlagen: " +
+                                      (folder / "not-a-folder").string() + ": Not a directory");
         EXPECT_EQ(story(p), c.story) << c.name;
         EXPECT_EQ(p.shots.current_info().has_value(), !c.clipboard_fails) << c.name;
         EXPECT_EQ(p.shots.info(1).has_value(), !c.clipboard_fails) << c.name;

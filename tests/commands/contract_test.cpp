@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "actions/recording_control.hpp"
 #include "actions/session.hpp"
@@ -183,7 +187,49 @@ void set_up_settings(FakeProgram& p, const json& given, const fs::path& dir) {
     }
     // A folder where the temporary file would go: the save fails with the system's text.
     if (given.value("unwritable", false)) fs::create_directory(dir / "settings.json.tmp");
+    // The start registered the stored hotkeys; what it refused is remembered.
+    if (given.value("started", false)) (void)p.hotkeys.register_hotkeys(p.store.get().hotkeys);
+    for (const auto& folder : given.value("folders", json::array()))
+        fs::create_directories(dir / folder.get<std::string>());
 }
+
+// The desktop around the program: a tray host, an update key, the home folder.
+void set_up_system(FakeProgram& p, const json& given) {
+    p.tray_hosts.status_notifier_watcher = given.value("trayHost", false);
+    p.program.update.pubkey = given.value("updateKey", "");
+}
+
+// HOME and XDG_CONFIG_HOME for the case (a "home" folder under ${dir} holding the listed
+// folders), restored afterwards; untouched when the case names no home.
+class HomeFolder {
+  public:
+    HomeFolder(const json& given, const fs::path& dir) {
+        if (!given.contains("home")) return;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        const auto home = dir / "home";
+        fs::create_directories(home);
+        for (const auto& folder : given["home"])
+            fs::create_directories(home / folder.get<std::string>());
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+    ~HomeFolder() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // The recording slot: "prepared" (a small area of display 1), or {"runningFor": ms}, started
 // that long before the call on the fake frame source. Its ticker is not run.
@@ -419,6 +465,8 @@ void replay_case(const json& raw_case) {
     set_up_desktop(p);
     set_up_shots(p, given);
     set_up_settings(p, given, dir.path());
+    set_up_system(p, given);
+    const HomeFolder home(given, dir.path());
     const StopsRecording stops{p};
     set_up_recording(p, given, dir.path());
     if (::testing::Test::HasFatalFailure()) return;

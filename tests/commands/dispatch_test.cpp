@@ -328,12 +328,12 @@ TEST_F(Dispatch, SettingsRoundTripWithTheLiveStartAtLogin) {
     ASSERT_EQ(p.host.tray_menus().size(), 1u);
     EXPECT_FALSE(p.autostart.enabled);
 
-    // A tray that cannot be rebuilt stops before the registration; the save stays.
+    // A tray that cannot be rebuilt rejects after the registration; the save stays.
     got["hotkeys"]["area"] = nullptr;
     p.host.fail("set_tray_menu", "Menü nicht gesetzt");
     args = nlohmann::json{{"settings", got}}.dump();
     EXPECT_EQ(rejection(call_json("set_settings", args)), "Menü nicht gesetzt");
-    EXPECT_EQ(registrations().size(), 1u);
+    EXPECT_EQ(registrations().size(), 2u);
     EXPECT_FALSE(p.store.get().hotkeys.area.has_value());
     p.host.succeed("set_tray_menu");
     got["hotkeys"]["area"] = "CmdOrCtrl+Shift+9";
@@ -441,7 +441,9 @@ TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {
     EXPECT_EQ(p.runner.queued(), 0u);  // nothing queued on the pool
     EXPECT_EQ(p.host.picker_titles(), (std::vector<std::string>(2, "Ordner für Bildschirmfotos")));
 
-    p.host.answer_folder(std::filesystem::path("/home/anna/a\xff"));
+    const auto not_utf8 = dir / "a\xff";
+    std::filesystem::create_directory(not_utf8);
+    p.host.answer_folder(not_utf8);
     EXPECT_EQ(rejection(first), "JSON error: path contains invalid UTF-8 characters");
     p.host.answer_folder(std::nullopt);
     EXPECT_EQ(second.body(), "null");
@@ -449,7 +451,9 @@ TEST_F(Dispatch, TheFolderPickerIsAnsweredWhenItClosesWithNoWorkerWaiting) {
     EXPECT_FALSE(p.store.get().saveFolder.has_value());
 }
 
-TEST_F(Dispatch, AFailedStartAtLoginSwitchSavesNothing) {
+// The record is saved before start at login is switched: a switch that fails is told, and the
+// saved hotkeys are the registered ones all the same.
+TEST_F(Dispatch, AFailedStartAtLoginSwitchIsToldAfterTheSaveAndTheHotkeys) {
     p.autostart.error = "Autostart-Eintrag nicht geschrieben";
     auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
     sent["launchAtLogin"] = true;
@@ -457,9 +461,38 @@ TEST_F(Dispatch, AFailedStartAtLoginSwitchSavesNothing) {
     sent["hotkeys"]["area"] = "Control+Shift+9";
     EXPECT_EQ(rejection(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump())),
               "Autostart-Eintrag nicht geschrieben");
-    EXPECT_EQ(p.store.get().saveFormat, km::settings::SaveFormat::Auto);
-    EXPECT_TRUE(registrations().empty());
-    EXPECT_TRUE(p.host.tray_menus().empty());
+    EXPECT_EQ(p.store.get().saveFormat, km::settings::SaveFormat::Png);
+    ASSERT_EQ(registrations().size(), 1u);
+    EXPECT_TRUE(registrations()[0][1].same_keys(chord("Control+Shift+9")));
+    EXPECT_EQ(p.host.tray_menus().size(), 1u);
+    EXPECT_FALSE(p.autostart.enabled);
+}
+
+// A hotkey the desktop refused, at start or after a change, is offered by no tray item until a
+// registration binds it; the others keep their accelerators.
+TEST_F(Dispatch, TheTrayOffersNoHotkeyThatWasRefused) {
+    const auto accelerator_of = [&](std::string_view id) {
+        const auto menu = p.host.tray_menus().back();
+        const auto item = std::ranges::find(menu, id, &km::platform::MenuItem::id);
+        return item == menu.end() ? std::nullopt : item->accelerator;
+    };
+    p.grabber->hold_elsewhere(chord("Control+Shift+9"));
+    auto sent = nlohmann::json::parse(call_json("get_settings", "{}").body());
+    sent["hotkeys"]["area"] = "Control+Shift+9";
+    ASSERT_NE(call_json("set_settings", nlohmann::json{{"settings", sent}}.dump()).body(), "[]");
+    EXPECT_FALSE(accelerator_of("capture-area").has_value());
+    EXPECT_TRUE(accelerator_of("capture-fullscreen").has_value());
+    const auto status = nlohmann::json::parse(call_json("program_status", "{}").body());
+    EXPECT_EQ(status["refusedHotkeys"],
+              nlohmann::json::array(
+                  {"Control+Shift+9: Das Kürzel ist schon von einem anderen Programm belegt"}));
+
+    // The other program let go: resuming binds it, and the tray shows it again.
+    p.grabber->release_elsewhere();
+    EXPECT_EQ(call_json("resume_hotkeys", "{}").body(), "[]");
+    EXPECT_TRUE(accelerator_of("capture-area").has_value());
+    EXPECT_EQ(nlohmann::json::parse(call_json("program_status", "{}").body())["refusedHotkeys"],
+              nlohmann::json::array());
 }
 
 TEST_F(Dispatch, AnEditorThatCannotStayOnTopKeepsTheSaveButNotTheNewHotkeys) {

@@ -75,15 +75,15 @@ e2e_saving_home() {  # <folder name> [member...]
   e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
 }
 
-# Starts a stand-in program in the background and waits up to 30 s (a python3 fake takes seconds to
-# start on a loaded machine) for the file it writes once it is ready; e2e_cleanup stops it. <name>
-# says what did not start.
+# Starts a stand-in program in the background and waits up to E2E_READY_SECONDS (30 s: a python3
+# fake takes seconds to start on a loaded machine) for the file it writes once it is ready;
+# e2e_cleanup stops it. <name> says what did not start.
 e2e_background() {  # <name> <ready file> <command> [args...]
   local name=$1 ready=$2
   shift 2
   "$@" &
   E2E_FAKES+=($!)
-  for _ in $(seq 600); do
+  for _ in $(seq $((${E2E_READY_SECONDS:-30} * 20))); do
     [ -f "$ready" ] && return 0
     e2e_check_alive
     sleep 0.05
@@ -107,6 +107,8 @@ e2e_cleanup() {
   for pid in "${E2E_FAKES[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill -KILL "$E2E_PID" 2>/dev/null
+    # Gone before the next test starts one: it would still own the program's name on the bus.
+    wait "$E2E_PID" 2>/dev/null
   fi
   local critical=0
   if e2e_gtk_criticals >&2; then

@@ -40,6 +40,7 @@ class FakeKeyGrabber : public KeyGrabber {
 
     // Test set-up.
     void hold_elsewhere(const KeyChord& chord) { held_elsewhere_.push_back(chord); }
+    void release_elsewhere() { held_elsewhere_.clear(); }
     void remove_key(uint32_t keysym) { missing_keys_.push_back(keysym); }
     void fail_release(std::string text) { release_error_ = std::move(text); }
 

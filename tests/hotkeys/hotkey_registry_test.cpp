@@ -55,6 +55,21 @@ TEST_F(Registry, ReportsEachFailureWithItsTextAndBindsTheRest) {
     EXPECT_EQ(grabber.grab_count(), 5u);
     grabber.press(chord("Control+Shift+1"));
     EXPECT_THAT(ran, ElementsAre("capture-fullscreen"));  // the first binding keeps it
+    using action::Action;
+    EXPECT_THAT(registry.refused(),
+                ElementsAre(Action::CaptureArea, Action::CaptureRepeatArea,
+                            Action::CaptureAnyWindow, Action::CaptureActiveWindow));
+    // What the program answers to: the refused ones unset, the rest as set.
+    auto record = settings::default_hotkeys();
+    record.repeatArea = "Control+";
+    const auto working = hotkeys::without(record, registry.refused());
+    EXPECT_FALSE(working.area.has_value());
+    EXPECT_FALSE(working.repeatArea.has_value());
+    EXPECT_EQ(working.fullscreen, record.fullscreen);
+    EXPECT_EQ(working.t3Area, record.t3Area);
+
+    registry.register_hotkeys(default_bindings());
+    EXPECT_THAT(registry.refused(), IsEmpty());
 }
 
 TEST(NoGrabber, EachSetHotkeyFailsWithItsAcceleratorAndTheReason) {

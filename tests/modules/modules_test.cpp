@@ -1,7 +1,8 @@
 // The modules opened as the program opens them: the OpenMP runtime comes only with the text
 // module and then runs under the program's thread limit, the engine reads text and the QR
 // reader codes before it, and a missing module file gives failures instead of engines, sinks
-// and requests. (Requests through the net module: tests/updater/updater_https_test.cpp.)
+// and requests, and is tried again later. (Requests through the net module:
+// tests/updater/updater_https_test.cpp.)
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fakes/temp_folder.hpp"
 #include "modules/module_file.hpp"
 #include "modules/net_module.hpp"
 #include "modules/recording_module.hpp"
@@ -17,6 +19,7 @@
 #include "ocr/recognize.hpp"
 #include "ocr/thread_limit.hpp"
 #include "updater/facility.hpp"
+#include "updater/update_error.hpp"
 
 namespace {
 
@@ -89,14 +92,15 @@ TEST(Modules, AMissingModuleFileMakesNothing) {
     EXPECT_EQ(sink(kelpmoor_lib::files::UniqueFd()), nullptr);
 }
 
-// Whatever asks the client first, it is the loader's text that comes back, as the updater's
-// HTTP client failure.
-TEST(Modules, WithoutTheNetModuleEveryRequestFailsWithTheLoadersText) {
+// Whatever asks the client first, the user is told which part of the program is missing: the
+// check's and the installation's texts say so, and neither speaks of the network.
+TEST(Modules, WithoutTheNetModuleEveryRequestSaysWhatIsMissing) {
     const auto file = kDir / "missing" / modules::kNetModule;
     auto http = modules::make_module_http_client(file);
+    const std::string missing = "Programmteil tovrin-net.so konnte nicht geladen werden";
     const auto loader = http->ready();
     ASSERT_FALSE(loader);
-    EXPECT_NE(loader.error().find(file.string()), std::string::npos) << loader.error();
+    EXPECT_EQ(loader.error(), missing);
 
     updater::FacilityOptions options;
     options.endpoints = {"https://127.0.0.1:1/latest.json"};
@@ -107,25 +111,28 @@ TEST(Modules, WithoutTheNetModuleEveryRequestFailsWithTheLoadersText) {
     record.download_url.text = "https://127.0.0.1:1/tovrin";
     record.executable = options.executable;
 
-    struct Case {
-        const char* call;
-        std::optional<updater::UpdateError> failure;
-    };
-    const auto failure = [](auto outcome) -> std::optional<updater::UpdateError> {
-        if (outcome) return std::nullopt;
-        return outcome.error();
-    };
-    const Case cases[] = {
-        {"check", failure(updater::Checker::obtain(options)->check())},
-        {"install", failure(updater::download_and_install(record, options, [](auto, auto) {}))},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(c.failure) << c.call;
-        EXPECT_EQ(c.failure->kind, updater::ErrorKind::HttpClient) << c.call;
-        EXPECT_EQ(c.failure->text, loader.error()) << c.call;
-    }
-    EXPECT_EQ(http->fetch({}, {}, true).error().text, loader.error());
-    EXPECT_EQ(http->parse_web_address("https://h/x").error(), loader.error());
+    auto checked = updater::Checker::obtain(options)->check();
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(updater::update_error_message(checked.error()),
+              "Die Update-Suche ist fehlgeschlagen: " + missing);
+    auto installed = updater::download_and_install(record, options, [](auto, auto) {});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(updater::install_error_message(installed.error()),
+              "Das Update konnte nicht installiert werden: " + missing);
+    EXPECT_EQ(http->fetch({}, {}, true).error().text, missing);
+    EXPECT_EQ(http->parse_web_address("https://h/x").error(), missing);
+}
+
+// A module that could not be opened once (its file missing, no descriptor free) is tried again
+// by the next call that needs it.
+TEST(Modules, AModuleThatFailedToOpenIsTriedAgain) {
+    kelpmoor_test::TempFolder folder;
+    auto http = modules::make_module_http_client(folder / modules::kNetModule);
+    ASSERT_FALSE(http->ready());
+    std::filesystem::copy_file(kDir / modules::kNetModule, folder / modules::kNetModule);
+    const auto again = http->ready();
+    EXPECT_TRUE(again) << again.error();
+    EXPECT_TRUE(http->parse_web_address("https://h/x"));
 }
 
 TEST(Modules, TheRecordingModuleMakesASink) {

@@ -127,7 +127,9 @@ TEST(SaveCaptureAs, ReplacesExactlyThatFileAndNeverMakesItsFolder) {
 
     auto missing = km::output::save_capture_as(solid(6, 6), 1.0, settings, dir / "nein/a.png");
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(display_text(missing.error()).starts_with("Speichern fehlgeschlagen: "));
+    EXPECT_EQ(
+        display_text(missing.error()),
+        "Speichern fehlgeschlagen: " + (dir / "nein").string() + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "nein"));
 }
 

@@ -219,6 +219,41 @@ TEST(SaveSettings, FailuresReturnTheErrorAndLeaveTheFile) {
     }
 }
 
+// A settings file kept elsewhere (a dotfiles folder) and linked in stays linked: the save
+// writes the link's target, through a temp file beside that target.
+TEST(SaveSettings, ALinkedFileIsWrittenThroughItsTarget) {
+    struct Case {
+        const char* name;
+        const char* link;  // the link's text, relative to the configuration folder
+    };
+    for (const Case& c : {Case{"absolute target", ""}, Case{"relative target", "../dots/"},
+                          Case{"link to a link", "chain"}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const auto dots = tmp.path() / "dots";
+        const auto conf = tmp.path() / "conf";
+        std::filesystem::create_directories(dots);
+        std::filesystem::create_directories(conf);
+        const auto target = dots / "settings.json";
+        write_file(target, "old bytes");
+        const auto link = conf / "settings.json";
+        if (std::string_view(c.link) == "chain") {
+            std::filesystem::create_symlink(target, conf / "middle.json");
+            std::filesystem::create_symlink("middle.json", link);
+        } else if (std::string_view(c.link).empty()) {
+            std::filesystem::create_symlink(target, link);
+        } else {
+            std::filesystem::create_symlink(std::string(c.link) + "settings.json", link);
+        }
+
+        ASSERT_TRUE(save_settings_file(link, marked("new")).has_value());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(file_text(target), file_form(marked("new")));
+        EXPECT_FALSE(std::filesystem::exists(dots / "settings.json.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(conf / "settings.json.tmp"));
+    }
+}
+
 TEST(SaveSettings, ACrashBeforeTheRenameLeavesTheOldFile) {
     TempFolder tmp;
     const auto path = tmp.path() / "settings.json";

@@ -515,6 +515,7 @@ TEST_F(Install, TheCommandEmitsProgressAndRestartsOnlyAfterSuccess) {
     kelpmoor_test::FakeProgram p;
     p.program.update = options(base());
     p.program.update.ca_file = (kState / "ca.pem").string();
+    p.program.update.executable = target_;  // a folder it may write: it updates itself
 
     auto none = kelpmoor_lib::commands::install_update(p.program);
     ASSERT_TRUE(none && !*none);
@@ -548,6 +549,7 @@ TEST_F(Install, ASecondInstallMeanwhileGetsTheRunningOnesOutcome) {
     const auto file = serve("new", payload);
     kelpmoor_test::FakeProgram p;
     p.program.update = options(base());
+    p.program.update.executable = target_;
     p.updates.set_pending_update(record("/held/" + file, sign(file, "--version 0.4.1")));
 
     std::optional<std::optional<kelpmoor_lib::commands::Outcome>> first;

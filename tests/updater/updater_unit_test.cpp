@@ -20,6 +20,7 @@
 #include "updater/restart.hpp"
 #include "updater/rfc3339.hpp"
 #include "updater/semver.hpp"
+#include "updater/system_updates.hpp"
 #include "updater/update_error.hpp"
 
 namespace {
@@ -196,6 +197,34 @@ TEST(Checker, ObtainingFailsWithoutARequestForEachMissingPiece) {
 
 // The client sets libcurl up with its first use, on whichever thread that is, while other
 // threads run: only a libcurl whose global set-up is thread-safe allows that.
+// Which copies leave updates to the system's package manager: no key, or a file the copy
+// cannot (or must not) replace itself.
+TEST(SystemUpdates, OnlyAKeyedCopyInAFolderItMayWriteUpdatesItself) {
+    kelpmoor_test::TempFolder tmp;
+    struct Case {
+        const char* name;
+        std::string pubkey;
+        std::filesystem::path executable;
+        bool by_system;
+    };
+    const std::string key = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
+    const Case cases[] = {
+        {"no key", "", tmp / "tovrin", true},
+        {"a key, in a folder of its own", key, tmp / "tovrin", false},
+        {"a key, the path unknown (the checker names that)", key, "", false},
+        {"a package's file", key, "/usr/bin/tovrin", true},
+        {"a package's library folder", key, "/usr/lib/tovrin/tovrin", true},
+        {"reached through dots", key, "/usr/local/../bin/tovrin", true},
+        {"a folder that is gone", key, tmp / "weg" / "tovrin", true},
+    };
+    for (const Case& c : cases) {
+        FacilityOptions options;
+        options.pubkey = c.pubkey;
+        options.executable = c.executable;
+        EXPECT_EQ(updates_by_system(options), c.by_system) << c.name;
+    }
+}
+
 TEST(CurlHttp, TheLinkedLibcurlSetsItselfUpThreadSafely) {
     const auto* info = curl_version_info(CURLVERSION_NOW);
     ASSERT_NE(info, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace kelpmoor_lib::windows;
@@ -36,40 +38,54 @@ TEST(WindowKinds, ANumberedLabelReadsOnlyAPlainUnsignedNumber) {
     EXPECT_EQ(label_number("editor", WindowKind::Editor), std::nullopt);
 }
 
-TEST(WindowKinds, EveryLabelNamesItsKindAndOnlyThreeHideOnClose) {
-    struct Case {
-        std::string label;
-        std::optional<WindowKind> kind;
-        bool hides;
-    };
-    const Case cases[] = {
-        {"editor", WindowKind::Editor, true},
-        {"settings", WindowKind::Settings, true},
-        {"permission", WindowKind::Permission, true},
-        {"overlay-12", WindowKind::Overlay, false},
-        {"pin-3", WindowKind::Pin, false},
-        {"thumbnail", WindowKind::Thumbnail, false},
-        {"welcome", WindowKind::Welcome, false},
-        {"recording-frame", WindowKind::RecordingFrame, false},
-        {"recording-bar", WindowKind::RecordingBar, false},
-        // Whole labels, case-sensitive; a numbered prefix alone names nothing.
-        {"Editor", std::nullopt, false},
-        {"settings ", std::nullopt, false},
-        {"overlay-", std::nullopt, false},
-        {"editor-1", std::nullopt, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(kind_of(c.label), c.kind) << c.label;
-        EXPECT_EQ(hides_on_close(c.label), c.hides) << c.label;
+constexpr WindowKind kAllKinds[] = {
+    WindowKind::Editor,         WindowKind::Overlay,      WindowKind::Pin,
+    WindowKind::Thumbnail,      WindowKind::Settings,     WindowKind::Welcome,
+    WindowKind::RecordingFrame, WindowKind::RecordingBar, WindowKind::Permission,
+};
+
+// Every label the program makes reads back as the kind and number it was made for, so no label
+// is taken twice and no prefix swallows another kind's label.
+TEST(WindowKinds, EveryMadeLabelReadsBackAsItsKind) {
+    for (auto kind : kAllKinds) {
+        for (uint32_t n : {0u, 7u, 4294967295u}) {
+            const auto label = window_label(kind, n);
+            EXPECT_EQ(kind_of(label), kind) << label;
+            const auto number = label_number(label, kind);
+            EXPECT_EQ(number.value_or(n), n) << label;
+            // A plain kind's label carries no number.
+            EXPECT_EQ(number.has_value(), label != window_label(kind, n + 1)) << label;
+        }
+    }
+}
+
+// Whole labels, case-sensitive; a numbered prefix alone or a number on a plain label names
+// nothing, and only a window the program knows can hide.
+TEST(WindowKinds, OtherLabelsNameNoKindAndNeverHide) {
+    for (const char* label : {"Editor", "settings ", " settings", "overlay-", "overlay", "pin",
+                              "editor-1", "recording-", "recording-bar-2", ""}) {
+        EXPECT_EQ(kind_of(label), std::nullopt) << label;
+        EXPECT_FALSE(hides_on_close(label)) << label;
+    }
+}
+
+// Closing hides only the windows whose page keeps its state for the next opening; a numbered
+// window is made anew for each display or shot, so closing destroys it.
+TEST(WindowKinds, OnlyWindowsThatKeepTheirPageHideOnClose) {
+    const std::set<WindowKind> keeps = {WindowKind::Editor, WindowKind::Settings,
+                                        WindowKind::Permission};
+    for (auto kind : kAllKinds) {
+        const auto label = window_label(kind, 3);
+        EXPECT_EQ(hides_on_close(label), keeps.contains(kind)) << label;
+        if (label_number(label, kind)) EXPECT_FALSE(hides_on_close(label)) << label;
     }
 }
 
 TEST(WindowKinds, LabelsAndOptionsAgree) {
     EXPECT_EQ(window_label(WindowKind::Overlay, 42), "overlay-42");
     EXPECT_EQ(window_label(WindowKind::Editor, 42), "editor");  // plain kinds take no number
-    for (auto kind : {WindowKind::Editor, WindowKind::Overlay, WindowKind::Pin,
-                      WindowKind::Thumbnail, WindowKind::Settings, WindowKind::Welcome,
-                      WindowKind::RecordingFrame, WindowKind::RecordingBar}) {
+    for (auto kind : kAllKinds) {
+        if (kind == WindowKind::Permission) continue;  // no opener makes it
         const auto options = window_options(kind, 5);
         EXPECT_EQ(options.label, window_label(kind, 5));
         EXPECT_EQ(kind_of(options.label), kind) << options.label;

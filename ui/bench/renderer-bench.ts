@@ -172,7 +172,7 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
   const h = image.naturalHeight;
   const base = newDocument(w, h, scale);
   const surface = newCanvas(w, h);
-  const ui: RenderUi = { editingId: null, selectedId: "r1", marquee: null };
+  const ui: RenderUi = { editingId: null, selectedId: "r1", selection: null };
   const input = (doc: EditorDocument, withUi = true): RenderInput => ({
     doc,
     image,
@@ -240,7 +240,7 @@ async function benchFixture(name: string, scale: number, rows: Row[]): Promise<v
         : m,
     ),
   });
-  const dragUi: RenderUi = { editingId: null, selectedId: "f0", marquee: null };
+  const dragUi: RenderUi = { editingId: null, selectedId: "f0", selection: null };
   const full = time(surface, (i) => renderDocument(surface, { ...input(dragged(i)), ui: dragUi }));
   rows.push({
     fixture: name,

@@ -1,7 +1,7 @@
 // Runs the renderer benchmark page in headless Chromium and prints ms per render.
 //   node bench/run-bench.mjs [path to chromium]
 import { build } from "esbuild";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -9,7 +9,11 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const screens = resolve(here, "../../../shared/fixtures/screens");
+// The shared fixtures sit beside the repository, or one level further up from a worktree.
+const screens = [
+  resolve(here, "../../../shared/fixtures/screens"),
+  resolve(here, "../../../../shared/fixtures/screens"),
+].find((dir) => existsSync(dir));
 const executablePath = process.argv[2] ?? "/usr/bin/chromium";
 
 const bundle = await build({
@@ -32,13 +36,14 @@ const server = createServer((req, res) => {
   } else if (url === "/bench.js") {
     res.writeHead(200, { "content-type": "text/javascript" }).end(script);
   } else if (/^\/fixtures\/[\w.-]+\.png$/.test(url)) {
+    let bytes;
     try {
-      res
-        .writeHead(200, { "content-type": "image/png" })
-        .end(readFileSync(join(screens, url.slice(10))));
+      bytes = readFileSync(join(screens ?? "", url.slice(10)));
     } catch {
-      res.writeHead(404).end();
+      bytes = null;
     }
+    if (bytes === null) res.writeHead(404).end();
+    else res.writeHead(200, { "content-type": "image/png" }).end(bytes);
   } else {
     res.writeHead(404).end();
   }

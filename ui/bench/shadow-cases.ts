@@ -6,9 +6,9 @@
 import type { FreehandMark, Mark, Point, RectMark } from "../src/editor/model/types";
 import { moveMark } from "../src/editor/model/geometry";
 import { browserHost } from "../src/editor/render/host";
-import { drawFreehand, drawMarkPlainly } from "../src/editor/render/marks";
 import { renderMark } from "../src/editor/render/renderer";
 import { createShadowCache, createStrokeLayer } from "../src/editor/render/shadow";
+import { drawFreehand, drawMarkPlainly } from "../tests/plain-marks";
 
 export interface ShadowRow {
   readonly fixture: string;

@@ -92,7 +92,7 @@ async function dragFrames(name: string, scale: number, rows: FrameRow[]): Promis
     doc: dragged(i),
     image,
     viewScale: 1 / scale,
-    ui: { editingId: null, selectedId: "f0", marquee: null },
+    ui: { editingId: null, selectedId: "f0", selection: null },
   });
   const full = await paced((i) => renderDocument(ctx, input(i)));
   rows.push({

@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 export const contractRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../contract");
 // Stands for ${dir}: the page never touches it, so any fixed folder will do.
 export const fakeDir = "/tmp/tovrin-contract";
+const updatesBySystem = "Tovrin wird über die Paketverwaltung des Systems aktualisiert.";
 
 export interface ContractRequest {
   command: string;
@@ -38,7 +39,12 @@ export interface ContractGiven {
   autostart?: boolean;
   refused?: Record<string, string>;
   unwritable?: boolean;
+  started?: boolean;
   folder?: string | null;
+  folders?: string[];
+  trayHost?: boolean;
+  updateKey?: string;
+  home?: string[];
   overlay?: unknown;
   recording?: "prepared" | { runningFor: number };
 }
@@ -393,6 +399,15 @@ export class FakeBackend {
   refused: Record<string, string> = {};
   unwritable = false;
   folder: string | null = null;
+  // A picked folder the model cannot judge (a fixture's path that may not exist): the fixtures
+  // answer whether it is refused.
+  private folderUnknown = false;
+  // What program_status tells: the last registration's failures, the tray host, the update
+  // road and the folder used while none is set.
+  refusedHotkeys: string[] = [];
+  trayShown = true;
+  updatesBySystem = false;
+  defaultSaveFolder = "/home/anna/Schreibtisch";
   // Every record set_settings received, in order; each registration's set hotkeys.
   readonly saved: SettingsRecord[] = [];
   readonly registered: Record<string, string>[] = [];
@@ -435,6 +450,14 @@ export class FakeBackend {
     this.refused = { ...given?.refused };
     this.unwritable = given?.unwritable ?? false;
     this.folder = given?.folder ?? null;
+    const made = (given?.folders ?? []).map((folder) => `${fakeDir}/${folder}`);
+    this.folderUnknown =
+      this.folder !== null && this.folder !== fakeDir && !made.includes(this.folder);
+    this.trayShown = given?.trayHost ?? false;
+    this.updatesBySystem = given?.updateKey === undefined;
+    const home = `${fakeDir}/home`;
+    this.defaultSaveFolder = given?.home?.includes("Desktop") ? `${home}/Desktop` : home;
+    this.refusedHotkeys = given?.started ? this.failures(this.settings) : [];
     this.update = given?.update ?? null;
     const recording = given?.recording;
     this.recordingElapsed =
@@ -465,13 +488,17 @@ export class FakeBackend {
     return this.handle(request);
   }
 
+  private failures(record: SettingsRecord): string[] {
+    return Object.values(setHotkeys(record))
+      .filter((accelerator) => accelerator in this.refused)
+      .map((accelerator) => `${accelerator}: ${this.refused[accelerator]}`);
+  }
+
   private registerHotkeys(record: SettingsRecord): FakeReply {
     this.suspended = false;
     this.registered.push(setHotkeys(record));
-    const failures = Object.values(setHotkeys(record))
-      .filter((accelerator) => accelerator in this.refused)
-      .map((accelerator) => `${accelerator}: ${this.refused[accelerator]}`);
-    return json(JSON.stringify(failures));
+    this.refusedHotkeys = this.failures(record);
+    return json(JSON.stringify(this.refusedHotkeys));
   }
 
   private setSettings(value: unknown): FakeReply | null {
@@ -590,7 +617,16 @@ export class FakeBackend {
       case "resume_hotkeys":
         return this.registerHotkeys(this.settings);
       case "choose_save_folder":
-        return json(JSON.stringify(this.folder));
+        return this.folderUnknown ? null : json(JSON.stringify(this.folder));
+      case "program_status":
+        return json(
+          JSON.stringify({
+            refusedHotkeys: this.refusedHotkeys,
+            trayShown: this.trayShown,
+            updatesBySystem: this.updatesBySystem,
+            defaultSaveFolder: this.defaultSaveFolder,
+          }),
+        );
       case "run_action":
         if (typeof record["id"] !== "string") return null;
         return this.actionRejection === null ? json("null") : reject(this.actionRejection);
@@ -614,10 +650,12 @@ export class FakeBackend {
       case "available_update":
         return json(this.update === null ? "null" : JSON.stringify({ version: this.update }));
       case "check_for_update":
+        if (this.updatesBySystem) return reject(updatesBySystem);
         if ("reject" in this.checkFinds) return reject(this.checkFinds.reject);
         this.update = this.checkFinds.version;
         return json(this.update === null ? "null" : JSON.stringify({ version: this.update }));
       case "install_update":
+        if (this.updatesBySystem) return reject(updatesBySystem);
         if (this.update === null)
           return reject("Es liegt kein Update vor. Bitte zuerst nach Updates suchen.");
         // A successful install never answers; the held call stands for it.

@@ -29,9 +29,27 @@ describe("assertNever", () => {
 
 describe("platformName", () => {
   it.each([
-    [true, "mac"],
-    [false, "windows"],
-  ])("with isMac %s is %s", (mac, name) => {
-    expect(platformName(mac)).toBe(name);
+    [
+      "WebKitGTK",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/16.0 Safari/605.1.15",
+      "linux",
+    ],
+    [
+      "headless Chromium",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/120.0.0.0 Safari/537.36",
+      "linux",
+    ],
+    [
+      "Safari on macOS",
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15",
+      "mac",
+    ],
+    [
+      "Edge on Windows",
+      "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0",
+      "windows",
+    ],
+  ])("%s is %s", (_name, userAgent, name) => {
+    expect(platformName(userAgent)).toBe(name);
   });
 });

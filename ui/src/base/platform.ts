@@ -17,8 +17,13 @@ export function shortcutLabel(text: string, mac: boolean = isMac): string {
   return labels.length === 0 ? text : [...labels, key].join("+");
 }
 
-// The root element's `data-platform`: the stylesheet tells the Mac's toolbar room for the
-// window buttons from every other platform's.
-export function platformName(mac: boolean = isMac): "mac" | "windows" {
-  return mac ? "mac" : "windows";
+export type PlatformName = "mac" | "linux" | "windows";
+
+// The root element's `data-platform`, from the web view's user agent: the stylesheet gives only
+// the Mac's toolbar room for its window buttons. WebKitGTK and Chromium on Linux name X11 or
+// Linux; Android's browsers say Linux too, but no window of ours runs there.
+export function platformName(userAgent: string = navigator.userAgent): PlatformName {
+  if (userAgent.includes("Mac")) return "mac";
+  if (/X11|Linux/u.test(userAgent)) return "linux";
+  return "windows";
 }

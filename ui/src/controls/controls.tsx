@@ -38,29 +38,6 @@ export function IconButton({ tooltip, active, children, ...rest }: IconButtonPro
   );
 }
 
-// A checkbox drawn as a switch by the theme.
-export function Switch({
-  checked,
-  onChange,
-  label,
-  disabled,
-}: {
-  checked: boolean;
-  onChange: (checked: boolean) => void;
-  label: string;
-  disabled?: boolean;
-}) {
-  return (
-    <input
-      type="checkbox"
-      checked={checked}
-      disabled={disabled}
-      aria-label={label}
-      onChange={(event) => onChange(event.currentTarget.checked)}
-    />
-  );
-}
-
 // A key cap, such as a shortcut beside a button label.
 export function Kbd({ children }: { children: ComponentChildren }) {
   return <kbd>{children}</kbd>;

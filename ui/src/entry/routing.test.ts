@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { kinds } from "../../../config/windows.json";
 import { routeView, viewName } from "./routing";
 
 describe("routing by label", () => {
@@ -21,5 +22,13 @@ describe("routing by label", () => {
   ])("%s shows %s with data-view %s", (label, view, name) => {
     expect(routeView(label)).toBe(view);
     expect(viewName(label)).toBe(name);
+  });
+
+  it("gives every window the program makes a view of its own", () => {
+    const made = kinds.map((k) => (k.numbered ? k.label + "4" : k.label));
+    const views = made.map(routeView);
+    expect(new Set(views).size).toBe(kinds.length);
+    // Its view is what the page marks the document with.
+    made.forEach((label, i) => expect(views[i]).toBe(viewName(label)));
   });
 });

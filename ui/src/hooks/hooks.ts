@@ -7,6 +7,7 @@ import {
   fetchShotReduced,
   getSettings,
   onShotReady,
+  queryProgramStatus,
 } from "../ipc/commands";
 import {
   firstLookBound,
@@ -16,7 +17,7 @@ import {
   type EditorShot,
   type LoadedShot,
 } from "./shot-loader";
-import type { Settings, ShotInfo } from "../ipc/types";
+import type { ProgramStatus, Settings, ShotInfo } from "../ipc/types";
 
 // An image element showing the blob, decoded before it is handed back so no view draws a
 // half-loaded image. The caller owns the object URL from then on.
@@ -157,33 +158,44 @@ export function useEditorShot(
   return shot;
 }
 
-// The settings, read at mount and again whenever the window gains focus; null until the
-// first read succeeds.
-export function useSettings(): Settings | null {
-  const [settings, setSettings] = useState<Settings | null>(null);
+// A read of the back end at mount and again whenever the window gains focus; null until the
+// first read succeeds. A late answer never replaces a newer one.
+function useFocusedRead<T>(read: () => Promise<T>): T | null {
+  const [value, setValue] = useState<T | null>(null);
   useEffect(() => {
     let mounted = true;
     let started = 0;
     let shown = 0;
-    const read = () => {
+    const again = () => {
       const ticket = ++started;
-      getSettings().then(
-        (value) => {
+      read().then(
+        (answer) => {
           if (!mounted || ticket < shown) return;
           shown = ticket;
-          setSettings(value);
+          setValue(answer);
         },
         (error: unknown) => console.error(error),
       );
     };
-    read();
-    window.addEventListener("focus", read);
+    again();
+    window.addEventListener("focus", again);
     return () => {
       mounted = false;
-      window.removeEventListener("focus", read);
+      window.removeEventListener("focus", again);
     };
-  }, []);
-  return settings;
+  }, [read]);
+  return value;
+}
+
+// The settings, read at mount and on every focus.
+export function useSettings(): Settings | null {
+  return useFocusedRead(getSettings);
+}
+
+// What the program meets on this desktop (refused hotkeys, tray, update road), read at mount
+// and on every focus.
+export function useProgramStatus(): ProgramStatus | null {
+  return useFocusedRead(queryProgramStatus);
 }
 
 export interface ElementSize {

@@ -4,6 +4,7 @@ export {
   loadShotImage,
   useEditorShot,
   useElementSize,
+  useProgramStatus,
   useSettings,
   useShot,
   type ElementSize,

@@ -9,6 +9,7 @@ import type {
   OverlayDrawState,
   OverlayInfo,
   PatchExport,
+  ProgramStatus,
   RecognitionResult,
   Selection,
   Settings,
@@ -73,6 +74,11 @@ export function resumeHotkeys(): Promise<string[]> {
   return invoke("resume_hotkeys");
 }
 
+export function queryProgramStatus(): Promise<ProgramStatus> {
+  return invoke("program_status");
+}
+
+// Rejects with a German text when the chosen folder cannot be written.
 export function chooseSaveFolder(): Promise<string | null> {
   return invoke("choose_save_folder");
 }

@@ -143,6 +143,7 @@ describe("the fake back end's model agrees with the contract", () => {
       "overlay_info",
       "overlay_ready",
       "pin_shot",
+      "program_status",
       "recording_elapsed",
       "resume_hotkeys",
       "screen_access",
@@ -193,6 +194,7 @@ const drivers: Record<string, { keys: string[]; raw?: true; call: Call }> = {
   suspend_hotkeys: { keys: [], call: () => bindings.suspendHotkeys() },
   resume_hotkeys: { keys: [], call: () => bindings.resumeHotkeys() },
   choose_save_folder: { keys: [], call: () => bindings.chooseSaveFolder() },
+  program_status: { keys: [], call: () => bindings.queryProgramStatus() },
   export_image: {
     keys: ["scale", "target"],
     raw: true,

@@ -93,6 +93,16 @@ export interface UpdateInfo {
   version: string;
 }
 
+// What the program meets on this desktop: the failure texts of the last hotkey registration
+// ("{accelerator}: {reason}"), whether a tray shows its icon, whether the system's package
+// manager updates it, and where captures go while no save folder is set.
+export interface ProgramStatus {
+  refusedHotkeys: string[];
+  trayShown: boolean;
+  updatesBySystem: boolean;
+  defaultSaveFolder: string;
+}
+
 export interface DownloadProgress {
   downloaded: number;
   total: number | null;

@@ -272,6 +272,28 @@ describe("export flows", () => {
     await page.close();
   });
 
+  it("a refused save shows its whole text, folder and all, inside the window", async () => {
+    const text =
+      "Speichern fehlgeschlagen: /media/anna/USB-STICK/Bildschirmfotos/Aufnahmen aus der Besprechung: Read-only file system";
+    answers.export_patches = () => reject(text);
+    fake.current = fake.addShot(screen, 1).id;
+    const { page } = await open(fake, "editor", "", { size: { width: 640, height: 480 } });
+    await page.locator(".canvas").waitFor();
+    await page.keyboard.press("Control+s");
+    const toast = page.locator(".toast");
+    await expect.poll(() => toast.textContent()).toBe(text);
+    const box = await toast.evaluate((node) => ({
+      cut: node.scrollWidth > node.clientWidth,
+      left: node.getBoundingClientRect().left,
+      right: node.getBoundingClientRect().right,
+      width: document.documentElement.clientWidth,
+    }));
+    expect(box.cut).toBe(false);
+    expect(box.left).toBeGreaterThanOrEqual(0);
+    expect(box.right).toBeLessThanOrEqual(box.width);
+    await page.close();
+  });
+
   it.each([
     [
       "C:\\Bilder\\Tovrin 2026-12-16 um 10.00.00.png",

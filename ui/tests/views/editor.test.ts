@@ -129,7 +129,7 @@ describe("theme", () => {
         platform: document.documentElement.dataset["platform"],
         padding: getComputedStyle(document.querySelector(".toolbar")!).paddingLeft,
       })),
-    ).toEqual({ view: "editor", platform: "windows", padding: "16px" });
+    ).toEqual({ view: "editor", platform: "linux", padding: "16px" });
     await page.close();
   });
 

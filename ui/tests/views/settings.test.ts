@@ -2,7 +2,14 @@
 // each at its window's size, against the fake back end's settings model.
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { FakeBackend, loadContract, readSettings, type SettingsRecord } from "../fake-backend";
+import {
+  FakeBackend,
+  fakeDir,
+  loadContract,
+  readSettings,
+  type ContractCase,
+  type SettingsRecord,
+} from "../fake-backend";
 import { emit, viewSuite } from "./harness";
 
 let fake: FakeBackend;
@@ -11,6 +18,15 @@ const settingsSize = { width: 820, height: 580 };
 const welcomeSize = { width: 520, height: 500 };
 const permissionSize = { width: 520, height: 420 };
 const taken = "Das Kürzel ist schon von einem anderen Programm belegt";
+// Built with an update key: the copy updates itself.
+const updateKey = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
+const contract = loadContract();
+
+function contractCase(file: string, name: string): ContractCase {
+  const found = contract.find((entry) => entry.file === `commands/${file}` && entry.name === name);
+  if (!found) throw new Error(`no ${file} case ${name}`);
+  return found;
+}
 
 const open = viewSuite();
 
@@ -18,8 +34,8 @@ const open = viewSuite();
 const stored = { welcomeShown: true, permissionEpoch: 7, hotkeys: { showApp: "Control+Shift+E" } };
 
 beforeEach(() => {
-  fake = new FakeBackend(loadContract());
-  fake.setGiven({ settings: stored, autostart: true });
+  fake = new FakeBackend(contract);
+  fake.setGiven({ settings: stored, autostart: true, updateKey });
 });
 
 const commands = () =>
@@ -227,14 +243,14 @@ describe("settings window", () => {
     await page.close();
   });
 
-  it("lists a refused hotkey on every tab and a rejection once, both with the prefix", async () => {
+  it("lists a refused hotkey on every tab in the page's key names; a failed save in its own words", async () => {
     // A stored combination another program holds fails when the hotkeys are registered anew.
-    fake.setGiven({ settings: { hotkeys: { area: "Control+Shift+2" } } });
+    fake.setGiven({ settings: { hotkeys: { area: "Control+Shift+2" } }, updateKey });
     fake.refused = { "Control+Shift+2": taken };
     const { page } = await openSettings("?tab=hotkeys");
     await row(page, "Vollbild aufnehmen").locator(".recorder button").first().click();
-    await page.keyboard.press("Control+Shift+Digit2");
-    const problem = `Kürzel nicht verfügbar: Control+Shift+2: ${taken}`;
+    await page.keyboard.press("Control+Shift+Digit3");
+    const problem = `Kürzel nicht verfügbar: Strg+Umschalt+2: ${taken}`;
     await expect.poll(() => page.locator(".problems p").allTextContents()).toEqual([problem]);
     for (const tab of ["Allgemein", "T3 Code", "Updates", "Erweitert", "Tastenkürzel"]) {
       await showTab(page, tab);
@@ -246,9 +262,108 @@ describe("settings window", () => {
     await page.getByLabel("Bild speichern").click();
     await expect
       .poll(() => page.locator(".problems p").allTextContents())
-      .toEqual(["Kürzel nicht verfügbar: Is a directory (os error 21)"]);
+      .toEqual(["Is a directory (os error 21)"]);
     // The control keeps what the user set.
     expect(await page.getByLabel("Bild speichern").isChecked()).toBe(true);
+    await page.close();
+  });
+
+  it("marks a hotkey refused at start on its row until a save binds it", async () => {
+    fake.setGiven({
+      ...contractCase(
+        "program_status.json",
+        "a hotkey another program held at start, a tray host, an update key, a desktop folder",
+      ).given,
+    });
+    const { page } = await openSettings("?tab=hotkeys");
+    const refused = row(page, "Bereich aufnehmen").locator(".refused");
+    await expect.poll(() => refused.textContent()).toBe(`Kürzel nicht verfügbar: ${taken}`);
+    expect(await page.locator(".row .refused").count()).toBe(1);
+    expect(await page.locator(".problems").count()).toBe(0);
+    // A save that leaves the hotkeys alone registers nothing: the mark stays.
+    await showTab(page, "Erweitert");
+    await page.getByLabel("Bild speichern").click();
+    await lastSaved(1);
+    await showTab(page, "Tastenkürzel");
+    expect(await refused.count()).toBe(1);
+    // Another combination, bound: the mark goes.
+    await row(page, "Bereich aufnehmen").locator(".recorder button").first().click();
+    await page.keyboard.press("Control+Shift+Digit3");
+    expect((await lastSaved(2)).hotkeys.area).toBe("Control+Shift+Digit3");
+    await expect.poll(() => refused.count()).toBe(0);
+    await page.close();
+  });
+
+  it.each([
+    [
+      "Vollbild aufnehmen",
+      "Tastenkürzel",
+      "Control+Alt+KeyR",
+      "Strg+Alt+R",
+      "Bildschirmaufnahme (Bereich)",
+    ],
+    [
+      "Editor zeigen",
+      "Tastenkürzel",
+      "Control+Shift+Digit1",
+      "Strg+Umschalt+1",
+      "Vollbild aufnehmen",
+    ],
+    [
+      "Bereich wiederholen",
+      "Tastenkürzel",
+      "Control+Alt+KeyT",
+      "Strg+Alt+T",
+      "Bereich in T3 Code einfügen",
+    ],
+    ["Bereich einfügen", "T3 Code", "Control+Alt+KeyO", "Strg+Alt+O", "Text / QR-Code erkennen"],
+  ])(
+    "refuses for %s a combination another action holds (%s %s), naming it",
+    async (label, tab, _keys, shown, holder) => {
+      const { page } = await openSettings();
+      await showTab(page, tab);
+      const button = row(page, label).locator(".recorder button").first();
+      const before = await button.textContent();
+      await button.click();
+      await page.keyboard.press(_keys);
+      await expect
+        .poll(() => page.locator(".problems p").allTextContents())
+        .toEqual([`Kürzel nicht verfügbar: ${shown} gehört schon zu „${holder}“`]);
+      await expect.poll(() => button.textContent()).toBe(before);
+      await expect.poll(() => commands()).toContain("resume_hotkeys");
+      expect(fake.saved).toEqual([]);
+      await page.close();
+    },
+  );
+
+  it("refuses a folder the program cannot write into, in the back end's words", async () => {
+    const refusal = contractCase(
+      "choose_save_folder.json",
+      "a folder that is gone is refused, naming it",
+    );
+    fake.setGiven(refusal.given);
+    const { page } = await openSettings();
+    await page.locator("button.path").click();
+    await expect
+      .poll(() => page.locator(".problems p").allTextContents())
+      .toEqual([
+        `In den Ordner ${fakeDir}/weg kann Tovrin nicht schreiben: No such file or directory`,
+      ]);
+    expect(fake.saved).toEqual([]);
+    await page.close();
+  });
+
+  it("leaves updates to the package manager when the program cannot update itself", async () => {
+    fake.setGiven({});
+    const { page } = await openSettings("?tab=updates");
+    await expect
+      .poll(() => page.locator(".panel .note").allTextContents())
+      .toEqual(["Tovrin wird über die Paketverwaltung des Systems aktualisiert."]);
+    expect(await page.locator(".panel .row-label").allTextContents()).toEqual([
+      "Installierte Version",
+    ]);
+    await expect.poll(() => page.locator(".panel .row-control").textContent()).toBe("0.4.0");
+    expect(commands().filter((name) => name.includes("update"))).toEqual([]);
     await page.close();
   });
 
@@ -261,7 +376,7 @@ describe("settings window", () => {
         rows: [
           "Ordner für Bilder",
           "Format",
-          "Retina-Bilder",
+          "HiDPI-Bilder",
           "Nach der Aufnahme",
           "Bereich öffnet",
           "Vorschau schließen",
@@ -278,7 +393,7 @@ describe("settings window", () => {
         ],
         options: ["Editor", "Vorschau", "Mit Schließen-Knopf", "Automatisch (Klick daneben)"],
         notes: [],
-        paths: ["Schreibtisch"],
+        paths: ["/home/anna"],
       },
     ],
     [
@@ -312,7 +427,7 @@ describe("settings window", () => {
         notes: [
           "Mit dem Kürzel wählst du einen Bildschirmbereich. Tovrin legt ihn in die Zwischenablage, holt das offene T3-Code-Fenster nach vorn und fügt das Bild dort ein (Strg+V). Es erscheint als Anhang im Eingabefeld; abgeschickt wird nichts.",
           "Das Fenster wird am Namen der App oder des Fensters erkannt. „T3 Code“ passt auf die Desktop-App und auf einen Browser-Tab, dessen Seitentitel so beginnt. Gibt es mehrere Treffer, gilt das vorderste Fenster. Findet Tovrin keines, bleibt das Bild in der Zwischenablage.",
-          "Läuft T3 Code mit Administratorrechten, kann Tovrin dort nichts einfügen.",
+          "Läuft T3 Code auf einer anderen Anzeige oder in einer anderen Sitzung, kann Tovrin dort nichts einfügen.",
         ],
         paths: [],
       },
@@ -356,12 +471,14 @@ describe("settings window", () => {
   ];
 
   it("shows the texts of every tab", async () => {
+    // No desktop folder: captures go to the home folder.
+    fake.defaultSaveFolder = "/home/anna";
     const { page } = await openSettings();
     expect(await page.locator(".tabs button").allTextContents()).toEqual(
       tabTexts.map(([tab]) => tab),
     );
-    // Without a folder the path button says where images go, as text and as tooltip.
-    expect(await page.locator("button.path").getAttribute("title")).toBe("Schreibtisch");
+    // Without a folder the path button says where images really go, as text and as tooltip.
+    await expect.poll(() => page.locator("button.path").getAttribute("title")).toBe("/home/anna");
     const texts = (selector: string) =>
       page
         .locator(`.panel ${selector}`)
@@ -474,6 +591,47 @@ describe("hotkey recorder", () => {
 
 describe("welcome view", () => {
   const terms = (page: Page) => page.locator(".welcome-keys dt").allTextContents();
+
+  it.each([
+    [
+      true,
+      "Tovrin läuft jetzt im Infobereich der Taskleiste unten rechts und wartet auf dein erstes Bildschirmfoto.",
+    ],
+    [
+      false,
+      "Tovrin läuft jetzt im Hintergrund und wartet auf dein erstes Bildschirmfoto. Diese Arbeitsumgebung zeigt kein Symbol im Infobereich: Starte Tovrin einfach noch einmal, dann öffnen sich die Einstellungen.",
+    ],
+  ])("with a tray host %s says where the program is", async (trayHost, lead) => {
+    fake.setGiven({ trayHost });
+    const { page } = await open(fake, "welcome", "", { size: welcomeSize });
+    await expect
+      .poll(async () =>
+        ((await page.locator(".welcome-lead").textContent()) ?? "").replace(/\s+/gu, " "),
+      )
+      .toBe(lead);
+    // Everything fits the fixed window.
+    expect(await page.evaluate(() => document.documentElement.scrollHeight)).toBeLessThanOrEqual(
+      welcomeSize.height,
+    );
+    await page.close();
+  });
+
+  it("shows a hotkey refused at start as not available, with the reason", async () => {
+    fake.setGiven({ refused: { "Control+Alt+CmdOrCtrl+O": taken }, started: true, trayHost: true });
+    const { page } = await open(fake, "welcome", "", { size: welcomeSize });
+    const refused = page.locator(".welcome-keys div", { hasText: "Text oder QR-Code erkennen" });
+    await expect
+      .poll(() => refused.locator(".welcome-refused").textContent())
+      .toBe(`Kürzel nicht verfügbar: ${taken}`);
+    expect(await page.locator(".welcome-keys dt.refused").allTextContents()).toEqual([
+      "Strg+Alt+O",
+    ]);
+    expect(await page.locator(".welcome-refused").count()).toBe(1);
+    expect(await page.evaluate(() => document.documentElement.scrollHeight)).toBeLessThanOrEqual(
+      welcomeSize.height,
+    );
+    await page.close();
+  });
 
   it("shows dashes until the settings arrive, then the three labels", async () => {
     fake.setGiven({});

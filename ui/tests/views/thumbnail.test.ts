@@ -3,6 +3,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import {
+  contractRoot,
   FakeBackend,
   json,
   loadContract,
@@ -122,14 +123,19 @@ describe("floating preview", () => {
     await expect.poll(() => saved).toBe(2);
     expect(await status(page)).toBe("Gespeichert");
 
-    // The shot went meanwhile: the back end's text.
+    // The shot went meanwhile: the back end's text, whole, over the image.
     fake.setGiven(droppedSave.given);
     await save.click();
-    await expect.poll(() => status(page)).toBe((droppedSave.reply as { reject: string }).reject);
+    const failure = page.locator(".thumbnail-failure");
+    await expect
+      .poll(() => failure.textContent())
+      .toBe((droppedSave.reply as { reject: string }).reject);
+    expect(await status(page)).toBe("");
 
     // A new shot clears it.
     await emit(page, "shot-ready", fake.shots.get(8)!.info);
-    await expect.poll(() => status(page)).toBe("");
+    await expect.poll(() => failure.count()).toBe(0);
+    expect(await status(page)).toBe("");
     await save.click();
     await expect.poll(() => status(page)).toBe("Gespeichert");
     expect(calls("export_shot").map(args)).toEqual([
@@ -140,6 +146,28 @@ describe("floating preview", () => {
     ]);
     expect(errors).toEqual([]);
   }, 30_000);
+
+  it("shows a failed save whole over the image, naming the folder", async () => {
+    const refused = fixture("a save into a folder that cannot take files names that folder");
+    const text = (refused.reply as { reject: string }).reject.replace("${contract}", contractRoot);
+    fake.setGiven(refused.given);
+    fake.answerWith = null; // the fixture answers
+    const { page, errors } = await openPreview();
+    await page.locator("[title=Speichern]").click();
+    const failure = page.locator(".thumbnail-failure");
+    await expect.poll(() => failure.textContent()).toBe(text);
+    // Nothing of it is cut: it lies inside the window and shows its whole text.
+    const box = await failure.evaluate((node) => ({
+      clipped: node.scrollHeight > node.clientHeight || node.scrollWidth > node.clientWidth,
+      bottom: node.getBoundingClientRect().bottom,
+    }));
+    expect(box.clipped).toBe(false);
+    expect(box.bottom).toBeLessThanOrEqual(170 - 40);
+    expect(await status(page)).toBe("");
+    await failure.click();
+    await expect.poll(() => failure.count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
 
   it("closes on a focus loss only with automatic closing and settings loaded", async () => {
     // gain/loss: the shell's focus-changed; arrive: held settings answered; refocus: the

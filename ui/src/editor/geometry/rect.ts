@@ -43,6 +43,30 @@ export function insetRect(r: Rect, d: number): Rect {
   return { x: r.x + d, y: r.y + d, width: r.width - 2 * d, height: r.height - 2 * d };
 }
 
-export function rectEquals(a: Rect, b: Rect): boolean {
-  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+export function inflateRect(r: Rect, d: number): Rect {
+  return { x: r.x - d, y: r.y - d, width: r.width + 2 * d, height: r.height + 2 * d };
+}
+
+// A rect with negative width or height as the same area with positive ones.
+export function normalRect(r: Rect): Rect {
+  return rectFromPoints({ x: r.x, y: r.y }, { x: r.x + r.width, y: r.y + r.height });
+}
+
+// The band between r grown by `outer` and r shrunk by `inner`, as four strips; the whole grown
+// box when nothing is left inside.
+export function ringRects(r: Rect, outer: number, inner: number): Rect[] {
+  const o = inflateRect(r, outer);
+  const x0 = r.x + inner;
+  const y0 = r.y + inner;
+  const x1 = r.x + r.width - inner;
+  const y1 = r.y + r.height - inner;
+  if (x1 <= x0 || y1 <= y0) return [o];
+  const right = o.x + o.width;
+  const bottom = o.y + o.height;
+  return [
+    { x: o.x, y: o.y, width: o.width, height: y0 - o.y },
+    { x: o.x, y: y1, width: o.width, height: bottom - y1 },
+    { x: o.x, y: y0, width: x0 - o.x, height: y1 - y0 },
+    { x: x1, y: y0, width: right - x1, height: y1 - y0 },
+  ];
 }

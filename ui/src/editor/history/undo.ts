@@ -14,7 +14,7 @@ export interface UndoHistory {
 }
 
 // Records one step: the shown document becomes the newest undo snapshot, redo is emptied.
-export function recordStep<H extends UndoHistory>(history: H, doc: EditorDocument): H {
+export function pushHistory<H extends UndoHistory>(history: H, doc: EditorDocument): H {
   const past = [...history.past, history.doc];
   return {
     ...history,

@@ -1,6 +1,7 @@
 // The editor's actions in one table: what each runs, the Ctrl keys that reach it on Windows and
 // the toolbar button that shows it. The same ids serve the key map and the `menu` event.
 import { shortcutLabel } from "../../base/platform";
+import { duplicateOffsetPoints } from "../model/marks";
 import type { EditorAction, EditorState } from "../state/state";
 import { zoomStep, type ZoomMode } from "../zoom/zoom";
 
@@ -69,7 +70,11 @@ export const editorActions: Readonly<Record<EditorActionId, EditorActionSpec>> =
   duplicate: {
     keys: ["d"],
     // Twelve points aside.
-    run: (c) => c.dispatch({ type: "duplicateSelected", offset: 12 * c.state().doc.scale }),
+    run: (c) =>
+      c.dispatch({
+        type: "duplicateSelected",
+        offset: duplicateOffsetPoints * c.state().doc.scale,
+      }),
   },
   ocr: {
     keys: ["⇧t"],

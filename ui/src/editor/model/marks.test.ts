@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { createMark } from "../kinds/registry";
 import {
-  createMark,
   defaultStyle,
   duplicateId,
   newDocument,

@@ -1,5 +1,4 @@
-import { assertNever } from "../../base/assert";
-import type { EditorDocument, Mark, Point, ToolStyle } from "./types";
+import type { EditorDocument, Mark, ToolStyle } from "./types";
 
 export const defaultStyle: ToolStyle = {
   arrowStyle: "solid",
@@ -87,62 +86,4 @@ export function duplicateId(doc: EditorDocument, copiedId: string, snapshotCount
     id = copiedId + "-" + String(snapshotCount) + "-" + String(n);
   }
   return id;
-}
-
-// The new mark of a drawing tool at the press point, styled from the tool style.
-export function createMark(
-  kind: Mark["kind"],
-  at: Point,
-  style: ToolStyle,
-  id: string,
-  counterValue: number,
-): Mark {
-  const rect = { x: at.x, y: at.y, width: 0, height: 0 };
-  switch (kind) {
-    case "arrow":
-      return {
-        id,
-        kind,
-        from: at,
-        to: at,
-        color: style.color,
-        size: style.size,
-        arrowStyle: style.arrowStyle,
-      };
-    case "line":
-      return {
-        id,
-        kind,
-        from: at,
-        to: at,
-        color: style.color,
-        size: style.size,
-        dashed: style.dashed,
-      };
-    case "rect":
-    case "oval":
-      return { id, kind, rect, color: style.color, size: style.size, fill: style.fill };
-    case "freehand":
-      return { id, kind, points: [at], color: style.color, size: style.size };
-    case "highlight":
-      return { id, kind, rect, color: style.highlightColor };
-    case "conceal":
-      return { id, kind, rect, mode: style.concealMode };
-    case "spotlight":
-      return { id, kind, rect };
-    case "counter":
-      return { id, kind, center: at, color: style.color, size: style.size, value: counterValue };
-    case "text":
-      return {
-        id,
-        kind,
-        origin: at,
-        text: "",
-        color: style.color,
-        size: style.fontSize,
-        textStyle: style.textStyle,
-      };
-    default:
-      return assertNever(kind);
-  }
 }

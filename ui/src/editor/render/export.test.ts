@@ -85,7 +85,7 @@ describe("exportDocumentPng", () => {
 
     // What the screen shows for the same state differs: handles, marquee and no text.
     const screen = createSurface(300, 200, nodeHost);
-    const ui = { editingId: "t", selectedId: "r", marquee: box(110, 60, 50, 50) };
+    const ui = { editingId: "t", selectedId: "r", selection: box(110, 60, 50, 50) };
     renderDocument(screen, { doc: cropped, image: image.canvas, ui, viewScale: 0.5 }, nodeHost);
     expect(differingBytes(exported, pixels(screen))).toBeGreaterThan(0);
     const handle = pixels(screen, 120 - 100 - 4, 60 - 50 - 4, 8, 8);

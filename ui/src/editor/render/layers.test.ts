@@ -164,7 +164,7 @@ describe("drag layer cache", () => {
     const counted = countingHost();
     const cache = createLayerCache(counted.host);
     const screen = { surface: counted.screen(), imageDraws: counted.imageDraws };
-    const ui: RenderUi = { editingId: null, selectedId: id, marquee: null };
+    const ui: RenderUi = { editingId: null, selectedId: id, selection: null };
     cache.render(screen.surface, input(base, ui), false);
     // The press: dragging, nothing moved yet.
     cache.render(screen.surface, input(base, ui), true);
@@ -210,7 +210,7 @@ describe("drag layer cache", () => {
     const doc0: EditorDocument = { ...newDocument(w, h, 2), marks: [...marks, edge, outline] };
     const cache = createLayerCache(nodeHost);
     const screen = touching(sized(w, h));
-    let ui: RenderUi = { editingId: null, selectedId: null, marquee: null };
+    let ui: RenderUi = { editingId: null, selectedId: null, selection: null };
     cache.render(screen.surface, sizedInput(doc0, ui), false);
     ui = { ...ui, selectedId: "big" };
     cache.render(screen.surface, sizedInput(doc0, ui), true);
@@ -244,7 +244,7 @@ describe("drag layer cache", () => {
   it("redraws in full when the document changes below the cached layer", () => {
     const cache = createLayerCache(nodeHost);
     const screen = surface();
-    const ui: RenderUi = { editingId: null, selectedId: null, marquee: null };
+    const ui: RenderUi = { editingId: null, selectedId: null, selection: null };
     const moved = (doc: EditorDocument, id: string, dx: number): EditorDocument => ({
       ...doc,
       marks: doc.marks.map((m) => (m.id === id ? moveMark(m, dx, 0) : m)),
@@ -274,10 +274,10 @@ describe("the last frame as export draws it", () => {
   };
 
   it.each<[string, RenderUi]>([
-    ["nothing is selected", { editingId: null, selectedId: null, marquee: null }],
-    ["a mark is selected", { editingId: null, selectedId: "r1", marquee: null }],
-    ["a stroke is selected", { editingId: null, selectedId: "f1", marquee: null }],
-    ["a marquee is drawn", { editingId: null, selectedId: null, marquee: box(30, 20, 90, 70) }],
+    ["nothing is selected", { editingId: null, selectedId: null, selection: null }],
+    ["a mark is selected", { editingId: null, selectedId: "r1", selection: null }],
+    ["a stroke is selected", { editingId: null, selectedId: "f1", selection: null }],
+    ["a marquee is drawn", { editingId: null, selectedId: null, selection: box(30, 20, 90, 70) }],
   ])("has the export's pixels without the decorations when %s", (_name, ui) => {
     const cache = createLayerCache(nodeHost);
     const screen = surface();
@@ -318,9 +318,17 @@ describe("the last frame as export draws it", () => {
     const plain = { doc: base, image: image.canvas, viewScale: 1 };
     expect(cache.exportFrame(screen, plain)).toBeNull(); // nothing drawn yet
     // A text under editing is drawn by its box, not on the canvas.
-    cache.render(screen, input(base, { editingId: "t1", selectedId: "t1", marquee: null }), false);
+    cache.render(
+      screen,
+      input(base, { editingId: "t1", selectedId: "t1", selection: null }),
+      false,
+    );
     expect(cache.exportFrame(screen, plain)).toBeNull();
-    cache.render(screen, input(base, { editingId: null, selectedId: null, marquee: null }), false);
+    cache.render(
+      screen,
+      input(base, { editingId: null, selectedId: null, selection: null }),
+      false,
+    );
     expect(cache.exportFrame(screen, plain)).not.toBeNull();
     // A change the canvas has not drawn yet, and another image.
     const moved = {

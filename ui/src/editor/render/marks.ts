@@ -1,12 +1,11 @@
 import { textLayout, type MeasureLine } from "../geometry/text-box";
 import { contrastColor } from "../model/colors";
-import { counterRadius } from "../model/geometry";
+import { counterRadius } from "../geometry/counter";
 import type {
   ArrowMark,
   CounterMark,
   FreehandMark,
   LineMark,
-  Mark,
   OvalMark,
   Point,
   RectMark,
@@ -209,10 +208,6 @@ export function freehandPieces(points: readonly Point[]): FreehandPiece[] {
   return pieces;
 }
 
-export function drawFreehand(surface: DrawingSurface, mark: FreehandMark, s: number): void {
-  strokeFreehand(surface, mark, s, freehandPieces(mark.points), null, "both");
-}
-
 // The stroke along the pieces `keep` marks (all without it): ink inside the mark shadow, the
 // shadow alone (moved back by `shadowShift`, see withMarkShadow) or the ink alone. A gap starts
 // a new subpath; with round caps and joins the part drawn near the kept pieces equals the
@@ -336,25 +331,4 @@ export function drawText(
   }
   lines.forEach((line, i) => surface.fillText(line, box.x + inset, box.y + inset + i * pitch));
   surface.restore();
-}
-
-// A mark as one plain shadowed canvas drawing: the look the renderer's pieces keep to.
-export function drawMarkPlainly(surface: DrawingSurface, mark: Mark, s: number): void {
-  switch (mark.kind) {
-    case "arrow":
-      return drawArrow(surface, mark, s);
-    case "line":
-      return drawLine(surface, mark, s);
-    case "rect":
-    case "oval":
-      return drawShape(surface, mark, s);
-    case "freehand":
-      return drawFreehand(surface, mark, s);
-    case "counter":
-      return drawCounter(surface, mark, s);
-    case "text":
-      return drawText(surface, mark, s);
-    default:
-      return;
-  }
 }

@@ -83,10 +83,10 @@ describe("createReducer", () => {
     expect(b.marks[0]).toBe(a.marks[0]);
     expect(b.marks[1]).not.toBe(a.marks[1]);
     expect(b.marks[1]).toMatchObject({ from: p(0, 0) });
-    expect(reducer.ui({ editingId: null, selectedId: "a", marquee: r })).toEqual({
+    expect(reducer.ui({ editingId: null, selectedId: "a", selection: r })).toEqual({
       editingId: null,
       selectedId: "a",
-      marquee: { x: 2, y: 4, width: 8, height: 10 },
+      selection: { x: 2, y: 4, width: 8, height: 10 },
     });
   });
 });

@@ -3,7 +3,7 @@
 // beside its bitmap). The document is drawn as it stands, all its geometry divided by a whole
 // power of two, from a copy of the image reduced by the same factor. Export and the colour
 // sampler keep to the full image.
-import { assertNever } from "../../base/assert";
+import { kindOf } from "../kinds/registry";
 import type { EditorDocument, Mark, Point, Rect } from "../model/types";
 import type { RenderUi } from "./renderer";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
@@ -57,30 +57,12 @@ export function createReducer(factor: number): Reducer {
       crop: rect(doc.crop),
       marks: doc.marks.map(mark),
     }),
-    ui: (ui) => ({ ...ui, marquee: ui.marquee === null ? null : rect(ui.marquee) }),
+    ui: (ui) => ({ ...ui, selection: ui.selection === null ? null : rect(ui.selection) }),
   };
 }
 
 function reduceMark(m: Mark, point: (p: Point) => Point, rect: (r: Rect) => Rect): Mark {
-  switch (m.kind) {
-    case "arrow":
-    case "line":
-      return { ...m, from: point(m.from), to: point(m.to) };
-    case "rect":
-    case "oval":
-    case "highlight":
-    case "conceal":
-    case "spotlight":
-      return { ...m, rect: rect(m.rect) };
-    case "freehand":
-      return { ...m, points: m.points.map(point) };
-    case "counter":
-      return { ...m, center: point(m.center) };
-    case "text":
-      return { ...m, origin: point(m.origin) };
-    default:
-      return assertNever(m);
-  }
+  return kindOf(m).mapGeometry(m, point, rect);
 }
 
 // The image reduced by `factor`, smoothed as the screen would smooth the whole image; null

@@ -200,7 +200,7 @@ describe("marks", () => {
       size: 20,
       textStyle: "label",
     };
-    const ui: RenderUi = { editingId: "t", selectedId: null, marquee: null };
+    const ui: RenderUi = { editingId: "t", selectedId: null, selection: null };
     const surface = render(docOf([text]), { ui });
     expect(samePixels(pixels(surface), pixels(render(docOf([]))))).toBe(true);
   });
@@ -245,7 +245,7 @@ describe("decorations", () => {
     for (const viewScale of [1, 2]) {
       const surface = nodeHost.createSurface(200, 150);
       if (surface === null) throw new Error("no canvas");
-      const ui: RenderUi = { editingId: null, selectedId: "r", marquee: null };
+      const ui: RenderUi = { editingId: null, selectedId: "r", selection: null };
       renderDocument(surface, { doc: docOf([rect]), image: image.canvas, ui, viewScale }, nodeHost);
       const half = 4 / viewScale;
       // The handle's white middle and its outline, at the "se" corner.

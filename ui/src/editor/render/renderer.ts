@@ -1,19 +1,13 @@
-import { assertNever } from "../../base/assert";
 import { textLayout, type MeasureLine } from "../geometry/text-box";
+import type { MarkContext } from "../kinds/kind";
+import { kindOf } from "../kinds/registry";
 import { markBounds, markHandles } from "../model/geometry";
 import type { EditorDocument, Mark, Rect } from "../model/types";
 import { drawConceal, drawHighlight, drawSpotlights } from "./effects";
 import { browserHost } from "./host";
 import { inflateRect, markInk, normalRect, ringRects } from "./ink";
-import { drawArrow, drawCounter, drawLine, drawShape, drawText, surfaceMeasure } from "./marks";
-import {
-  createShadowCache,
-  drawFreehandMark,
-  drawRectMark,
-  type Origin,
-  type ShadowCache,
-  type StrokeLayer,
-} from "./shadow";
+import { surfaceMeasure } from "./marks";
+import { createShadowCache, type ShadowCache, type StrokeLayer } from "./shadow";
 import type { DrawingSurface, SurfaceHost, SurfaceImage } from "./surface";
 
 export const selectionColor = "#5f6f84";
@@ -21,7 +15,7 @@ export const selectionColor = "#5f6f84";
 export interface RenderUi {
   readonly editingId: string | null;
   readonly selectedId: string | null;
-  readonly marquee: Rect | null;
+  readonly selection: Rect | null;
 }
 
 export interface RenderInput {
@@ -43,15 +37,7 @@ export interface RenderPass {
   ink(measure: MeasureLine): readonly Rect[];
 }
 
-// Where a mark lands on the surface and what its drawing may use beyond the surface: the
-// crop's corner (surface pixel 0, 0), the host for scratch surfaces, and on screen the layer
-// that keeps the newest stroke while it grows and the kept shadows of the other marks.
-export interface MarkContext {
-  readonly origin: Origin;
-  readonly host: SurfaceHost;
-  readonly strokes?: StrokeLayer | null;
-  readonly shadows?: ShadowCache | null;
-}
+export type { MarkContext } from "../kinds/kind";
 
 export function renderMark(
   surface: DrawingSurface,
@@ -59,32 +45,14 @@ export function renderMark(
   s: number,
   context: MarkContext = { origin: { x: 0, y: 0 }, host: browserHost },
 ): void {
-  const { origin, host } = context;
-  const shadow = (context.shadows ?? createShadowCache(host, false)).painter(mark, origin);
-  switch (mark.kind) {
-    case "arrow":
-      return drawArrow(surface, mark, s, shadow);
-    case "line":
-      return drawLine(surface, mark, s, shadow);
-    case "rect":
-      return drawRectMark(surface, mark, s, origin, host, shadow);
-    case "oval":
-      return drawShape(surface, mark, s, shadow);
-    case "freehand":
-      if (context.strokes) return context.strokes.draw(surface, mark, s, origin);
-      return drawFreehandMark(surface, mark, s, origin, host);
-    case "counter":
-      return drawCounter(surface, mark, s, shadow);
-    case "text":
-      return drawText(surface, mark, s, shadow);
-    case "highlight":
-    case "conceal":
-    case "spotlight":
-      // Drawn in passes of their own, under every other mark.
-      return;
-    default:
-      return assertNever(mark);
-  }
+  const kind = kindOf(mark);
+  // Conceals, highlights and spotlights are drawn in passes of their own, under every other mark.
+  if (kind.drawClass !== "mark") return;
+  const shadow = (context.shadows ?? createShadowCache(context.host, false)).painter(
+    mark,
+    context.origin,
+  );
+  kind.draw(surface, mark, s, context, shadow);
 }
 
 // Conceals, highlights and spotlights in passes of their own, then every other mark in list
@@ -106,6 +74,7 @@ export function renderPasses(
     { key: [image], draw: (surface) => surface.drawImage(image, 0, 0), ink: () => whole },
   ];
   const inkOf = (mark: Mark) => (measure: MeasureLine) => markInk(mark, doc.scale, measure);
+  const classOf = (mark: Mark) => kindOf(mark).drawClass;
   for (const mark of doc.marks) {
     if (mark.kind === "conceal") {
       passes.push({
@@ -128,7 +97,7 @@ export function renderPasses(
     passes.push({ key: spots, draw: (surface) => drawSpotlights(surface, doc), ink: () => whole });
   const editingId = ui?.editingId ?? null;
   for (const mark of doc.marks) {
-    if (mark.kind === "conceal" || mark.kind === "highlight" || mark.kind === "spotlight") continue;
+    if (classOf(mark) !== "mark") continue;
     if (mark.id === editingId) continue;
     passes.push({
       key: [mark],
@@ -177,7 +146,7 @@ function selectedBounds(mark: Mark, doc: EditorDocument, measure: MeasureLine): 
 // wide.
 function decorationsInk(input: RenderInput, ui: RenderUi, measure: MeasureLine): Rect[] {
   const { doc } = input;
-  const marquee = ui.marquee;
+  const marquee = ui.selection;
   if (marquee !== null && marquee.width > 0 && marquee.height > 0)
     return [inflateRect(doc.crop, 2)];
   const selected =
@@ -201,7 +170,7 @@ export function drawDecorations(surface: DrawingSurface, input: RenderInput, ui:
   const u = 1 / input.viewScale;
   surface.save();
   surface.lineWidth = u;
-  const marquee = ui.marquee;
+  const marquee = ui.selection;
   if (marquee !== null && marquee.width > 0 && marquee.height > 0) {
     const crop = doc.crop;
     surface.beginPath();

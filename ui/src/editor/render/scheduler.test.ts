@@ -38,19 +38,14 @@ describe("frame scheduler", () => {
     expect(draws).toBe(2);
   });
 
-  it("flushes a pending frame at once and cancels without drawing", () => {
+  it("cancels a pending frame without drawing", () => {
     const frames = fakeFrames();
     let draws = 0;
     const scheduler = createFrameScheduler(() => (draws += 1), frames);
-    scheduler.flush();
-    expect(draws).toBe(0);
-    scheduler.request();
-    scheduler.flush();
-    expect(draws).toBe(1);
-    expect(frames.pending()).toBe(0);
     scheduler.request();
     scheduler.cancel();
     frames.tick();
-    expect(draws).toBe(1);
+    expect(draws).toBe(0);
+    expect(frames.pending()).toBe(0);
   });
 });

@@ -2,8 +2,6 @@
 // canvas is drawn once, in the next frame, with the latest state.
 export interface FrameScheduler {
   request(): void;
-  // Draws now if a frame is pending (e.g. before reading the canvas back).
-  flush(): void;
   cancel(): void;
 }
 
@@ -29,11 +27,6 @@ export function createFrameScheduler(
   return {
     request() {
       if (pending === null) pending = frames.requestFrame(run);
-    },
-    flush() {
-      if (pending === null) return;
-      frames.cancelFrame(pending);
-      run();
     },
     cancel() {
       if (pending !== null) frames.cancelFrame(pending);

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { ArrowMark, FreehandMark, Mark, Point, RectMark } from "../model/types";
-import { drawFreehand, drawMarkPlainly } from "./marks";
 import { renderMark } from "./renderer";
 import { createShadowCache, createStrokeLayer } from "./shadow";
 import type { DrawingSurface } from "./surface";
 import { nodeHost, patternImage, pixels } from "../../../tests/node-host";
+import { drawFreehand, drawMarkPlainly } from "../../../tests/plain-marks";
 
 // The pieces a big mark is drawn in against one plain shadowed drawing of it: the largest
 // difference of any channel, on a light fixture where the shadow shows most.

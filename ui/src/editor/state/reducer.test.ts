@@ -113,7 +113,7 @@ describe("history", () => {
         type: "startEditing",
         id: "t",
       },
-      { type: "setMarquee", rect: box(1, 1, 5, 5) },
+      { type: "setSelection", rect: box(1, 1, 5, 5) },
       { type: "startEditing", id: "t" },
     );
     expect(editorReducer(state, { type: "undo" })).toBe(state);
@@ -124,9 +124,9 @@ describe("history", () => {
     let state = commitMark(initialEditorState(newDocument(100, 80, 1)), rectMark("a"));
     const current = state.doc;
     state = run(state, { type: "select", id: "a" }, { type: "startEditing", id: "a" });
-    state = { ...state, marquee: box(1, 2, 3, 4) };
+    state = { ...state, selection: box(1, 2, 3, 4) };
     state = editorReducer(state, { type: "undo" });
-    expect(state.marquee).toEqual(box(1, 2, 3, 4));
+    expect(state.selection).toEqual(box(1, 2, 3, 4));
     expect(state.selectedId).toBeNull();
     expect(state.editingId).toBeNull();
     expect(editorReducer(state, { type: "redo" }).doc).toBe(current);
@@ -135,7 +135,11 @@ describe("history", () => {
   it("empties redo on a recorded step but not on selection or editing", () => {
     let state = commitMark(initialEditorState(newDocument(100, 80, 1)), textMark("t", "x"));
     state = editorReducer(state, { type: "undo" });
-    state = run(state, { type: "select", id: null }, { type: "setMarquee", rect: box(0, 0, 5, 5) });
+    state = run(
+      state,
+      { type: "select", id: null },
+      { type: "setSelection", rect: box(0, 0, 5, 5) },
+    );
     state = run(state, { type: "startEditing", id: "zz" }, { type: "finishEditing", text: "y" });
     expect(state.future).toHaveLength(1);
     expect(commitMark(state, rectMark("b")).future).toHaveLength(0);
@@ -147,7 +151,7 @@ describe("crop", () => {
     ...initialEditorState(
       crop === undefined ? newDocument(100, 80, 1) : { ...newDocument(100, 80, 1), crop },
     ),
-    marquee,
+    selection: marquee,
   });
   it.each<[string, Rect, Rect | undefined, Rect]>([
     ["rounds outward", box(10.4, 20.6, 5.2, 3.1), undefined, box(10, 20, 6, 4)],
@@ -156,7 +160,7 @@ describe("crop", () => {
   ])("%s", (_name, marquee, crop, expected) => {
     const state = editorReducer(start(marquee, crop), { type: "crop" });
     expect(state.doc.crop).toEqual(expected);
-    expect(state.marquee).toBeNull();
+    expect(state.selection).toBeNull();
     expect(state.past).toHaveLength(1);
   });
   it.each<[string, Rect]>([
@@ -166,7 +170,7 @@ describe("crop", () => {
   ])("leaves crop and history alone for %s", (_name, marquee) => {
     const state = editorReducer(start(marquee), { type: "crop" });
     expect(state.doc.crop).toEqual(box(0, 0, 100, 80));
-    expect(state.marquee).toBeNull();
+    expect(state.selection).toBeNull();
     expect(state.past).toHaveLength(0);
   });
   it("records resetCrop and a whole-crop marquee even when nothing changes", () => {
@@ -252,7 +256,7 @@ describe("duplicate and nudge", () => {
     const state = {
       ...initialEditorState(withMarks([rectMark("a")])),
       selectedId: "gone",
-      marquee: box(1, 1, 1, 1),
+      selection: box(1, 1, 1, 1),
     };
     expect(editorReducer(state, action)).toBe(state);
   });

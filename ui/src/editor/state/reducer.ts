@@ -1,14 +1,9 @@
 import { assertNever } from "../../base/assert";
 import { integerRect, intersectRect } from "../geometry/rect";
 import { duplicateId, updateMark, withMarkId } from "../model/marks";
-import { recordStep, stepBack, stepForward } from "../history/undo";
-import {
-  applyStyleToMark,
-  dropEmptyTexts,
-  findMark,
-  removeMark,
-  replaceMark,
-} from "../model/document";
+import { pushHistory, stepBack, stepForward } from "../history/undo";
+import { applyStyleToMark } from "../kinds/registry";
+import { dropEmptyTexts, findMark, removeMark, replaceMark } from "../model/document";
 import { moveMark } from "../model/geometry";
 import type { EditorAction, EditorState } from "./state";
 
@@ -24,17 +19,17 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
         doc: dropEmptyTexts(state.doc),
         editingId: null,
         selectedId: null,
-        marquee: null,
+        selection: null,
       };
     case "setStyle": {
       const style = { ...state.style, ...definedFields(action.style) };
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return { ...state, style };
       const doc = replaceMark(state.doc, selected.id, (m) => applyStyleToMark(m, action.style));
-      return { ...recordStep(state, doc), style };
+      return { ...pushHistory(state, doc), style };
     }
     case "commit": {
-      const next = recordStep(state, action.doc);
+      const next = pushHistory(state, action.doc);
       return "selectedId" in action && action.selectedId !== undefined
         ? { ...next, selectedId: action.selectedId }
         : next;
@@ -47,7 +42,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       if (state.dragBase === null || state.dragPreviews === 0) {
         return { ...state, dragBase: null, dragPreviews: 0 };
       }
-      const recorded = recordStep({ ...state, doc: state.dragBase }, state.doc);
+      const recorded = pushHistory({ ...state, doc: state.dragBase }, state.doc);
       return { ...recorded, dragBase: null, dragPreviews: 0 };
     }
     case "undo": {
@@ -59,22 +54,22 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       return forward === null ? state : { ...forward, selectedId: null, editingId: null };
     }
     case "select":
-      return { ...state, selectedId: action.id, marquee: null };
-    case "setMarquee":
-      return { ...state, selectedId: null, marquee: action.rect };
+      return { ...state, selectedId: action.id, selection: null };
+    case "setSelection":
+      return { ...state, selectedId: null, selection: action.rect };
     case "crop": {
-      if (state.marquee === null) return state;
-      const overlap = intersectRect(state.marquee, state.doc.crop);
+      if (state.selection === null) return state;
+      const overlap = intersectRect(state.selection, state.doc.crop);
       const crop = integerRect(overlap);
-      const cleared = { ...state, marquee: null };
+      const cleared = { ...state, selection: null };
       // An empty overlap on fractional edges would round out to a 1-pixel crop outside the
       // current one (and possibly outside the image); it crops nothing.
       if (overlap.width <= 0 || overlap.height <= 0 || crop.width < 1 || crop.height < 1)
         return cleared;
-      return recordStep(cleared, { ...state.doc, crop });
+      return pushHistory(cleared, { ...state.doc, crop });
     }
     case "resetCrop":
-      return recordStep(state, {
+      return pushHistory(state, {
         ...state.doc,
         crop: { x: 0, y: 0, width: state.doc.width, height: state.doc.height },
       });
@@ -82,7 +77,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
       return {
-        ...recordStep(state, removeMark(state.doc, selected.id)),
+        ...pushHistory(state, removeMark(state.doc, selected.id)),
         selectedId: null,
         editingId: null,
       };
@@ -93,12 +88,12 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       const id = duplicateId(state.doc, selected.id, state.past.length);
       const copy = withMarkId(moveMark(selected, action.offset, action.offset), id);
       const doc = { ...state.doc, marks: [...state.doc.marks, copy] };
-      return { ...recordStep(state, doc), selectedId: id };
+      return { ...pushHistory(state, doc), selectedId: id };
     }
     case "nudge": {
       const selected = findMark(state.doc, state.selectedId);
       if (selected === undefined) return state;
-      return recordStep(
+      return pushHistory(
         state,
         replaceMark(state.doc, selected.id, (m) => moveMark(m, action.dx, action.dy)),
       );

@@ -12,7 +12,7 @@ export interface EditorState extends UndoHistory {
   readonly editingId: string | null;
   readonly selectedId: string | null;
   // The marquee in image pixels of the whole image, not clipped to the crop.
-  readonly marquee: Rect | null;
+  readonly selection: Rect | null;
   readonly style: ToolStyle;
   readonly tool: ToolId;
 }
@@ -26,7 +26,7 @@ export function initialEditorState(doc: EditorDocument = newDocument(0, 0, 1)): 
     future: [],
     past: [],
     selectedId: null,
-    marquee: null,
+    selection: null,
     style: defaultStyle,
     tool: "select",
   };
@@ -42,7 +42,7 @@ export type EditorAction =
   | { readonly type: "undo" }
   | { readonly type: "redo" }
   | { readonly type: "select"; readonly id: string | null }
-  | { readonly type: "setMarquee"; readonly rect: Rect | null }
+  | { readonly type: "setSelection"; readonly rect: Rect | null }
   | { readonly type: "crop" }
   | { readonly type: "resetCrop" }
   | { readonly type: "deleteSelected" }

@@ -122,13 +122,13 @@ describe("press, move and release", () => {
       gesture(store, [
         { x: 10, y: 10 },
         { x: 12, y: 60 },
-      ]).marquee,
+      ]).selection,
     ).toBeNull();
     expect(
       gesture(store, [
         { x: 10, y: 10 },
         { x: 13, y: 13 },
-      ]).marquee,
+      ]).selection,
     ).toEqual({ x: 10, y: 10, width: 3, height: 3 });
   });
 

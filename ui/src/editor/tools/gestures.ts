@@ -1,8 +1,10 @@
 // The canvas's gestures as pure steps over the synchronous editor store: a press, each move and
 // the release turn pointer positions (document points) into editor actions. The canvas element
 // only converts coordinates and keeps the running drag.
-import { constrainSquare, pointDistance, snapAngle } from "../geometry/point";
+import { pointDistance } from "../geometry/point";
 import { rectFromPoints } from "../geometry/rect";
+import { minMarkSize } from "../kinds/kind";
+import { createMark, kindOf } from "../kinds/registry";
 import { replaceMark } from "../model/document";
 import {
   hitTest,
@@ -12,12 +14,11 @@ import {
   type HandleName,
   type TextBoxLookup,
 } from "../model/geometry";
-import { createMark, nextCounterValue, updateMark } from "../model/marks";
+import { nextCounterValue } from "../model/marks";
 import type { EditorDocument, Mark, Point } from "../model/types";
 import type { EditorAction, EditorState } from "../state/state";
 
-// Image pixels at every zoom: smaller new marks and marquees are dropped at the release.
-export const minMarkSize = 3;
+export { minMarkSize } from "../kinds/kind";
 // View pixels; divided by the view scale for image pixels.
 export const hitTolerance = 6;
 export const handleRadius = 7;
@@ -52,43 +53,11 @@ export function newMark(state: EditorState, at: Point, id: string): Mark | null 
 }
 
 export function dragMark(mark: Mark, start: Point, q: Point, shift: boolean): Mark {
-  switch (mark.kind) {
-    case "arrow":
-    case "line":
-      return updateMark(mark, { to: shift ? snapAngle(start, q) : q });
-    case "freehand":
-      return updateMark(mark, { points: [...mark.points, q] });
-    case "rect":
-    case "oval":
-    case "highlight":
-    case "conceal":
-    case "spotlight":
-      return updateMark(mark, {
-        rect: rectFromPoints(start, shift ? constrainSquare(start, q) : q),
-      });
-    case "counter":
-    case "text":
-      return mark;
-  }
+  return kindOf(mark).drag(mark, start, q, shift);
 }
 
 export function isDegenerate(mark: Mark): boolean {
-  switch (mark.kind) {
-    case "arrow":
-    case "line":
-      return pointDistance(mark.from, mark.to) < minMarkSize;
-    case "freehand":
-      return mark.points.length < 2;
-    case "rect":
-    case "oval":
-    case "highlight":
-    case "conceal":
-    case "spotlight":
-      return mark.rect.width < minMarkSize || mark.rect.height < minMarkSize;
-    case "counter":
-    case "text":
-      return false;
-  }
+  return kindOf(mark).isDegenerate(mark);
 }
 
 function topmostHit(doc: EditorDocument, p: Point, t: number, boxes: TextBoxLookup): Mark | null {
@@ -133,7 +102,7 @@ export function press(store: GestureStore, input: PressInput): DragOperation | n
     return { kind: "move", id: hit.id, last: p };
   }
   if (state.tool === "select") {
-    store.dispatch({ type: "setMarquee", rect: null });
+    store.dispatch({ type: "setSelection", rect: null });
     return { kind: "marquee", start: p };
   }
   const id = input.newId();
@@ -175,7 +144,7 @@ export function move(
   const state = store.getState();
   switch (drag.kind) {
     case "marquee":
-      store.dispatch({ type: "setMarquee", rect: rectFromPoints(drag.start, q) });
+      store.dispatch({ type: "setSelection", rect: rectFromPoints(drag.start, q) });
       return drag;
     case "create":
       store.dispatch({
@@ -207,9 +176,9 @@ export function move(
 // Release and cancel alike: a cancelled drag is finished, not undone.
 export function release(store: GestureStore, drag: DragOperation | null): void {
   if (drag === null || drag.kind === "marquee") {
-    const marquee = store.getState().marquee;
+    const marquee = store.getState().selection;
     if (marquee !== null && (marquee.width < minMarkSize || marquee.height < minMarkSize)) {
-      store.dispatch({ type: "setMarquee", rect: null });
+      store.dispatch({ type: "setSelection", rect: null });
     }
     return;
   }

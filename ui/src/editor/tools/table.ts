@@ -1,5 +1,6 @@
 // The eleven tools in rail order with their key letters and German labels.
-import type { ToolId } from "../model/types";
+import { markKinds } from "../kinds/registry";
+import type { MarkKind, ToolId } from "../model/types";
 
 export interface ToolEntry {
   readonly tool: ToolId;
@@ -7,18 +8,13 @@ export interface ToolEntry {
   readonly label: string;
 }
 
+// The select tool, then the tool of each mark kind.
 export const toolTable: readonly ToolEntry[] = [
   { tool: "select", key: "v", label: "Auswahl" },
-  { tool: "arrow", key: "a", label: "Pfeil" },
-  { tool: "text", key: "t", label: "Text" },
-  { tool: "rect", key: "r", label: "Rechteck" },
-  { tool: "oval", key: "o", label: "Oval" },
-  { tool: "line", key: "l", label: "Linie" },
-  { tool: "freehand", key: "d", label: "Freihand" },
-  { tool: "highlight", key: "h", label: "Textmarker" },
-  { tool: "conceal", key: "b", label: "Unkenntlich machen" },
-  { tool: "spotlight", key: "s", label: "Spotlight" },
-  { tool: "counter", key: "c", label: "Zähler" },
+  ...(Object.keys(markKinds) as MarkKind[]).map((kind) => ({
+    tool: kind,
+    ...markKinds[kind].tool,
+  })),
 ];
 
 export function toolForKey(key: string): ToolEntry | undefined {

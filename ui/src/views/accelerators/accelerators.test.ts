@@ -5,6 +5,9 @@ import {
   acceleratorLabel,
   keyLabel,
   recorderCaption,
+  refusalLine,
+  refusalOf,
+  sameKeysAs,
   type KeyPress,
 } from "./accelerators";
 
@@ -115,5 +118,44 @@ describe("recorderCaption", () => {
     [false, "Control+Shift+KeyA", "Strg+Umschalt+A"],
   ])("listening %s, value %s", (listening, value, caption) => {
     expect(recorderCaption(listening, value)).toBe(caption);
+  });
+});
+
+describe("refused hotkeys", () => {
+  const taken = "Das Kürzel ist schon von einem anderen Programm belegt";
+  const refused = [`Control+Alt+CmdOrCtrl+R: ${taken}`, "Control+: Die Taste fehlt"];
+
+  it.each([
+    ["Control+Alt+CmdOrCtrl+R", taken],
+    ["Control+", "Die Taste fehlt"],
+    // Only the exact stored text was refused: the same keys written otherwise were not asked for.
+    ["Control+Alt+KeyR", null],
+    ["Control+Alt", null],
+    [null, null],
+  ])("%s was refused for %s", (accelerator, reason) => {
+    expect(refusalOf(accelerator, refused)).toBe(reason);
+  });
+
+  it.each([
+    [`Control+Alt+CmdOrCtrl+R: ${taken}`, `Kürzel nicht verfügbar: Strg+Alt+R: ${taken}`],
+    ["Shift+Super+KeyS: a: b", "Kürzel nicht verfügbar: Umschalt+Super+S: a: b"],
+    ["kein Trenner", "Kürzel nicht verfügbar: kein Trenner"],
+  ])("%s reads %s", (text, line) => {
+    expect(refusalLine(text)).toBe(line);
+  });
+
+  const hotkeys = [
+    ["fullscreen", "CmdOrCtrl+Shift+1"],
+    ["area", null],
+    ["record", "Control+Alt+CmdOrCtrl+R"],
+  ] as const;
+  it.each([
+    ["Control+Shift+Digit1", "fullscreen"],
+    ["Control+Alt+KeyR", "record"],
+    ["Alt+Control+KeyR", "record"],
+    ["Control+Alt+Shift+KeyR", null],
+    ["Control+Numpad1", null],
+  ])("%s names the same keys as %s", (accelerator, holder) => {
+    expect(sameKeysAs(accelerator, hotkeys)).toBe(holder);
   });
 });

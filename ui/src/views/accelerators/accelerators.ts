@@ -127,3 +127,43 @@ export function recorderCaption(listening: boolean, value: string | null): strin
   if (listening) return "Kürzel drücken …";
   return value === null ? "Aufnehmen" : acceleratorLabel(value);
 }
+
+// The prefix of every hotkey the program cannot use.
+export const refusedPrefix = "Kürzel nicht verfügbar: ";
+
+// A registration failure "{accelerator}: {reason}" in its two parts. Accelerators hold no ": ",
+// so the first one ends it; a text without one is all reason.
+export function splitRefusal(text: string): { accelerator: string; reason: string } {
+  const at = text.indexOf(": ");
+  return at < 0
+    ? { accelerator: "", reason: text }
+    : { accelerator: text.slice(0, at), reason: text.slice(at + 2) };
+}
+
+// A failure as the user reads it: the accelerator in the words the page shows.
+export function refusalLine(text: string): string {
+  const { accelerator, reason } = splitRefusal(text);
+  return accelerator === ""
+    ? refusedPrefix + reason
+    : `${refusedPrefix}${acceleratorLabel(accelerator)}: ${reason}`;
+}
+
+// Why the program could not bind this accelerator, or null when it could (or none is set).
+export function refusalOf(accelerator: string | null, refused: readonly string[]): string | null {
+  if (accelerator === null) return null;
+  const found = refused.find((text) => splitRefusal(text).accelerator === accelerator);
+  return found === undefined ? null : splitRefusal(found).reason;
+}
+
+// The first of `others` that names the same keys as `accelerator`, compared as the user reads
+// them (CmdOrCtrl+Shift+1 and Control+Shift+Digit1 are one combination); null when none does.
+export function sameKeysAs<K extends string>(
+  accelerator: string,
+  others: ReadonlyArray<readonly [K, string | null]>,
+): K | null {
+  const label = acceleratorLabel(accelerator, false);
+  const found = others.find(
+    ([, other]) => other !== null && acceleratorLabel(other, false) === label,
+  );
+  return found === undefined ? null : found[0];
+}

@@ -89,7 +89,11 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
         }
         const now = latest.current.store.getState();
         const { image, viewScale } = latest.current;
-        const ui = { editingId: now.editingId, selectedId: now.selectedId, marquee: now.marquee };
+        const ui = {
+          editingId: now.editingId,
+          selectedId: now.selectedId,
+          selection: now.selection,
+        };
         const factor = reductionFor(now.doc.crop, viewScale, screenScale());
         const view = reducedFor(image, now.doc, factor);
         if (factor !== 1 && view === null) {
@@ -134,7 +138,7 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
   }, []);
   useEffect(() => {
     scheduler.request();
-  }, [doc, image, state.editingId, state.selectedId, state.marquee, viewScale]);
+  }, [doc, image, state.editingId, state.selectedId, state.selection, viewScale]);
 
   const toDocument = (event: { clientX: number; clientY: number }): Point => {
     const canvas = canvasRef.current;

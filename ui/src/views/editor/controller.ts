@@ -1,64 +1,31 @@
-// The editor of one shot, without its layout: the editor state, zoom, colour readout, size
-// unit, toast and sampler, the actions of the action table, and their wiring to the keys, the
-// document's copy event and the `menu` event.
+// The editor of one shot, without its layout: the editor state, the colour readout, size unit,
+// toast and sampler, and the actions of the action table, run through the zoom, flow and key
+// hooks beside it.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { fireAndForget } from "../../base/fire";
-import { isMac } from "../../base/platform";
-import { systemKeyHeld } from "../../base/system-key";
 import {
-  findEditorAction,
   runEditorAction,
   type ActionContext,
   type EditorActionId,
-  type EditorFlow,
 } from "../../editor/keymap/actions";
-import { editorKey, type KeyCommand } from "../../editor/keymap/keymap";
 import { formatColor, type ColorFormat, type RgbColor } from "../../editor/model/colors";
 import { newDocument } from "../../editor/model/marks";
 import type { TextMark } from "../../editor/model/types";
-import type { EditorAction, EditorState } from "../../editor/state/state";
+import type { EditorAction } from "../../editor/state/state";
 import { createEditorStore, type EditorStore } from "../../editor/state/store";
 import { useEditorState } from "../../editor/state/use-store";
 import type { SizeUnit } from "../../editor/texts/texts";
-import {
-  resolveZoom,
-  stageMargin,
-  wheelFactor,
-  zoomBy,
-  type ZoomMode,
-} from "../../editor/zoom/zoom";
 import type { KeptImage } from "../../editor/render/kept-image";
-import type { DrawnFrame } from "../../editor/render/layers";
-import { fitScale, useElementSize, type EditorImage, type EditorShot } from "../../hooks";
+import type { EditorImage, EditorShot } from "../../hooks";
 import { copyText, onShotReady, runAction, type Settings } from "../../ipc";
-import { onMenu } from "../../ipc/shell";
-import * as flows from "./flows";
-import { isTextEntry } from "./text-entry";
+import { useEditorFlows } from "./use-editor-flows";
+import { useEditorKeys } from "./use-editor-keys";
+import { useEditorZoom } from "./use-editor-zoom";
 import { usePageVisible } from "./use-page-visible";
 import { usePixelSampler } from "./use-pixel-sampler";
 import { useToast } from "./use-toast";
 
 type Size = { width: number; height: number };
-
-const flowRuns: Readonly<Record<EditorFlow, (context: flows.FlowContext) => Promise<void>>> = {
-  close: flows.closeEditor,
-  copy: flows.copyAndClose,
-  save: flows.saveImage,
-  saveAs: flows.saveImageAs,
-  pin: flows.pinDocument,
-  recognize: flows.recognizeRegion,
-};
-
-// What the handlers, which are set up once, read: the values of the latest render. The shot
-// is among them, so a flow always renders the image on show, not one released since.
-interface Live {
-  shot: EditorShot;
-  settings: Settings | null;
-  zoomMode: ZoomMode;
-  fit: number;
-  cursor: RgbColor | null;
-  format: ColorFormat;
-}
 
 export function useEditorController(
   shot: EditorShot,
@@ -70,7 +37,6 @@ export function useEditorController(
     [],
   );
   const state = useEditorState(store);
-  const [zoomMode, setZoomMode] = useState<ZoomMode>("fit");
   const [cursor, setCursor] = useState<RgbColor | null>(null);
   const [formatOverride, setFormat] = useState<ColorFormat | null>(null);
   const [unit, setUnit] = useState<SizeUnit>("pt");
@@ -84,46 +50,25 @@ export function useEditorController(
     if (image === null) setDrawn(false);
   }, [image]);
   const openText = useRef<(() => string) | null>(null);
-  const drawnFrame = useRef<DrawnFrame | null>(null);
-  const stageRef = useRef<HTMLElement>(null);
-  const stage = useElementSize(stageRef);
-  const room = { width: stage.width - stageMargin, height: stage.height - stageMargin };
-  useEffect(() => {
-    if (stage.width > 0 && stage.height > 0) onRoom?.(room);
-  }, [stage.width, stage.height]);
-
-  const doc = state.doc;
-  const fit = fitScale(
-    { width: doc.crop.width / doc.scale, height: doc.crop.height / doc.scale },
-    room,
-  );
-  const zoom = resolveZoom(zoomMode, fit);
+  const zoom = useEditorZoom(state.doc, onRoom);
+  const flows = useEditorFlows(store, shot, settings, showToast);
   const format: ColorFormat = formatOverride ?? settings?.colorFormat ?? "hex";
-  const live = useRef<Live>({ shot, settings, zoomMode, fit, cursor, format });
-  live.current = { shot, settings, zoomMode, fit, cursor, format };
+  // What the handlers, which are set up once, read: the readout of the latest render.
+  const readout = useRef({ cursor, format });
+  readout.current = { cursor, format };
 
-  const wiring = useMemo(() => {
+  const actions = useMemo(() => {
     const dispatch = (action: EditorAction) => void store.dispatch(action);
-    const flowContext: flows.FlowContext = {
-      image: () => live.current.shot.full.then((full) => full.image.acquire()),
-      doc: () => store.getState().doc,
-      drawn: (image, doc) => drawnFrame.current?.({ doc, image, viewScale: 1 }) ?? null,
-      shot: () => live.current.shot.info.id,
-      marquee: () => store.getState().marquee,
-      settings: () => live.current.settings,
-      toast: showToast,
-    };
     const context: ActionContext = {
       state: () => store.getState(),
       dispatch,
-      flow: (flow) => void flowRuns[flow](flowContext),
-      zoomBy: (factor) => setZoomMode(zoomBy(live.current.zoomMode, live.current.fit, factor)),
-      setZoom: setZoomMode,
+      flow: flows.run,
+      zoomBy: zoom.zoomBy,
+      setZoom: zoom.setZoom,
       native: (id) => fireAndForget(() => runAction(id))(),
     };
-    const run = (id: EditorActionId) => runEditorAction(id, context);
-    const copyCursorColor = () => {
-      const { cursor: color, format: shown } = live.current;
+    const copyColor = () => {
+      const { cursor: color, format: shown } = readout.current;
       if (color === null) return;
       const text = formatColor(color, shown);
       copyText(text).then(
@@ -131,82 +76,27 @@ export function useEditorController(
         (error: unknown) => console.error(error),
       );
     };
-    const perform = (command: KeyCommand) => {
-      switch (command.type) {
-        case "action":
-          return run(command.id);
-        case "dispatch":
-          return dispatch(command.action);
-        case "escape":
-          return void flows.escapeAndClose(flowContext);
-        case "copyColor":
-          return copyCursorColor();
-      }
-    };
-    const onKey = (event: KeyboardEvent) => {
-      const outcome = editorKey(
-        {
-          key: event.key,
-          ctrl: event.ctrlKey,
-          shift: event.shiftKey,
-          alt: event.altKey,
-          meta: systemKeyHeld(event),
-          inTextArea: isTextEntry(event.target),
-        },
-        keyContext(store.getState()),
-      );
-      if (outcome.prevent) event.preventDefault();
-      if (outcome.command !== null) perform(outcome.command);
-    };
-    const onCopy = (event: ClipboardEvent) => {
-      if (store.getState().editingId !== null || isTextEntry(document.activeElement)) return;
-      event.preventDefault();
-      run("copy-image");
-    };
-    const onMenuAction = (id: string) => {
-      const action = findEditorAction(id);
-      if (action !== undefined) run(action);
-    };
-    return { dispatch, run, onKey, onCopy, onMenuAction, zoomBy: context.zoomBy };
+    const run = (id: EditorActionId) => runEditorAction(id, context);
+    return { dispatch, run, escape: flows.escape, copyColor };
   }, []);
+  useEditorKeys(store, actions);
 
-  useEffect(() => {
-    window.addEventListener("keydown", wiring.onKey);
-    document.addEventListener("copy", wiring.onCopy);
-    let unsubscribe: (() => void) | null = null;
-    let mounted = true;
-    onMenu(wiring.onMenuAction).then(
-      (off) => (mounted ? (unsubscribe = off) : off()),
-      (error: unknown) => console.error(error),
-    );
-    return () => {
-      mounted = false;
-      window.removeEventListener("keydown", wiring.onKey);
-      document.removeEventListener("copy", wiring.onCopy);
-      unsubscribe?.();
-    };
-  }, []);
-
-  const editing = doc.marks.find(
+  const editing = state.doc.marks.find(
     (mark): mark is TextMark => mark.kind === "text" && mark.id === state.editingId,
   );
   return {
     store,
     state,
-    dispatch: wiring.dispatch,
-    run: wiring.run,
-    stageRef,
+    dispatch: actions.dispatch,
+    run: actions.run,
+    stageRef: zoom.stageRef,
     // The bitmap the canvas draws; null while none is loaded or the window is hidden.
     image,
-    measured: stage.width > 0 && stage.height > 0,
-    zoom,
-    viewScale: zoom / doc.scale,
-    onWheel: (event: WheelEvent) => {
-      if (!event.ctrlKey && !systemKeyHeld(event)) return;
-      event.preventDefault();
-      wiring.zoomBy(wheelFactor(event.deltaY));
-    },
-    toggleZoom: () => setZoomMode(zoomMode === "fit" ? 1 : "fit"),
+    measured: zoom.measured,
+    zoom: zoom.zoom,
+    viewScale: zoom.viewScale,
+    onWheel: zoom.onWheel,
+    toggleZoom: zoom.toggleZoom,
     cursor,
     setCursor,
     format,
@@ -219,7 +109,7 @@ export function useEditorController(
     onDrawn: () => setDrawn(true),
     editing,
     bindText: (read: (() => string) | null) => (openText.current = read),
-    bindFrame: (frame: DrawnFrame | null) => (drawnFrame.current = frame),
+    bindFrame: flows.bindFrame,
     openText: () => openText.current?.() ?? null,
     // A box replaced by another text's box must not end the new edit.
     finishText: (id: string, text: string) => {
@@ -229,16 +119,6 @@ export function useEditorController(
 }
 
 export type EditorController = ReturnType<typeof useEditorController>;
-
-function keyContext(now: EditorState) {
-  return {
-    mac: isMac,
-    editing: now.editingId !== null,
-    markSelected: now.selectedId !== null && now.doc.marks.some((m) => m.id === now.selectedId),
-    marqueeShown: now.marquee !== null,
-    scale: now.doc.scale,
-  };
-}
 
 // The shot's full image for the canvas. Hiding gives back a bitmap that was on show; showing
 // decodes it again from the PNG. A shot that arrives while the window is hidden keeps its

@@ -34,7 +34,7 @@ export interface FlowContext {
   readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => ExportPixels | null;
   // The id of the shot the image is, which the back end holds; null: none.
   readonly shot?: () => number | null;
-  readonly marquee: () => Rect | null;
+  readonly selection: () => Rect | null;
   readonly settings: () => Settings | null;
   readonly toast: (text: string) => void;
 }
@@ -144,7 +144,7 @@ export async function pinDocument(context: FlowContext): Promise<void> {
 }
 
 export async function recognizeRegion(context: FlowContext): Promise<void> {
-  const region = recognitionRegion(context.marquee(), context.doc().crop);
+  const region = recognitionRegion(context.selection(), context.doc().crop);
   if (region === null) return;
   context.toast("Text wird erkannt …");
   try {

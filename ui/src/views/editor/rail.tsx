@@ -35,6 +35,7 @@ import type {
   ToolId,
   ToolStyle,
 } from "../../editor/model/types";
+import { markKinds } from "../../editor/kinds/registry";
 import type { EditorAction, EditorState } from "../../editor/state/state";
 import { toolEntry, toolTable, toolTooltip } from "../../editor/tools/table";
 import { runAction } from "../../ipc";
@@ -75,7 +76,7 @@ export function ToolRail({ state, dispatch }: { state: EditorState; dispatch: Di
       <hr />
       <IconButton
         tooltip="Zuschneiden (↩)"
-        disabled={state.marquee === null}
+        disabled={state.selection === null}
         onClick={() => dispatch({ type: "crop" })}
       >
         <CropIcon />
@@ -187,7 +188,9 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
   const entry = toolEntry(kind);
   const Icon = toolIcons[kind];
   const set = (patch: Partial<ToolStyle>) => dispatch({ type: "setStyle", style: patch });
-  const is = (...kinds: ToolId[]) => kinds.includes(kind);
+  // A control for each style field the kind takes.
+  const fields: readonly string[] = kind === "select" ? [] : Object.values(markKinds[kind].style);
+  const takes = (field: keyof ToolStyle) => fields.includes(field);
   return (
     <div class="options">
       <div class="options-head">
@@ -195,7 +198,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
         <span>{entry.label}</span>
         <Kbd>{entry.key.toUpperCase()}</Kbd>
       </div>
-      {is("arrow") && (
+      {takes("arrowStyle") && (
         <SegmentedControl<ArrowStyle>
           label="Spitze"
           value={style.arrowStyle}
@@ -206,7 +209,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           onChange={(arrowStyle) => set({ arrowStyle })}
         />
       )}
-      {is("rect", "oval") && (
+      {takes("fill") && (
         <SegmentedControl<FillMode>
           label="Füllung"
           value={style.fill}
@@ -217,7 +220,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           onChange={(fill) => set({ fill })}
         />
       )}
-      {is("line") && (
+      {takes("dashed") && (
         <SegmentedControl
           label="Linie"
           value={style.dashed}
@@ -228,7 +231,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           onChange={(dashed) => set({ dashed })}
         />
       )}
-      {is("conceal") && (
+      {takes("concealMode") && (
         <SegmentedControl<ConcealMode>
           label="Art"
           value={style.concealMode}
@@ -239,26 +242,26 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           onChange={(concealMode) => set({ concealMode })}
         />
       )}
-      {is("text") && (
-        <>
-          <SegmentedControl
-            label="Schrift"
-            value={style.fontSize}
-            options={sized(fontSizes, "Schrift")}
-            onChange={(fontSize) => set({ fontSize })}
-          />
-          <SegmentedControl<TextStyle>
-            label="Stil"
-            value={style.textStyle}
-            options={[
-              { label: "Text", title: "Farbiger Text mit Kontur", value: "plain" },
-              { label: "Etikett", title: "Text auf farbigem Grund", value: "label" },
-            ]}
-            onChange={(textStyle) => set({ textStyle })}
-          />
-        </>
+      {takes("fontSize") && (
+        <SegmentedControl
+          label="Schrift"
+          value={style.fontSize}
+          options={sized(fontSizes, "Schrift")}
+          onChange={(fontSize) => set({ fontSize })}
+        />
       )}
-      {is("arrow", "line", "rect", "oval", "freehand", "counter") && (
+      {takes("textStyle") && (
+        <SegmentedControl<TextStyle>
+          label="Stil"
+          value={style.textStyle}
+          options={[
+            { label: "Text", title: "Farbiger Text mit Kontur", value: "plain" },
+            { label: "Etikett", title: "Text auf farbigem Grund", value: "label" },
+          ]}
+          onChange={(textStyle) => set({ textStyle })}
+        />
+      )}
+      {takes("size") && (
         <SegmentedControl
           label="Stärke"
           value={style.size}
@@ -266,7 +269,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           onChange={(size) => set({ size })}
         />
       )}
-      {is("arrow", "text", "rect", "oval", "line", "freehand", "counter") && (
+      {takes("color") && (
         <OptionRow label="Farbe">
           <Palette
             colors={markPalette}
@@ -285,7 +288,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           </Palette>
         </OptionRow>
       )}
-      {is("highlight") && (
+      {takes("highlightColor") && (
         <OptionRow label="Markerfarbe">
           <Palette
             colors={highlighterPalette}
@@ -295,7 +298,7 @@ export function OptionsPanel({ state, dispatch }: { state: EditorState; dispatch
           />
         </OptionRow>
       )}
-      {is("select") && (
+      {kind === "select" && (
         <span class="hint">
           Ziehen wählt einen Bereich.
           <br />↩ schneidet zu, Tab kopiert die Farbe.

@@ -23,7 +23,7 @@ export function StatusBar(props: StatusBarProps) {
   const { state, cursor, format, unit, zoom } = props;
   const doc = state.doc;
   const readout = cursor === null ? "—" : formatColor(cursor, format);
-  const size = sizeReadout(doc.crop, state.marquee, doc.scale, unit);
+  const size = sizeReadout(doc.crop, state.selection, doc.scale, unit);
   const percent = zoomPercent(zoom);
   return (
     <footer class="statusbar">

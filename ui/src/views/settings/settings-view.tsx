@@ -6,10 +6,23 @@ import { CheckOption, SettingsRow } from "../../controls";
 import { fireAndForget } from "../../base/fire";
 import { isMac } from "../../base/platform";
 import { firstSettingsTab, settingsTabs, validTab, type SettingsTab } from "./tabs";
-import { chooseSaveFolder, getSettings, onSettingsTab, setSettings } from "../../ipc";
-import type { Hotkeys, Settings } from "../../ipc";
+import {
+  chooseSaveFolder,
+  getSettings,
+  onSettingsTab,
+  queryProgramStatus,
+  setSettings,
+} from "../../ipc";
+import type { Hotkeys, ProgramStatus, Settings } from "../../ipc";
+import {
+  acceleratorLabel,
+  refusalLine,
+  refusalOf,
+  refusedPrefix,
+  sameKeysAs,
+} from "../accelerators/accelerators";
 import { HotkeyRecorder } from "../accelerators/hotkey-recorder";
-import { UpdaterPanel } from "../updater/updater-panel";
+import { SystemUpdatesPanel, UpdaterPanel } from "../updater/updater-panel";
 import "./settings.css";
 
 const tabLabels: Readonly<Record<SettingsTab, string>> = {
@@ -32,8 +45,30 @@ export const hotkeyRows: ReadonlyArray<readonly [keyof Hotkeys, string]> = [
   ["showApp", "Editor zeigen"],
 ];
 
-// Prefix of every problem line: the hotkeys the back end could not register, a rejected save.
-const refusedPrefix = "Kürzel nicht verfügbar: ";
+// What each hotkey starts, as a refusal names the action that already holds a combination.
+const hotkeyNames: Readonly<Record<keyof Hotkeys, string>> = {
+  ...(Object.fromEntries(hotkeyRows) as Record<keyof Hotkeys, string>),
+  t3Area: "Bereich in T3 Code einfügen",
+};
+
+// A hotkey row's recorder and, while the program could not bind its combination, why.
+function HotkeyControl({
+  value,
+  refused,
+  onChange,
+}: {
+  value: string | null;
+  refused: readonly string[];
+  onChange: (value: string | null) => void;
+}) {
+  const reason = refusalOf(value, refused);
+  return (
+    <>
+      <HotkeyRecorder value={value} onChange={onChange} />
+      {reason !== null && <span class="refused">{refusedPrefix + reason}</span>}
+    </>
+  );
+}
 
 type Patch = Partial<Settings>;
 type Update = (patch: Patch) => void;
@@ -73,14 +108,18 @@ function Note({ children }: { children: ComponentChildren }) {
 
 function GeneralTab({
   settings,
+  defaultFolder,
   update,
   pickSaveFolder,
 }: {
   settings: Settings;
+  defaultFolder: string | null;
   update: Update;
   pickSaveFolder: () => void;
 }) {
-  const folder = settings.saveFolder ?? "Schreibtisch";
+  // Without a folder of its own: where captures really go (the home folder when there is no
+  // desktop folder).
+  const folder = settings.saveFolder ?? defaultFolder ?? "Schreibtisch";
   const after = settings.afterCapture;
   return (
     <>
@@ -103,7 +142,7 @@ function GeneralTab({
           onChange={(on) => on && update({ saveFormat: "auto" })}
         />
       </SettingsRow>
-      <SettingsRow label="Retina-Bilder">
+      <SettingsRow label="HiDPI-Bilder">
         <CheckOption
           checked={settings.downscaleOnSave}
           label="Beim Speichern auf 1× verkleinern"
@@ -162,18 +201,26 @@ function GeneralTab({
   );
 }
 
+type SetHotkey = (key: keyof Hotkeys) => (value: string | null) => void;
+
 function HotkeysTab({
   settings,
+  refused,
   setHotkey,
 }: {
   settings: Settings;
-  setHotkey: (key: keyof Hotkeys) => (value: string | null) => void;
+  refused: readonly string[];
+  setHotkey: SetHotkey;
 }) {
   return (
     <>
       {hotkeyRows.map(([key, label]) => (
         <SettingsRow key={key} label={label}>
-          <HotkeyRecorder value={settings.hotkeys[key]} onChange={setHotkey(key)} />
+          <HotkeyControl
+            value={settings.hotkeys[key]}
+            refused={refused}
+            onChange={setHotkey(key)}
+          />
         </SettingsRow>
       ))}
       <Note>
@@ -187,17 +234,23 @@ function HotkeysTab({
 
 function T3Tab({
   settings,
+  refused,
   update,
   setHotkey,
 }: {
   settings: Settings;
+  refused: readonly string[];
   update: Update;
-  setHotkey: (key: keyof Hotkeys) => (value: string | null) => void;
+  setHotkey: SetHotkey;
 }) {
   return (
     <>
       <SettingsRow label="Bereich einfügen">
-        <HotkeyRecorder value={settings.hotkeys.t3Area} onChange={setHotkey("t3Area")} />
+        <HotkeyControl
+          value={settings.hotkeys.t3Area}
+          refused={refused}
+          onChange={setHotkey("t3Area")}
+        />
       </SettingsRow>
       <SettingsRow label="Fenster erkennen an">
         <input
@@ -222,7 +275,7 @@ function T3Tab({
       <Note>
         {isMac
           ? "Beim ersten Mal fragt macOS nach der Freigabe unter Systemeinstellungen → Datenschutz & Sicherheit → Bedienungshilfen. Ohne sie kann Tovrin das Einfügen nicht auslösen."
-          : "Läuft T3 Code mit Administratorrechten, kann Tovrin dort nichts einfügen."}
+          : "Läuft T3 Code auf einer anderen Anzeige oder in einer anderen Sitzung, kann Tovrin dort nichts einfügen."}
       </Note>
     </>
   );
@@ -295,6 +348,10 @@ export function SettingsView() {
   const [tab, setTab] = useState<SettingsTab>(() => firstSettingsTab(window.location.search));
   const [settings, setShown] = useState<Settings | null>(null);
   const [problems, setProblems] = useState<string[]>([]);
+  // The program's state on this desktop; "unknown" when it could not be asked.
+  const [status, setStatus] = useState<ProgramStatus | "unknown" | null>(null);
+  // The hotkeys the last registration refused: the start's, then each save that changed them.
+  const [refused, setRefused] = useState<readonly string[]>([]);
   // Counts the back end's requests to show the Updates tab: each one starts the updater panel
   // afresh, also when the tab is already shown (a hidden window keeps its stale status).
   const [updatesAsked, setUpdatesAsked] = useState(0);
@@ -307,6 +364,16 @@ export function SettingsView() {
       copy.current = read;
       setShown(read);
     })();
+    queryProgramStatus().then(
+      (known) => {
+        setStatus(known);
+        setRefused(known.refusedHotkeys);
+      },
+      (error: unknown) => {
+        console.error(error);
+        setStatus("unknown");
+      },
+    );
     let unlisten: (() => void) | null = null;
     let gone = false;
     onSettingsTab((asked) => {
@@ -324,25 +391,52 @@ export function SettingsView() {
   }, []);
 
   if (settings === null) return null;
+  const known = status === null || status === "unknown" ? null : status;
 
   const update: Update = (patch) => {
     if (copy.current === null) return;
-    const next = { ...copy.current, ...patch };
+    const previous = copy.current;
+    const next = { ...previous, ...patch };
     copy.current = next;
     setShown(next);
+    const registers = JSON.stringify(next.hotkeys) !== JSON.stringify(previous.hotkeys);
     setSettings(next).then(
-      (refused) => setProblems(refused.map((text) => refusedPrefix + text)),
-      (error: unknown) => setProblems([refusedPrefix + String(error)]),
+      (failures) => {
+        setProblems(failures.map(refusalLine));
+        // An answer to a save that left the hotkeys alone registered nothing.
+        if (registers) setRefused(failures);
+      },
+      // A save that failed says so in its own words: it is no hotkey's fault.
+      (error: unknown) => setProblems([String(error)]),
     );
   };
   const setHotkey = (key: keyof Hotkeys) => (value: string | null) => {
     if (copy.current === null) return;
-    update({ hotkeys: { ...copy.current.hotkeys, [key]: value } });
+    const hotkeys = copy.current.hotkeys;
+    if (value !== null) {
+      const others = (Object.keys(hotkeys) as Array<keyof Hotkeys>)
+        .filter((other) => other !== key)
+        .map((other) => [other, hotkeys[other]] as const);
+      const holder = sameKeysAs(value, others);
+      if (holder !== null) {
+        // Saved, it would start the other action: refused before anything is sent.
+        setProblems([
+          `${refusedPrefix}${acceleratorLabel(value)} gehört schon zu „${hotkeyNames[holder]}“`,
+        ]);
+        return;
+      }
+    }
+    update({ hotkeys: { ...hotkeys, [key]: value } });
   };
-  const pickSaveFolder = fireAndForget(async () => {
-    const folder = await chooseSaveFolder();
-    if (folder !== null) update({ saveFolder: folder });
-  });
+  const pickSaveFolder = () => {
+    chooseSaveFolder().then(
+      (folder) => {
+        if (folder !== null) update({ saveFolder: folder });
+      },
+      // A folder Tovrin cannot write into is refused; the reason is the user's to read.
+      (error: unknown) => setProblems([String(error)]),
+    );
+  };
 
   return (
     <div class="settings">
@@ -362,11 +456,24 @@ export function SettingsView() {
       <section class="panel">
         <h1 class="panel-title">{tabLabels[tab]}</h1>
         {tab === "general" && (
-          <GeneralTab settings={settings} update={update} pickSaveFolder={pickSaveFolder} />
+          <GeneralTab
+            settings={settings}
+            defaultFolder={known?.defaultSaveFolder ?? null}
+            update={update}
+            pickSaveFolder={pickSaveFolder}
+          />
         )}
-        {tab === "hotkeys" && <HotkeysTab settings={settings} setHotkey={setHotkey} />}
-        {tab === "t3" && <T3Tab settings={settings} update={update} setHotkey={setHotkey} />}
-        {tab === "updates" && (
+        {tab === "hotkeys" && (
+          <HotkeysTab settings={settings} refused={refused} setHotkey={setHotkey} />
+        )}
+        {tab === "t3" && (
+          <T3Tab settings={settings} refused={refused} update={update} setHotkey={setHotkey} />
+        )}
+        {/* The panel waits for the update road: a copy the system updates checks nothing. */}
+        {tab === "updates" && status !== null && known?.updatesBySystem === true && (
+          <SystemUpdatesPanel />
+        )}
+        {tab === "updates" && status !== null && known?.updatesBySystem !== true && (
           <UpdaterPanel
             key={updatesAsked}
             autoCheck={settings.autoUpdateCheck}

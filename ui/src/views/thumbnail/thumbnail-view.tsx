@@ -14,6 +14,8 @@ const edit = fireAndForget(editCurrent);
 // Rebuilt for every shot (keyed by its id), so a new shot starts without a status.
 function ThumbnailPanel({ shot }: { shot: LoadedShot }) {
   const [status, setStatus] = useState("");
+  // A failed save in full: the bar has room for a word, the message needs its whole text.
+  const [failure, setFailure] = useState<string | null>(null);
   const id = shot.info.id;
 
   // The window stays open when the copy fails.
@@ -24,8 +26,14 @@ function ThumbnailPanel({ shot }: { shot: LoadedShot }) {
   // Each press saves again; the back end picks a new name each time.
   const save = () => {
     exportShot(id, { kind: "save" }).then(
-      () => setStatus("Gespeichert"),
-      (error: unknown) => setStatus(String(error)),
+      () => {
+        setFailure(null);
+        setStatus("Gespeichert");
+      },
+      (error: unknown) => {
+        setStatus("");
+        setFailure(String(error));
+      },
     );
   };
 
@@ -34,6 +42,12 @@ function ThumbnailPanel({ shot }: { shot: LoadedShot }) {
       <button type="button" class="thumbnail-image" title="Im Editor öffnen" onClick={edit}>
         <img src={shot.image.src} alt="Aufnahme" draggable={false} />
       </button>
+      {failure !== null && (
+        // A click puts it away; the next save tries again.
+        <p class="thumbnail-failure" role="alert" onClick={() => setFailure(null)}>
+          {failure}
+        </p>
+      )}
       <DragRegion class="thumbnail-bar">
         <IconButton tooltip="Kopieren" onClick={copy}>
           <CopyIcon />

@@ -88,3 +88,26 @@ export function UpdaterPanel({
     </>
   );
 }
+
+// The Updates tab of a copy the system's package manager updates (a package in a system
+// folder, or a build without an update key): the version, and where updates come from. It
+// checks nothing.
+export function SystemUpdatesPanel() {
+  const [version, setVersion] = useState("");
+  useEffect(() => {
+    let shown = true;
+    fireAndForget(async () => {
+      const installed = await appVersion();
+      if (shown) setVersion(installed);
+    })();
+    return () => {
+      shown = false;
+    };
+  }, []);
+  return (
+    <>
+      <SettingsRow label="Installierte Version">{version}</SettingsRow>
+      <p class="note">Tovrin wird über die Paketverwaltung des Systems aktualisiert.</p>
+    </>
+  );
+}

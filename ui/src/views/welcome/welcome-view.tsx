@@ -2,10 +2,10 @@
 import { Button, Kbd } from "../../controls";
 import { fireAndForget } from "../../base/fire";
 import { isMac } from "../../base/platform";
-import { useSettings } from "../../hooks";
+import { useProgramStatus, useSettings } from "../../hooks";
 import { closeWindow, runAction } from "../../ipc";
-import type { ActionId, Hotkeys } from "../../ipc";
-import { acceleratorLabel } from "../accelerators/accelerators";
+import type { ActionId, Hotkeys, ProgramStatus } from "../../ipc";
+import { acceleratorLabel, refusalOf, refusedPrefix } from "../accelerators/accelerators";
 import "./welcome.css";
 
 export const welcomeKeys: ReadonlyArray<readonly [keyof Hotkeys, string]> = [
@@ -22,24 +22,55 @@ function runAndClose(id: ActionId): () => void {
   });
 }
 
+// Where the program can be found: the tray where a desktop shows one, else the hotkeys and a
+// second start, which opens the settings. Nothing until the program has said which.
+function WhereItLives({ status }: { status: ProgramStatus | null }) {
+  if (isMac) {
+    return (
+      <p class="welcome-lead">
+        Tovrin läuft jetzt in der Menüleiste oben rechts und wartet auf dein erstes Bildschirmfoto.
+      </p>
+    );
+  }
+  if (status === null) return <p class="welcome-lead" />;
+  if (status.trayShown) {
+    return (
+      <p class="welcome-lead">
+        Tovrin läuft jetzt im Infobereich der Taskleiste unten rechts und wartet auf dein erstes
+        Bildschirmfoto.
+      </p>
+    );
+  }
+  return (
+    <p class="welcome-lead">
+      Tovrin läuft jetzt im Hintergrund und wartet auf dein erstes Bildschirmfoto. Diese
+      Arbeitsumgebung zeigt kein Symbol im Infobereich: Starte Tovrin einfach noch einmal, dann
+      öffnen sich die Einstellungen.
+    </p>
+  );
+}
+
 export function WelcomeView() {
   const settings = useSettings();
+  const status = useProgramStatus();
   return (
     <main class="welcome">
       <img class="welcome-icon" src="/icon.png" width={72} height={72} alt="" />
       <h1>Installation erfolgreich</h1>
-      <p class="welcome-lead">
-        {"Tovrin läuft jetzt "}
-        {isMac ? "in der Menüleiste oben rechts" : "im Infobereich der Taskleiste unten rechts"}
-        {" und wartet auf dein erstes Bildschirmfoto."}
-      </p>
+      <WhereItLives status={status} />
       <dl class="welcome-keys">
         {welcomeKeys.map(([key, label]) => {
           const accelerator = settings?.hotkeys[key] ?? null;
+          const refused = refusalOf(accelerator, status?.refusedHotkeys ?? []);
           return (
             <div key={key}>
-              <dt>{accelerator === null ? "–" : <Kbd>{acceleratorLabel(accelerator)}</Kbd>}</dt>
-              <dd>{label}</dd>
+              <dt class={refused === null ? undefined : "refused"}>
+                {accelerator === null ? "–" : <Kbd>{acceleratorLabel(accelerator)}</Kbd>}
+              </dt>
+              <dd>
+                {label}
+                {refused !== null && <span class="welcome-refused">{refusedPrefix + refused}</span>}
+              </dd>
             </div>
           );
         })}

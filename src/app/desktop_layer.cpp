@@ -1,0 +1,99 @@
+#include "app/desktop_layer.hpp"
+
+#include "logging/log.hpp"
+#include "platform/linux/key_grabber_x11.hpp"
+#include "platform/linux/tray_hosts.hpp"
+#include "platform/linux/x11_frame_source.hpp"
+#include "platform/linux/x11_platform.hpp"
+#include "platform/wayland/portal_shortcuts.hpp"
+#include "platform/wayland/wl_desktop.hpp"
+#include "platform/wayland/wl_platform.hpp"
+#include "shell/clipboard_gtk.hpp"
+#include "shell/display_backend.hpp"
+#include "shell/focused_clipboard.hpp"
+#include "shell/scale_factor.hpp"
+#include "threads/threads.hpp"
+
+namespace kelpmoor_lib {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib";
+
+DesktopLayer& x11_layer() {
+    auto& x11 = *new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
+    auto& frames = *new platform::x11::X11FrameSource();
+    return *new DesktopLayer{
+        .displays = x11.displays(),
+        .pointer = x11.pointer(),
+        .window_stack = x11.window_stack(),
+        .stills = x11.stills(),
+        .input = x11.input(),
+        .frames = frames,
+        .clipboard = *new shell::SystemClipboard(),
+        .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
+            auto grabber = platform::x11::X11KeyGrabber::open();
+            if (!grabber) return std::unexpected(std::move(grabber.error()));
+            return std::move(*grabber);
+        },
+        .find_tray_hosts = platform::x11::find_tray_hosts,
+        .warm_up =
+            [&x11] {
+                // Read on the main loop now, so the warm-up and the first capture need not
+                // wait for it.
+                (void)shell::window_scale_factor();
+                if (auto started = threads::start(
+                        "warm-up",
+                        [&x11] {
+                            if (auto warm = x11.warm_up(); !warm)
+                                KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}",
+                                            warm.error());
+                        },
+                        threads::AtQuit::CutOff);
+                    !started)
+                    KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}",
+                                started.error());
+            },
+    };
+}
+
+std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer() {
+    auto opened = platform::wayland::WaylandPlatform::open();
+    if (!opened) {
+        KM_LOG_ERROR(kTarget, "Wayland-Schicht nicht verfügbar: {}", opened.error());
+        return std::nullopt;
+    }
+    auto& wl = *opened->release();
+    return *new DesktopLayer{
+        .displays = wl.displays(),
+        .pointer = wl.pointer(),
+        .window_stack = wl.window_stack(),
+        .stills = wl.stills(),
+        .input = wl.input(),
+        .frames = *new platform::wayland::WaylandFrameSource(),
+        // Where the compositor lends no clipboard to a program without focus, the toolkit's
+        // takes it from a focused window of ours.
+        .clipboard = wl.clipboard() ? *wl.clipboard()
+                                    : *new shell::FocusedClipboard(*new shell::SystemClipboard()),
+        .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
+            return std::unexpected(std::string(platform::wayland::kShortcutsElsewhere));
+        },
+        .shortcuts = platform::wayland::PortalShortcuts::offered()
+                         ? new platform::wayland::PortalShortcuts()
+                         : nullptr,
+        // The tray's hosts are found on the session bus; no X server is asked.
+        .find_tray_hosts = platform::x11::find_tray_hosts,
+        .warm_up = [] {},
+        .wayland = true,
+    };
+}
+
+}  // namespace
+
+DesktopLayer& make_desktop_layer() {
+    if (shell::display_backend() == shell::DisplayBackend::Wayland) {
+        if (auto layer = wayland_layer()) return *layer;
+    }
+    return x11_layer();
+}
+
+}  // namespace kelpmoor_lib

@@ -1,0 +1,184 @@
+#include "platform/wayland/portal_shortcuts.hpp"
+
+#include <future>
+#include <mutex>
+
+#include "logging/log.hpp"
+#include "platform/wayland/portal.hpp"
+#include "threads/threads.hpp"
+
+namespace kelpmoor_lib::platform::wayland {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib::hotkeys";
+constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
+// Binding may open the desktop's own dialog, which waits on the user.
+constexpr std::chrono::minutes kAnswerLimit{5};
+
+GVariant* shortcut_list(const std::vector<ShortcutRequest>& shortcuts) {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
+    for (const ShortcutRequest& s : shortcuts) {
+        GVariantBuilder props;
+        g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&props, "{sv}", "description",
+                              g_variant_new_string(s.description.c_str()));
+        if (!s.preferred_trigger.empty())
+            g_variant_builder_add(&props, "{sv}", "preferred_trigger",
+                                  g_variant_new_string(s.preferred_trigger.c_str()));
+        g_variant_builder_add(&list, "(sa{sv})", s.id.c_str(), &props);
+    }
+    return g_variant_builder_end(&list);
+}
+
+std::string refusal(const char* step, const std::expected<PortalResponse, std::string>& answer) {
+    if (!answer) return std::string(step) + ": " + answer.error();
+    return std::string(step) + ": " +
+           (answer->code == PortalCode::Cancelled ? "vom Benutzer abgelehnt"
+                                                  : "vom Portal abgelehnt");
+}
+
+}  // namespace
+
+struct PortalShortcuts::State {
+    GMainContext* context = nullptr;  // the shortcuts thread's; set once it runs
+    // The thread's own, from here on:
+    glib::Object<GDBusConnection> bus;
+    std::string session;
+    guint activated = 0;
+    std::function<void(std::string_view)> on_activated;
+
+    void close_session() {
+        if (activated) g_dbus_connection_signal_unsubscribe(bus.get(), activated);
+        activated = 0;
+        if (!session.empty()) {
+            glib::Variant closed(g_dbus_connection_call_sync(
+                bus.get(), kPortalName, session.c_str(), "org.freedesktop.portal.Session", "Close",
+                nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+        }
+        session.clear();
+    }
+
+    void bind(const std::vector<ShortcutRequest>& shortcuts);
+};
+
+namespace {
+
+void activated_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant* parameters, gpointer data) {
+    auto& state = *static_cast<PortalShortcuts::State*>(data);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
+    const gchar* session = nullptr;
+    const gchar* id = nullptr;
+    g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
+    if (state.session == session && state.on_activated) state.on_activated(id);
+}
+
+}  // namespace
+
+void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts) {
+    if (!bus) {
+        auto opened = session_bus();
+        if (!opened) {
+            KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", opened.error());
+            return;
+        }
+        bus = std::move(*opened);
+    }
+    close_session();
+    auto created = portal_request(
+        bus.get(), kInterface, "CreateSession",
+        [&](const std::string& token) {
+            GVariantBuilder options;
+            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+            g_variant_builder_add(&options, "{sv}", "handle_token",
+                                  g_variant_new_string(token.c_str()));
+            g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                                  g_variant_new_string(token.c_str()));
+            g_variant_builder_add(&options, "{sv}", "shortcuts", shortcut_list(shortcuts));
+            return g_variant_new("(a{sv})", &options);
+        },
+        kAnswerLimit);
+    const gchar* handle = nullptr;
+    if (!created || created->code != PortalCode::Success ||
+        !(g_variant_lookup(created->results.get(), "session_handle", "&s", &handle) ||
+          g_variant_lookup(created->results.get(), "session_handle", "&o", &handle))) {
+        KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", refusal("Sitzung", created));
+        return;
+    }
+    session = handle;
+    activated = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kInterface, "Activated",
+                                                   kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                   activated_signal, this, nullptr);
+    auto bound = portal_request(
+        bus.get(), kInterface, "BindShortcuts",
+        [&](const std::string& token) {
+            GVariantBuilder options;
+            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+            g_variant_builder_add(&options, "{sv}", "handle_token",
+                                  g_variant_new_string(token.c_str()));
+            return g_variant_new("(o@a(sa{sv})sa{sv})", session.c_str(), shortcut_list(shortcuts),
+                                 "", &options);
+        },
+        kAnswerLimit);
+    if (!bound || bound->code != PortalCode::Success) {
+        KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", refusal("Kürzel", bound));
+        return;
+    }
+    GVariant* list = nullptr;
+    std::size_t count = 0;
+    if (g_variant_lookup(bound->results.get(), "shortcuts", "@a(sa{sv})", &list)) {
+        count = g_variant_n_children(list);
+        g_variant_unref(list);
+    }
+    KM_LOG_INFO(kTarget, "{} von {} Kürzeln beim Desktop gebunden", count, shortcuts.size());
+}
+
+bool PortalShortcuts::offered() {
+    auto bus = session_bus();
+    return bus && portal_version(bus->get(), kInterface).has_value();
+}
+
+PortalShortcuts::PortalShortcuts() : state_(std::make_shared<State>()) {
+    std::promise<GMainContext*> made;
+    auto context = made.get_future();
+    auto started = threads::start(
+        "shortcuts",
+        [state = state_, made = std::move(made)]() mutable {
+            GMainContext* own = g_main_context_new();
+            g_main_context_push_thread_default(own);
+            GMainLoop* loop = g_main_loop_new(own, FALSE);
+            made.set_value(own);
+            g_main_loop_run(loop);  // for the rest of the process
+        },
+        threads::AtQuit::CutOff);
+    if (!started) {
+        KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", started.error());
+        return;
+    }
+    state_->context = context.get();
+}
+
+PortalShortcuts::~PortalShortcuts() = default;
+
+void PortalShortcuts::bind(std::vector<ShortcutRequest> shortcuts,
+                           std::function<void(std::string_view id)> on_activated) {
+    if (!state_->context) return;
+    struct Job {
+        std::shared_ptr<State> state;
+        std::vector<ShortcutRequest> shortcuts;
+        std::function<void(std::string_view)> on_activated;
+    };
+    g_main_context_invoke_full(
+        state_->context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto& job = *static_cast<Job*>(data);
+            job.state->on_activated = std::move(job.on_activated);
+            job.state->bind(job.shortcuts);
+            return G_SOURCE_REMOVE;
+        },
+        new Job{state_, std::move(shortcuts), std::move(on_activated)},
+        [](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+}  // namespace kelpmoor_lib::platform::wayland

@@ -1,0 +1,29 @@
+#pragma once
+// The program's shortcuts through the GlobalShortcuts portal (KDE Plasma 5.27+, GNOME 48+,
+// Hyprland): one portal session holds every shortcut; a new set closes it and opens another.
+// The session is made with the shortcuts in its options too, as KDE 5.27 expects them there.
+
+#include <memory>
+
+#include "platform/global_shortcuts.hpp"
+
+namespace kelpmoor_lib::platform::wayland {
+
+class PortalShortcuts final : public GlobalShortcuts {
+  public:
+    // Whether the session bus's portal offers global shortcuts. Any thread; one round trip.
+    static bool offered();
+
+    PortalShortcuts();
+    ~PortalShortcuts() override;
+    // The portal's calls run on a thread of their own; presses arrive there too.
+    void bind(std::vector<ShortcutRequest> shortcuts,
+              std::function<void(std::string_view id)> on_activated) override;
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kelpmoor_lib::platform::wayland

@@ -1,0 +1,88 @@
+#pragma once
+// The desktop as an ordinary Wayland client may know it: its displays (the compositor's
+// outputs); no pointer position, window list or active window, and no typing into other
+// applications; for those the answers stand in as the README's Wayland section says.
+
+#include <memory>
+
+#include "platform/displays.hpp"
+#include "platform/frame_source.hpp"
+#include "platform/input.hpp"
+#include "platform/pointer.hpp"
+#include "platform/wayland/wl_connection.hpp"
+#include "platform/window_stack.hpp"
+
+namespace kelpmoor_lib::platform::wayland {
+
+// Said where a desktop keeps its windows to itself.
+inline constexpr const char* kNoWindows =
+    "Dieser Desktop gibt Programmen keine Fenster preis; nimm einen Bereich oder den ganzen "
+    "Bildschirm auf";
+inline constexpr const char* kNoTyping =
+    "Dieser Desktop lässt Programme nicht in andere Fenster tippen";
+
+class WaylandDisplays final : public Displays {
+  public:
+    explicit WaylandDisplays(std::shared_ptr<WaylandConnection> connection)
+        : connection_(std::move(connection)) {}
+    std::expected<std::vector<Display>, std::string> list_displays() override;
+
+  private:
+    std::shared_ptr<WaylandConnection> connection_;
+};
+
+// Wayland tells no client where the pointer is: the primary display's centre stands for it, so
+// "the display under the pointer" is the primary one.
+class WaylandPointer final : public Pointer {
+  public:
+    explicit WaylandPointer(Displays& displays) : displays_(displays) {}
+    std::expected<geometry::PhysicalPoint, std::string> pointer_position() override;
+
+  private:
+    Displays& displays_;
+};
+
+// No window list: nothing to offer for a window pick, and no active window.
+class WaylandWindowStack final : public WindowStack {
+  public:
+    std::expected<std::vector<TopLevel>, std::string> list_windows() override { return {}; }
+    std::expected<std::optional<uint32_t>, std::string> active_window() override {
+        return std::unexpected(std::string(kNoWindows));
+    }
+};
+
+class WaylandInput final : public Input {
+  public:
+    std::expected<void, std::string> activate(uint32_t) override {
+        return std::unexpected(std::string(kNoTyping));
+    }
+    std::expected<void, std::string> raise_and_focus(uint32_t) override {
+        return std::unexpected(std::string(kNoTyping));
+    }
+    std::size_t send_keys(std::span<const KeyStroke>) override { return 0; }
+};
+
+}  // namespace kelpmoor_lib::platform::wayland
+
+namespace kelpmoor_lib::platform::wayland {
+
+// Screen recording on Wayland goes through the ScreenCast portal, which this layer does not
+// reach yet: a recording start says so.
+class WaylandFrameSource final : public FrameSource {
+  public:
+    std::expected<void, std::string> available() override {
+        return std::unexpected(std::string(kNoRecording));
+    }
+    std::expected<std::unique_ptr<CaptureSession>, std::string> start(uint32_t, geometry::PixelRect,
+                                                                      HandlerFactory) override {
+        return std::unexpected(std::string(kNoRecording));
+    }
+    static constexpr const char* kNoRecording =
+        "Bildschirmvideos gibt es auf diesem Desktop noch nicht";
+};
+
+// Said in place of each hotkey where the desktop's portal takes no shortcuts.
+inline constexpr const char* kShortcutsElsewhere =
+    "Dieser Desktop vergibt Tastenkürzel in seinen eigenen Tastatureinstellungen";
+
+}  // namespace kelpmoor_lib::platform::wayland

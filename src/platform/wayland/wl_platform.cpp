@@ -1,0 +1,47 @@
+#include "platform/wayland/wl_platform.hpp"
+
+#include "platform/wayland/wl_clipboard.hpp"
+#include "platform/wayland/wl_connection.hpp"
+#include "platform/wayland/wl_desktop.hpp"
+#include "platform/wayland/wl_stills.hpp"
+
+namespace kelpmoor_lib::platform::wayland {
+
+struct WaylandPlatform::Parts {
+    Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window)
+        : connection(std::move(c)),
+          displays(connection),
+          pointer(displays),
+          stills(connection, displays, std::move(parent_window)) {
+        if (connection->has_data_control())
+            clipboard = std::make_unique<DataControlClipboard>(connection);
+    }
+
+    std::shared_ptr<WaylandConnection> connection;
+    WaylandDisplays displays;
+    WaylandPointer pointer;
+    WaylandWindowStack window_stack;
+    WaylandStills stills;
+    WaylandInput input;
+    std::unique_ptr<DataControlClipboard> clipboard;
+};
+
+std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
+    std::function<std::string()> parent_window) {
+    auto connection = WaylandConnection::open();
+    if (!connection) return std::unexpected(connection.error());
+    return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(
+        std::make_unique<Parts>(std::move(*connection), std::move(parent_window))));
+}
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+WaylandPlatform::~WaylandPlatform() = default;
+
+Displays& WaylandPlatform::displays() { return parts_->displays; }
+Pointer& WaylandPlatform::pointer() { return parts_->pointer; }
+WindowStack& WaylandPlatform::window_stack() { return parts_->window_stack; }
+Stills& WaylandPlatform::stills() { return parts_->stills; }
+Input& WaylandPlatform::input() { return parts_->input; }
+clipboard::Clipboard* WaylandPlatform::clipboard() { return parts_->clipboard.get(); }
+
+}  // namespace kelpmoor_lib::platform::wayland

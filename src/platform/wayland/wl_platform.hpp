@@ -1,0 +1,44 @@
+#pragma once
+// The Wayland implementations of the platform interfaces over one connection of our own to the
+// compositor and the desktop portal. This header is free of Wayland types.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "clipboard/clipboard.hpp"
+#include "platform/displays.hpp"
+#include "platform/input.hpp"
+#include "platform/pointer.hpp"
+#include "platform/stills.hpp"
+#include "platform/window_stack.hpp"
+
+namespace kelpmoor_lib::platform::wayland {
+
+class WaylandPlatform {
+  public:
+    // Connects to $WAYLAND_DISPLAY. parent_window: see WaylandStills. Fails with a German text.
+    static std::expected<std::unique_ptr<WaylandPlatform>, std::string> open(
+        std::function<std::string()> parent_window = {});
+    ~WaylandPlatform();
+    WaylandPlatform(const WaylandPlatform&) = delete;
+    WaylandPlatform& operator=(const WaylandPlatform&) = delete;
+
+    Displays& displays();
+    Pointer& pointer();
+    WindowStack& window_stack();
+    Stills& stills();
+    Input& input();
+    // The compositor's own clipboard for clients without focus; null where it has none (GNOME),
+    // and the toolkit's clipboard must serve.
+    clipboard::Clipboard* clipboard();
+
+    struct Parts;
+
+  private:
+    explicit WaylandPlatform(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace kelpmoor_lib::platform::wayland

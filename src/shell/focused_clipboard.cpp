@@ -1,0 +1,125 @@
+#include "shell/focused_clipboard.hpp"
+
+#include <gtk/gtk.h>
+
+#include <future>
+
+#include "shell/main_thread.hpp"
+
+namespace kelpmoor_lib::shell {
+namespace {
+
+constexpr const char* kNoFocus = "Kein Fenster im Vordergrund, das die Zwischenablage nehmen kann";
+
+bool ours_focused() {
+    GList* windows = gtk_window_list_toplevels();
+    bool focused = false;
+    for (GList* l = windows; l && !focused; l = l->next)
+        focused =
+            gtk_window_is_active(GTK_WINDOW(l->data)) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+    g_list_free(windows);
+    return focused;
+}
+
+// One focus window and what waits for it: the taking runs on the main loop once the window has
+// the focus, or the limit ends it.
+struct FocusWait {
+    std::function<clipboard::Result()> take;
+    std::promise<clipboard::Result> done;
+    GtkWidget* window = nullptr;
+    guint timeout = 0;
+    bool finished = false;
+
+    void finish(clipboard::Result result) {
+        if (finished) return;
+        finished = true;
+        done.set_value(std::move(result));
+        if (timeout) g_source_remove(timeout);
+        timeout = 0;
+        // Destroyed from the loop, not inside its own signal.
+        GtkWidget* w = window;
+        window = nullptr;
+        if (w)
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    gtk_widget_destroy(GTK_WIDGET(data));
+                    return G_SOURCE_REMOVE;
+                },
+                w);
+    }
+};
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* wait = static_cast<FocusWait*>(data);
+    wait->finish(wait->take());
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* wait = static_cast<FocusWait*>(data);
+    wait->window = nullptr;
+    wait->finish(std::unexpected(std::string(kNoFocus)));
+    delete wait;
+}
+
+void take_with_window(FocusWait* wait) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    wait->window = window;
+    gtk_window_set_title(GTK_WINDOW(window), "Tovrin");
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1, 1);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), wait);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), wait);
+    wait->timeout = g_timeout_add(
+        static_cast<guint>(FocusedClipboard::kFocusLimit.count()),
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<FocusWait*>(data);
+            w->timeout = 0;
+            w->finish(std::unexpected(std::string(kNoFocus)));
+            return G_SOURCE_REMOVE;
+        },
+        wait);
+    gtk_window_present(GTK_WINDOW(window));
+}
+
+}  // namespace
+
+clipboard::Result FocusedClipboard::with_focus(std::function<clipboard::Result()> take) {
+    auto* wait = new FocusWait{std::move(take), {}, nullptr, 0, false};
+    auto answer = wait->done.get_future();
+    const bool posted = post_to_main([wait] {
+        if (ours_focused()) {
+            wait->finished = true;
+            wait->done.set_value(wait->take());
+            delete wait;
+            return;
+        }
+        take_with_window(wait);
+    });
+    if (!posted) {
+        delete wait;
+        return std::unexpected(std::string(kMainLoopEnded));
+    }
+    return answer.get();
+}
+
+clipboard::Result FocusedClipboard::set_png(std::vector<uint8_t> png, uint32_t width,
+                                            uint32_t height) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(png));
+    return with_focus(
+        [this, bytes, width, height] { return inner_.set_png(std::move(*bytes), width, height); });
+}
+
+clipboard::Result FocusedClipboard::offer_png(const clipboard::PendingPng& png, uint32_t width,
+                                              uint32_t height) {
+    return with_focus([this, png, width, height] { return inner_.offer_png(png, width, height); });
+}
+
+clipboard::Result FocusedClipboard::set_text(std::string text) {
+    auto owned = std::make_shared<std::string>(std::move(text));
+    return with_focus([this, owned] { return inner_.set_text(std::move(*owned)); });
+}
+
+}  // namespace kelpmoor_lib::shell

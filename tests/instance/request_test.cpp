@@ -1,0 +1,83 @@
+// What the running program accepts from another start: the fifteen action ids exactly, and
+// absolute paths of regular files it can read; nothing that could block it when opened.
+
+#include "instance/request.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fakes/temp_folder.hpp"
+
+namespace {
+
+namespace instance = kelpmoor_lib::instance;
+namespace action = kelpmoor_lib::action;
+using kelpmoor_test::TempFolder;
+
+TEST(AcceptAction, TakesEveryIdAndNothingElse) {
+    for (std::size_t i = 0; i < action::kActionIds.size(); ++i) {
+        const auto accepted = instance::accept_action(action::kActionIds[i]);
+        ASSERT_TRUE(accepted) << action::kActionIds[i];
+        EXPECT_EQ(*accepted,
+                  instance::Request(instance::RunAction{static_cast<action::Action>(i)}));
+    }
+    for (const char* id : {"", "Capture-Area", "capture_area", "capture-area ", " settings",
+                           "settings\n", "--action", "16"}) {
+        const auto refused = instance::accept_action(id);
+        ASSERT_FALSE(refused) << id;
+        EXPECT_EQ(refused.error(), "Unbekannte Aktion: " + std::string(id));
+    }
+}
+
+TEST(AcceptPath, TakesReadableRegularFilesOnly) {
+    TempFolder folder;
+    const auto image = folder / "bild.png";
+    kelpmoor_test::write_text(image, "png");
+    const auto fifo = folder / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(image, folder / "link.png");
+    std::filesystem::create_symlink(fifo, folder / "fifo-link.png");
+    std::filesystem::create_symlink(folder / "gone.png", folder / "dangling.png");
+
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {image.string(), true},
+        {(folder / "link.png").string(), true},          // a link counts by its target
+        {(folder / "sub/../bild.png").string(), false},  // no folder "sub"
+        {"bild.png", false},                             // relative: whose working folder?
+        {"", false},
+        {folder.path().string(), false},  // a folder
+        {fifo.string(), false},           // opening it would block
+        {(folder / "fifo-link.png").string(), false},
+        {(folder / "dangling.png").string(), false},
+        {(folder / "gone.png").string(), false},
+        {"/dev/null", false},  // a device
+        {image.string() + std::string(1, '\0') + "x", false},
+    };
+    for (const auto& c : cases) {
+        const auto got = instance::accept_path(c.path);
+        EXPECT_EQ(got.has_value(), c.accepted) << c.path;
+        if (got)
+            EXPECT_EQ(*got, instance::Request(instance::OpenImage{c.path}));
+        else
+            EXPECT_EQ(got.error(), c.path + ": Datei ist kein lesbares Bild");
+    }
+}
+
+TEST(AcceptPath, RefusesAFileItCannotRead) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempFolder folder;
+    const auto locked = folder / "gesperrt.png";
+    kelpmoor_test::write_text(locked, "png");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    EXPECT_FALSE(instance::accept_path(locked.string()));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless Wayland desktop with its portals:
+#   sway   wlroots with the pixman renderer, pipewire, wireplumber, xdg-desktop-portal with its
+#          -wlr and -gtk backends
+#   gnome  gnome-shell --headless with a stand-in logind (python3-dbusmock) on a private system
+#          bus, pipewire, wireplumber, xdg-desktop-portal with its -gnome backend; the
+#          screenshot permission is granted up front, as a user who once said yes has it
+# Each gets its own runtime folder, session bus and home. The desktop runs as an unprivileged
+# user (sway refuses root); the command runs as the caller, with the session's variables and
+# TOVRIN_SESSION_RUN, a wrapper that runs a command as the desktop's user inside the session
+# (itself when the caller is that user). Every process started here, and every peer of the
+# private buses, is stopped by PID afterwards; the command's exit status is returned.
+#   tools/wayland-session.sh --desktop sway|gnome [--size WxH] [--user UID] -- command args...
+set -u
+desktop=sway
+size=1920x1080
+user=65534
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --desktop) desktop=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --user) user=$2; shift 2 ;;
+    --inner) inner=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+case "$desktop" in sway | gnome) ;; *) echo "unknown desktop: $desktop" >&2; exit 2 ;; esac
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Waits up to $2 seconds for the command to succeed; false when it never did.
+wait_until() {  # <seconds> <command...>
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+# ---- inside: the desktop's user, in the session folder $inner ----------------------------
+if [ -n "${inner:-}" ]; then
+  W=$inner
+  export HOME=$W/home XDG_RUNTIME_DIR=$W/run XDG_CONFIG_HOME=$W/home/.config
+  export XDG_DATA_HOME=$W/home/.local/share XDG_CACHE_HOME=$W/home/.cache
+  export XDG_SESSION_TYPE=wayland NO_AT_BRIDGE=1 GTK_A11Y=none
+  log=$W/log
+  pids=()
+  bus_peers() {  # <bus address>: the PIDs of every connection on that bus but our own
+    /usr/bin/python3 - "$1" <<'PY' 2>/dev/null
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+    Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+call = lambda method, args: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", method, args, None,
+                                          Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+for name in call("ListNames", None):
+    if name.startswith(":") and name != bus.get_unique_name():
+        try:
+            print(call("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,))))
+        except GLib.Error:
+            pass
+PY
+  }
+  cleanup() {
+    trap '' INT TERM  # a second signal must not cut the cleanup short
+    local peers=() bus
+    # Services the buses started on demand are peers of them: ours too.
+    for bus in "${DBUS_SESSION_BUS_ADDRESS:-}" "${DBUS_SYSTEM_BUS_ADDRESS:-}"; do
+      [ -n "$bus" ] && peers+=($(bus_peers "$bus"))
+    done
+    for pid in "${peers[@]}"; do kill "$pid" 2>/dev/null; done
+    for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${peers[@]}" "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  }
+  trap cleanup EXIT
+  trap 'exit 1' INT TERM
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$log"
+  chmod 700 "$XDG_RUNTIME_DIR"
+
+  start_bus() {  # <address file> [--system]: a private bus; prints nothing, sets $bus_address
+    dbus-daemon --session --nofork --print-address=3 --print-pid=4 \
+      3>"$W/$1.addr" 4>"$W/$1.pid" >"$log/$1.log" 2>&1 &
+    pids+=($!)
+    wait_until 10 test -s "$W/$1.addr" || { echo "$1 bus did not start" >&2; exit 1; }
+    bus_address=$(head -n1 "$W/$1.addr")
+  }
+  start_bus session
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address
+  has_name() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true; }
+
+  width=${size%x*} height=${size#*x}
+  if [ "$desktop" = sway ]; then
+    export XDG_CURRENT_DESKTOP=sway
+    mkdir -p "$XDG_CONFIG_HOME/sway" "$XDG_CONFIG_HOME/xdg-desktop-portal-wlr"
+    cat >"$XDG_CONFIG_HOME/sway/config" <<EOF
+output HEADLESS-1 mode --custom ${width}x${height} position 0 0 bg #336699 solid_color
+xwayland disable
+default_border none
+EOF
+    printf '[screencast]\noutput_name=HEADLESS-1\nchooser_type=none\n' \
+      >"$XDG_CONFIG_HOME/xdg-desktop-portal-wlr/config"
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+      sway -c "$XDG_CONFIG_HOME/sway/config" >"$log/sway.log" 2>&1 &
+    pids+=($!)
+    socket_of() { ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -n1; }
+    has_socket() { [ -n "$(socket_of)" ]; }
+    wait_until 20 has_socket || { echo "sway did not start" >&2; exit 1; }
+    export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$(socket_of)
+    export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n1)
+    wait_until 20 swaymsg -t get_outputs -r >/dev/null || { echo "sway does not answer" >&2; exit 1; }
+  else
+    export XDG_CURRENT_DESKTOP=GNOME
+    # gnome-shell asks logind on the system bus
+    start_bus system
+    export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+    /usr/bin/python3 -m dbusmock --system --template logind >"$log/logind.log" 2>&1 &
+    pids+=($!)
+    wait_until 20 sh -c 'gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+      -m org.freedesktop.DBus.NameHasOwner org.freedesktop.login1 | grep -q true' ||
+      { echo "no stand-in logind" >&2; exit 1; }
+    # Its one-time note that a session without GDM has no screen lock counts as seen.
+    mkdir -p "$XDG_DATA_HOME/gnome-shell"
+    touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
+    gnome-shell --headless --wayland --no-x11 --wayland-display gnome-wayland \
+      --virtual-monitor "$size" >"$log/gnome-shell.log" 2>&1 &
+    pids+=($!)
+    wait_until 60 has_name org.gnome.Shell.Screenshot ||
+      { tail -n 30 "$log/gnome-shell.log" >&2; exit 1; }
+    export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/gnome-wayland
+    # The shell starts in its overview, which hides the windows: leave it, as a user would.
+    shell_property() {  # <name> [value]
+      if [ $# -gt 1 ]; then
+        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+          -m org.freedesktop.DBus.Properties.Set org.gnome.Shell "$1" "$2" >/dev/null
+      else
+        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+          -m org.freedesktop.DBus.Properties.Get org.gnome.Shell "$1"
+      fi
+    }
+    overview_left() { shell_property OverviewActive '<false>' && shell_property OverviewActive |
+      grep -q false; }
+    wait_until 20 overview_left || { echo "the shell stays in its overview" >&2; exit 1; }
+  fi
+
+  # Services the bus starts on demand see the desktop through its activation environment.
+  dbus-update-activation-environment HOME WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
+    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_SESSION_TYPE NO_AT_BRIDGE GTK_A11Y \
+    ${SWAYSOCK:+SWAYSOCK} ${DBUS_SYSTEM_BUS_ADDRESS:+DBUS_SYSTEM_BUS_ADDRESS}
+  pipewire >"$log/pipewire.log" 2>&1 &
+  pids+=($!)
+  wait_until 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "pipewire did not start" >&2; exit 1; }
+  wireplumber >"$log/wireplumber.log" 2>&1 &
+  pids+=($!)
+  /usr/libexec/xdg-desktop-portal -r >"$log/portal.log" 2>&1 &
+  pids+=($!)
+  wait_until 20 has_name org.freedesktop.portal.Desktop ||
+    { cat "$log/portal.log" >&2; exit 1; }
+  if [ "$desktop" = gnome ]; then
+    gdbus call --session -d org.freedesktop.impl.portal.PermissionStore \
+      -o /org/freedesktop/impl/portal/PermissionStore \
+      -m org.freedesktop.impl.portal.PermissionStore.SetPermission \
+      screenshot true screenshot '' "['yes']" >/dev/null ||
+      { echo "the screenshot permission could not be granted" >&2; exit 1; }
+  fi
+
+  {
+    for name in HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_SESSION_TYPE \
+      XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SWAYSOCK DBUS_SYSTEM_BUS_ADDRESS \
+      NO_AT_BRIDGE GTK_A11Y; do
+      [ -n "${!name:-}" ] && printf 'export %s=%q\n' "$name" "${!name}"
+    done
+    echo "export TOVRIN_TEST_DESKTOP=$desktop"
+  } >"$W/env.tmp"
+  mv "$W/env.tmp" "$W/env"
+  # Until the caller closes the pipe.
+  read -r _ <"$W/stop"
+  exit 0
+fi
+
+# ---- outside: the caller ------------------------------------------------------------------
+[ $# -gt 0 ] || { echo "usage: $0 --desktop sway|gnome [--size WxH] -- command..." >&2; exit 2; }
+W=$(mktemp -d)
+inner_pid=
+cleanup() {
+  exec 8>&- 2>/dev/null  # ends the inner side's wait
+  if [ -n "$inner_pid" ]; then
+    for _ in $(seq 600); do kill -0 "$inner_pid" 2>/dev/null || break; sleep 0.05; done
+    kill "$inner_pid" 2>/dev/null
+    wait "$inner_pid" 2>/dev/null
+  fi
+  rm -rf "$W"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+mkfifo "$W/stop"
+if [ "$(id -u)" -eq 0 ] && [ "$user" != 0 ]; then
+  chown "$user:$user" "$W" "$W/stop"
+  as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups --inh-caps=-all)
+else
+  as_user=()
+fi
+env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+  "${as_user[@]}" bash "$here/wayland-session.sh" --desktop "$desktop" --size "$size" --inner "$W" &
+inner_pid=$!
+exec 8<>"$W/stop"  # read-write: opening it never blocks; closing it ends the inner wait
+deadline=$((SECONDS + 90))
+until [ -f "$W/env" ]; do
+  if ! kill -0 "$inner_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+    echo "the $desktop session did not start; its logs, last lines:" >&2
+    tail -n 15 "$W"/log/*.log >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+# shellcheck disable=SC1091
+source "$W/env"
+cat >"$W/as-session" <<EOF
+#!/bin/sh
+# Runs a command as the desktop's user inside the $desktop session.
+. "$W/env"
+exec ${as_user[*]} "\$@"
+EOF
+chmod 755 "$W/as-session"
+export TOVRIN_SESSION_RUN=$W/as-session
+"$@"
