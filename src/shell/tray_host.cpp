@@ -1,5 +1,6 @@
 #include "shell/tray_host.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -11,6 +12,7 @@
 
 #include "files/exclusive_file.hpp"
 #include "files/whole_file.hpp"
+#include "glib_handles/handles.hpp"
 #include "image/encode.hpp"
 #include "image/image_error.hpp"
 #include "shell/core.hpp"
@@ -45,6 +47,36 @@ void quiet_indicator_class_init(QuietIndicatorClass* klass) {
 }
 
 void quiet_indicator_init(QuietIndicator*) {}
+
+}  // namespace
+}  // namespace kelpmoor_lib::shell
+
+// A new indicator asks for the session bus and starts watching for the StatusNotifierWatcher
+// at once, and each answer comes back from one of GIO's task threads. When the watcher's answer
+// comes first (under load, or with those threads busy), the library makes its watcher proxy
+// on the bus connection it does not have yet: GIO refuses the null connection with a critical
+// warning, the item never registers and the tray icon never shows. This definition takes the
+// place of GIO's in the whole process (the program's own symbols come first) and hands every
+// call on to it; that one call gets the session bus, the bus the library asked for.
+extern "C" void g_dbus_proxy_new(GDBusConnection* connection, GDBusProxyFlags flags,
+                                 GDBusInterfaceInfo* info, const gchar* name,
+                                 const gchar* object_path, const gchar* interface_name,
+                                 GCancellable* cancellable, GAsyncReadyCallback callback,
+                                 gpointer user_data) {
+    using ProxyNew = decltype(&g_dbus_proxy_new);
+    static const auto real = reinterpret_cast<ProxyNew>(dlsym(RTLD_NEXT, "g_dbus_proxy_new"));
+    kelpmoor_lib::glib::Object<GDBusConnection> session;
+    if (connection == nullptr && g_strcmp0(name, "org.kde.StatusNotifierWatcher") == 0) {
+        // The watcher's answer came over this connection: it exists, and this does not block.
+        session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        connection = session.get();
+    }
+    real(connection, flags, info, name, object_path, interface_name, cancellable, callback,
+         user_data);
+}
+
+namespace kelpmoor_lib::shell {
+namespace {
 
 // app_indicator_new_with_path, for our subclass.
 AppIndicator* new_indicator(const std::string& id, const std::string& icon_name,

@@ -75,14 +75,15 @@ e2e_saving_home() {  # <folder name> [member...]
   e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
 }
 
-# Starts a stand-in program in the background and waits up to E2E_READY_SECONDS (5 s) for the
-# file it writes once it is ready; e2e_cleanup stops it. <name> says what did not start.
+# Starts a stand-in program in the background and waits up to E2E_READY_SECONDS (30 s: a python3
+# fake takes seconds to start on a loaded machine) for the file it writes once it is ready;
+# e2e_cleanup stops it. <name> says what did not start.
 e2e_background() {  # <name> <ready file> <command> [args...]
   local name=$1 ready=$2
   shift 2
   "$@" &
   E2E_FAKES+=($!)
-  for _ in $(seq $((${E2E_READY_SECONDS:-5} * 20))); do
+  for _ in $(seq $((${E2E_READY_SECONDS:-30} * 20))); do
     [ -f "$ready" ] && return 0
     e2e_check_alive
     sleep 0.05
@@ -177,9 +178,9 @@ e2e_web_children() {
 
 # The program's tray item, as the fake watcher recorded it last (tests/fakes/
 # status_notifier_watcher.py): sets E2E_TRAY_NAME, E2E_TRAY_PATH and E2E_TRAY_MENU. Waits up to
-# 15 s for a registration.
+# 30 s for a registration.
 e2e_tray_connect() {  # <watcher record file>
-  e2e_wait_for_text "$1" "/" 15 || return 1
+  e2e_wait_for_text "$1" "/" 30 || return 1
   read -r E2E_TRAY_NAME E2E_TRAY_PATH < <(tail -n1 "$1")
   E2E_TRAY_MENU=$(e2e_tray_property Menu | sed -E "s/.*objectpath '([^']*)'.*/\1/")
 }
@@ -270,16 +271,63 @@ e2e_wait_colour() {  # <window> <colour> <least> [fuzz]
   return 1
 }
 
-# Presses the full-screen recording hotkey until the recording bar shows (the hotkeys are
-# registered a while after the start): a recording is prepared.
-e2e_prepare_fullscreen_recording() {  # <xdotool key>
-  for _ in $(seq 30); do
-    xdotool key "$1"
-    for _ in $(seq 10); do
-      [ -n "$(e2e_visible_window '^Bildschirmaufnahme$')" ] && return 0
+# The keys, other than modifiers and F12, that the key window of e2e_press_hotkey received
+# before each F12, one line per F12 (empty when none came).
+e2e_keys_before_sentinels() {  # <xev output>
+  awk '/^KeyPress event/ { press = 1; next }
+    press && /keysym/ {
+      press = 0
+      name = $0; sub(/.*keysym 0x[0-9a-f]+, /, "", name); sub(/\).*/, "", name)
+      if (name == "F12") { print keys; keys = "" }
+      else if (name !~ /^(Shift|Control|Alt|Super|Meta|ISO_Level3)_/) keys = keys " " name
+    }' "$1"
+}
+
+# Presses the hotkey once the program has grabbed it (it grabs its hotkeys a while after its
+# start, and a press before is lost): a window of the test's own has the focus, and each try
+# presses the key and then F12; while the key still reaches that window ahead of the F12, the
+# program has not taken it and the try repeats. So the program gets exactly one press, however
+# long it then takes to act on it. The window is gone again afterwards.
+e2e_press_hotkey() {  # <xdotool key>
+  local keys=$E2E_HOME/keys.txt window= tries lines
+  stdbuf -oL xev -name e2e-keys -geometry 40x40+0+0 -event keyboard >"$keys" 2>&1 &
+  local xev=$!
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^e2e-keys$' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    e2e_check_alive
+    sleep 0.1
+  done
+  [ -n "$window" ] || e2e_fail "the key window did not open"
+  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || e2e_fail "the key window took no focus"
+  for tries in $(seq 120); do
+    xdotool key "$1" F12
+    # Every F12 arrives: wait for this one.
+    for _ in $(seq 300); do
+      lines=$(e2e_keys_before_sentinels "$keys" | wc -l)
+      [ "$lines" -ge "$tries" ] && break
+      e2e_check_alive
       sleep 0.1
     done
+    [ "$lines" -ge "$tries" ] || e2e_fail "F12 never reached the key window"
+    [ -z "$(e2e_keys_before_sentinels "$keys" | tail -n1)" ] && break
+    sleep 0.25
   done
+  kill "$xev"
+  wait "$xev" 2>/dev/null
+  [ -z "$(e2e_keys_before_sentinels "$keys" | tail -n1)" ] || e2e_fail "the program never took $1"
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --name '^e2e-keys$' 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the key window stayed"
+}
+
+# Presses the full-screen recording hotkey once the program has grabbed it and waits until the
+# recording bar shows: a recording is prepared.
+e2e_prepare_fullscreen_recording() {  # <xdotool key>
+  e2e_press_hotkey "$1"
+  e2e_wait_window '^Bildschirmaufnahme$' 600 >/dev/null && return 0
   cat "$E2E_HOME/out.txt"
   e2e_fail "the hotkey did not prepare a recording"
 }

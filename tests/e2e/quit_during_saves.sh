@@ -8,14 +8,13 @@ e2e_saving_home shots "$(e2e_after_capture false false true)" \
 shots=$E2E_SAVE_FOLDER
 
 e2e_start "$program"
-# Pressed until the hotkeys are registered: the first file says so.
-for _ in $(seq 40); do
-  xdotool key ctrl+shift+1
-  sleep 0.25
+e2e_press_hotkey ctrl+shift+1
+for _ in $(seq 300); do
   [ -n "$(find "$shots" -name 'Tovrin *.png')" ] && break
+  e2e_check_alive
+  sleep 0.1
 done
 [ -n "$(find "$shots" -name 'Tovrin *.png')" ] || { cat "$E2E_HOME/out.txt"; e2e_fail "the capture hotkey wrote nothing"; }
-sleep 1
 before=$(find "$shots" -name 'Tovrin *.png' | wc -l)
 
 xdotool key --delay 15 --repeat 20 ctrl+shift+1

@@ -74,10 +74,16 @@ drag_region() {
     mousemove 702 452 sleep 0.1 mouseup 1
 }
 prepare_region() {  # <how: hotkey or tray>
-  for _ in $(seq 40); do
-    if [ "$1" = tray ]; then e2e_tray_click "Bildschirmaufnahme (Bereich) …"; else xdotool key ctrl+shift+4; fi
-    until_true 60 overlay_open && break
-  done
+  if [ "$1" = tray ]; then
+    # A click while the selection opens is ignored; one before the menu works is lost.
+    for _ in $(seq 40); do
+      e2e_tray_click "Bildschirmaufnahme (Bereich) …"
+      until_true 200 overlay_open && break
+    done
+  else
+    e2e_press_hotkey ctrl+shift+4
+    until_true 600 overlay_open
+  fi
   overlay_open || { cat "$E2E_HOME/out.txt"; e2e_fail "record-area ($1) opened no overlay"; }
   drag_region
   until_true 200 windows_open || { cat "$E2E_LOG"; e2e_fail "the drag prepared no recording"; }
@@ -207,11 +213,8 @@ awk -v p="${psnr%% *}" 'BEGIN { exit !(p == "inf" || p + 0 >= 35) }' ||
 echo "region recording: ok"
 
 # 4. SIGKILL mid-recording: the file decodes up to its last fragment.
-for _ in $(seq 20); do
-  xdotool key ctrl+shift+5
-  until_true 40 windows_open && break
-done
-windows_open || e2e_fail "the full-screen hotkey prepared nothing"
+xdotool key ctrl+shift+5
+until_true 600 windows_open || e2e_fail "the full-screen hotkey prepared nothing"
 xdotool key ctrl+shift+5
 killed=
 for _ in $(seq 400); do

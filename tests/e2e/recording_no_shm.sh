@@ -19,15 +19,12 @@ ours() { e2e_visible_window '^(Bildschirmaufnahme|Aufnahmebereich|Auswahl)$'; }
 n=0
 for key in ctrl+shift+5 ctrl+shift+4; do
   n=$((n + 1))
-  # Pressed until the hotkeys are grabbed (a press before is lost).
-  for _ in $(seq 30); do
-    xdotool key "$key"
-    for _ in $(seq 10); do
-      [ "$(failures)" -ge "$n" ] && break 2
-      [ -n "$(ours)" ] && e2e_fail "$key opened a window: $(xdotool getwindowname "$(ours)")"
-      e2e_check_alive
-      sleep 0.1
-    done
+  e2e_press_hotkey "$key"
+  for _ in $(seq 300); do
+    [ "$(failures)" -ge "$n" ] && break
+    [ -n "$(ours)" ] && e2e_fail "$key opened a window: $(xdotool getwindowname "$(ours)")"
+    e2e_check_alive
+    sleep 0.1
   done
   [ "$(failures)" -ge "$n" ] || { cat "$E2E_LOG"; e2e_fail "$key reported nothing"; }
 done

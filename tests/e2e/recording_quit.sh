@@ -15,16 +15,17 @@ videos_written() { find "$videos" -name 'Tovrin *.mp4' | wc -l; }
 e2e_start "$program"
 e2e_prepare_fullscreen_recording ctrl+shift+5
 xdotool key ctrl+shift+5
-for _ in $(seq 100); do [ "$(videos_written)" -ge 1 ] && break; sleep 0.05; done
+for _ in $(seq 600); do [ "$(videos_written)" -ge 1 ] && break; e2e_check_alive; sleep 0.05; done
 [ "$(videos_written)" -eq 1 ] || e2e_fail "the second press started no recording"
 begun=$(date +%s.%N)
-sleep 2.5
+sleep 4.5
 xdotool key ctrl+shift+5
-ended=$(date +%s.%N)
+pressed=$(date +%s.%N)
 # The stop has taken the recording once its bar is gone; the file is being finished now.
-for _ in $(seq 100); do [ -z "$(bar_open)" ] && break; sleep 0.05; done
+for _ in $(seq 600); do [ -z "$(bar_open)" ] && break; e2e_check_alive; sleep 0.05; done
 [ -z "$(bar_open)" ] || e2e_fail "the third press did not stop the recording"
 e2e_stop
+ended=$(date +%s.%N)
 
 video=$(find "$videos" -name 'Tovrin *.mp4')
 # A finished fragmented MP4 ends with its fragment index, whose last box is "mfro".
@@ -32,8 +33,9 @@ video=$(find "$videos" -name 'Tovrin *.mp4')
   e2e_fail "the file was cut: it does not end with its fragment index"
 duration=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$video") ||
   e2e_fail "ffprobe cannot read $video"
-# From the file's reservation (the start-up comes off) to the stop press.
-awk -v d="$duration" -v a="$begun" -v b="$ended" 'BEGIN {
-  printf "recording_quit: %.3f s recorded in %.3f s\n", d, b - a
-  exit !(d > b - a - 1.5 && d < b - a + 0.3) }' || e2e_fail "the file is $duration s long"
+# From the file's reservation (the start-up comes off: over 2 s on a loaded machine) to the stop
+# press, and no longer than until the program had ended.
+awk -v d="$duration" -v a="$begun" -v p="$pressed" -v b="$ended" 'BEGIN {
+  printf "recording_quit: %.3f s recorded in %.3f s\n", d, p - a
+  exit !(d > p - a - 3.5 && d < b - a + 0.3) }' || e2e_fail "the file is $duration s long"
 echo "recording_quit: ok"

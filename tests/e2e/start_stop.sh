@@ -55,10 +55,17 @@ e2e_stop
 
 # The same at the first moment the signal is held, without e2e_stop's 0.1 s poll: threads that
 # the libraries start before main (WebKit's allocator) must not take it with its default action.
+# A program that has ended stays a zombie until it is waited for: kill -0 still finds it.
+running() { [ -e "/proc/$1" ] && [ "$(awk '/^State:/ {print $2}' "/proc/$1/status" 2>/dev/null)" != Z ]; }
 for _ in $(seq 5); do
   e2e_start "$program"
-  until e2e_takes_sigterm "$E2E_PID"; do kill -0 "$E2E_PID" 2>/dev/null || break; done
+  until e2e_takes_sigterm "$E2E_PID"; do running "$E2E_PID" || break; done
   kill -TERM "$E2E_PID"
+  for _ in $(seq 100); do running "$E2E_PID" || break; sleep 0.1; done
+  if running "$E2E_PID"; then
+    tail -n 40 "$E2E_HOME/out.txt"
+    e2e_fail "a SIGTERM at the start's first moment did not end the program within 10 s"
+  fi
   wait "$E2E_PID"
   status=$?
   E2E_PID=

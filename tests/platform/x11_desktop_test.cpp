@@ -32,9 +32,10 @@ using namespace std::chrono_literals;
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-// Polls until done() or a generous deadline: the window manager reacts asynchronously.
+// Polls until done() or a deadline generous for a loaded machine: the window manager and the
+// clients react asynchronously.
 bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(20ms);
     }
@@ -118,6 +119,33 @@ class X11Desktop : public ::testing::Test {
         return id;
     }
 
+    // Waits until the screen shows all of the window's client area in rgb: its client has drawn
+    // it (it repaints a while after each Expose) and nothing covers it.
+    bool shows(xcb_window_t window, uint32_t rgb) {
+        const Rgba want{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                        static_cast<uint8_t>(rgb), 255};
+        return eventually([&] {
+            xcb_connection_t* c = windows_->connection();
+            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+            auto* origin = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, window, windows_->root(), 0, 0), nullptr);
+            const bool known = geometry && origin;
+            const geometry::PhysicalRect rect =
+                known ? geometry::PhysicalRect{origin->dst_x, origin->dst_y, geometry->width,
+                                               geometry->height}
+                      : geometry::PhysicalRect{};
+            free(geometry);
+            free(origin);
+            if (!known) return false;
+            auto shot = platform_.stills().grab_display(1, rect);
+            if (!shot) return false;
+            for (uint32_t y = 0; y < rect.height; ++y)
+                for (uint32_t x = 0; x < rect.width; ++x)
+                    if (rgba_at(**shot, x, y) != want) return false;
+            return true;
+        });
+    }
+
     // A still of a 300 × 200 red window: its frame's size, its client area red throughout.
     void expect_red_client(const capture::WindowStill& still, xcb_window_t window) {
         const auto ext = windows_->frame_extents(window);  // left, right, top, bottom
@@ -135,7 +163,8 @@ class X11Desktop : public ::testing::Test {
     static inline uint16_t half_ = 0;
     static inline uint16_t height_ = 0;
     static inline TestWindows* windows_ = nullptr;
-    platform::x11::X11Platform platform_;
+    // A loaded machine answers an Expose late; the grab ends once the window has repainted.
+    platform::x11::X11Platform platform_{[] { return 1; }, {.repaint_wait = 10s}};
 };
 
 TEST_F(X11Desktop, ListsBothMonitorsWithTheirAtomsAndFrames) {
@@ -164,10 +193,14 @@ TEST_F(X11Desktop, ListsBothMonitorsWithTheirAtomsAndFrames) {
 
 TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     // Something to compare on both monitors, across their border too.
-    listed_window(static_cast<int16_t>(half_ - 150), 100, 300, 200, 0xC03020, "pattern-1");
-    listed_window(static_cast<int16_t>(half_ + 200), 400, 250, 150, 0x20A0E0, "pattern-2");
+    const xcb_window_t one =
+        listed_window(static_cast<int16_t>(half_ - 150), 100, 300, 200, 0xC03020, "pattern-1");
+    const xcb_window_t two =
+        listed_window(static_cast<int16_t>(half_ + 200), 400, 250, 150, 0x20A0E0, "pattern-2");
     ASSERT_EQ(run("xdotool mousemove " + std::to_string(half_ + 100) + " 50"), 0);
-    std::this_thread::sleep_for(200ms);  // let the painting settle before both reads
+    // Both windows painted before both reads.
+    ASSERT_TRUE(shows(one, 0xC03020));
+    ASSERT_TRUE(shows(two, 0x20A0E0));
 
     auto shot = capture::capture_monitor_under_cursor(desktop());
     ASSERT_TRUE(shot.has_value()) << capture::display_text(shot.error());
@@ -213,8 +246,7 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
 
 // Servers without MIT-SHM (other IPC namespace, remote X) are read with GetImage: same pixels.
 TEST_F(X11Desktop, GetImageFallbackGivesTheSamePixels) {
-    listed_window(100, 100, 300, 200, 0x336699, "fallback");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(shows(listed_window(100, 100, 300, 200, 0x336699, "fallback"), 0x336699));
     platform::x11::X11Platform plain([] { return 1; }, {.use_shm = false});
     const geometry::PhysicalRect rect{0, 0, half_, height_};
     auto fast = platform_.stills().grab_display(1, rect);
@@ -230,18 +262,15 @@ TEST_F(X11Desktop, CoveredOrJustUncoveredWindowIsCapturedInItsOwnContent) {
     const xcb_window_t blue = listed_window(150, 150, 500, 400, 0x0000FF, "cover");
     auto d = desktop();
     ASSERT_TRUE(eventually([&] { return before(listed_ids(d), blue, red); }));
-    std::this_thread::sleep_for(100ms);
-
     // On screen the red window is hidden.
-    auto screen = platform_.stills().grab_display(1, {300, 280, 10, 10});
-    ASSERT_TRUE(screen.has_value());
-    EXPECT_EQ((*screen)->pixels()[2], 0xFF) << "cover not on top";
+    ASSERT_TRUE(shows(blue, 0x0000FF)) << "cover not on top";
 
     auto still = capture::capture_window(d, red);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     expect_red_client(*still, red);
     // The cover stays in front, so the screen is unchanged afterwards.
-    screen = platform_.stills().grab_display(1, {300, 280, 10, 10});
+    auto screen = platform_.stills().grab_display(1, {300, 280, 10, 10});
+    ASSERT_TRUE(screen.has_value());
     EXPECT_EQ((*screen)->pixels()[2], 0xFF);
 
     // Uncovered a moment ago, it shows the cover on screen until it has answered its Expose;
@@ -275,13 +304,18 @@ TEST_F(X11Desktop, CoveredWindowUnderACompositorIsReadFromItsPixmap) {
         const xcb_window_t blue = listed_window(150, 150, 500, 400, 0x0000FF, "cover");
         auto d = desktop();
         EXPECT_TRUE(eventually([&] { return before(listed_ids(d), blue, red); }));
-        std::this_thread::sleep_for(150ms);
-        auto still = capture::capture_window(d, red);
-        ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
+        // Nothing tells when the client has drawn into the pixmap the compositor gave it: the
+        // still shows red once it has; read from the screen, it would stay blue.
         const auto ext = windows_->frame_extents(red);
-        const auto& image = *still->image;
-        EXPECT_EQ(image.width(), 300 + ext[0] + ext[1]);
-        EXPECT_EQ(rgba_at(image, ext[0] + 150, ext[2] + 100), (Rgba{255, 0, 0, 255}));
+        std::optional<capture::WindowStill> still;
+        EXPECT_TRUE(eventually([&] {
+            auto read = capture::capture_window(d, red);
+            if (!read) return false;
+            still = std::move(*read);
+            return rgba_at(*still->image, ext[0] + 150, ext[2] + 100) == Rgba{255, 0, 0, 255};
+        }));
+        ASSERT_TRUE(still.has_value());
+        EXPECT_EQ(still->image->width(), 300 + ext[0] + ext[1]);
     }
     kill(compositor, SIGTERM);
     waitpid(compositor, nullptr, 0);
@@ -290,7 +324,7 @@ TEST_F(X11Desktop, CoveredWindowUnderACompositorIsReadFromItsPixmap) {
 
 TEST_F(X11Desktop, UnobscuredWindowIsCutFromTheScreen) {
     const xcb_window_t green = listed_window(700, 300, 120, 90, 0x00FF00, "free");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(shows(green, 0x00FF00));
     auto still = capture::capture_window(desktop(), green);
     ASSERT_TRUE(still.has_value()) << capture::display_text(still.error());
     const auto ext = windows_->frame_extents(green);

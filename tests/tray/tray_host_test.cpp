@@ -6,12 +6,17 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/build_config.hpp"
+#include "fakes/bus_fake.hpp"
+#include "fakes/temp_folder.hpp"
 #include "platform/linux/tray_hosts.hpp"
 #include "shell/app_host.hpp"
 #include "shell/builder.hpp"
@@ -149,6 +154,14 @@ struct TestApp {
     kelpmoor_lib::config::BuildConfig config{};
 };
 
+// Runs the application until its checks (started by its setup) end it.
+void build_and_run(shell::Builder& builder, const TestApp& test_app, std::thread& checks) {
+    auto app = builder.build(test_app.config, test_app.assets.table());
+    ASSERT_TRUE(app.has_value()) << app.error();
+    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
+    checks.join();
+}
+
 // GTK's critical warnings on this thread (the main loop's), counted.
 std::atomic<int> gtk_criticals{0};
 void count_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
@@ -181,10 +194,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
         });
         return {};
     });
-    auto app = builder.build(test_app.config, test_app.assets.table());
-    ASSERT_TRUE(app.has_value()) << app.error();
-    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
-    checks.join();
+    build_and_run(builder, test_app, checks);
     EXPECT_EQ(clicked, (std::vector<std::string>{"settings", "quit"}));
     EXPECT_EQ(gtk_criticals, 0);  // a refreshed menu replaces the old one cleanly
 }
@@ -223,11 +233,99 @@ TEST(TrayHost, WithoutAWatcherNoStatusIconIsMade) {
         });
         return {};
     });
-    auto app = builder.build(test_app.config, test_app.assets.table());
-    ASSERT_TRUE(app.has_value()) << app.error();
-    EXPECT_EQ(shell::run(*app, [](const shell::App&, const shell::RunEvent&) {}), 0);
-    checks.join();
+    build_and_run(builder, test_app, checks);
     EXPECT_EQ(plugs, 0);
+}
+
+// Holds every one of GIO's task threads (its pool starts with ten) until released; the pool
+// adds a thread only now and then while all are busy, so the tasks queued meanwhile finish far
+// apart.
+class BusyTaskThreads {
+  public:
+    explicit BusyTaskThreads(int threads) {
+        for (int i = 0; i < threads; ++i) {
+            GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+            g_task_set_task_data(task, this, nullptr);
+            g_task_run_in_thread(task, [](GTask*, gpointer, gpointer self, GCancellable*) {
+                static_cast<BusyTaskThreads*>(self)->hold();
+            });
+            g_object_unref(task);
+        }
+        std::unique_lock lock(mutex_);
+        all_held_ =
+            changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_ == threads; });
+    }
+    ~BusyTaskThreads() {
+        std::unique_lock lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return held_ == 0; });
+    }
+    bool all_held() const { return all_held_; }
+
+  private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        --held_;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool released_ = false;
+    bool all_held_ = false;
+};
+
+std::atomic<int> gio_criticals{0};
+void count_gio_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    ++gio_criticals;
+    ADD_FAILURE() << "GLib-GIO-CRITICAL: " << message;
+}
+
+// The indicator's own bus connection and its look for a watcher arrive in either order; the
+// watcher found first must still get the item.
+TEST(TrayHost, AWatcherGetsTheItemWhileGioTaskThreadsAreBusy) {
+    if (!kelpmoor_test::have_session_bus()) GTEST_SKIP() << "needs a session bus";
+    g_log_set_handler("GLib-GIO", G_LOG_LEVEL_CRITICAL, count_gio_critical, nullptr);
+    const kelpmoor_test::TempFolder dir;
+    const auto record = dir / "watcher.txt";
+    auto watcher = kelpmoor_test::BusFake::start(
+        KM_PYTHON, {KM_SOURCE_DIR "/tests/fakes/status_notifier_watcher.py", record.string()},
+        record);
+    ASSERT_TRUE(watcher) << "fake watcher did not start";
+    const TestApp test_app;
+
+    std::thread checks;
+    std::string registered;
+    std::unique_ptr<shell::AppHost> host;
+    std::unique_ptr<BusyTaskThreads> busy;
+    shell::Builder builder;
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        host = std::make_unique<shell::AppHost>(app);
+        busy = std::make_unique<BusyTaskThreads>(10);
+        EXPECT_TRUE(busy->all_held());
+        const auto hosts = kelpmoor_lib::platform::x11::find_tray_hosts;
+        if (auto made = tray::create_tray(*host, Hotkeys{}, {}, hosts); !made) return made;
+        checks = std::thread([&, app] {
+            // The watcher records the item once it registers; a critical means it never will.
+            for (int i = 0; i < 600 && registered.empty() && gio_criticals == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::ifstream in(record);
+                registered.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            busy.reset();
+            app.exit(0);
+        });
+        return {};
+    });
+    build_and_run(builder, test_app, checks);
+    EXPECT_NE(registered.find("/org/ayatana/NotificationItem/org_tovrin_test_main"),
+              std::string::npos)
+        << "registered: " << registered;
+    EXPECT_EQ(gio_criticals, 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct X11Platform::Parts {
           displays(connection, std::move(scale_factor)),
           pointer(connection),
           window_stack(connection),
-          stills(connection),
+          stills(connection, options.repaint_wait),
           input(connection) {}
 
     std::shared_ptr<X11Connection> connection;

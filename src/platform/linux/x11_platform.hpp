@@ -2,6 +2,7 @@
 // The X11 implementations of the platform interfaces, sharing one XCB connection to $DISPLAY.
 // Nothing connects until the first call. This header is free of X11 types.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ namespace kelpmoor_lib::platform::x11 {
 
 struct X11Options {
     bool use_shm = true;  // false: plain GetImage grabs, as on servers without MIT-SHM
+    // How long a window grab waits for a covered window to repaint; what it has not repainted
+    // by then reads as it was.
+    std::chrono::milliseconds repaint_wait{250};
 };
 
 class X11Platform {

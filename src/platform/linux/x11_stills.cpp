@@ -17,7 +17,7 @@ std::expected<image::SharedImage, std::string> X11Stills::grab_window(uint32_t w
                                                                       WindowRead read) {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
-    return grab_window_on(**link, window_id, read);
+    return grab_window_on(**link, window_id, read, repaint_wait_);
 }
 
 std::expected<void, std::string> X11Stills::warm_up() {

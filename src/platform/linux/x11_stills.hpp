@@ -2,6 +2,7 @@
 // Stills on X11. Displays: MIT-SHM grabs of the root into one kept segment per monitor.
 // Windows: the window's own pixels even when covered, through Composite (see window_grab).
 
+#include <chrono>
 #include <memory>
 
 #include "platform/linux/x11_connection.hpp"
@@ -11,8 +12,8 @@ namespace kelpmoor_lib::platform::x11 {
 
 class X11Stills final : public Stills {
   public:
-    explicit X11Stills(std::shared_ptr<X11Connection> connection)
-        : connection_(std::move(connection)) {}
+    X11Stills(std::shared_ptr<X11Connection> connection, std::chrono::milliseconds repaint_wait)
+        : connection_(std::move(connection)), repaint_wait_(repaint_wait) {}
 
     std::expected<image::SharedImage, std::string> grab_display(
         uint32_t display_id, geometry::PhysicalRect rect) override;
@@ -25,6 +26,7 @@ class X11Stills final : public Stills {
 
   private:
     std::shared_ptr<X11Connection> connection_;
+    std::chrono::milliseconds repaint_wait_;
 };
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -131,10 +131,11 @@ class PaintedArea {
 };
 
 // Waits until the redirected window has painted all of region and then nothing for
-// kRepaintQuiet, or kRepaintWait has passed.
-void await_repaint(X11Link& link, xcb_damage_damage_t damage, geometry::PhysicalRect region) {
+// kRepaintQuiet, or wait has passed.
+void await_repaint(X11Link& link, xcb_damage_damage_t damage, geometry::PhysicalRect region,
+                   std::chrono::milliseconds wait) {
     xcb_connection_t* c = link.conn();
-    const auto deadline = Clock::now() + kRepaintWait;
+    const auto deadline = Clock::now() + wait;
     auto last_paint = Clock::now();
     PaintedArea painted(region);
     const auto notify = static_cast<uint8_t>(link.damage_event_base() + XCB_DAMAGE_NOTIFY);
@@ -186,7 +187,8 @@ std::vector<xcb_window_t> output_windows(X11Link& link, xcb_window_t toplevel) {
 
 std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xcb_window_t toplevel,
                                                                uint8_t depth,
-                                                               geometry::PhysicalRect region) {
+                                                               geometry::PhysicalRect region,
+                                                               std::chrono::milliseconds wait) {
     xcb_connection_t* c = link.conn();
     // BadAccess means someone else (a compositor starting up) redirects it already: its pixmap
     // is then current and can be read as it is.
@@ -208,7 +210,7 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
         // the window a moment ago: every window of the tree is exposed again and repaints.
         for (xcb_window_t w : output_windows(link, toplevel)) xcb_clear_area(c, 1, w, 0, 0, 0, 0);
         xcb_flush(c);
-        await_repaint(link, damage, region);
+        await_repaint(link, damage, region, wait);
     }
     auto image = read_window_pixmap(link, toplevel, depth, region);
     if (redirected) xcb_composite_unredirect_window(c, toplevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -219,8 +221,8 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
 
 }  // namespace
 
-std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client,
-                                                              WindowRead read) {
+std::expected<image::SharedImage, std::string> grab_window_on(
+    X11Link& link, xcb_window_t client, WindowRead read, std::chrono::milliseconds repaint_wait) {
     xcb_connection_t* c = link.conn();
     auto toplevel = toplevel_of(link, client);
     if (!toplevel) return std::unexpected(toplevel.error());
@@ -258,7 +260,8 @@ std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb
     if (read == WindowRead::Screen && inside_root(link, on_root) &&
         unobscured(link, *toplevel, on_root))
         return read_image(link, link.root(), link.screen().root_depth, on_root, kWindowSegment);
-    if (link.has_composite()) return read_redirected(link, *toplevel, g.depth, region);
+    if (link.has_composite())
+        return read_redirected(link, *toplevel, g.depth, region, repaint_wait);
     // No way to the hidden parts: what the screen shows there.
     return read_image(link, link.root(), link.screen().root_depth, on_root, kWindowSegment);
 }

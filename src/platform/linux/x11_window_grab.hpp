@@ -4,7 +4,7 @@
 // (WindowRead::Screen); a covered one, or any one when its own content is asked for, is
 // redirected for the moment of the capture, which makes the server send it Expose; once it has
 // repainted (damage over all of it, then kRepaintQuiet without more) its pixmap is read and the
-// redirection undone. Parts not repainted within kRepaintWait read as they were.
+// redirection undone. Parts not repainted within repaint_wait read as they were.
 
 #include <chrono>
 #include <expected>
@@ -16,12 +16,11 @@
 
 namespace kelpmoor_lib::platform::x11 {
 
-inline constexpr std::chrono::milliseconds kRepaintWait{250};
 // A window with a server-side background counts as painted at once, before its client drew:
 // its content follows within this pause.
 inline constexpr std::chrono::milliseconds kRepaintQuiet{40};
 
-std::expected<image::SharedImage, std::string> grab_window_on(X11Link& link, xcb_window_t client,
-                                                              WindowRead read);
+std::expected<image::SharedImage, std::string> grab_window_on(
+    X11Link& link, xcb_window_t client, WindowRead read, std::chrono::milliseconds repaint_wait);
 
 }  // namespace kelpmoor_lib::platform::x11
