@@ -233,6 +233,41 @@ describe("export flows", () => {
     await page.close();
   });
 
+  it("a crop undone and redone one task apart is drawn at once, and copied with its marks", async () => {
+    const { page, errors } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("v");
+    await dragOnCanvas(page, [900, 200], [1800, 1000]);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".canvas").evaluate((c) => c.width)).toBeLessThan(1000);
+    // Back to the full image and to the crop again before a frame is drawn; the canvas is read
+    // before the next frame too: it never shows an empty frame.
+    const shown = await page.evaluate(async () => {
+      const press = (key: string) =>
+        window.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true }));
+      press("z");
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      press("y");
+      await new Promise<void>((resolve) => queueMicrotask(resolve));
+      const canvas = document.querySelector("canvas")!;
+      const context = canvas.getContext("2d")!;
+      return [canvas.width, Array.from(context.getImageData(0, 0, 1, 1).data)];
+    });
+    expect(shown[0]).toBeLessThan(1000);
+    expect(shown[1]).toEqual([0x33, 0x66, 0x99, 255]);
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => exports().length).toBe(1);
+    expect(exports()[0]?.command).toBe("export_patches");
+    const copied = await exported(exports()[0]);
+    const fresh = await decoded(body(calls("pin_image")[0]));
+    expect([copied.width, copied.height]).toEqual([fresh.width, fresh.height]);
+    expect(samePixels(copied.data, fresh.data)).toBe(true);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("copies a spotlit image whole: the spotlight dims all the rest", async () => {
     const { page } = await openEditor();
     await page.keyboard.press("s");
