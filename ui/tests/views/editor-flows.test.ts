@@ -239,7 +239,9 @@ describe("export flows", () => {
     await page.keyboard.press("v");
     await dragOnCanvas(page, [900, 200], [1800, 1000]);
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.locator(".canvas").evaluate((c) => c.width)).toBeLessThan(1000);
+    await expect
+      .poll(() => page.locator(".canvas").evaluate((c) => (c as HTMLCanvasElement).width))
+      .toBeLessThan(1000);
     // Back to the full image and to the crop again before a frame is drawn; the canvas is read
     // before the next frame too: it never shows an empty frame.
     const shown = await page.evaluate(async () => {
@@ -590,7 +592,9 @@ async function watchSurfaces(page: Page): Promise<void> {
     const bitmaps: ImageBitmap[] = [];
     const canvases: HTMLCanvasElement[] = [];
     const create = window.createImageBitmap.bind(window);
+    let asked = 0;
     window.createImageBitmap = (async (...args: Parameters<typeof createImageBitmap>) => {
+      asked += 1;
       const bitmap = await create(...args);
       bitmaps.push(bitmap);
       return bitmap;
@@ -617,7 +621,8 @@ async function watchSurfaces(page: Page): Promise<void> {
       return element;
     }) as typeof document.createElementNS;
     // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
-    host["__bitmapsMade"] = () => bitmaps.length;
+    host["__bitmapsAsked"] = () => asked;
+    host["__bitmapPixels"] = () => bitmaps.reduce((sum, b) => sum + b.width * b.height, 0);
     host["__heldPixels"] = () =>
       bitmaps.reduce((sum, b) => sum + b.width * b.height, 0) +
       [...canvases, ...document.querySelectorAll("canvas")].reduce(
@@ -667,6 +672,34 @@ describe("a hidden window", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+  it("sends the whole image for boxes the back end dropped while the window hid meanwhile", async () => {
+    answers.export_patches = () => reject("Bild ist nicht mehr vorhanden");
+    const shot = fake.addShot(screen, 1);
+    fake.current = shot.id;
+    const { page, errors } = await open(fake, "editor", "", { beforeLoad: watchSurfaces });
+    await page.locator(".canvas").waitFor();
+    await drawRectangle(page);
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    const patches = fake.hold("export_patches");
+    await page.keyboard.press("Control+s");
+    await expect.poll(() => calls("export_patches").length).toBe(1);
+    await page.evaluate(() =>
+      (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(false),
+    );
+    await expect.poll(() => page.locator(".canvas").count()).toBe(0);
+    patches();
+    await expect.poll(() => calls("export_image").length).toBe(1);
+    const whole = await exported(calls("export_image")[0]);
+    expect(samePixels(whole.data, (await decoded(body(calls("pin_image")[0]))).data)).toBe(true);
+    await expect.poll(() => page.locator(".toast").allTextContents()).toEqual(["Gespeichert"]);
+    // The bitmap the export drew from is given back once it is done.
+    const held = () =>
+      page.evaluate(() => (window as unknown as { __bitmapPixels: () => number }).__bitmapPixels());
+    await expect.poll(held).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
   it("decodes no bitmap again for a shot that a capture replaces while hidden", async () => {
     const first = fake.addShot(solidPng(400, 300, "#336699"), 1);
     fake.current = first.id;
@@ -677,17 +710,25 @@ describe("a hidden window", () => {
         (v) => (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(v),
         visible,
       );
-    const made = () =>
-      page.evaluate(() => (window as unknown as { __bitmapsMade: () => number }).__bitmapsMade());
+    const asked = () =>
+      page.evaluate(() => (window as unknown as { __bitmapsAsked: () => number }).__bitmapsAsked());
     await setVisible(false);
     await expect.poll(() => page.locator(".canvas").count()).toBe(0);
     const second = fake.addShot(solidPng(400, 300, "#993366"), 1);
-    await setVisible(true);
-    await emit(page, "shot-ready", second);
+    // The new shot's PNG comes slowly, as on a loaded machine: the replaced shot must not be
+    // decoded while it is on its way, however long that takes.
+    setTimeout(fake.hold("shot_png"), 1500);
+    // A capture shows the window and announces its shot together.
+    await page.evaluate((info) => {
+      (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(true);
+      const deliver = (window as unknown as { __ipc_event: (n: string, p: string) => void })
+        .__ipc_event;
+      deliver("shot-ready", JSON.stringify(info));
+    }, second);
+    // However long the new shot takes to load, the one it replaces is not decoded meanwhile;
+    // once the new one shows, the replaced editor is gone and can decode nothing.
     await page.locator(`.editor[data-shot-id="${second.id}"] canvas`).waitFor();
-    // Two frames and more: the replaced shot would have been decoded by now.
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
-    expect(await made()).toBe(2);
+    expect(await asked()).toBe(2);
     expect(errors).toEqual([]);
     await page.close();
   });
