@@ -995,6 +995,23 @@ describe("pinned image", () => {
     await page.close();
   });
 
+  it("does not take the press after a window move for a double click", async () => {
+    const page = await openPin();
+    await page.mouse.move(50, 50);
+    await page.mouse.down();
+    await page.mouse.move(54, 50); // the window moves with the pointer: it stays where it was
+    await page.mouse.up();
+    await expect.poll(() => calls("plugin:window|start_dragging").length).toBe(1);
+    await page.mouse.down();
+    await page.mouse.up();
+    // A later call: the press was handled by then.
+    await page.locator(".pin-surface").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "100 %" }).click();
+    await expect.poll(() => calls("plugin:window|set_size").length).toBe(1);
+    expect(calls("close_window")).toEqual([]);
+    await page.close();
+  });
+
   it("turns translucent and opaque again from its menu, and closes from it", async () => {
     const page = await openPin();
     const opacity = () => page.locator(".pin").evaluate((pin) => getComputedStyle(pin).opacity);

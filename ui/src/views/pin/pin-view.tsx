@@ -28,8 +28,10 @@ export function PinView() {
   const [zoom, setZoom] = useState(1);
   const [translucent, setTranslucent] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const drag = useWindowDrag(false);
   const clicks = useMemo(createClickCounter, []);
+  // The window moves with the pointer, so a press after a move lands where the move began: it
+  // must not finish a double click.
+  const drag = useWindowDrag(false, () => clicks.reset());
   const menuRef = useRef(menu);
   menuRef.current = menu;
 
