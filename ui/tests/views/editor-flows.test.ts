@@ -995,6 +995,19 @@ describe("pinned image", () => {
     await page.close();
   });
 
+  it("shows no background under a press, where the image is transparent", async () => {
+    const page = await openPin();
+    const surface = page.locator(".pin-surface");
+    await page.mouse.move(50, 50);
+    await page.mouse.down();
+    expect(await surface.evaluate((b) => b.matches(":active"))).toBe(true);
+    expect(await surface.evaluate((b) => getComputedStyle(b).backgroundColor)).toBe(
+      "rgba(0, 0, 0, 0)",
+    );
+    await page.mouse.up();
+    await page.close();
+  });
+
   it("does not take the press after a window move for a double click", async () => {
     const page = await openPin();
     await page.mouse.move(50, 50);
