@@ -778,6 +778,48 @@ describe("an image many screens large", () => {
 });
 
 describe("zoom", () => {
+  it("steps one zoom level per Ctrl+wheel notch and keeps the point under the pointer", async () => {
+    const { page } = await openEditor();
+    const readout = page.locator(".statusbar button").nth(2);
+    const percent = async () => parseInt((await readout.textContent()) ?? "", 10);
+    const fit = await page.locator(".stage").evaluate((stage) => {
+      const style = getComputedStyle(stage);
+      const width =
+        stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const height =
+        stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      return Math.min(1, (width - 64) / 1920, (height - 64) / 1080);
+    });
+    // The image point under the pointer, in image pixels.
+    const under = async (x: number, y: number) => {
+      const box = (await page.locator(".canvas").boundingBox())!;
+      return [((x - box.x) * 1920) / box.width, ((y - box.y) * 1080) / box.height];
+    };
+    const pointer = await at(page, 1500, 700);
+    await page.mouse.move(...pointer);
+    let zoom = fit;
+    for (const [deltaY, factor] of [
+      [-100, 1.25],
+      [-100, 1.25],
+      [-120, 1.25],
+      [100, 0.8],
+    ] as const) {
+      const before = await under(...pointer);
+      await page.keyboard.down("Control");
+      await page.mouse.wheel(0, deltaY);
+      await page.keyboard.up("Control");
+      zoom *= factor;
+      await expect.poll(percent).toBe(Math.floor(zoom * 100 + 0.5));
+      const after = await under(...pointer);
+      // Past fit the canvas overflows the stage, which scrolls to keep the point in place.
+      if (zoom > fit) {
+        expect(Math.abs((after[0] ?? 0) - (before[0] ?? 0))).toBeLessThan(2 / zoom);
+        expect(Math.abs((after[1] ?? 0) - (before[1] ?? 0))).toBeLessThan(2 / zoom);
+      }
+    }
+    await page.close();
+  });
+
   it("shows a fit value below 5 % as it is", async () => {
     // 2000 × 1200 pixels at scale 0.1: 20000 × 12000 points in a stage of a few hundred.
     const { page } = await openEditor(solidPng(2000, 1200, "#336699"), 0.1);
