@@ -984,12 +984,41 @@ describe("texts", () => {
 describe("pinned image", () => {
   const pinned = solidPng(1000, 600, "#ff0000");
 
-  async function openPin(): Promise<Page> {
+  // The display's work area as the web view reports it: the screen less the panels.
+  const workArea = (width: number, height: number) => async (page: Page) => {
+    await page.addInitScript(
+      ([w, h]) => {
+        Object.defineProperty(screen, "availWidth", { get: () => w });
+        Object.defineProperty(screen, "availHeight", { get: () => h });
+      },
+      [width, height] as const,
+    );
+  };
+
+  async function openPin(area: [number, number] = [1920, 1050]): Promise<Page> {
     const info = fake.addShot(pinned, 1.25);
-    const { page } = await open(fake, `pin-${info.id}`);
+    const { page } = await open(fake, `pin-${info.id}`, "", { beforeLoad: workArea(...area) });
     await page.locator(".pin-surface").waitFor();
     return page;
   }
+
+  it.each<[string, [number, number], { width: number; height: number } | null, string | null]>([
+    ["fits: stays at 100 %", [1920, 1050], null, "100 %"],
+    ["fits exactly: stays at 100 %", [800, 480], null, "100 %"],
+    ["too wide: 50 %", [799, 1050], { width: 400, height: 240 }, "50 %"],
+    ["too high: 50 %", [1920, 479], { width: 400, height: 240 }, "50 %"],
+    ["larger than 50 % too: fitted", [300, 1050], { width: 300, height: 180 }, null],
+  ])("opens no larger than the work area, %s", async (_name, area, size, level) => {
+    const page = await openPin(area);
+    await page.locator(".pin-surface").click({ button: "right" });
+    const active = page.locator(".context-menu .active");
+    expect(await active.count()).toBe(level === null ? 0 : 1);
+    if (level !== null) expect(await active.textContent()).toBe(level);
+    await page.keyboard.press("Escape"); // a later call: the size was set before it
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    expect(calls("plugin:window|set_size").map(args)).toEqual(size === null ? [] : [size]);
+    await page.close();
+  });
 
   it("sizes its window per zoom level, marks the level in force and copies the shot's bytes", async () => {
     const page = await openPin();
