@@ -777,19 +777,26 @@ describe("an image many screens large", () => {
   });
 });
 
+// The fit zoom of content of these points in the stage's room, its margins taken off.
+function fitZoom(page: Page, width: number, height: number): Promise<number> {
+  return page.locator(".stage").evaluate(
+    (stage, [w, h]) => {
+      const style = getComputedStyle(stage);
+      const room = (size: number, a: string, b: string) => size - parseFloat(a) - parseFloat(b);
+      const x = room(stage.clientWidth, style.paddingLeft, style.paddingRight);
+      const y = room(stage.clientHeight, style.paddingTop, style.paddingBottom);
+      return Math.min(1, (x - 64) / w!, (y - 64) / h!);
+    },
+    [width, height],
+  );
+}
+
 describe("zoom", () => {
   it("steps one zoom level per Ctrl+wheel notch and keeps the point under the pointer", async () => {
     const { page } = await openEditor();
     const readout = page.locator(".statusbar button").nth(2);
     const percent = async () => parseInt((await readout.textContent()) ?? "", 10);
-    const fit = await page.locator(".stage").evaluate((stage) => {
-      const style = getComputedStyle(stage);
-      const width =
-        stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-      const height =
-        stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-      return Math.min(1, (width - 64) / 1920, (height - 64) / 1080);
-    });
+    const fit = await fitZoom(page, 1920, 1080);
     // The image point under the pointer, in image pixels.
     const under = async (x: number, y: number) => {
       const box = (await page.locator(".canvas").boundingBox())!;
@@ -823,14 +830,7 @@ describe("zoom", () => {
   it("shows a fit value below 5 % as it is", async () => {
     // 2000 × 1200 pixels at scale 0.1: 20000 × 12000 points in a stage of a few hundred.
     const { page } = await openEditor(solidPng(2000, 1200, "#336699"), 0.1);
-    const fit = await page.locator(".stage").evaluate((stage) => {
-      const style = getComputedStyle(stage);
-      const width =
-        stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-      const height =
-        stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-      return Math.min(1, (width - 64) / 20000, (height - 64) / 12000);
-    });
+    const fit = await fitZoom(page, 20000, 12000);
     expect(fit).toBeLessThan(0.045);
     const zoom = page.locator(".statusbar button").nth(2);
     await expect.poll(() => zoom.textContent()).toBe(`${Math.floor(fit * 100 + 0.5)} %`);
