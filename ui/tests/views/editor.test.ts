@@ -160,6 +160,19 @@ describe("theme", () => {
     await page.close();
   });
 
+  it("gives a pressed plain button the pressed look", async () => {
+    const { page } = await open(fake, "editor");
+    const button = page.getByRole("button", { name: "Vollbild" });
+    const box = (await button.boundingBox())!;
+    await page.mouse.move(box.x + 5, box.y + 5);
+    await page.mouse.down();
+    expect(await button.evaluate((b) => getComputedStyle(b).backgroundColor)).toBe(
+      "rgb(45, 46, 49)",
+    );
+    await page.mouse.up();
+    await page.close();
+  });
+
   it("marks the root with its view and platform, and pads the toolbar for this platform", async () => {
     const { page } = await open(fake, "editor");
     await page.getByText("Noch keine Aufnahme.").waitFor();
