@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "shell/core.hpp"
+#include "shell/display_cover.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -151,11 +152,13 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     entry->core = &core;
     entry->label = options.label;
     entry->transparent = options.transparent || backdrop;
-    entry->popup = options.popup;
+    // On Wayland a popup is a toplevel covering its display (display_cover.hpp).
+    const bool covers = options.popup && popups_cover_displays();
+    entry->popup = options.popup && !covers;
     entry->takes_draw_state = options.takes_draw_state;
     entry->backdrop = std::move(backdrop);
 
-    GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(entry->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     entry->window = window;
     GtkWindow* w = GTK_WINDOW(window);
     gtk_window_set_title(w, options.title.c_str());
@@ -198,7 +201,10 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
         geometry.min_height = options.min_size->second;
         gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
-    if (options.position)
+    if (covers)
+        cover_display(w, options.position ? options.position->first : 0,
+                      options.position ? options.position->second : 0);
+    else if (options.position)
         gtk_window_move(w, options.position->first, options.position->second);
     else if (options.centered)
         gtk_window_set_position(w, GTK_WIN_POS_CENTER);
