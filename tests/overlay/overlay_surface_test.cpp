@@ -64,17 +64,15 @@ TEST(OverlaySurface, TakesOnlyItsDrawStateAndOnlyWhereAllowed) {
     ASSERT_TRUE(bad && !*bad);
     EXPECT_EQ(bad->error(), "plugin:overlay|draw needs a draw state");
 
-    const auto drawn = surface->command(
-        "plugin:overlay|draw",
-        R"({"highlight": {"x": 10, "y": 10, "width": 20, "height": 20}, "style": "window"})");
-    ASSERT_TRUE(drawn && *drawn);
-    EXPECT_FALSE((*drawn)->empty()) << "a new highlight repaints where it lies";
-    EXPECT_EQ(surface->cursor(), "pointer");
-    const auto same = surface->command(
-        "plugin:overlay|draw",
-        R"({"highlight": {"x": 10, "y": 10, "width": 20, "height": 20}, "style": "window"})");
-    ASSERT_TRUE(same && *same);
-    EXPECT_TRUE((*same)->empty()) << "the same state again repaints nothing";
+    // A window picked: its highlight repaints where it lies, the same state again nothing.
+    constexpr const char* kPicked =
+        R"({"highlight": {"x": 10, "y": 10, "width": 20, "height": 20}, "style": "window"})";
+    for (const bool first : {true, false}) {
+        const auto drawn = surface->command("plugin:overlay|draw", kPicked);
+        ASSERT_TRUE(drawn && *drawn);
+        EXPECT_EQ((*drawn)->empty(), !first);
+        EXPECT_EQ(surface->cursor(), "pointer");
+    }
     ASSERT_TRUE(*surface->command("plugin:overlay|draw", R"({"style": "area"})"));
     EXPECT_EQ(surface->cursor(), "crosshair");
 
