@@ -14,10 +14,11 @@ wl_screen_size() {
   fi
 }
 
-# The screen as the desktop's own tools see it: grim on wlroots, the Screenshot portal on GNOME.
+# The screen as the desktop's own tools see it: grim on wlroots (only the output $WL_OUTPUT
+# when set), the Screenshot portal on GNOME.
 wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
-    grim "$1"
+    grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
   else
     /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
   fi
