@@ -5,6 +5,9 @@
 # and reads the screen back through screencopy until the overlay's shade shows, then closes it
 # with Escape. The first round is printed apart (the overlay's page is made cold), then the
 # median of the rest; each figure lies between the grab that saw the shade starting and ending.
+# Beside it, the hand-over alone: the median of `tovrin --action record-cancel` (which does
+# nothing while no recording runs) from its start to its end, the part of each figure that the
+# command line's process costs before the running program hears of it.
 #   bench/wayland_shade.sh [build] [runs]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +29,12 @@ if [ "${1:-}" = --inner ]; then
   for _ in $(seq 600); do has_name && break; e2e_check_alive; sleep 0.05; done
   has_name || e2e_fail "the program did not start"
   "$probe" "$program" "$((runs + 1))" || { cat "$E2E_HOME/out.txt"; e2e_fail "the probe failed"; }
+  for _ in $(seq "$runs"); do
+    t0=$(date +%s%N)
+    "$program" --action record-cancel || e2e_fail "the hand-over failed"
+    t1=$(date +%s%N)
+    echo "handover $(((t1 - t0) / 1000000))"
+  done
   e2e_stop
   exit
 fi
@@ -35,14 +44,18 @@ program=$build/tovrin
 probe=$build/bench/wayland_shade_probe
 [ -x "$probe" ] && [ -x "$program" ] || { echo "build $program and $probe first" >&2; exit 1; }
 
-printf '%-10s %22s %26s\n' size "first ms (grab span)" "median of $runs ms (span)"
+printf '%-10s %22s %26s %14s\n' size "first ms (grab span)" "median of $runs ms (span)" \
+  "hand-over ms"
 for size in 1920x1080 3840x2160; do
-  lines=$("$here/../tools/wayland-session.sh" --desktop sway --size "$size" -- \
+  out=$("$here/../tools/wayland-session.sh" --desktop sway --size "$size" -- \
     bash -c '"$TOVRIN_SESSION_RUN" "$0" --inner "$1" "$2" "$3"' "$here/wayland_shade.sh" \
-    "$program" "$probe" "$runs" | grep -E '^[0-9.]+ [0-9.]+$')
+    "$program" "$probe" "$runs")
+  lines=$(grep -E '^[0-9.]+ [0-9.]+$' <<<"$out")
+  handover=$(awk '/^handover / { print $2 }' <<<"$out" | sort -n |
+    awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
   [ -n "$lines" ] || { echo "$size: no figures" >&2; continue; }
   first=$(head -n1 <<<"$lines")
   median=$(tail -n +2 <<<"$lines" | sort -n | awk '{ a[NR] = $0 } END { print a[int((NR + 1) / 2)] }')
   span() { awk '{ printf "%.1f (%.1f–%.1f)", ($1 + $2) / 2, $2, $1 }' <<<"$1"; }
-  printf '%-10s %22s %26s\n' "$size" "$(span "$first")" "$(span "$median")"
+  printf '%-10s %22s %26s %14s\n' "$size" "$(span "$first")" "$(span "$median")" "$handover"
 done
