@@ -63,13 +63,11 @@ const std::vector<std::string>& App::arguments() const { return core_->argv; }
 std::expected<Window, std::string> App::create_window(
     const platform::WindowOptions& options) const {
     auto* core = core_;
-    // The frozen image is converted here, on the calling worker, not on the main loop.
-    std::unique_ptr<Backdrop> backdrop;
+    // The backdrop is converted here, on the calling worker, not on the main loop.
+    std::unique_ptr<NativeSurface> surface;
     if (options.backdrop) {
-        const double scale =
-            options.size && options.size->first > 0
-                ? static_cast<double>(options.backdrop->width()) / options.size->first
-                : 1.0;
+        if (!core->surface_factory)
+            return std::unexpected(std::string("no native surface for a window with a backdrop"));
         const int w = static_cast<int>(options.backdrop->width());
         const int h = static_cast<int>(options.backdrop->height());
         cairo_surface_t* memory = kept_frame_surface(w, h);
@@ -77,10 +75,10 @@ std::expected<Window, std::string> App::create_window(
             auto made = run_on_main([w, h] { return new_frame_surface(w, h); });
             if (made) memory = *made;
         }
-        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale, memory);
+        surface = core->surface_factory(options, {memory, give_frame_surface});
     }
     auto created =
-        run_on_main([&]() { return detail::create_window(*core, options, std::move(backdrop)); });
+        run_on_main([&]() { return detail::create_window(*core, options, std::move(surface)); });
     if (!created) return std::unexpected(created.error());
     if (!*created) return std::unexpected(created->error());
     return Window(core_, options.label);

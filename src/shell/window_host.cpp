@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "shell/core.hpp"
+#include "shell/display_cover.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -14,9 +15,9 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
-gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean on_draw_surface(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state); });
+    guard("surface paint", [&] { entry->surface->paint(cr); });
     return FALSE;
 }
 
@@ -33,7 +34,7 @@ bool try_keyboard_grab(WindowEntry& entry) {
                                                nullptr, nullptr, nullptr, nullptr);
     if (status != GDK_GRAB_SUCCESS) return false;
     entry.keyboard_grabbed = true;
-    if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    if (!entry.surface) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
     return true;
 }
 
@@ -123,24 +124,20 @@ void release_keyboard(WindowEntry& entry) {
         gdk_seat_ungrab(seat);
 }
 
-void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
-    if (!entry.backdrop) return;
-    const auto areas = overlay_damage_areas(
-        entry.draw_state, state, entry.backdrop->logical_width(), entry.backdrop->logical_height());
-    if (state.window_style != entry.draw_state.window_style)
-        set_overlay_cursor(entry, state.window_style);
-    entry.draw_state = state;
+void repaint_surface(WindowEntry& entry, const NativeSurface::Repaint& areas) {
+    if (!entry.surface) return;
+    if (entry.surface->cursor() != entry.cursor) set_surface_cursor(entry);
     for (const auto& a : areas)
         gtk_widget_queue_draw_area(entry.window, a.x, a.y, a.width, a.height);
 }
 
 GtkWidget* sized_widget(WindowEntry& entry) {
-    return entry.backdrop ? entry.window : GTK_WIDGET(entry.view);
+    return entry.surface ? entry.window : GTK_WIDGET(entry.view);
 }
 
 std::expected<WindowEntry*, std::string> create_window(Core& core,
                                                        const platform::WindowOptions& options,
-                                                       std::unique_ptr<Backdrop> backdrop) {
+                                                       std::unique_ptr<NativeSurface> surface) {
     if (options.label.empty()) return std::unexpected(std::string("a window needs a label"));
     if (core.find(options.label))
         return std::unexpected(
@@ -150,12 +147,13 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     WindowEntry* entry = owned.get();
     entry->core = &core;
     entry->label = options.label;
-    entry->transparent = options.transparent || backdrop;
-    entry->popup = options.popup;
-    entry->takes_draw_state = options.takes_draw_state;
-    entry->backdrop = std::move(backdrop);
+    entry->transparent = options.transparent || surface;
+    // On Wayland a popup is a toplevel covering its display (display_cover.hpp).
+    const bool covers = options.popup && popups_cover_displays();
+    entry->popup = options.popup && !covers;
+    entry->surface = std::move(surface);
 
-    GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(entry->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     entry->window = window;
     GtkWindow* w = GTK_WINDOW(window);
     gtk_window_set_title(w, options.title.c_str());
@@ -173,11 +171,11 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
             gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
-    } else if (entry->backdrop) {
-        // An opaque window: the shaded frozen image is there the moment it maps, whatever the
-        // page's first frame costs.
+    } else if (entry->surface) {
+        // An opaque window: its native look is there the moment it maps, whatever the page's
+        // first frame costs.
         gtk_widget_set_app_paintable(window, TRUE);
-        g_signal_connect(window, "draw", G_CALLBACK(on_draw_overlay), entry);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_surface), entry);
     }
 
     WebKitWebView* view = create_web_view(core, *entry);
@@ -198,7 +196,10 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
         geometry.min_height = options.min_size->second;
         gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
-    if (options.position)
+    if (covers)
+        cover_display(w, options.position ? options.position->first : 0,
+                      options.position ? options.position->second : 0);
+    else if (options.position)
         gtk_window_move(w, options.position->first, options.position->second);
     else if (options.centered)
         gtk_window_set_position(w, GTK_WIN_POS_CENTER);
@@ -215,17 +216,17 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     webkit_web_view_load_uri(view, uri.c_str());
 
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
-    // An overlay's page paints nothing that shows, so its view is never shown: WebKit's draw
-    // replaced the native paint beneath it (transparent pixels included), held the first
+    // A surface window's page paints nothing that shows, so its view is never shown: WebKit's
+    // draw replaced the native paint beneath it (transparent pixels included), held the first
     // paint until the page's first frame, repainted its whole layer when both guides moved,
     // and mapping a 4K view held the main loop while the web process made its first frame.
-    // The window takes the input for the page.
-    if (entry->backdrop)
-        forward_overlay_input(*entry);
+    // The window takes the input for the surface.
+    if (entry->surface)
+        forward_surface_input(*entry);
     else
         gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
-    if (entry->backdrop) set_overlay_cursor(*entry, false);
+    if (entry->surface) set_surface_cursor(*entry);
     if (options.dark_frame)
         g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);
@@ -247,7 +248,7 @@ void show_window(WindowEntry& entry, bool focus) {
     gtk_widget_show(entry.window);
     if (focus) {
         gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
-        if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+        if (!entry.surface) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
         // No window manager gives an override-redirect window the focus.
         if (entry.popup) grab_keyboard(entry);
     }

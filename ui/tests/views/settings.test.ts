@@ -360,6 +360,40 @@ describe("settings window", () => {
     await page.close();
   });
 
+  it("names each action's command where only the desktop's own keyboard settings start them", async () => {
+    fake.setGiven(
+      contractCase(
+        "program_status.json",
+        "a desktop where the program can take no hotkeys: its own keyboard settings start the actions",
+      ).given,
+    );
+    const { page } = await openSettings("?tab=hotkeys");
+    const note =
+      "Dieser Desktop vergibt Tastenkürzel in seinen eigenen Tastatureinstellungen. Lege dort für jede Aktion ein Kürzel mit ihrem Befehl an.";
+    await expect.poll(() => page.locator(".panel .note").allTextContents()).toEqual([note]);
+    const commandOf = (label: string) => row(page, label).locator(".action-command").textContent();
+    const want: ReadonlyArray<readonly [string, string]> = [
+      ["Vollbild aufnehmen", "capture-fullscreen"],
+      ["Bereich aufnehmen", "capture-area"],
+      ["Bereich wiederholen", "capture-repeat-area"],
+      ["Fenster wählen", "capture-any-window"],
+      ["Aktives Fenster", "capture-active-window"],
+      ["Text / QR-Code erkennen", "recognize-text"],
+      ["Bildschirmaufnahme (Bereich)", "record-area"],
+      ["Bildschirmaufnahme (Vollbild)", "record-fullscreen"],
+      ["Editor zeigen", "show-app"],
+    ];
+    for (const [label, id] of want) expect(await commandOf(label)).toBe(`tovrin --action ${id}`);
+    // No recorder offers a combination the program cannot take, and no row is marked refused.
+    expect(await page.locator(".recorder").count()).toBe(0);
+    expect(await page.locator(".refused").count()).toBe(0);
+    await showTab(page, "T3 Code");
+    expect(await commandOf("Bereich einfügen")).toBe("tovrin --action capture-area-t3");
+    expect(await page.locator(".panel .note").first().textContent()).toBe(note);
+    expect(await page.locator(".recorder").count()).toBe(0);
+    await page.close();
+  });
+
   it("leaves updates to the package manager when the program cannot update itself", async () => {
     fake.setGiven({});
     const { page } = await openSettings("?tab=updates");

@@ -15,7 +15,7 @@
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
 
-namespace kelpmoor_lib::shell {
+namespace kelpmoor_lib::overlay {
 
 using geometry::LogicalPoint;
 using geometry::LogicalRect;
@@ -48,12 +48,14 @@ struct OverlayDrawState {
 std::optional<OverlayDrawState> parse_draw_state(std::string_view json);
 
 // The frozen image as a premultiplied cairo surface at device scale. Its memory is `memory`,
-// a frame surface of the image's size (frame_surfaces.hpp), or plain memory when none is
-// given. Converted on any thread; painted on the main loop; dropped anywhere (the memory goes
-// back to be kept).
+// an ARGB32 image surface of the image's size that give_back takes back at the end, or plain
+// memory when none is given. Converted on any thread; painted on the main loop; dropped
+// anywhere.
 class Backdrop {
   public:
-    Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory = nullptr);
+    using GiveBack = void (*)(cairo_surface_t*);
+    Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory = nullptr,
+             GiveBack give_back = nullptr);
     ~Backdrop();
     Backdrop(const Backdrop&) = delete;
     Backdrop& operator=(const Backdrop&) = delete;
@@ -65,6 +67,7 @@ class Backdrop {
 
   private:
     cairo_surface_t* surface_ = nullptr;
+    GiveBack give_back_ = nullptr;
     double scale_;
 };
 
@@ -87,4 +90,4 @@ std::vector<cairo_rectangle_int_t> overlay_damage_areas(const OverlayDrawState& 
                                                         const OverlayDrawState& after, double width,
                                                         double height);
 
-}  // namespace kelpmoor_lib::shell
+}  // namespace kelpmoor_lib::overlay

@@ -1,4 +1,4 @@
-#include "shell/overlay_paint.hpp"
+#include "overlay/overlay_paint.hpp"
 
 #include <pango/pangocairo.h>
 
@@ -9,9 +9,8 @@
 
 #include "glib_handles/handles.hpp"
 #include "image/bands.hpp"
-#include "shell/frame_surfaces.hpp"
 
-namespace kelpmoor_lib::shell {
+namespace kelpmoor_lib::overlay {
 namespace {
 
 constexpr double kLoupeCanvas = 120;  // the magnified block
@@ -211,8 +210,11 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
     return s;
 }
 
-Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory)
-    : surface_(memory), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
+Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory,
+                   GiveBack give_back)
+    : surface_(memory),
+      give_back_(give_back),
+      scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
     const int w = static_cast<int>(image.width());
     const int h = static_cast<int>(image.height());
     if (!surface_) {
@@ -246,7 +248,12 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t*
     cairo_surface_set_device_scale(surface_, scale_, scale_);
 }
 
-Backdrop::~Backdrop() { give_frame_surface(surface_); }
+Backdrop::~Backdrop() {
+    if (give_back_)
+        give_back_(surface_);
+    else
+        cairo_surface_destroy(surface_);
+}
 
 double Backdrop::logical_width() const { return cairo_image_surface_get_width(surface_) / scale_; }
 double Backdrop::logical_height() const {
@@ -403,4 +410,4 @@ std::vector<cairo_rectangle_int_t> overlay_damage_areas(const OverlayDrawState& 
     return areas;
 }
 
-}  // namespace kelpmoor_lib::shell
+}  // namespace kelpmoor_lib::overlay

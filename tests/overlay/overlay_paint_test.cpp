@@ -1,4 +1,4 @@
-#include "shell/overlay_paint.hpp"
+#include "overlay/overlay_paint.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 namespace {
 
 using namespace kelpmoor_lib;
-using shell::Backdrop;
-using shell::OverlayBadge;
-using shell::OverlayDrawState;
+using overlay::Backdrop;
+using overlay::OverlayBadge;
+using overlay::OverlayDrawState;
 
 // An image of one flat colour.
 image::SharedImage flat(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
@@ -116,7 +116,7 @@ TEST(OverlayPaint, BackdropHoldsEveryPixelPremultipliedAtEverySize) {
 TEST(OverlayPaint, LoupeAtTheOriginHasSevenBlackRowsAndColumns) {
     const Backdrop backdrop(*flat(64, 64, 255, 255, 255), 1.0);
     Canvas canvas(120, 120);
-    shell::paint_loupe_block(canvas.cr, backdrop, {0, 0});
+    overlay::paint_loupe_block(canvas.cr, backdrop, {0, 0});
     // Device pixels -7..-1 lie outside the image: canvas pixels 0..55 stay black.
     for (int i = 0; i < 56; i += 5) {
         EXPECT_EQ(canvas.at(i, 100), 0x000000u) << i;
@@ -136,7 +136,7 @@ TEST(OverlayPaint, LoupeMagnifiesTheDevicePixelUnderThePointer) {
     p[1] = p[2] = 0;
     const Backdrop backdrop(*image::RgbaImage::make(40, 40, std::move(px)), 1.5);
     Canvas canvas(120, 120);
-    shell::paint_loupe_block(canvas.cr, backdrop, {10.4, 20.0});
+    overlay::paint_loupe_block(canvas.cr, backdrop, {10.4, 20.0});
     EXPECT_EQ(canvas.at(60, 60), 0xff0000u);  // the centre cell
     EXPECT_EQ(canvas.at(60, 70), 0xffffffu);  // the one below
 }
@@ -146,7 +146,7 @@ TEST(OverlayPaint, ShadeCutOutAndGuides) {
     Canvas canvas(200, 100);
     OverlayDrawState state;
     state.highlight = geometry::LogicalRect{50, 20, 40, 30};
-    shell::paint_overlay(canvas.cr, backdrop, state);
+    overlay::paint_overlay(canvas.cr, backdrop, state);
     const uint32_t shaded = canvas.at(10, 10);
     EXPECT_LT(shaded & 0xff, 0x90u);          // about half dark
     EXPECT_EQ(canvas.at(70, 35), 0xffffffu);  // inside the cut-out: the image itself
@@ -154,14 +154,14 @@ TEST(OverlayPaint, ShadeCutOutAndGuides) {
     state.highlight.reset();
     state.guides = true;
     state.pointer = geometry::LogicalPoint{120, 60};
-    shell::paint_overlay(canvas.cr, backdrop, state);
+    overlay::paint_overlay(canvas.cr, backdrop, state);
     EXPECT_EQ(canvas.at(70, 35), shaded);
     EXPECT_GT(canvas.at(120, 5) & 0xff, shaded & 0xff);  // the vertical guide
     EXPECT_GT(canvas.at(5, 60) & 0xff, shaded & 0xff);   // the horizontal one
 }
 
 TEST(OverlayPaint, DrawStatesFromThePage) {
-    auto state = shell::parse_draw_state(
+    auto state = overlay::parse_draw_state(
         R"({"highlight":{"x":1,"y":2,"width":3,"height":4},"style":"window","guides":false,)"
         R"("pointer":{"x":5.5,"y":6},"loupe":true})");
     ASSERT_TRUE(state);
@@ -171,7 +171,7 @@ TEST(OverlayPaint, DrawStatesFromThePage) {
     EXPECT_TRUE(state->loupe);
     EXPECT_TRUE(state->badges.empty());
     EXPECT_FALSE(state->label);
-    auto labelled = shell::parse_draw_state(
+    auto labelled = overlay::parse_draw_state(
         R"({"badges":[{"left":1,"top":2,"text":"4 × 3"}],"label":{"centre":5,"top":6,"text":"7, 8"}})");
     ASSERT_TRUE(labelled);
     EXPECT_EQ(labelled->badges,
@@ -182,16 +182,16 @@ TEST(OverlayPaint, DrawStatesFromThePage) {
           "{\"highlight\":{\"x\":0,\"y\":0,\"width\":-1,\"height\":1}}", "nope", "{\"badges\":{}}",
           "{\"badges\":[{\"left\":1,\"top\":2}]}",
           "{\"label\":{\"left\":1,\"top\":2,\"text\":\"x\"}}"})
-        EXPECT_FALSE(shell::parse_draw_state(bad)) << bad;
+        EXPECT_FALSE(overlay::parse_draw_state(bad)) << bad;
     // Only what changed is repainted: a moving pointer with guides touches two strips and
     // the loupe's old and new places.
-    shell::OverlayDrawState a, b;
+    overlay::OverlayDrawState a, b;
     a.pointer = geometry::LogicalPoint{100, 100};
     a.guides = a.loupe = true;
     b = a;
     b.pointer = geometry::LogicalPoint{101, 100};
-    EXPECT_EQ(shell::overlay_damage(a, b, 1920, 1080).size(), 6u);
-    EXPECT_TRUE(shell::overlay_damage(a, a, 1920, 1080).empty());
+    EXPECT_EQ(overlay::overlay_damage(a, b, 1920, 1080).size(), 6u);
+    EXPECT_TRUE(overlay::overlay_damage(a, a, 1920, 1080).empty());
 }
 
 TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
@@ -202,8 +202,8 @@ TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
     state.loupe = true;
     state.badges = {{OverlayBadge::Kind::Badge, 180.4, 20, "400 × 300"}};
     state.label = OverlayBadge{OverlayBadge::Kind::Label, 126, 184, "40, 30"};
-    shell::paint_overlay(canvas.cr, backdrop, state);
-    const auto badge = shell::badge_box(state.badges[0]);
+    overlay::paint_overlay(canvas.cr, backdrop, state);
+    const auto badge = overlay::badge_box(state.badges[0]);
     EXPECT_EQ(badge.x, 180);  // on whole pixels
     EXPECT_EQ(badge.y, 20);
     // The border, then the dark fill with light text inside.
@@ -214,13 +214,13 @@ TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
         if ((canvas.at(x, static_cast<int>(badge.y + badge.height / 2)) & 0xff) > 0x80) ++light;
     EXPECT_GT(light, 3) << "no text in the badge";
     // The label is centred on its x, below the loupe, and smaller than the badge's text.
-    const auto label = shell::badge_box(*state.label);
+    const auto label = overlay::badge_box(*state.label);
     EXPECT_NEAR(label.x + label.width / 2, 126, 0.5);
     EXPECT_EQ(canvas.at(static_cast<int>(label.x) + 4, static_cast<int>(label.y) + 3), 0x08090au);
     EXPECT_LT(label.height, badge.height);
     // Text is never markup: the tags take room like any other characters.
-    const auto plain = shell::badge_box({OverlayBadge::Kind::Badge, 0, 0, "A – B"});
-    const auto tagged = shell::badge_box({OverlayBadge::Kind::Badge, 0, 0, "<b>A</b> – B"});
+    const auto plain = overlay::badge_box({OverlayBadge::Kind::Badge, 0, 0, "A – B"});
+    const auto tagged = overlay::badge_box({OverlayBadge::Kind::Badge, 0, 0, "<b>A</b> – B"});
     EXPECT_GT(tagged.width, plain.width + 20);
 }
 
@@ -276,16 +276,16 @@ TEST(OverlayPaint, RepaintingTheDamageEqualsAFullPaint) {
             scale);
         for (const auto& c : cases) {
             Canvas incremental(kW, kH, scale), full(kW, kH, scale);
-            shell::paint_overlay(incremental.cr, backdrop, c.before);
-            const auto areas = shell::overlay_damage_areas(c.before, c.after, kW, kH);
+            overlay::paint_overlay(incremental.cr, backdrop, c.before);
+            const auto areas = overlay::overlay_damage_areas(c.before, c.after, kW, kH);
             ASSERT_FALSE(areas.empty()) << c.name;
             cairo_save(incremental.cr);
             for (const auto& a : areas)
                 cairo_rectangle(incremental.cr, a.x, a.y, a.width, a.height);
             cairo_clip(incremental.cr);
-            shell::paint_overlay(incremental.cr, backdrop, c.after);
+            overlay::paint_overlay(incremental.cr, backdrop, c.after);
             cairo_restore(incremental.cr);
-            shell::paint_overlay(full.cr, backdrop, c.after);
+            overlay::paint_overlay(full.cr, backdrop, c.after);
             EXPECT_EQ(incremental.first_difference(full), "") << c.name << " at scale " << scale;
         }
     }
