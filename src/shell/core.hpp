@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,6 +100,20 @@ using GObjectPtr = glib::Object<T>;
 std::expected<WindowEntry*, std::string> create_window(Core& core,
                                                        const platform::WindowOptions& options,
                                                        std::unique_ptr<Backdrop> backdrop = {});
+// Main thread: one change to a window each; errors are the shell's texts.
+std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, int height);
+void set_window_position(WindowEntry& entry, int x, int y);
+int window_scale(WindowEntry& entry);
+std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool ignore);
+void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape);
+// The plan's making and changes in order, the first error ending them; true when it made the
+// window. The backdrop goes to a window the plan makes.
+std::expected<bool, std::string> apply_plan(Core& core, const platform::WindowPlan& plan,
+                                            std::unique_ptr<Backdrop> backdrop = {});
+// Hides each visible window of the labels; `confirmed` runs on the main loop once the display
+// has taken every one of them off the screen (at once when none was on it).
+void hide_confirmed(Core& core, const std::vector<std::string>& labels,
+                    std::move_only_function<void()> confirmed);
 // Overlays: the page's new draw state, repainting what changed.
 void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state);
 void release_keyboard(WindowEntry& entry);
