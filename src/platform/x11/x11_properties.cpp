@@ -1,9 +1,9 @@
-#include "platform/linux/x11_properties.hpp"
+#include "platform/x11/x11_properties.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/linux/x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

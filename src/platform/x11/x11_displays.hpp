@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/displays.hpp"
-#include "platform/linux/x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

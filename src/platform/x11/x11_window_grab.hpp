@@ -11,8 +11,8 @@
 #include <string>
 
 #include "image/rgba_image.hpp"
-#include "platform/linux/x11_connection.hpp"
 #include "platform/stills.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

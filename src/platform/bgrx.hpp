@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelpmoor_lib::platform::x11 {
+namespace kelpmoor_lib::platform {
 
 // Converts width × height pixels; src rows are src_stride bytes apart, dst rows width × 4.
 // The buffers must not overlap.
 void bgrx_to_rgba(const uint8_t* src, std::size_t src_stride, uint32_t width, uint32_t height,
                   uint8_t* dst);
 
-}  // namespace kelpmoor_lib::platform::x11
+}  // namespace kelpmoor_lib::platform

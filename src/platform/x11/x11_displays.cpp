@@ -1,10 +1,10 @@
-#include "platform/linux/x11_displays.hpp"
+#include "platform/x11/x11_displays.hpp"
 
 #include <xcb/randr.h>
 
 #include <algorithm>
 
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/x11_input.hpp"
+#include "platform/x11/x11_input.hpp"
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/linux/x11_connection.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/x11_connection.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 namespace {

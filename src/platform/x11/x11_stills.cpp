@@ -1,8 +1,8 @@
-#include "platform/linux/x11_stills.hpp"
+#include "platform/x11/x11_stills.hpp"
 
-#include "platform/linux/x11_displays.hpp"
-#include "platform/linux/x11_image_read.hpp"
-#include "platform/linux/x11_window_grab.hpp"
+#include "platform/x11/x11_displays.hpp"
+#include "platform/x11/x11_image_read.hpp"
+#include "platform/x11/x11_window_grab.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/x11_platform.hpp"
+#include "platform/x11/x11_platform.hpp"
 
-#include "platform/linux/x11_connection.hpp"
-#include "platform/linux/x11_displays.hpp"
-#include "platform/linux/x11_input.hpp"
-#include "platform/linux/x11_pointer.hpp"
-#include "platform/linux/x11_stills.hpp"
-#include "platform/linux/x11_window_stack.hpp"
+#include "platform/x11/x11_connection.hpp"
+#include "platform/x11/x11_displays.hpp"
+#include "platform/x11/x11_input.hpp"
+#include "platform/x11/x11_pointer.hpp"
+#include "platform/x11/x11_stills.hpp"
+#include "platform/x11/x11_window_stack.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/x11_window_grab.hpp"
+#include "platform/x11/x11_window_grab.hpp"
 
 #include <poll.h>
 #include <xcb/composite.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/x11_image_read.hpp"
-#include "platform/linux/x11_properties.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/x11_image_read.hpp"
+#include "platform/x11/x11_properties.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

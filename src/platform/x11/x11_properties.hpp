@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/physical.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

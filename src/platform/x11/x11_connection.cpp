@@ -1,4 +1,4 @@
-#include "platform/linux/x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/tray_hosts.hpp"
+#include "platform/xdg/tray_hosts.hpp"
 
 #include <gio/gio.h>
 
@@ -6,7 +6,7 @@
 
 #include "glib_handles/handles.hpp"
 
-namespace kelpmoor_lib::platform::x11 {
+namespace kelpmoor_lib::platform::xdg {
 namespace {
 
 bool watcher_present() {
@@ -27,4 +27,4 @@ bool watcher_present() {
 
 TrayHosts find_tray_hosts() { return {watcher_present()}; }
 
-}  // namespace kelpmoor_lib::platform::x11
+}  // namespace kelpmoor_lib::platform::xdg

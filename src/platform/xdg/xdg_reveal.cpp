@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_reveal.hpp"
+#include "platform/xdg/xdg_reveal.hpp"
 
 #include "files/reveal.hpp"
 

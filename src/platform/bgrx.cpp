@@ -1,8 +1,8 @@
-#include "platform/linux/bgrx.hpp"
+#include "platform/bgrx.hpp"
 
 #include <cstring>
 
-namespace kelpmoor_lib::platform::x11 {
+namespace kelpmoor_lib::platform {
 
 namespace {
 
@@ -27,4 +27,4 @@ void bgrx_to_rgba(const uint8_t* src, std::size_t src_stride, uint32_t width, ui
         convert_row(src + row * src_stride, dst + row * dst_stride, width);
 }
 
-}  // namespace kelpmoor_lib::platform::x11
+}  // namespace kelpmoor_lib::platform

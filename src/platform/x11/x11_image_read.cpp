@@ -1,4 +1,4 @@
-#include "platform/linux/x11_image_read.hpp"
+#include "platform/x11/x11_image_read.hpp"
 
 #include <fmt/format.h>
 #include <xcb/shm.h>
@@ -7,8 +7,8 @@
 
 #include "image/bands.hpp"
 #include "image/pixel_pool.hpp"
-#include "platform/linux/bgrx.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/bgrx.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/linux/shm_segment.hpp"
+#include "platform/x11/shm_segment.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

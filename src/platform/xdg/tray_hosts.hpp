@@ -4,10 +4,10 @@
 
 #include "platform/tray_hosts.hpp"
 
-namespace kelpmoor_lib::platform::x11 {
+namespace kelpmoor_lib::platform::xdg {
 
 // Asks the session bus and the X server once each; what cannot be asked counts as absent.
 // Any thread; blocks for one round trip each.
 TrayHosts find_tray_hosts();
 
-}  // namespace kelpmoor_lib::platform::x11
+}  // namespace kelpmoor_lib::platform::xdg

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/linux/x11_connection.hpp"
 #include "platform/pointer.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

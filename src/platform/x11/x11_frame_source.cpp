@@ -1,4 +1,4 @@
-#include "platform/linux/x11_frame_source.hpp"
+#include "platform/x11/x11_frame_source.hpp"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -8,10 +8,10 @@
 
 #include "platform/capture_thread.hpp"
 #include "platform/cursor_blend.hpp"
-#include "platform/linux/shm_segment.hpp"
-#include "platform/linux/x11_connection.hpp"
-#include "platform/linux/x11_displays.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/shm_segment.hpp"
+#include "platform/x11/x11_connection.hpp"
+#include "platform/x11/x11_displays.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/linux/x11_connection.hpp"
 #include "platform/window_stack.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/shm_segment.hpp"
+#include "platform/x11/shm_segment.hpp"
 
 #include <fmt/format.h>
 #include <sys/ipc.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

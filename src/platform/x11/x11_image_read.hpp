@@ -7,7 +7,7 @@
 
 #include "geometry/physical.hpp"
 #include "image/rgba_image.hpp"
-#include "platform/linux/x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

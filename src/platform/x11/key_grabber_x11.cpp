@@ -1,4 +1,4 @@
-#include "platform/linux/key_grabber_x11.hpp"
+#include "platform/x11/key_grabber_x11.hpp"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "logging/log.hpp"
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 // xkb.h names a struct member "explicit", a C++ keyword.
 #define explicit explicit_  // NOLINT(clang-diagnostic-keyword-macro): only around xkb.h
 #include <xcb/xkb.h>

@@ -1,11 +1,11 @@
-#include "platform/linux/x11_window_stack.hpp"
+#include "platform/x11/x11_window_stack.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <unordered_map>
 
-#include "platform/linux/x11_properties.hpp"
+#include "platform/x11/x11_properties.hpp"
 #include "wire/utf8.hpp"
 
 namespace kelpmoor_lib::platform::x11 {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/linux/x11_connection.hpp"
 #include "platform/stills.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 #include <fmt/format.h>
 

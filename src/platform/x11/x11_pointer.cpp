@@ -1,6 +1,6 @@
-#include "platform/linux/x11_pointer.hpp"
+#include "platform/x11/x11_pointer.hpp"
 
-#include "platform/linux/xcb_util.hpp"
+#include "platform/x11/xcb_util.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
