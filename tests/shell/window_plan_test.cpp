@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "config/build_config.hpp"
 #include "shell/app_host.hpp"
 #include "shell/builder.hpp"
 #include "test_assets.hpp"
@@ -27,14 +26,7 @@ namespace shell = kelpmoor_lib::shell;
 namespace platform = kelpmoor_lib::platform;
 using std::chrono::seconds;
 
-struct Fixture {
-    kelpmoor_test::OwnedAssets assets;
-    kelpmoor_lib::config::BuildConfig config{};
-    Fixture() {
-        assets.add("/index.html", "<!doctype html><title>x</title>");
-        config.csp = "default-src 'self'";
-    }
-};
+using Fixture = kelpmoor_test::BlankPage;
 
 // The X window of the toplevel with this title; main thread.
 xcb_window_t xid_of(const char* title) {
