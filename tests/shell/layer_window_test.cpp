@@ -1,6 +1,7 @@
 // On a wlroots desktop (tools/wayland-session.sh --desktop sway): a window the program places
 // above the others is at the logical position it was given, at its size, over another window
-// that fills the display. Read back from the compositor's own picture of the screen (grim).
+// that fills the display; once its hide is confirmed the compositor shows the window below
+// there. Read back from the compositor's own picture of the screen (grim).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -108,11 +109,16 @@ bool placed_shows(int x, int y, int width, int height) {
             if (both.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
                 return app.exit(23);
             // The compositor shows what it was given once it has composed a frame with it.
-            for (int i = 0; i < 600; ++i) {
-                if (placed_shows(140, 150, 200, 100)) return app.exit(0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            bool shown = false;
+            for (int i = 0; i < 600 && !shown; ++i) {
+                shown = placed_shows(140, 150, 200, 100);
+                if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            app.exit(24);
+            if (!shown) return app.exit(24);
+            // Confirmed is gone: the very next picture of the screen no longer has it.
+            if (!host.hide_and_confirm({"thumbnail"}, std::chrono::seconds(30)))
+                return app.exit(25);
+            app.exit(all_of_colour(screen_pixels(140, 150, 200, 100), kBelow) ? 0 : 26);
         }).detach();
         return {};
     });
@@ -121,7 +127,7 @@ bool placed_shows(int x, int y, int width, int height) {
     std::_Exit(shell::run(*app, {}));
 }
 
-TEST(LayerWindows, APlacedWindowShowsAtItsPlaceAboveAWindowThatFillsTheDisplay) {
+TEST(LayerWindows, APlacedWindowShowsAtItsPlaceAboveAnotherAndIsGoneOnceItsHideIsConfirmed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(placed_window_shows_at_its_place_above(), testing::ExitedWithCode(0), "");
 }
