@@ -1,7 +1,7 @@
-// On a wlroots desktop (tools/wayland-session.sh --desktop sway): a window the program places
-// above the others is at the logical position it was given, at its size, over another window
-// that fills the display; once its hide is confirmed the compositor shows the window below
-// there. Read back from the compositor's own picture of the screen (grim).
+// On a wlroots desktop (tools/wayland-session.sh --desktop sway, its display 1920 x 1080): the
+// preview opens at the display's bottom-right corner, 20 px in from both edges, at its size,
+// over another window that fills the display; once hidden for a capture, the compositor shows
+// the window below there. Read back from the compositor's own picture of the screen (grim).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "shell/app_host.hpp"
 #include "shell/builder.hpp"
 #include "test_assets.hpp"
+#include "windows/windows.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool placed_shows(int x, int y, int width, int height) {
            all_of_colour(screen_pixels(x, y + height, width, 1), kBelow);
 }
 
-[[noreturn]] void placed_window_shows_at_its_place_above() {
+[[noreturn]] void preview_shows_at_its_corner_above() {
     kelpmoor_test::OwnedAssets assets;
     assets.add("/index.html",
                "<!doctype html><title>x</title><body><script src=\"colour.js\"></script>");
@@ -94,31 +95,22 @@ bool placed_shows(int x, int y, int width, int height) {
             below.show = true;
             if (!host.apply(below)) return app.exit(21);
 
-            platform::WindowPlan placed;
-            placed.options.label = "thumbnail";
-            placed.options.title = "Vorschau";
-            placed.options.decorated = false;
-            placed.options.resizable = false;
-            placed.options.placed_above = true;
-            placed.options.focused = false;
-            placed.options.visible = false;
-            placed.options.size = std::pair{200, 100};
-            placed.position = std::pair{140, 150};
-            placed.show = true;
-            if (!host.apply(placed)) return app.exit(22);
+            // A 400 x 260 shot anchored to the whole display: 260 x 209 at 1640, 851.
+            if (!kelpmoor_lib::windows::open_thumbnail_window(host, {0, 0, 1920, 1080},
+                                                              400.0 / 260.0))
+                return app.exit(22);
             if (both.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
                 return app.exit(23);
             // The compositor shows what it was given once it has composed a frame with it.
             bool shown = false;
             for (int i = 0; i < 600 && !shown; ++i) {
-                shown = placed_shows(140, 150, 200, 100);
+                shown = placed_shows(1640, 851, 260, 209);
                 if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (!shown) return app.exit(24);
-            // Confirmed is gone: the very next picture of the screen no longer has it.
-            if (!host.hide_and_confirm({"thumbnail"}, std::chrono::seconds(30)))
-                return app.exit(25);
-            app.exit(all_of_colour(screen_pixels(140, 150, 200, 100), kBelow) ? 0 : 26);
+            // Hidden before a capture: the very next picture of the screen no longer has it.
+            kelpmoor_lib::windows::hide_own_windows(host);
+            app.exit(all_of_colour(screen_pixels(1640, 851, 260, 209), kBelow) ? 0 : 26);
         }).detach();
         return {};
     });
@@ -127,9 +119,9 @@ bool placed_shows(int x, int y, int width, int height) {
     std::_Exit(shell::run(*app, {}));
 }
 
-TEST(LayerWindows, APlacedWindowShowsAtItsPlaceAboveAnotherAndIsGoneOnceItsHideIsConfirmed) {
+TEST(LayerWindows, ThePreviewShowsAtItsCornerAboveAnotherWindowAndIsGoneOnceHidden) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(placed_window_shows_at_its_place_above(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(preview_shows_at_its_corner_above(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
