@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,20 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
                                                        std::unique_ptr<NativeSurface> surface = {});
 // A surface's answer to its page's command: these areas repainted, its cursor brought up to date.
 void repaint_surface(WindowEntry& entry, const NativeSurface::Repaint& areas);
+// Main thread: one change to a window each; errors are the shell's texts.
+std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, int height);
+void set_window_position(WindowEntry& entry, int x, int y);
+int window_scale(WindowEntry& entry);
+std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool ignore);
+void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape);
+// The plan's making and changes in order, the first error ending them; true when it made the
+// window. The surface goes to a window the plan makes.
+std::expected<bool, std::string> apply_plan(Core& core, const platform::WindowPlan& plan,
+                                            std::unique_ptr<NativeSurface> surface = {});
+// Hides each visible window of the labels; `confirmed` runs on the main loop once the display
+// has taken every one of them off the screen (at once when none was on it).
+void hide_confirmed(Core& core, const std::vector<std::string>& labels,
+                    std::move_only_function<void()> confirmed);
 void release_keyboard(WindowEntry& entry);
 WebKitWebView* create_web_view(Core& core, WindowEntry& entry);
 void destroy_window(Core& core, WindowEntry& entry);

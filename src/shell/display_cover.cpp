@@ -1,8 +1,7 @@
 #include "shell/display_cover.hpp"
 
-#include <gtk-layer-shell.h>
-
 #include "shell/display_backend.hpp"
+#include "shell/layer_shell.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -20,17 +19,8 @@ bool popups_cover_displays() { return display_backend() == DisplayBackend::Wayla
 void cover_display(GtkWindow* window, int x, int y) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-    if (gtk_layer_is_supported()) {
-        gtk_layer_init_for_window(window);
-        gtk_layer_set_namespace(window, "tovrin");
-        gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-        if (monitor) gtk_layer_set_monitor(window, monitor);
-        for (auto edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
-                          GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM})
-            gtk_layer_set_anchor(window, edge, TRUE);
-        // -1: laid over panels too, never moved aside by their exclusive zones.
-        gtk_layer_set_exclusive_zone(window, -1);
-        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+    if (make_layer_window(window, LayerLevel::Overlay, LayerKeys::Exclusive)) {
+        if (monitor) cover_monitor_with_layer_window(window, monitor);
         return;
     }
     gtk_window_fullscreen_on_monitor(window, gtk_widget_get_screen(GTK_WIDGET(window)),

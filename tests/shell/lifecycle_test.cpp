@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "config/build_config.hpp"
 #include "image/rgba_image.hpp"
 #include "shell/builder.hpp"
 #include "test_assets.hpp"
@@ -17,14 +16,7 @@ namespace {
 namespace shell = kelpmoor_lib::shell;
 namespace platform = kelpmoor_lib::platform;
 
-struct Fixture {
-    kelpmoor_test::OwnedAssets assets;
-    kelpmoor_lib::config::BuildConfig config{};
-    Fixture() {
-        assets.add("/index.html", "<!doctype html><title>x</title>");
-        config.csp = "default-src 'self'";
-    }
-};
+using Fixture = kelpmoor_test::BlankPage;
 
 platform::WindowOptions window(const char* label) {
     platform::WindowOptions options;
