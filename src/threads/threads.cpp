@@ -28,6 +28,11 @@ Count& count() {
     return *c;
 }
 
+void counted() {
+    std::lock_guard lock(count().mutex);
+    ++count().waited;
+}
+
 void finished(AtQuit at_quit) {
     if (at_quit != AtQuit::Waits) return;
     auto& c = count();
@@ -39,10 +44,7 @@ void finished(AtQuit at_quit) {
 
 std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
                                        AtQuit at_quit) {
-    if (at_quit == AtQuit::Waits) {
-        std::lock_guard lock(count().mutex);
-        ++count().waited;
-    }
+    if (at_quit == AtQuit::Waits) counted();
     try {
         // The one detached thread of the program: the count above is how it is waited for.
         std::thread([name = std::string(name), fn = std::move(fn), at_quit]() mutable {
@@ -82,6 +84,12 @@ std::size_t running_at_quit() {
     auto& c = count();
     std::lock_guard lock(c.mutex);
     return c.waited;
+}
+
+QuitHold::QuitHold() { counted(); }
+
+QuitHold::~QuitHold() {
+    if (held_) finished(AtQuit::Waits);
 }
 
 }  // namespace kelpmoor_lib::threads

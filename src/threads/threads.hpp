@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelpmoor_lib::threads {
 
@@ -33,5 +34,19 @@ void run_caught(std::string_view name, std::move_only_function<void()>& fn);
 bool wait_at_quit(std::chrono::milliseconds limit);
 // How many AtQuit::Waits threads run now.
 std::size_t running_at_quit();
+
+// Counts, while it lives, as one AtQuit::Waits thread: work queued for a pool thread that quit
+// must wait for from the moment it was asked for. Any thread.
+class QuitHold {
+  public:
+    QuitHold();
+    QuitHold(QuitHold&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+    QuitHold& operator=(QuitHold&&) = delete;
+    QuitHold(const QuitHold&) = delete;
+    ~QuitHold();
+
+  private:
+    bool held_ = true;
+};
 
 }  // namespace kelpmoor_lib::threads
