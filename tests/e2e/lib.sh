@@ -137,8 +137,10 @@ e2e_takes_sigterm() {
   return 1
 }
 
-# Ends the program with SIGTERM: it must exit 0 within 5 s. Its log is complete afterwards.
-e2e_stop() {
+# Ends the program with SIGTERM: it must exit 0 within $1 seconds (default 5). Its log is
+# complete afterwards.
+e2e_stop() {  # [seconds]
+  local polls=$((${1:-5} * 10))
   for _ in $(seq 100); do
     e2e_takes_sigterm "$E2E_PID" && break
     e2e_check_alive
@@ -146,8 +148,8 @@ e2e_stop() {
   done
   e2e_check_alive
   kill -TERM "$E2E_PID"
-  for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
+  for _ in $(seq "$polls"); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within ${1:-5} s"
   wait "$E2E_PID"
   local status=$?
   E2E_PID=
