@@ -50,6 +50,10 @@ void run_quit_steps(const shell::App& app, const RunningProgram& running, int co
     auto started = threads::start(
         "quit",
         [&program = running.program, app, code] {
+            // 0. An update being installed finishes (bounded), and none starts: the exit then
+            //    restarts into it or puts the previous program back.
+            if (!program.updates.end_installs(kInstallWait))
+                KM_LOG_WARN(kTarget, "Beenden während einer Update-Installation");
             // 1. A running recording, or one being stopped, is finished first (a start in
             //    flight is awaited), so the MP4 is complete; bounded by the recorder's limits.
             finalise_recording(program);
