@@ -52,6 +52,7 @@ void CpuGate::leave(uint64_t ticket, bool running) {
 std::vector<std::chrono::system_clock::time_point> CpuGate::unfinished() const {
     std::lock_guard lock(mutex_);
     std::vector<std::chrono::system_clock::time_point> out;
+    out.reserve(present_.size());
     for (const auto& [ticket, at] : present_) out.push_back(at);
     return out;
 }
