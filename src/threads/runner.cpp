@@ -1,6 +1,5 @@
 #include "threads/runner.hpp"
 
-#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -8,12 +7,8 @@
 
 namespace kelpmoor_lib::threads {
 
-std::size_t most_waiting_captures(std::size_t cpu_limit) {
-    return std::max<std::size_t>(8, 2 * cpu_limit);
-}
-
 SystemRunner::SystemRunner(std::size_t cpu_limit)
-    : cpu_(cpu_limit, most_waiting_captures(cpu_limit)) {}
+    : cpu_(cpu_limit, kMostWaitingCaptures) {}
 
 Runner::Start SystemRunner::start_worker(std::string_view name,
                                          std::move_only_function<void()> work) {

@@ -66,8 +66,8 @@ class SystemRunner final : public Runner {
     CpuGate cpu_;
 };
 
-// How many captures may wait, their pixels held, for their turn beside the limit's running
-// ones: a 4K screen holds 33 MB.
-std::size_t most_waiting_captures(std::size_t cpu_limit);
+// How many captures may wait, their pixels held, for their turn beside the running ones: at 4K
+// (33 MB a screen) some 260 MB, a few seconds of a burst on two CPUs.
+inline constexpr std::size_t kMostWaitingCaptures = 8;
 
 }  // namespace kelpmoor_lib::threads

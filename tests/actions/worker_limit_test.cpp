@@ -133,7 +133,7 @@ TEST(WorkerLimit, ABurstsPicturesAreTakenAtTheirPress) {
 // The pictures that wait are bounded: a press beyond them is refused and told, not read.
 TEST(WorkerLimit, APressBeyondTheWaitingOnesIsRefusedAndTold) {
     Limited p;
-    const std::size_t waiting = threads::most_waiting_captures(1);
+    const std::size_t waiting = threads::kMostWaitingCaptures;
     auto held = p.runner.cpu().line_up();
     ASSERT_TRUE(held);
     held->wait();
