@@ -76,6 +76,15 @@ struct Limited : kelpmoor_test::FakeProgram {
     ~Limited() {
         dialog.release();
         EXPECT_TRUE(threads::wait_at_quit(kPatience));
+        // The dialog's thread is not counted for quit: its told failure is its last step.
+        if (dialog_opened) {
+            EXPECT_TRUE(eventually([&] { return told("kein Dialog"); }));
+        }
+    }
+    bool told(const std::string& body) {
+        for (const auto& n : notifications())
+            if (n.body == body) return true;
+        return false;
     }
     std::size_t grabs() {
         std::lock_guard lock(stills.grabs_mutex);
@@ -83,6 +92,8 @@ struct Limited : kelpmoor_test::FakeProgram {
     }
     void open_dialog() {
         host.while_choosing = [this] { dialog.pass(); };
+        host.image_choice = std::unexpected(std::string("kein Dialog"));
+        dialog_opened = true;
         actions::dispatch_action(limited, Action::OpenFile);
         ASSERT_TRUE(dialog.wait_reached());
     }
@@ -90,6 +101,7 @@ struct Limited : kelpmoor_test::FakeProgram {
     threads::SystemRunner runner{1};
     actions::Program limited = record(desktop(), input, clipboard, host, runner, hotkeys);
     Gate dialog;
+    bool dialog_opened = false;
 };
 
 TEST(WorkerLimit, AnOpenDialogKeepsNoCaptureFromHappening) {
@@ -99,6 +111,13 @@ TEST(WorkerLimit, AnOpenDialogKeepsNoCaptureFromHappening) {
     ASSERT_TRUE(eventually([&] { return p.shots.current_info().has_value(); }))
         << "the capture waited for the dialog";
     EXPECT_EQ(p.grabs(), 1u);
+}
+
+// The user may leave the dialog open: a quit does not wait for it.
+TEST(WorkerLimit, AnOpenDialogHoldsUpNoQuit) {
+    Limited p;
+    p.open_dialog();
+    EXPECT_TRUE(threads::wait_at_quit(0ms));
 }
 
 TEST(WorkerLimit, AnOpenDialogKeepsNoRecordingFromBeingPreparedOrCancelled) {
