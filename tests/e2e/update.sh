@@ -126,12 +126,7 @@ for _ in $(seq 300); do [ -e "$https/files/payload.sent" ] && break; e2e_check_a
 [ -e "$https/files/payload.sent" ] || e2e_fail "the download did not begin"
 kill -TERM "$E2E_PID"
 touch "$https/files/payload.go"
-for _ in $(seq 300); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "the quit during the installation did not end"
-wait "$E2E_PID"
-status=$?
-E2E_PID=
-[ "$status" -eq 0 ] || e2e_fail "exit status $status after a quit during the installation"
+e2e_wait_exit 30 "a quit during the installation"
 [ ! -e "$TOVRIN_PAYLOAD_OUT" ] || e2e_fail "the payload ran after a quit"
 cmp -s "$probe" "$app/tovrin" || e2e_fail "the previous copy was not put back"
 only_the_program
