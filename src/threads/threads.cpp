@@ -106,9 +106,9 @@ std::expected<JoinedThread, std::string> JoinedThread::start(std::string_view na
         rc = ::pthread_create(
             &thread, &attr,
             [](void* raw) -> void* {
-                std::unique_ptr<Start> job(static_cast<Start*>(raw));
-                name_this_thread(job->name);
-                run_caught(job->name, job->fn);
+                std::unique_ptr<Start> start(static_cast<Start*>(raw));
+                name_this_thread(start->name);
+                run_caught(start->name, start->fn);
                 return nullptr;
             },
             job.get());
