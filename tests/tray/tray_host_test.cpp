@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,23 @@ class Bus {
             g_clear_error(&error);
         }
         return reply;
+    }
+    // The indicator exports its item once its own bus connection is up, a moment after it was
+    // made: true once the item answers, false when it never does within the bound.
+    bool wait_for(const std::string& path) {
+        for (int i = 0; i < 500; ++i) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                conn_, g_dbus_connection_get_unique_name(conn_), path.c_str(),
+                "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Id"), nullptr,
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (reply) {
+                g_variant_unref(reply);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     std::string property(const std::string& path, const char* name) {
         GVariant* reply = call(path, "org.freedesktop.DBus.Properties", "Get",
@@ -115,6 +133,7 @@ void check_over_bus(kelpmoor_lib::platform::WindowHost& host, std::mutex& mutex,
     Bus bus;
     const std::string item = "/org/ayatana/NotificationItem/org_tovrin_test_main";
     const std::string menu = item + "/Menu";
+    ASSERT_TRUE(bus.wait_for(item)) << "the tray item was never exported";
     EXPECT_EQ(bus.property(item, "Title"), "Tovrin");
     auto before = bus.layout(menu);
     ASSERT_EQ(before.size(), 19u);
