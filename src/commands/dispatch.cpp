@@ -45,7 +45,7 @@ struct Call {
     auto var = (expr);             \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// ---- the 29, each reading its arguments in table order ----
+// ---- the 30, each reading its arguments in table order ----
 
 Outcome do_shot_png(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
@@ -63,6 +63,7 @@ Outcome do_shot_info(Call& c) {
 Outcome do_current_shot(Call& c) { return current_shot(c.program.shots); }
 Outcome do_pin_shot(Call& c) { return pin_shot(c.request.label, c.program.shots); }
 Prepared do_pin_image(Call& c) { return pin_image(c.program, c.request); }
+Outcome do_pin_ready(Call& c) { return pin_ready(c.program, c.request.label); }
 Outcome do_export_shot(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
     KM_TRY(target, json_arg<ExportTargetCodec>(c.payload(), c.name, "target"));
@@ -153,7 +154,7 @@ struct Entry {
     void (*start)(Call&) = nullptr;        // the Deferred ones
 };
 
-constexpr std::array<Entry, 31> kTable{{
+constexpr std::array<Entry, 32> kTable{{
     {"shot_png", do_shot_png, Run::Inline},
     // Shrinking and encoding a 4K shot takes a worker some 20 ms.
     {"shot_reduced", nullptr, Run::Offloaded, do_shot_reduced},
@@ -161,6 +162,7 @@ constexpr std::array<Entry, 31> kTable{{
     {"current_shot", do_current_shot, Run::Inline},
     {"pin_shot", do_pin_shot, Run::Inline},
     {"pin_image", nullptr, Run::Offloaded, do_pin_image},
+    {"pin_ready", do_pin_ready, Run::Inline},
     {"export_shot", do_export_shot, Run::Inline},
     {"export_image", nullptr, Run::Offloaded, do_export_image},
     {"export_patches", nullptr, Run::Offloaded, do_export_patches},

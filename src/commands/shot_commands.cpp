@@ -110,19 +110,23 @@ Prepared pin_image(const Program& program, const shell::Request& request) {
         auto& shots = program.shots;
         const auto info =
             shots.insert(decoded->image, read.scale, std::move(read.bytes), "image/png");
-        const double width = static_cast<double>(info.width) / read.scale;
-        const double height = static_cast<double>(info.height) / read.scale;
+        const geometry::LogicalSize size{static_cast<double>(info.width) / read.scale,
+                                         static_cast<double>(info.height) / read.scale};
         const auto pointer = capture::cursor_position(program.desktop);
-        const geometry::LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width,
-                                         height};
         // The shell creates the window on the main loop, whichever thread asks.
-        if (auto opened = windows::open_pin_window(program.host, info.id, rect); !opened) {
+        if (auto opened = windows::open_pin_window(program.host, info.id, size, pointer); !opened) {
             // Only a destroyed pin window would ever drop this shot: without one it would stay.
             shots.remove_unless_current(info.id);
             return rejected(window_error_text(std::move(opened.error())));
         }
         return null_reply();
     };
+}
+
+Outcome pin_ready(const Program& program, std::string_view label) {
+    if (auto shown = windows::show_pin_window(program.host, label); !shown)
+        return rejected(window_error_text(std::move(shown.error())));
+    return null_reply();
 }
 
 Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target) {

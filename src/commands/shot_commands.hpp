@@ -33,6 +33,8 @@ Outcome pin_shot(std::string_view label, shots::Shots& shots);
 // The two upload bodies: reading the request and its scale fails at once; what follows is
 // deferred.
 Prepared pin_image(const Program& program, const shell::Request& request);
+// The calling pin's page has drawn its image: its window is shown.
+Outcome pin_ready(const Program& program, std::string_view label);
 Outcome export_shot(const Program& program, uint32_t id, const ExportTarget& target);
 Prepared export_image(const Program& program, shell::Request& request);
 // The editor's export as the boxes it changed over the shot it shows (image::patched_crop);

@@ -166,6 +166,10 @@ class WindowHost {
     // has the label now.
     virtual HostResult destroy_later(std::string_view label) = 0;
 
+    // The work area (the display less its panels and docks, logical desktop coordinates) of
+    // the display at the point, else the nearest one; none when there is no display.
+    virtual std::optional<geometry::LogicalRect> work_area_at(geometry::LogicalPoint point) = 0;
+
     // ---- the pages and the main loop ----
     // To every page, hidden ones too; the payload is JSON text. Never waits; fails only once
     // the main loop has ended.

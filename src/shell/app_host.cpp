@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "shell/core.hpp"
 #include "shell/file_dialog.hpp"
 #include "shell/main_thread.hpp"
@@ -98,6 +100,21 @@ HostResult AppHost::emit(std::string_view event, std::string payload_json) {
     if (!app_.emit(event, std::move(payload_json)))
         return std::unexpected(std::string(kMainLoopEnded));
     return {};
+}
+std::optional<geometry::LogicalRect> AppHost::work_area_at(geometry::LogicalPoint point) {
+    auto area = run_on_main([point]() -> std::optional<geometry::LogicalRect> {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display || gdk_display_get_n_monitors(display) == 0) return std::nullopt;
+        // GDK's desktop coordinates are logical, as the point is; it answers the nearest
+        // display for a point on none.
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(
+            display, static_cast<int>(std::floor(point.x)), static_cast<int>(std::floor(point.y)));
+        if (!monitor) return std::nullopt;
+        GdkRectangle r{};
+        gdk_monitor_get_workarea(monitor, &r);
+        return geometry::LogicalRect{double(r.x), double(r.y), double(r.width), double(r.height)};
+    });
+    return area ? *area : std::nullopt;
 }
 void AppHost::sync_display() { app_.sync_display(); }
 bool AppHost::on_main_thread() { return shell::is_main_thread(); }

@@ -35,6 +35,7 @@ class AppHost final : public platform::WindowHost {
     std::expected<bool, std::string> is_focused(std::string_view label) override;
     platform::HostResult destroy(std::string_view label) override;
     platform::HostResult destroy_later(std::string_view label) override;
+    std::optional<geometry::LogicalRect> work_area_at(geometry::LogicalPoint point) override;
 
     platform::HostResult emit(std::string_view event, std::string payload_json) override;
     void sync_display() override;

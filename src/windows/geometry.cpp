@@ -1,6 +1,7 @@
 #include "windows/geometry.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kelpmoor_lib::windows {
 namespace {
@@ -9,6 +10,15 @@ constexpr double kBarWidth = 230;
 constexpr double kBarHeight = 48;
 constexpr double kBarGap = 12;
 constexpr double kFrameGrow = 4;
+
+constexpr double kPinZooms[] = {
+#include "pin_zooms.inc"
+};
+
+// Left or top edge of a span of this length near `start`, inside [lo, lo + room].
+double kept_inside(double start, double length, double lo, double room) {
+    return std::clamp(start, lo, std::max(lo, lo + room - length));
+}
 
 }  // namespace
 
@@ -40,6 +50,32 @@ LogicalRect recording_bar(const LogicalRect& r, const LogicalRect& d) {
         y = above >= d.y ? above : r.y + r.height - kBarHeight - kBarGap;
     }
     return {x, y, kBarWidth, kBarHeight};
+}
+
+std::span<const double> pin_zooms() { return kPinZooms; }
+
+double pin_opening_zoom(const LogicalSize& image, const LogicalSize& area) {
+    const auto fits = [&](double zoom) {
+        return image.width * zoom <= area.width && image.height * zoom <= area.height;
+    };
+    for (auto zoom = std::rbegin(kPinZooms); zoom != std::rend(kPinZooms); ++zoom)
+        if (*zoom <= 1 && fits(*zoom)) return *zoom;
+    return std::min(area.width / image.width, area.height / image.height);
+}
+
+LogicalRect pin_rect(const LogicalSize& image, LogicalPoint pointer,
+                     const std::optional<LogicalRect>& area) {
+    const bool usable =
+        area && area->width > 0 && area->height > 0 && image.width > 0 && image.height > 0;
+    const double zoom = usable ? pin_opening_zoom(image, area->size()) : 1;
+    const double width = image.width * zoom;
+    const double height = image.height * zoom;
+    LogicalRect rect{pointer.x - width / 2, pointer.y - height / 2, width, height};
+    if (zoom < 1) {
+        rect.x = kept_inside(rect.x, width, area->x, area->width);
+        rect.y = kept_inside(rect.y, height, area->y, area->height);
+    }
+    return rect;
 }
 
 }  // namespace kelpmoor_lib::windows

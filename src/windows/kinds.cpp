@@ -74,6 +74,7 @@ WindowOptions recording_frame() {
 WindowOptions recording_bar() { return floating("Bildschirmaufnahme"); }
 WindowOptions pin() {
     auto o = floating("Pin");
+    o.visible = false;  // a window shown before its image is drawn is black on X11
     o.resizable = true;
     o.placed_above = true;
     return o;

@@ -194,11 +194,18 @@ void hide_own_windows(WindowHost& host) {
                     kHideBound.count());
 }
 
-Result open_pin_window(WindowHost& host, uint32_t shot_id, const LogicalRect& rect) {
+Result open_pin_window(WindowHost& host, uint32_t shot_id, const LogicalSize& image,
+                       LogicalPoint pointer) {
+    const LogicalRect rect = pin_rect(image, pointer, host.work_area_at(pointer));
     auto o = window_options(WindowKind::Pin, shot_id);
     o.size = whole(rect.width, rect.height);
     o.position = whole(rect.x, rect.y);
     return host.create_window(o);
+}
+
+Result show_pin_window(WindowHost& host, std::string_view label) {
+    if (kind_of(label) != WindowKind::Pin) return {};
+    return host.show(label);
 }
 
 Result close_window(WindowHost& host, std::string_view label) {

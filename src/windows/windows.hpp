@@ -42,7 +42,12 @@ void close_recording_windows(WindowHost& host);
 // Hides a visible editor and preview before a capture and waits until the display has taken
 // them off the screen (bounded). Worker threads only.
 void hide_own_windows(WindowHost& host);
-Result open_pin_window(WindowHost& host, uint32_t shot_id, const LogicalRect& rect);
+// Created hidden, at the zoom that fits the work area of the display under the pointer,
+// centred on the pointer; shown by show_pin_window once its page has drawn the image.
+Result open_pin_window(WindowHost& host, uint32_t shot_id, const geometry::LogicalSize& image,
+                       geometry::LogicalPoint pointer);
+// Shows the pin of this label; any other label is left alone.
+Result show_pin_window(WindowHost& host, std::string_view label);
 // What the page's close does: the kinds that hide on close are hidden, every other window is
 // destroyed once the calling command has answered.
 Result close_window(WindowHost& host, std::string_view label);

@@ -252,6 +252,13 @@ HostResult FakeWindowHost::emit(std::string_view event, std::string payload_json
     events_.push_back({std::string(event), std::move(payload_json)});
     return {};
 }
+std::optional<kelpmoor_lib::geometry::LogicalRect> FakeWindowHost::work_area_at(
+    kelpmoor_lib::geometry::LogicalPoint) {
+    waited();
+    journal_.add("work_area");
+    std::lock_guard lock(mutex_);
+    return work_area;
+}
 void FakeWindowHost::sync_display() {
     waited();
     journal_.add("sync_display");

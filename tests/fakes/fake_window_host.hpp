@@ -63,6 +63,9 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     std::expected<bool, std::string> is_focused(std::string_view label) override;
     HostResult destroy(std::string_view label) override;
     HostResult destroy_later(std::string_view label) override;
+    // Journals "work_area"; answers work_area.
+    std::optional<kelpmoor_lib::geometry::LogicalRect> work_area_at(
+        kelpmoor_lib::geometry::LogicalPoint point) override;
     HostResult emit(std::string_view event, std::string payload_json) override;
     void sync_display() override;
     bool on_main_thread() override;
@@ -85,6 +88,9 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     void fail_focus_query(const std::string& label, std::string text);
     bool main_thread = true;    // what on_main_thread answers
     bool confirm_hides = true;  // what hide_and_confirm answers
+    // What work_area_at answers, wherever the point lies.
+    std::optional<kelpmoor_lib::geometry::LogicalRect> work_area =
+        kelpmoor_lib::geometry::LogicalRect{0, 0, 1920, 1080};
     // Called after each window operation ("create", "show", ...), outside the host's lock
     // (e.g. to end a selection meanwhile).
     std::function<void(const std::string& operation, const std::string& label)> after;

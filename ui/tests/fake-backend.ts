@@ -644,6 +644,7 @@ export class FakeBackend {
       case "overlay_info":
         return json(this.overlay === null ? "null" : writeOverlayInfo(this.overlay as OverlayInfo));
       case "overlay_ready":
+      case "pin_ready":
         return json("null");
       case "overlay_finish": {
         if (!pageSelection(record["selection"])) return null;

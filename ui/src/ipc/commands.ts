@@ -87,6 +87,11 @@ export function getOverlayInfo(): Promise<OverlayInfo | null> {
   return invoke("overlay_info");
 }
 
+// The pin's image is drawn: its window may be shown.
+export function pinReady(): Promise<void> {
+  return dropped(invoke("pin_ready"));
+}
+
 export function overlayReady(): Promise<void> {
   return dropped(invoke("overlay_ready"));
 }

@@ -142,6 +142,7 @@ describe("the fake back end's model agrees with the contract", () => {
       "overlay_finish",
       "overlay_info",
       "overlay_ready",
+      "pin_ready",
       "pin_shot",
       "program_status",
       "recording_elapsed",

@@ -5,11 +5,13 @@ import { fireAndForget } from "../../base/fire";
 import { useWindowDrag } from "../../controls";
 import { createClickCounter } from "../../editor/tools/clicks";
 import { useShot } from "../../hooks";
-import { blobBytes, closeWindow, exportImage, fetchPinShot } from "../../ipc";
+import { zooms } from "../../../../config/pin.json";
+import { blobBytes, closeWindow, exportImage, fetchPinShot, pinReady } from "../../ipc";
 import { setWindowSize } from "../../ipc/shell";
 import "./pin.css";
 
-export const pinZooms = [0.5, 1, 2] as const;
+// The back end opens the window at the same levels.
+export const pinZooms: readonly number[] = zooms;
 
 // Logical window size of an image pinned at `scale`, at a zoom level.
 export function pinWindowSize(
@@ -52,17 +54,19 @@ export function PinView() {
   const menuRef = useRef(menu);
   menuRef.current = menu;
 
-  // The back end opens the window at 100 %; one too large for the work area starts smaller.
+  // The back end opens the window hidden, at the zoom that fits the work area; the page
+  // follows that zoom and, once the image is drawn, has the window shown.
   useEffect(() => {
     if (shot === null) return;
     const { width, height, scale } = shot.info;
     const area = { width: screen.availWidth, height: screen.availHeight };
-    if (!(area.width > 0 && area.height > 0)) return;
-    const start = openingZoom(width, height, scale, area);
-    if (start === 1) return;
-    setZoom(start);
-    const size = pinWindowSize(width, height, scale, start);
-    fireAndForget(() => setWindowSize(size.width, size.height))();
+    const start = area.width > 0 && area.height > 0 ? openingZoom(width, height, scale, area) : 1;
+    if (start !== 1) {
+      setZoom(start);
+      const size = pinWindowSize(width, height, scale, start);
+      fireAndForget(() => setWindowSize(size.width, size.height))();
+    }
+    fireAndForget(pinReady)();
   }, [shot]);
 
   useEffect(() => {
