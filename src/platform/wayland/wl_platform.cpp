@@ -4,6 +4,7 @@
 #include "platform/wayland/wl_connection.hpp"
 #include "platform/wayland/wl_desktop.hpp"
 #include "platform/wayland/wl_stills.hpp"
+#include "platform/wayland/wl_virtual_keyboard.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -15,6 +16,10 @@ struct WaylandPlatform::Parts {
           stills(connection, displays, std::move(parent_window)) {
         if (connection->has_data_control())
             clipboard = std::make_unique<DataControlClipboard>(connection);
+        if (connection->has_virtual_keyboard())
+            input = std::make_unique<VirtualKeyboardInput>(connection);
+        else
+            input = std::make_unique<WaylandInput>();
     }
 
     std::shared_ptr<WaylandConnection> connection;
@@ -22,7 +27,7 @@ struct WaylandPlatform::Parts {
     WaylandPointer pointer;
     WaylandWindowStack window_stack;
     WaylandStills stills;
-    WaylandInput input;
+    std::unique_ptr<Input> input;
     std::unique_ptr<DataControlClipboard> clipboard;
 };
 
@@ -41,7 +46,7 @@ Displays& WaylandPlatform::displays() { return parts_->displays; }
 Pointer& WaylandPlatform::pointer() { return parts_->pointer; }
 WindowStack& WaylandPlatform::window_stack() { return parts_->window_stack; }
 Stills& WaylandPlatform::stills() { return parts_->stills; }
-Input& WaylandPlatform::input() { return parts_->input; }
+Input& WaylandPlatform::input() { return *parts_->input; }
 clipboard::Clipboard* WaylandPlatform::clipboard() { return parts_->clipboard.get(); }
 
 }  // namespace kelpmoor_lib::platform::wayland
