@@ -44,18 +44,25 @@ probe() {
 }
 field() { sed -n "s/^$1=//p" "$2"; }
 action() { "$program" --action "$1" >>"$E2E_HOME/actions.txt" 2>&1 || e2e_fail "--action $1 failed"; }
-# A recording is prepared once its bar is up; on GNOME no client sees the window list, there the
-# portal's session of the first press has closed (the bar follows at once).
-prepared() {
-  if [ "$desktop" = sway ]; then
-    for _ in $(seq 300); do
+# A recording is prepared once its bar is up. GNOME shows no client the window list: there
+# the program's note that it cannot keep the frame and bar out of other captures says they
+# opened.
+windows_noted() { grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG" 2>/dev/null; }
+prepare() {
+  local before
+  before=$(windows_noted)
+  action record-fullscreen
+  for _ in $(seq 300); do
+    if [ "$desktop" = sway ]; then
       swaymsg -t get_tree | grep -q '"name": "Bildschirmaufnahme"' && return 0
-      e2e_check_alive
-      sleep 0.1
-    done
-    e2e_fail "no recording bar"
-  fi
-  e2e_wait_for_text "$calls" '"Close"' 30 || e2e_fail "the portal session of the press stayed open"
+    else
+      [ "$(windows_noted)" -ge $((before + 2)) ] && return 0
+    fi
+    e2e_check_alive
+    sleep 0.1
+  done
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "no recording bar"
 }
 # The file is reserved first; the recording runs once our stream takes the shared one's frames.
 streaming() {
@@ -96,7 +103,8 @@ reference() {  # <out.png>
   if [ "$desktop" = sway ]; then
     wl_screen_reference "$width" "$height" "$1"
   else
-    /usr/bin/python3 "$(dirname "$0")/portal_shot.py" "$1" || e2e_fail "no screenshot"
+    DBUS_SESSION_BUS_ADDRESS=$WL_DESKTOP_BUS /usr/bin/python3 "$(dirname "$0")/portal_shot.py" "$1" ||
+      e2e_fail "no screenshot"
   fi
 }
 
@@ -113,8 +121,7 @@ start_program() {
 
 start_program
 # First press: the consent is asked for (once), then frame and bar show.
-action record-fullscreen
-prepared
+prepare
 [ -s "$token" ] || e2e_fail "no restore token kept after the consent"
 [ "$(stat -c %a "$token")" = 600 ] || e2e_fail "the token file is readable by others"
 reference "$E2E_HOME/before.png"
@@ -151,8 +158,7 @@ echo "first frame against the screen: PSNR $psnr dB"
 awk -v p="${psnr%% *}" 'BEGIN { exit !(p == "inf" || p + 0 >= 30) }' ||
   e2e_fail "first frame against the screen: PSNR $psnr dB"
 
-action record-fullscreen
-prepared
+prepare
 note_videos
 action record-fullscreen
 recording_started 1
@@ -174,8 +180,7 @@ e2e_settings "\"saveFolder\": \"$videos\"" '"captureCursor": "exclude"'
 start_program
 
 # The stream dies mid-recording: the same, with the stream's text.
-action record-fullscreen
-prepared
+prepare
 note_videos
 action record-fullscreen
 recording_started 2
@@ -192,8 +197,7 @@ tail -n 3 "$calls" | grep -q '"cursor_mode": 1' || e2e_fail "the hidden pointer 
 # A refused sharing: nothing starts, and the user is told.
 gdbus call --session -d org.freedesktop.impl.portal.desktop.tovrintest \
   -o /org/freedesktop/portal/desktop -m org.tovrin.Test.Refuse true >/dev/null
-action record-fullscreen
-prepared
+prepare
 action record-fullscreen
 e2e_wait_for_text "$notes" "Die Freigabe des Bildschirms wurde abgelehnt" 30 ||
   { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no message when the sharing was refused"; }
