@@ -2,15 +2,15 @@
 """A desktop's ScreenCast backend (org.freedesktop.impl.portal.ScreenCast) for the real
 xdg-desktop-portal frontend, on the session bus. It shares one monitor without asking; each
 started session gets a stream of its own, as a desktop's would: with --pattern WIDTH HEIGHT
-GStreamer's colour bars sent into PipeWire at 30 fps (gst-launch-1.0 videotestsrc !
-pipewiresink), with --mutter BUS_ADDRESS a stream of the compositor's own monitor that it asks
+[SPEED] GStreamer's colour bars sent into PipeWire at 30 fps (gst-launch-1.0 videotestsrc !
+pipewiresink), scrolling SPEED pixels a frame (default 0: a still screen), with --mutter BUS_ADDRESS a stream of the compositor's own monitor that it asks
 mutter for (org.gnome.Mutter.ScreenCast on that bus). Each CreateSession, SelectSources and
 Start is appended to RECORD_FILE as one JSON line {"call": ..., "options": {...}}; the options
 name what was asked (types, cursor_mode, persist_mode, restore_data). org.tovrin.Test.Close()
 ends the last session as a user would who stops the sharing; org.tovrin.Test.Kill() ends the
 last stream's producer alone; org.tovrin.Test.Refuse(b) makes the next Start answer
 "cancelled".
-Usage: screencast_portal.py RECORD_FILE (--pattern WIDTH HEIGHT | --mutter BUS_ADDRESS)"""
+Usage: screencast_portal.py RECORD_FILE (--pattern WIDTH HEIGHT [SPEED] | --mutter BUS_ADDRESS)"""
 import json
 import os
 import subprocess
@@ -111,7 +111,9 @@ class Backend(RecordingObject):
             }, signature="sv"))
 
         if self.source[0] == "--pattern":
-            return self.start_pattern(int(self.source[1]), int(self.source[2]), answer, error)
+            speed = int(self.source[3]) if len(self.source) > 3 else 0
+            return self.start_pattern(int(self.source[1]), int(self.source[2]), speed, answer,
+                                      error)
         self.start_mutter(answer, error)
 
     def stop_producer(self):
@@ -120,11 +122,12 @@ class Backend(RecordingObject):
             self.producer.wait()
             self.producer = None
 
-    def start_pattern(self, width, height, answer, error):
+    def start_pattern(self, width, height, speed, answer, error):
         self.stop_producer()
         name = "tovrin-test-screen-%d-%d" % (os.getpid(), id(self))
         self.producer = subprocess.Popen(
-            ["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!",
+            ["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte",
+             "horizontal-speed=%d" % speed, "!",
              "video/x-raw,format=BGRx,width=%d,height=%d,framerate=30/1" % (width, height), "!",
              "pipewiresink", "mode=provide",
              "stream-properties=p,node.name=%s,media.class=Video/Source" % name],
