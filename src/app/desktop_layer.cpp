@@ -59,7 +59,7 @@ DesktopLayer& x11_layer() {
 
 std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
     const DesktopLayerOptions& options) {
-    auto opened = platform::wayland::WaylandPlatform::open();
+    auto opened = platform::wayland::WaylandPlatform::open({}, options.state_folder);
     if (!opened) {
         KM_LOG_ERROR(kTarget, "Wayland-Schicht nicht verfügbar: {}", opened.error());
         return std::nullopt;

@@ -49,7 +49,7 @@ class Session(dbus.service.Object):
     @dbus.service.method(SESSION_IFACE, in_signature="", out_signature="")
     def Close(self):
         self.backend.record(json.dumps({"call": "Close", "options": {}}))
-        self.backend.stop_mutter()
+        self.backend.session_closed()
         self.remove_from_connection()
 
     @dbus.service.signal(SESSION_IFACE, signature="")
@@ -68,6 +68,9 @@ class Backend(RecordingObject):
         self.producer = None
         if source[0] == "--mutter":
             self.mutter_bus = dbus.bus.BusConnection(source[1])
+
+    def session_closed(self):
+        self.stop_mutter()
 
     def stop_mutter(self):
         self.stop_producer()

@@ -16,8 +16,7 @@ constexpr uint32_t kCursorEmbedded = 2;
 constexpr uint32_t kPersistUntilRevoked = 2;
 
 std::string refusal(const PortalResponse& response) {
-    return response.code == PortalCode::Cancelled ? "Die Freigabe des Bildschirms wurde abgelehnt"
-                                                  : "Das Portal hat keinen Bildschirm freigegeben";
+    return portal_refusal(static_cast<uint32_t>(response.code));
 }
 
 std::optional<uint32_t> portal_property(GDBusConnection* bus, const char* name) {
@@ -66,60 +65,17 @@ std::vector<ScreenCastStream> read_streams(GVariant* results) {
     return streams;
 }
 
-void on_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-               gpointer data) {
-    *static_cast<bool*>(data) = true;
-}
-
 }  // namespace
-
-ScreenCastSession::ScreenCastSession(glib::Object<GDBusConnection> bus, std::string path)
-    : bus_(std::move(bus)), path_(std::move(path)), context_(g_main_context_new()) {
-    // The signal is delivered through a context of the session's own, looked at by closed().
-    g_main_context_push_thread_default(context_.get());
-    closed_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_.get(), kPortalName, "org.freedesktop.portal.Session", "Closed", path_.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, on_closed, &closed_, nullptr);
-    g_main_context_pop_thread_default(context_.get());
-}
-
-ScreenCastSession::~ScreenCastSession() {
-    g_dbus_connection_signal_unsubscribe(bus_.get(), closed_subscription_);
-    // Its callbacks still queued in the context must not outlive the flag.
-    while (g_main_context_iteration(context_.get(), FALSE)) {
-    }
-    if (!closed_) {
-        glib::Variant reply(g_dbus_connection_call_sync(
-            bus_.get(), kPortalName, path_.c_str(), "org.freedesktop.portal.Session", "Close",
-            nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
-    }
-}
 
 std::expected<std::unique_ptr<ScreenCastSession>, std::string> ScreenCastSession::open(
     glib::Object<GDBusConnection> bus, const ScreenCastOptions& options) {
     GDBusConnection* c = bus.get();
     if (!portal_version(c, kScreenCastInterface))
         return std::unexpected(std::string("Dieser Desktop bietet keine Bildschirmfreigabe an"));
-    const std::string session_token = next_token();
-    auto created = portal_request(
-        c, kScreenCastInterface, "CreateSession",
-        [&](const std::string& token) {
-            GVariantBuilder o;
-            g_variant_builder_init(&o, G_VARIANT_TYPE_VARDICT);
-            add_token(o, token);
-            g_variant_builder_add(&o, "{sv}", "session_handle_token",
-                                  g_variant_new_string(session_token.c_str()));
-            return g_variant_new("(a{sv})", &o);
-        },
-        kStepLimit);
+    auto created = PortalSession::create(std::move(bus), kScreenCastInterface);
     if (!created) return std::unexpected(created.error());
-    if (created->code != PortalCode::Success) return std::unexpected(refusal(*created));
-    const gchar* handle = nullptr;
-    if (!g_variant_lookup(created->results.get(), "session_handle", "&s", &handle) ||
-        !g_variant_is_object_path(handle))
-        return std::unexpected(std::string("Das Portal hat keinen Bildschirm freigegeben"));
-    std::unique_ptr<ScreenCastSession> session(new ScreenCastSession(std::move(bus), handle));
-    const std::string path = session->path_;
+    std::unique_ptr<ScreenCastSession> session(new ScreenCastSession(std::move(*created)));
+    const std::string path = session->session_->path();
 
     const auto mode = cursor_mode(c, options.pointer);
     auto selected = portal_request(
@@ -168,9 +124,9 @@ std::expected<int, std::string> ScreenCastSession::open_remote() {
     GVariantBuilder o;
     g_variant_builder_init(&o, G_VARIANT_TYPE_VARDICT);
     glib::Variant reply(g_dbus_connection_call_with_unix_fd_list_sync(
-        bus_.get(), kPortalName, kPortalPath, kScreenCastInterface, "OpenPipeWireRemote",
-        g_variant_new("(oa{sv})", path_.c_str(), &o), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE,
-        5000, nullptr, &raw_fds, nullptr, &raw));
+        session_->bus(), kPortalName, kPortalPath, kScreenCastInterface, "OpenPipeWireRemote",
+        g_variant_new("(oa{sv})", session_->path().c_str(), &o), G_VARIANT_TYPE("(h)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw_fds, nullptr, &raw));
     glib::Error error(raw);
     glib::Object<GUnixFDList> fds(raw_fds);
     if (!reply) {
@@ -186,12 +142,6 @@ std::expected<int, std::string> ScreenCastSession::open_remote() {
         return std::unexpected(
             std::string("Das Portal hat keinen Zugang zum Bildschirmstrom gegeben"));
     return fd;
-}
-
-bool ScreenCastSession::closed() {
-    while (g_main_context_iteration(context_.get(), FALSE)) {
-    }
-    return closed_;
 }
 
 }  // namespace kelpmoor_lib::platform::wayland

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "glib_handles/handles.hpp"
+#include "platform/wayland/portal_session.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -34,9 +35,6 @@ class ScreenCastSession {
     // Every step's failure is a German text. Any thread but the main one.
     static std::expected<std::unique_ptr<ScreenCastSession>, std::string> open(
         glib::Object<GDBusConnection> bus, const ScreenCastOptions& options);
-    ~ScreenCastSession();
-    ScreenCastSession(const ScreenCastSession&) = delete;
-    ScreenCastSession& operator=(const ScreenCastSession&) = delete;
 
     const std::vector<ScreenCastStream>& streams() const { return streams_; }
     // The token for the next session; empty when the portal gave none.
@@ -45,18 +43,15 @@ class ScreenCastSession {
     std::expected<int, std::string> open_remote();
     // Whether the portal ended the session (the user stopped the sharing). The thread that
     // opened it.
-    bool closed();
+    bool closed() { return session_->closed(); }
 
   private:
-    ScreenCastSession(glib::Object<GDBusConnection> bus, std::string path);
+    explicit ScreenCastSession(std::unique_ptr<PortalSession> session)
+        : session_(std::move(session)) {}
 
-    glib::Object<GDBusConnection> bus_;
-    std::string path_;
+    std::unique_ptr<PortalSession> session_;
     std::vector<ScreenCastStream> streams_;
     std::string restore_token_;
-    glib::MainContext context_;
-    guint closed_subscription_ = 0;
-    bool closed_ = false;
 };
 
 // Said when the portal ended a session that was recording.

@@ -1,15 +1,9 @@
 #include "platform/wayland/pw_frame_source.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "platform/capture_thread.hpp"
 #include "platform/wayland/portal.hpp"
 #include "platform/wayland/portal_screencast.hpp"
+#include "platform/wayland/portal_session.hpp"
 #include "platform/wayland/pw_stream.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
@@ -43,27 +37,12 @@ class PipeWireGrabber final : public Grabber {
 
 std::string PipeWireFrameSource::read_token() {
     std::lock_guard lock(token_mutex_);
-    std::ifstream in(options_.token_file);
-    std::string token;
-    std::getline(in, token);
-    return token;
+    return read_restore_token(options_.token_file);
 }
 
 void PipeWireFrameSource::keep_token(const std::string& token) {
-    if (token.empty() || token.find('\n') != std::string::npos) return;
     std::lock_guard lock(token_mutex_);
-    const auto folder = options_.token_file.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // The token stands for the user's consent: the file is theirs alone, replaced whole.
-    const auto temp = options_.token_file.string() + ".new";
-    unlink(temp.c_str());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const std::string line = token + "\n";
-    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    close(fd);
-    if (!written || rename(temp.c_str(), options_.token_file.c_str()) != 0) unlink(temp.c_str());
+    keep_restore_token(options_.token_file, token);
 }
 
 std::expected<void, std::string> PipeWireFrameSource::available() {

@@ -78,10 +78,15 @@ sys.exit(not any(o.get("info", {}).get("props", {}).get("node.name") == "tovrin-
 # The files of earlier recordings, noted before a new one; the new one's name.
 note_videos() { find "$videos" -name 'Tovrin *.mp4' | sort >"$E2E_HOME/known"; }
 new_video() { find "$videos" -name 'Tovrin *.mp4' | sort | comm -13 "$E2E_HOME/known" -; }
-# Frames are in the new file once it has any bytes.
+# Frames are in the new file once its first fragment plays (the header alone holds none).
 new_has_frames() {
+  local frames
   for _ in $(seq 300); do
-    [ -n "$(new_video)" ] && [ -s "$(new_video)" ] && return 0
+    if [ -n "$(new_video)" ]; then
+      frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries \
+        stream=nb_read_frames -of default=nw=1:nk=1 "$(new_video)" 2>/dev/null)
+      [ "${frames:-0}" -gt 0 ] 2>/dev/null && return 0
+    fi
     e2e_check_alive
     sleep 0.1
   done
