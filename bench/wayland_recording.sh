@@ -25,14 +25,9 @@ WL_SESSION_RUNTIME=$XDG_RUNTIME_DIR
 e2e_private_home
 source tests/e2e/wayland/portal_lib.sh
 wl_private_bus
-calls=$E2E_HOME/calls.jsonl
-e2e_fake "$calls" screencast_portal.py "$calls" --pattern 1920 1080 8
-wl_portal org.freedesktop.impl.portal.ScreenCast
-notes=$E2E_HOME/notes.jsonl
-e2e_fake "$notes" notification_daemon.py "$notes"
-videos=$E2E_HOME/videos
-mkdir -p "$videos"
-e2e_settings "\"saveFolder\": \"$videos\""
+wl_screencast "$E2E_HOME/calls.jsonl" --pattern 1920 1080 8
+notes=$E2E_HOME/notifications.jsonl
+videos=$WL_VIDEOS
 
 # CPU ticks of a process and all its descendants.
 tree_ticks() {

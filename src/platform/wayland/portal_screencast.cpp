@@ -19,22 +19,9 @@ std::string refusal(const PortalResponse& response) {
     return portal_refusal(static_cast<uint32_t>(response.code));
 }
 
-std::optional<uint32_t> portal_property(GDBusConnection* bus, const char* name) {
-    glib::Variant reply(g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kScreenCastInterface, name), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
-    if (!reply) return std::nullopt;
-    GVariant* boxed = nullptr;
-    g_variant_get(reply.get(), "(v)", &boxed);
-    glib::Variant value(boxed);
-    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
-    return g_variant_get_uint32(value.get());
-}
-
 // The cursor mode closest to the wish among those the portal offers; none to leave it be.
 std::optional<uint32_t> cursor_mode(GDBusConnection* bus, bool pointer) {
-    const auto offered = portal_property(bus, "AvailableCursorModes");
+    const auto offered = portal_property(bus, kScreenCastInterface, "AvailableCursorModes");
     if (!offered) return std::nullopt;
     if (pointer && (*offered & kCursorEmbedded)) return kCursorEmbedded;
     if (*offered & kCursorHidden) return kCursorHidden;

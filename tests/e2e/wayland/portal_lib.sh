@@ -2,6 +2,10 @@
 # gives the run a runtime folder of its own: PipeWire stays the session's, $WL_SESSION_RUNTIME).
 #   wl_private_bus             a session bus of our own that starts nothing on demand
 #   wl_portal <interface>...   the real portal frontend with our test backend for those
+#   wl_screencast <record> <args>... the ScreenCast portal with our backend (its record file
+#                              and arguments), the store behind its restore tokens, a
+#                              notification server (its record: $E2E_HOME/notifications.jsonl)
+#                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
 if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
   export PIPEWIRE_RUNTIME_DIR=${PIPEWIRE_RUNTIME_DIR:-$WL_SESSION_RUNTIME}
@@ -55,4 +59,15 @@ wl_screen_reference() {  # <width> <height> <out.png>
   gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! \
     "video/x-raw,format=RGB,width=$1,height=$2" ! pngenc ! filesink location="$3" ||
     e2e_fail "no reference picture of the stream"
+}
+
+wl_screencast() {  # <record file> <backend args>...
+  /usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
+  E2E_FAKES+=($!)
+  e2e_fake "$1" screencast_portal.py "$@"
+  wl_portal org.freedesktop.impl.portal.ScreenCast
+  e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
+  WL_VIDEOS=$E2E_HOME/videos
+  mkdir -p "$WL_VIDEOS"
+  e2e_settings "\"saveFolder\": \"$WL_VIDEOS\""
 }

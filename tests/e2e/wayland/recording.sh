@@ -18,26 +18,17 @@ wl_private_bus
 desktop=${TOVRIN_TEST_DESKTOP:-sway}
 width=1920 height=1080
 
-# The store behind the portal's restore tokens.
-/usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
-E2E_FAKES+=($!)
 calls=$E2E_HOME/screencast.jsonl
 if [ "$desktop" = sway ]; then
-  e2e_fake "$calls" screencast_portal.py "$calls" --pattern "$width" "$height"
+  wl_screencast "$calls" --pattern "$width" "$height"
 else
-  e2e_fake "$calls" screencast_portal.py "$calls" --mutter "$WL_DESKTOP_BUS"
+  wl_screencast "$calls" --mutter "$WL_DESKTOP_BUS"
 fi
-wl_portal org.freedesktop.impl.portal.ScreenCast
-
 notes=$E2E_HOME/notifications.jsonl
-e2e_fake "$notes" notification_daemon.py "$notes"
-videos=$E2E_HOME/videos
-mkdir -p "$videos"
-e2e_settings "\"saveFolder\": \"$videos\""
+videos=$WL_VIDEOS
 token=$XDG_STATE_HOME/org.tovrin.kelp-moor/screencast-token
 
 videos_written() { find "$videos" -name 'Tovrin *.mp4' | wc -l; }
-count_calls() { grep -c "\"call\": \"$1\"" "$calls"; }
 probe() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries \
     stream=codec_name,pix_fmt,width,height,nb_read_frames:format=duration -of default=nw=1 "$1"
@@ -163,40 +154,33 @@ echo "first frame against the screen: PSNR $psnr dB"
 awk -v p="${psnr%% *}" 'BEGIN { exit !(p == "inf" || p + 0 >= 30) }' ||
   e2e_fail "first frame against the screen: PSNR $psnr dB"
 
-prepare
-note_videos
-action record-fullscreen
-recording_started 1
-new_has_frames
-# The desktop ends the sharing: the recording ends by itself, with its text, its file kept.
-gdbus call --session -d org.freedesktop.impl.portal.desktop.tovrintest \
-  -o /org/freedesktop/portal/desktop -m org.tovrin.Test.Close >/dev/null || e2e_fail "could not end the sharing"
-e2e_wait_for_text "$notes" "Die Freigabe des Bildschirms wurde beendet" 30 ||
-  { cat "$E2E_HOME/out.txt" "$notes" "$E2E_HOME/portal.log" "$calls"; e2e_fail "no message when the sharing ended"; }
-grep -F "Die Freigabe des Bildschirms wurde beendet" "$notes" | grep -qF '"Aufnahme fehlgeschlagen"' ||
-  e2e_fail "the message is not the failure's: $(cat "$notes")"
-second=$(new_video)
-[ -n "$second" ] || { ls -la --full-time "$videos"; e2e_fail "the ended recording left no file"; }
-probe "$second" >"$E2E_HOME/probe2.txt" || e2e_fail "the ended recording does not play"
+# A recording that the desktop's test backend cuts short (its org.tovrin.Test method): it ends
+# by itself with the failure's text and keeps a playable file.
+cut_short() {  # <files before> <method> <German text>
+  prepare
+  note_videos
+  action record-fullscreen
+  recording_started "$1"
+  new_has_frames
+  gdbus call --session -d org.freedesktop.impl.portal.desktop.tovrintest \
+    -o /org/freedesktop/portal/desktop -m "org.tovrin.Test.$2" >/dev/null || e2e_fail "no $2"
+  e2e_wait_for_text "$notes" "$3" 30 ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no message after $2"; }
+  grep -F "$3" "$notes" | grep -qF '"Aufnahme fehlgeschlagen"' ||
+    e2e_fail "the message is not the failure's: $(cat "$notes")"
+  [ -n "$(new_video)" ] || e2e_fail "the recording cut short by $2 left no file"
+  probe "$(new_video)" >"$E2E_HOME/probe-$2.txt" || e2e_fail "the recording cut short by $2 does not play"
+}
+# The desktop ends the sharing.
+cut_short 1 Close "Die Freigabe des Bildschirms wurde beendet"
 
 # The pointer hidden in the settings: the portal is asked for none.
 e2e_stop
 e2e_settings "\"saveFolder\": \"$videos\"" '"captureCursor": "exclude"'
 start_program
 
-# The stream dies mid-recording: the same, with the stream's text.
-prepare
-note_videos
-action record-fullscreen
-recording_started 2
-new_has_frames
-gdbus call --session -d org.freedesktop.impl.portal.desktop.tovrintest \
-  -o /org/freedesktop/portal/desktop -m org.tovrin.Test.Kill >/dev/null || e2e_fail "could not end the stream"
-e2e_wait_for_text "$notes" "Der Bildschirmstrom ist abgebrochen" 30 ||
-  { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no message when the stream died"; }
-third=$(new_video)
-[ -n "$third" ] || e2e_fail "the recording whose stream died left no file"
-probe "$third" >"$E2E_HOME/probe3.txt" || e2e_fail "the recording whose stream died does not play"
+# The stream dies mid-recording.
+cut_short 2 Kill "Der Bildschirmstrom ist abgebrochen"
 tail -n 3 "$calls" | grep -q '"cursor_mode": 1' || e2e_fail "the hidden pointer was not asked for: $(cat "$calls")"
 
 # A refused sharing: nothing starts, and the user is told.

@@ -11,6 +11,7 @@
 
 #include "fakes/bus_fake.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/wait_for.hpp"
 #include "platform/wayland/portal.hpp"
 #include "platform/wayland/portal_remote_desktop.hpp"
 #include "t3code/paste.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace kelpmoor_lib;
 using namespace std::chrono_literals;
+using kelpmoor_test::wait_for;
 using json = nlohmann::json;
 
 pid_t spawn(std::vector<std::string> args) {
@@ -35,15 +37,6 @@ void end(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-bool wait_for(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
 }
 
 bool has_name(const char* name) {

@@ -12,6 +12,7 @@
 
 #include "fakes/bus_fake.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/wait_for.hpp"
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_virtual_keyboard.hpp"
 #include "t3code/paste.hpp"
@@ -20,20 +21,11 @@ namespace {
 
 using namespace kelpmoor_lib;
 using namespace std::chrono_literals;
+using kelpmoor_test::wait_for;
 
 std::string read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Polls until done() holds, at most 20 s.
-bool wait_for(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
 }
 
 TEST(VirtualKeyboard, TypesCtrlVIntoTheFocusedNativeWindowWhichPastesOurImage) {
