@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "capture/monitor_shots.hpp"
-#include "platform/linux/bgrx.hpp"
-#include "platform/linux/x11_platform.hpp"
+#include "platform/bgrx.hpp"
+#include "platform/x11/x11_platform.hpp"
 
 namespace {
 
@@ -67,10 +67,10 @@ void BM_BgrxToRgba(benchmark::State& state) {
     for (auto _ : state) {
         if (fresh) {
             std::vector<uint8_t> dst(src.size());
-            platform::x11::bgrx_to_rgba(src.data(), std::size_t{w} * 4, w, h, dst.data());
+            platform::bgrx_to_rgba(src.data(), std::size_t{w} * 4, w, h, dst.data());
             benchmark::DoNotOptimize(dst.data());
         } else {
-            platform::x11::bgrx_to_rgba(src.data(), std::size_t{w} * 4, w, h, kept.data());
+            platform::bgrx_to_rgba(src.data(), std::size_t{w} * 4, w, h, kept.data());
             benchmark::DoNotOptimize(kept.data());
         }
     }

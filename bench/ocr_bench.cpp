@@ -31,7 +31,7 @@
 #include "ocr/qr.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/tesseract_pool.hpp"
-#include "platform/linux/x11_platform.hpp"
+#include "platform/x11/x11_platform.hpp"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "files/save_file.hpp"
-#include "platform/linux/x11_frame_source.hpp"
-#include "platform/linux/x11_platform.hpp"
+#include "platform/x11/x11_frame_source.hpp"
+#include "platform/x11/x11_platform.hpp"
 #include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
 #include "recording/yuv420.hpp"

@@ -34,7 +34,7 @@
 #include "config/build_config.hpp"
 #include "hotkeys/hotkey_registry.hpp"
 #include "image/decode.hpp"
-#include "platform/linux/key_grabber_x11.hpp"
+#include "platform/x11/key_grabber_x11.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "webview_program.hpp"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks the native sources' layering: every module (a folder of src/) includes only its own
 headers and those of the modules its CMakeLists.txt declares as DEPS, the modules' DEPS form
-no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/,
-Wayland's client library and protocol code only in src/platform/wayland/ (a module of its own
-inside platform/, which only the composition root may use).
+no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/x11/,
+Wayland's client library and protocol code only in src/platform/wayland/. The implementations of
+the platform's ports (x11/, xdg/, wayland/) are modules of their own inside platform/, which only
+the composition root may use.
 Prints one "file:line: reason" per breach and exits 1 when there is any."""
 
 import re
@@ -17,12 +18,15 @@ SRC = ROOT / "src"
 CONFINED = [
     (re.compile(r"^(gtk|gdk|webkit2|webkit|JavaScriptCore|jsc|libayatana-appindicator)/"),
      "shell", "GTK and WebKit"),
-    (re.compile(r"^(xcb|X11)/"), "platform", "XCB and Xlib"),
+    (re.compile(r"^(xcb|X11)/"), "platform/x11", "XCB and Xlib"),
     (re.compile(r"^wayland-|-client-protocol\.h$"), "platform/wayland",
      "Wayland"),
 ]
 # Modules in a folder of another module's folder, named by their path below src/.
-NESTED = ["platform/wayland"]
+NESTED = ["platform/x11", "platform/xdg", "platform/wayland"]
+# The implementations of the platform's ports: only the composition root picks and uses one.
+IMPLEMENTATIONS = {"platform/x11", "platform/xdg", "platform/wayland"}
+COMPOSITION_ROOT = "app"
 
 
 def module_of(rel_parts):
@@ -115,6 +119,12 @@ def main():
             for pattern, home, what in CONFINED:
                 if pattern.match(name) and module != home:
                     breaches.append(f"{rel}:{number}: {what} only in src/{home}/: {name}")
+    for module in sorted(deps):
+        for used in sorted(deps[module] & IMPLEMENTATIONS):
+            if module != COMPOSITION_ROOT:
+                breaches.append(f"src/{module}/CMakeLists.txt: {module} declares "
+                                f"km_{used.replace('/', '_')}: only src/{COMPOSITION_ROOT}/ "
+                                "picks an implementation of the platform")
     cycle = find_cycle(deps)
     if cycle:
         breaches.append("src/: the modules' DEPS form a cycle: " + " -> ".join(cycle))

@@ -1,14 +1,14 @@
 #include "app/desktop_layer.hpp"
 
 #include "logging/log.hpp"
-#include "platform/linux/key_grabber_x11.hpp"
-#include "platform/linux/tray_hosts.hpp"
-#include "platform/linux/x11_frame_source.hpp"
-#include "platform/linux/x11_platform.hpp"
 #include "platform/wayland/portal_shortcuts.hpp"
 #include "platform/wayland/pw_frame_source.hpp"
 #include "platform/wayland/wl_desktop.hpp"
 #include "platform/wayland/wl_platform.hpp"
+#include "platform/x11/key_grabber_x11.hpp"
+#include "platform/x11/x11_frame_source.hpp"
+#include "platform/x11/x11_platform.hpp"
+#include "platform/xdg/tray_hosts.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shell/display_backend.hpp"
 #include "shell/focused_clipboard.hpp"
@@ -36,7 +36,7 @@ DesktopLayer& x11_layer() {
             if (!grabber) return std::unexpected(std::move(grabber.error()));
             return std::move(*grabber);
         },
-        .find_tray_hosts = platform::x11::find_tray_hosts,
+        .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up =
             [&x11] {
                 // Read on the main loop now, so the warm-up and the first capture need not
@@ -84,7 +84,7 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
                          ? new platform::wayland::PortalShortcuts()
                          : nullptr,
         // The tray's hosts are found on the session bus; no X server is asked.
-        .find_tray_hosts = platform::x11::find_tray_hosts,
+        .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up = [] {},
         .wayland = true,
     };

@@ -19,6 +19,7 @@
 #include "logging/log.hpp"
 #include "menu/menu_events.hpp"
 #include "ocr/thread_limit.hpp"
+#include "overlay/overlay_surface.hpp"
 #include "shell/builder.hpp"
 #include "shots/shots.hpp"
 #include "updater/restart.hpp"
@@ -124,7 +125,9 @@ int run(int argc, char** argv, RunHooks hooks) {
                 // No page exists before the setup step; a call then is dropped like any unanswered.
                 if (running)
                     commands::dispatch(running->program, std::move(request), std::move(responder));
-            });
+            })
+        // The capture overlays, the only windows with a backdrop.
+        .native_surfaces(overlay::make_overlay_surface);
 
     auto app = builder.build(*context.config, *context.assets);
     if (!app) {

@@ -116,12 +116,14 @@ struct ProgramStatus {
     bool trayShown = false;
     bool updatesBySystem = false;
     std::filesystem::path defaultSaveFolder;
+    bool shortcutsInDesktopSettings = false;
 };
 inline constexpr wire::Field<ProgramStatus> kProgramStatusFields[] = {
     wire::field<&ProgramStatus::refusedHotkeys, TextListCodec>("refusedHotkeys"),
     wire::field<&ProgramStatus::trayShown>("trayShown"),
     wire::field<&ProgramStatus::updatesBySystem>("updatesBySystem"),
-    wire::field<&ProgramStatus::defaultSaveFolder>("defaultSaveFolder")};
+    wire::field<&ProgramStatus::defaultSaveFolder>("defaultSaveFolder"),
+    wire::field<&ProgramStatus::shortcutsInDesktopSettings>("shortcutsInDesktopSettings")};
 inline constexpr wire::Record<ProgramStatus> kProgramStatus{"ProgramStatus", kProgramStatusFields,
                                                             wire::Missing::Required};
 using ProgramStatusCodec = wire::RecordCodec<kProgramStatus>;

@@ -79,6 +79,7 @@ Outcome program_status(const Program& program) {
         .trayShown = program.find_tray_hosts().status_notifier_watcher,
         .updatesBySystem = updater::updates_by_system(program.update),
         .defaultSaveFolder = files::save_folder(std::nullopt),
+        .shortcutsInDesktopSettings = program.hotkeys.assigned_by_desktop(),
     };
     auto json = wire::write<ProgramStatusCodec>(status, wire::Layout::Compact);
     if (!json) return rejected(fmt::format("JSON error: {}", json.error()));

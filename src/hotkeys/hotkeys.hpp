@@ -43,6 +43,9 @@ class Hotkeys {
     // A page that suspended the hotkeys and was then reloaded can no longer resume them: bind
     // these again when they are suspended. Main thread.
     void resume_if_suspended(const settings::Hotkeys& hotkeys);
+    // No way of ours to take hotkeys, neither a grabber nor the desktop's shortcuts: only the
+    // desktop's own keyboard settings can start the actions (`tovrin --action <id>`). Any thread.
+    bool assigned_by_desktop() const { return !grabber_ && !shortcuts_; }
 
   private:
     std::unique_ptr<platform::KeyGrabber> grabber_;

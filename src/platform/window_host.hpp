@@ -6,6 +6,7 @@
 // each to the main loop); errors are the shell's texts, "window {label} not found" when no
 // window has that label.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -45,12 +46,45 @@ struct WindowOptions {
     bool click_through = false;  // an empty input shape: clicks reach the windows below
     bool sticky = false;         // on every workspace
     bool dark_frame = false;     // asks the window manager for the dark variant of its frame
+    // Placed by the program and kept above normal windows; on Wayland a layer surface where
+    // the compositor offers layer-shell (a toplevel is placed by the compositor).
+    bool placed_above = false;
     // Its page may hand over the draw state that is painted over the backdrop (overlays).
     bool takes_draw_state = false;
     std::string query;  // "tab=updates" loads index.html?tab=updates
     // Painted natively beneath the page (device pixels, one per window pixel), together with
     // the draw state the page hands over; for overlays.
     image::SharedImage backdrop;
+};
+
+// The window consists only of outer minus the holes (logical window coordinates, rounded to
+// whole pixels): elsewhere it neither shows nor takes the pointer.
+struct WindowShape {
+    geometry::LogicalRect outer;
+    std::vector<geometry::LogicalRect> holes;
+};
+
+// What a caller wants of one window, done in one step on the main loop: the window of
+// options.label is taken as it stands or made from options, then each change that is set
+// follows in the order below; the first error ends the plan.
+struct WindowPlan {
+    enum class Make {
+        IfMissing,  // made from options when no window has the label
+        New,        // a label in use is an error
+        Never,      // a missing window is an error ("window {label} not found")
+    };
+    WindowOptions options;  // only the label counts for a window that exists
+    Make make = Make::IfMissing;
+    std::optional<bool> always_on_top;
+    std::optional<std::pair<int, int>> size;               // logical
+    std::optional<std::pair<int, int>> position;           // logical desktop coordinates
+    std::optional<std::pair<int, int>> physical_position;  // device pixels
+    std::optional<std::pair<int, int>> physical_size;      // device pixels
+    std::optional<bool> ignore_cursor_events;
+    std::optional<WindowShape> shape;
+    bool unminimize = false;
+    bool show = false;
+    bool focus = false;  // shows too
 };
 
 // A GDK keyval and a GdkModifierType mask; shown beside the label, never grabbed.
@@ -98,6 +132,14 @@ class WindowHost {
     // in one step on the main loop: two callers at once get one window. True when it was made.
     virtual std::expected<bool, std::string> take_or_create_window(
         const WindowOptions& options) = 0;
+    // The whole plan in one step on the main loop (one wait from a worker). True when it made
+    // the window.
+    virtual std::expected<bool, std::string> apply(const WindowPlan& plan) = 0;
+    // Hides each window of these labels that is visible, then waits until the display has
+    // taken them off the screen, at most `bound`; false when it had not confirmed it by then.
+    // Worker threads only.
+    virtual bool hide_and_confirm(const std::vector<std::string>& labels,
+                                  std::chrono::milliseconds bound) = 0;
     virtual bool has_window(std::string_view label) = 0;
     virtual std::vector<std::string> window_labels() = 0;
     // Show and focus take effect once the page's first load finished; is_visible reports a

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "geometry/scale.hpp"
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "shell/core.hpp"
 #include "shell/display_sync.hpp"
 #include "shell/frame_surfaces.hpp"
@@ -46,11 +49,6 @@ std::expected<R, std::string> on_window(detail::Core* core, const std::string& l
     return *std::move(result);
 }
 
-GdkWindow* gdk_of(detail::WindowEntry& entry) {
-    gtk_widget_realize(entry.window);
-    return gtk_widget_get_window(entry.window);
-}
-
 }  // namespace
 
 StateRegistry& App::registry() const { return core_->registry; }
@@ -60,30 +58,67 @@ const config::BuildConfig& App::config() const { return core_->config; }
 const std::string& App::executable() const { return core_->exe; }
 const std::vector<std::string>& App::arguments() const { return core_->argv; }
 
+namespace {
+
+// The window's native surface, its frozen image converted here, on the calling worker, not on
+// the main loop. None for a window without a backdrop.
+std::expected<std::unique_ptr<NativeSurface>, std::string> surface_of(
+    Core& core, const platform::WindowOptions& options) {
+    if (!options.backdrop) return std::unique_ptr<NativeSurface>{};
+    if (!core.surface_factory)
+        return std::unexpected(std::string("no native surface for a window with a backdrop"));
+    const int w = static_cast<int>(options.backdrop->width());
+    const int h = static_cast<int>(options.backdrop->height());
+    cairo_surface_t* memory = kept_frame_surface(w, h);
+    if (!memory) {
+        auto made = run_on_main([w, h] { return new_frame_surface(w, h); });
+        if (made) memory = *made;
+    }
+    return core.surface_factory(options, {memory, give_frame_surface});
+}
+
+}  // namespace
+
 std::expected<Window, std::string> App::create_window(
     const platform::WindowOptions& options) const {
     auto* core = core_;
-    // The frozen image is converted here, on the calling worker, not on the main loop.
-    std::unique_ptr<Backdrop> backdrop;
-    if (options.backdrop) {
-        const double scale =
-            options.size && options.size->first > 0
-                ? static_cast<double>(options.backdrop->width()) / options.size->first
-                : 1.0;
-        const int w = static_cast<int>(options.backdrop->width());
-        const int h = static_cast<int>(options.backdrop->height());
-        cairo_surface_t* memory = kept_frame_surface(w, h);
-        if (!memory) {
-            auto made = run_on_main([w, h] { return new_frame_surface(w, h); });
-            if (made) memory = *made;
-        }
-        backdrop = std::make_unique<Backdrop>(*options.backdrop, scale, memory);
-    }
+    auto surface = surface_of(*core, options);
+    if (!surface) return std::unexpected(surface.error());
     auto created =
-        run_on_main([&]() { return detail::create_window(*core, options, std::move(backdrop)); });
+        run_on_main([&]() { return detail::create_window(*core, options, std::move(*surface)); });
     if (!created) return std::unexpected(created.error());
     if (!*created) return std::unexpected(created->error());
     return Window(core_, options.label);
+}
+
+std::expected<bool, std::string> App::apply(const platform::WindowPlan& plan) const {
+    auto* core = core_;
+    auto surface = surface_of(*core, plan.options);
+    if (!surface) return std::unexpected(surface.error());
+    auto made = run_on_main([&] { return detail::apply_plan(*core, plan, std::move(*surface)); });
+    if (!made) return std::unexpected(made.error());
+    return *made;
+}
+
+bool App::hide_and_confirm(const std::vector<std::string>& labels,
+                           std::chrono::milliseconds bound) const {
+    struct Confirmation {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto confirmation = std::make_shared<Confirmation>();
+    auto* core = core_;
+    const bool asked = run_on_main([&] {
+                           detail::hide_confirmed(*core, labels, [confirmation] {
+                               std::lock_guard lock(confirmation->mutex);
+                               confirmation->done = true;
+                               confirmation->changed.notify_all();
+                           });
+                       }).has_value();
+    if (!asked) return false;
+    std::unique_lock lock(confirmation->mutex);
+    return confirmation->changed.wait_for(lock, bound, [&] { return confirmation->done; });
 }
 
 std::expected<bool, std::string> App::take_or_create_window(
@@ -178,74 +213,45 @@ Result Window::set_always_on_top(bool on) const {
 }
 
 Result Window::set_size(int width, int height) const {
-    return on_window<void>(core_, label_, [=](detail::WindowEntry& e) -> Result {
-        if (width <= 0 || height <= 0) return std::unexpected(std::string("invalid window size"));
-        // A non-resizable window ignores gtk_window_resize; the view's size request works.
-        if (gtk_window_get_resizable(GTK_WINDOW(e.window))) {
-            gtk_window_resize(GTK_WINDOW(e.window), width, height);
-        } else {
-            gtk_widget_set_size_request(detail::sized_widget(e), width, height);
-            gtk_window_resize(GTK_WINDOW(e.window), 1, 1);
-        }
-        return {};
+    return on_window<void>(core_, label_, [=](detail::WindowEntry& e) {
+        return detail::set_window_size(e, width, height);
     });
 }
 
 Result Window::set_position(int x, int y) const {
     return on_window<void>(core_, label_, [=](detail::WindowEntry& e) -> Result {
-        gtk_window_move(GTK_WINDOW(e.window), x, y);
+        detail::set_window_position(e, x, y);
         return {};
     });
 }
 
 Result Window::set_physical_size(int width, int height) const {
-    const auto scale = on_window<int>(core_, label_, [](detail::WindowEntry& e) {
-        return std::expected<int, std::string>(gtk_widget_get_scale_factor(e.window));
+    return on_window<void>(core_, label_, [=](detail::WindowEntry& e) {
+        const int scale = detail::window_scale(e);
+        return detail::set_window_size(e, width / scale, height / scale);
     });
-    if (!scale) return std::unexpected(scale.error());
-    return set_size(width / *scale, height / *scale);
 }
 
 Result Window::set_physical_position(int x, int y) const {
-    const auto scale = on_window<int>(core_, label_, [](detail::WindowEntry& e) {
-        return std::expected<int, std::string>(gtk_widget_get_scale_factor(e.window));
+    return on_window<void>(core_, label_, [=](detail::WindowEntry& e) -> Result {
+        const int scale = detail::window_scale(e);
+        detail::set_window_position(e, x / scale, y / scale);
+        return {};
     });
-    if (!scale) return std::unexpected(scale.error());
-    return set_position(x / *scale, y / *scale);
 }
 
 Result Window::set_ignore_cursor_events(bool ignore) const {
-    return on_window<void>(core_, label_, [ignore](detail::WindowEntry& e) -> Result {
-        GdkWindow* gdk = gdk_of(e);
-        if (!gdk) return std::unexpected(std::string("window has no native window"));
-        if (ignore) {
-            cairo_region_t* empty = cairo_region_create();
-            gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
-            cairo_region_destroy(empty);
-        } else {
-            gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
-        }
-        return {};
+    return on_window<void>(core_, label_, [ignore](detail::WindowEntry& e) {
+        return detail::set_window_passthrough(e, ignore);
     });
 }
 
 Result Window::set_bounding_shape(geometry::LogicalRect outer,
                                   std::vector<geometry::LogicalRect> holes) const {
-    const auto whole = [](const geometry::LogicalRect& r) {
-        return cairo_rectangle_int_t{geometry::round_to_int(r.x), geometry::round_to_int(r.y),
-                                     geometry::round_to_int(r.width),
-                                     geometry::round_to_int(r.height)};
-    };
     return on_window<void>(
-        core_, label_, [outer, holes = std::move(holes), whole](detail::WindowEntry& e) -> Result {
-            const cairo_rectangle_int_t o = whole(outer);
-            cairo_region_t* region = cairo_region_create_rectangle(&o);
-            for (const auto& h : holes) {
-                const cairo_rectangle_int_t r = whole(h);
-                cairo_region_subtract_rectangle(region, &r);
-            }
-            gtk_widget_shape_combine_region(e.window, region);
-            cairo_region_destroy(region);
+        core_, label_,
+        [shape = platform::WindowShape{outer, std::move(holes)}](detail::WindowEntry& e) -> Result {
+            detail::set_window_shape(e, shape);
             return {};
         });
 }

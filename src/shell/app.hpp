@@ -2,6 +2,7 @@
 // The application handle: a cheap value usable from any thread. It reaches the managed state,
 // the windows, the events to the pages and the exit of the main loop.
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ class App {
     // loop. True when it was made now. No backdrop (only overlays have one, always made anew).
     std::expected<bool, std::string> take_or_create_window(
         const platform::WindowOptions& options) const;
+    // The plan in one trip to the main loop; true when it made the window.
+    std::expected<bool, std::string> apply(const platform::WindowPlan& plan) const;
+    // Hides the visible windows of these labels and waits, at most bound, until the display
+    // has taken them off the screen; false when it had not confirmed that by then. Workers only.
+    bool hide_and_confirm(const std::vector<std::string>& labels,
+                          std::chrono::milliseconds bound) const;
     std::optional<Window> get_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
 

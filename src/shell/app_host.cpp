@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/core.hpp"
 #include "shell/file_dialog.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/tray_host.hpp"
@@ -13,12 +14,12 @@ using platform::HostResult;
 
 std::string missing(std::string_view label) { return fmt::format("window {} not found", label); }
 
-// Runs op on the window of this label, or fails as the shell does for a gone window.
+// Runs op on the window of this label. The window's own operation fails for a gone window, in
+// the same one trip to the main loop.
 template <class Op>
 auto on(const App& app, std::string_view label, Op op) -> decltype(op(std::declval<Window&>())) {
-    auto window = app.get_window(label);
-    if (!window) return std::unexpected(missing(label));
-    return op(*window);
+    Window window(&detail::core_of(app), std::string(label));
+    return op(window);
 }
 
 }  // namespace
@@ -31,6 +32,13 @@ HostResult AppHost::create_window(const platform::WindowOptions& options) {
 std::expected<bool, std::string> AppHost::take_or_create_window(
     const platform::WindowOptions& options) {
     return app_.take_or_create_window(options);
+}
+std::expected<bool, std::string> AppHost::apply(const platform::WindowPlan& plan) {
+    return app_.apply(plan);
+}
+bool AppHost::hide_and_confirm(const std::vector<std::string>& labels,
+                               std::chrono::milliseconds bound) {
+    return app_.hide_and_confirm(labels, bound);
 }
 bool AppHost::has_window(std::string_view label) { return app_.get_window(label).has_value(); }
 std::vector<std::string> AppHost::window_labels() { return app_.window_labels(); }

@@ -14,6 +14,9 @@ class AppHost final : public platform::WindowHost {
     platform::HostResult create_window(const platform::WindowOptions& options) override;
     std::expected<bool, std::string> take_or_create_window(
         const platform::WindowOptions& options) override;
+    std::expected<bool, std::string> apply(const platform::WindowPlan& plan) override;
+    bool hide_and_confirm(const std::vector<std::string>& labels,
+                          std::chrono::milliseconds bound) override;
     bool has_window(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     platform::HostResult show(std::string_view label) override;

@@ -127,6 +127,11 @@ Builder& Builder::on_command(CommandHandler handler) {
     return *this;
 }
 
+Builder& Builder::native_surfaces(SurfaceFactory factory) {
+    app_.core().surface_factory = std::move(factory);
+    return *this;
+}
+
 namespace {
 volatile sig_atomic_t early_quit_signal = 0;
 extern "C" void note_quit_signal(int signo) { early_quit_signal = signo; }

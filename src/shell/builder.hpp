@@ -9,6 +9,7 @@
 
 #include "shell/app.hpp"
 #include "shell/events.hpp"
+#include "shell/native_surface.hpp"
 #include "shell/responder.hpp"
 
 namespace kelpmoor_lib::config {
@@ -46,6 +47,8 @@ class Builder {
     Builder& on_window_event(WindowEventHandler handler);
     // Every call of a program command (a name not beginning "plugin:"), on the main loop.
     Builder& on_command(CommandHandler handler);
+    // What paints, and takes the input of, each window made with a backdrop (native_surface.hpp).
+    Builder& native_surfaces(SurfaceFactory factory);
 
     // Initialises GTK (x11 backend), the web context with both schemes and the warm root view,
     // then the plugins. The tables must outlive the application. Main thread.

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@
 #include "logging/log.hpp"
 #include "shell/builder.hpp"
 #include "shell/guard.hpp"
-#include "shell/overlay_paint.hpp"
+#include "shell/native_surface.hpp"
 #include "shell/state_registry.hpp"
 
 namespace kelpmoor_lib::shell::detail {
@@ -43,12 +44,11 @@ struct WindowEntry {
     bool loaded = false;
     bool show_pending = false;
     bool focus_pending = false;
-    // Overlays: the frozen image painted beneath the page with the page's draw state, and the
-    // keyboard, which override-redirect windows only get through a grab.
+    // A window with a backdrop: its native surface paints it and takes its input, its view is
+    // never shown. Override-redirect windows get the keyboard only through a grab.
     bool popup = false;
-    bool takes_draw_state = false;  // its page may hand over the overlay draw state
-    std::unique_ptr<Backdrop> backdrop;
-    OverlayDrawState draw_state;
+    std::unique_ptr<NativeSurface> surface;
+    std::string cursor;  // the surface's cursor as last set
     bool keyboard_grabbed = false;
     guint grab_retry = 0;  // the source retrying the grab
     int grab_attempts = 0;
@@ -62,6 +62,7 @@ struct Core {
     WindowEventHandler window_handler;
     CommandHandler command_handler;
     RunEventHandler run_handler;
+    SurfaceFactory surface_factory;
 
     config::BuildConfig config{};
     config::AssetTable assets{};
@@ -98,9 +99,23 @@ using GObjectPtr = glib::Object<T>;
 // Main thread: window and view plumbing (window_host.cpp, web_view.cpp).
 std::expected<WindowEntry*, std::string> create_window(Core& core,
                                                        const platform::WindowOptions& options,
-                                                       std::unique_ptr<Backdrop> backdrop = {});
-// Overlays: the page's new draw state, repainting what changed.
-void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state);
+                                                       std::unique_ptr<NativeSurface> surface = {});
+// A surface's answer to its page's command: these areas repainted, its cursor brought up to date.
+void repaint_surface(WindowEntry& entry, const NativeSurface::Repaint& areas);
+// Main thread: one change to a window each; errors are the shell's texts.
+std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, int height);
+void set_window_position(WindowEntry& entry, int x, int y);
+int window_scale(WindowEntry& entry);
+std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool ignore);
+void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape);
+// The plan's making and changes in order, the first error ending them; true when it made the
+// window. The surface goes to a window the plan makes.
+std::expected<bool, std::string> apply_plan(Core& core, const platform::WindowPlan& plan,
+                                            std::unique_ptr<NativeSurface> surface = {});
+// Hides each visible window of the labels; `confirmed` runs on the main loop once the display
+// has taken every one of them off the screen (at once when none was on it).
+void hide_confirmed(Core& core, const std::vector<std::string>& labels,
+                    std::move_only_function<void()> confirmed);
 void release_keyboard(WindowEntry& entry);
 WebKitWebView* create_web_view(Core& core, WindowEntry& entry);
 void destroy_window(Core& core, WindowEntry& entry);
@@ -120,12 +135,11 @@ void emit_on_main(Core& core, const std::string& event, const std::string& paylo
 void emit_to_view(WebKitWebView* view, const std::string& event, const std::string& payload);
 void accept_file_drops(WindowEntry& entry, WebKitWebView* view);
 void report_focus_changes(WindowEntry& entry);
-// An overlay's pointer and keys, sent to its page as "overlay-input"; and its cursor, the hand
-// while a window is picked.
-void forward_overlay_input(WindowEntry& entry);
-void set_overlay_cursor(WindowEntry& entry, bool window_pick);
+// A surface window's pointer and keys, handed to its surface; and the cursor it asks for.
+void forward_surface_input(WindowEntry& entry);
+void set_surface_cursor(WindowEntry& entry);
 // The widget whose size request sizes a non-resizable window: its view, or the window itself
-// for an overlay, whose view is never shown.
+// for a surface window, whose view is never shown.
 GtkWidget* sized_widget(WindowEntry& entry);
 void show_save_dialog(WindowEntry& caller, const Request& request, Responder responder);
 

@@ -50,21 +50,18 @@ void toggle_maximize(WindowEntry& caller) {
 void handle_shell_command(Core& core, WindowEntry& caller, const Request& request,
                           Responder responder) {
     const std::string& name = request.command;
-    // The overlay's draw state is the shell's own business: only windows made for it may hand
-    // it over.
-    if (name == "plugin:overlay|draw") {
-        if (!caller.takes_draw_state) {
-            responder.reject(fmt::format("Command {} not allowed by ACL", name));
+    // A surface window's page talks to its surface first: what it answers never leaves the
+    // main loop.
+    if (caller.surface) {
+        if (auto answer = caller.surface->command(name, request.body_text())) {
+            if (!*answer) {
+                responder.reject(std::move(answer->error()));
+                return;
+            }
+            repaint_surface(caller, **answer);
+            responder.resolve_json("null");
             return;
         }
-        const auto state = parse_draw_state(request.body_text());
-        if (!state) {
-            responder.reject("plugin:overlay|draw needs a draw state");
-            return;
-        }
-        set_overlay_draw_state(caller, *state);
-        responder.resolve_json("null");
-        return;
     }
     if (!config::command_allowed(core.config.capability, name, caller.label)) {
         responder.reject(fmt::format("Command {} not allowed by ACL", name));

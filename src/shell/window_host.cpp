@@ -2,7 +2,12 @@
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 
+#include <memory>
+
+#include "geometry/scale.hpp"
 #include "shell/core.hpp"
+#include "shell/display_cover.hpp"
+#include "shell/layer_shell.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -14,9 +19,9 @@ gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
-gboolean on_draw_overlay(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean on_draw_surface(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    guard("overlay paint", [&] { paint_overlay(cr, *entry->backdrop, entry->draw_state); });
+    guard("surface paint", [&] { entry->surface->paint(cr); });
     return FALSE;
 }
 
@@ -33,7 +38,7 @@ bool try_keyboard_grab(WindowEntry& entry) {
                                                nullptr, nullptr, nullptr, nullptr);
     if (status != GDK_GRAB_SUCCESS) return false;
     entry.keyboard_grabbed = true;
-    if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+    if (!entry.surface) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
     return true;
 }
 
@@ -112,6 +117,63 @@ void on_map_dark_frame(GtkWidget* window, gpointer) {
         gdk_x11_window_set_theme_variant(gdk_window, const_cast<char*>("dark"));
 }
 
+std::string missing(std::string_view label) { return fmt::format("window {} not found", label); }
+
+cairo_rectangle_int_t whole(const geometry::LogicalRect& r) {
+    return {geometry::round_to_int(r.x), geometry::round_to_int(r.y),
+            geometry::round_to_int(r.width), geometry::round_to_int(r.height)};
+}
+
+// Windows still to leave the screen before a hide is confirmed.
+struct HideWait {
+    GdkDisplay* display = nullptr;
+    std::size_t left = 0;
+    std::move_only_function<void()> confirmed;
+
+    void one_gone() {
+        if (left > 0 && --left > 0) return;
+        if (!confirmed) return;
+        // Every request the main loop made so far is handled: on Wayland this roundtrip is
+        // the compositor's word that the unmapped surfaces are gone.
+        gdk_display_sync(display);
+        auto done = std::move(confirmed);
+        confirmed = nullptr;
+        done();
+    }
+};
+
+// One managed X11 window's withdrawal: the window manager changes or removes WM_STATE once it
+// has taken the window and its frame off the screen. A window destroyed meanwhile is gone too.
+struct Withdrawal {
+    std::shared_ptr<HideWait> wait;
+    gulong handler = 0;
+};
+
+gboolean on_withdrawn_property(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
+    auto* w = static_cast<Withdrawal*>(data);
+    if (event->atom == gdk_atom_intern_static_string("WM_STATE"))
+        g_signal_handler_disconnect(widget, w->handler);  // frees w: counts the window gone
+    return FALSE;
+}
+
+void withdrawal_over(gpointer data, GClosure*) {
+    auto* w = static_cast<Withdrawal*>(data);
+    guard("window hidden", [&] { w->wait->one_gone(); });
+    delete w;
+}
+
+bool managed_by_window_manager(GtkWidget* window) {
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return false;
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const bool has = gdk_property_get(gdk, gdk_atom_intern_static_string("WM_STATE"), GDK_NONE, 0,
+                                      2, FALSE, &type, &format, &length, &data) != FALSE;
+    g_free(data);
+    return has && length > 0;
+}
+
 }  // namespace
 
 void release_keyboard(WindowEntry& entry) {
@@ -123,24 +185,20 @@ void release_keyboard(WindowEntry& entry) {
         gdk_seat_ungrab(seat);
 }
 
-void set_overlay_draw_state(WindowEntry& entry, const OverlayDrawState& state) {
-    if (!entry.backdrop) return;
-    const auto areas = overlay_damage_areas(
-        entry.draw_state, state, entry.backdrop->logical_width(), entry.backdrop->logical_height());
-    if (state.window_style != entry.draw_state.window_style)
-        set_overlay_cursor(entry, state.window_style);
-    entry.draw_state = state;
+void repaint_surface(WindowEntry& entry, const NativeSurface::Repaint& areas) {
+    if (!entry.surface) return;
+    if (entry.surface->cursor() != entry.cursor) set_surface_cursor(entry);
     for (const auto& a : areas)
         gtk_widget_queue_draw_area(entry.window, a.x, a.y, a.width, a.height);
 }
 
 GtkWidget* sized_widget(WindowEntry& entry) {
-    return entry.backdrop ? entry.window : GTK_WIDGET(entry.view);
+    return entry.surface ? entry.window : GTK_WIDGET(entry.view);
 }
 
 std::expected<WindowEntry*, std::string> create_window(Core& core,
                                                        const platform::WindowOptions& options,
-                                                       std::unique_ptr<Backdrop> backdrop) {
+                                                       std::unique_ptr<NativeSurface> surface) {
     if (options.label.empty()) return std::unexpected(std::string("a window needs a label"));
     if (core.find(options.label))
         return std::unexpected(
@@ -150,12 +208,13 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     WindowEntry* entry = owned.get();
     entry->core = &core;
     entry->label = options.label;
-    entry->transparent = options.transparent || backdrop;
-    entry->popup = options.popup;
-    entry->takes_draw_state = options.takes_draw_state;
-    entry->backdrop = std::move(backdrop);
+    entry->transparent = options.transparent || surface;
+    // On Wayland a popup is a toplevel covering its display (display_cover.hpp).
+    const bool covers = options.popup && popups_cover_displays();
+    entry->popup = options.popup && !covers;
+    entry->surface = std::move(surface);
 
-    GtkWidget* window = gtk_window_new(options.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(entry->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     entry->window = window;
     GtkWindow* w = GTK_WINDOW(window);
     gtk_window_set_title(w, options.title.c_str());
@@ -167,17 +226,21 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     gtk_window_set_focus_on_map(w, options.focused);
     gtk_window_set_accept_focus(w, options.accept_focus);
     if (options.sticky) gtk_window_stick(w);
+    // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does.
+    if (options.placed_above && !options.popup)
+        make_layer_window(w, LayerLevel::Top,
+                          options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused);
 
     if (options.transparent) {
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
             gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
-    } else if (entry->backdrop) {
-        // An opaque window: the shaded frozen image is there the moment it maps, whatever the
-        // page's first frame costs.
+    } else if (entry->surface) {
+        // An opaque window: its native look is there the moment it maps, whatever the page's
+        // first frame costs.
         gtk_widget_set_app_paintable(window, TRUE);
-        g_signal_connect(window, "draw", G_CALLBACK(on_draw_overlay), entry);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_surface), entry);
     }
 
     WebKitWebView* view = create_web_view(core, *entry);
@@ -198,8 +261,11 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
         geometry.min_height = options.min_size->second;
         gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
-    if (options.position)
-        gtk_window_move(w, options.position->first, options.position->second);
+    if (covers)
+        cover_display(w, options.position ? options.position->first : 0,
+                      options.position ? options.position->second : 0);
+    else if (options.position)
+        set_window_position(*entry, options.position->first, options.position->second);
     else if (options.centered)
         gtk_window_set_position(w, GTK_WIN_POS_CENTER);
 
@@ -215,17 +281,17 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     webkit_web_view_load_uri(view, uri.c_str());
 
     // Hidden windows are realized all the same: an unrealized view has a 0x0 viewport.
-    // An overlay's page paints nothing that shows, so its view is never shown: WebKit's draw
-    // replaced the native paint beneath it (transparent pixels included), held the first
+    // A surface window's page paints nothing that shows, so its view is never shown: WebKit's
+    // draw replaced the native paint beneath it (transparent pixels included), held the first
     // paint until the page's first frame, repainted its whole layer when both guides moved,
     // and mapping a 4K view held the main loop while the web process made its first frame.
-    // The window takes the input for the page.
-    if (entry->backdrop)
-        forward_overlay_input(*entry);
+    // The window takes the input for the surface.
+    if (entry->surface)
+        forward_surface_input(*entry);
     else
         gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(window);
-    if (entry->backdrop) set_overlay_cursor(*entry, false);
+    if (entry->surface) set_surface_cursor(*entry);
     if (options.dark_frame)
         g_signal_connect_after(window, "map", G_CALLBACK(on_map_dark_frame), nullptr);
     apply_functions(window, options);
@@ -247,7 +313,7 @@ void show_window(WindowEntry& entry, bool focus) {
     gtk_widget_show(entry.window);
     if (focus) {
         gtk_window_present_with_time(GTK_WINDOW(entry.window), GDK_CURRENT_TIME);
-        if (!entry.backdrop) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+        if (!entry.surface) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
         // No window manager gives an override-redirect window the focus.
         if (entry.popup) grab_keyboard(entry);
     }
@@ -282,6 +348,116 @@ void request_close(Core& core, WindowEntry& entry) {
     if (prevented) return;
     // The handler may have destroyed or replaced the window meanwhile.
     if (auto* still = core.find(label)) destroy_window(core, *still);
+}
+
+std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, int height) {
+    if (width <= 0 || height <= 0) return std::unexpected(std::string("invalid window size"));
+    // A non-resizable window ignores gtk_window_resize; the view's size request works.
+    if (gtk_window_get_resizable(GTK_WINDOW(entry.window))) {
+        gtk_window_resize(GTK_WINDOW(entry.window), width, height);
+    } else {
+        gtk_widget_set_size_request(sized_widget(entry), width, height);
+        gtk_window_resize(GTK_WINDOW(entry.window), 1, 1);
+    }
+    return {};
+}
+
+void set_window_position(WindowEntry& entry, int x, int y) {
+    GtkWindow* window = GTK_WINDOW(entry.window);
+    if (is_layer_window(window))
+        place_layer_window(window, x, y);
+    else
+        gtk_window_move(window, x, y);
+}
+
+int window_scale(WindowEntry& entry) { return gtk_widget_get_scale_factor(entry.window); }
+
+std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool ignore) {
+    gtk_widget_realize(entry.window);
+    GdkWindow* gdk = gtk_widget_get_window(entry.window);
+    if (!gdk) return std::unexpected(std::string("window has no native window"));
+    if (ignore) {
+        cairo_region_t* empty = cairo_region_create();
+        gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
+        cairo_region_destroy(empty);
+    } else {
+        gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+    }
+    return {};
+}
+
+void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape) {
+    const cairo_rectangle_int_t outer = whole(shape.outer);
+    cairo_region_t* region = cairo_region_create_rectangle(&outer);
+    for (const auto& hole : shape.holes) {
+        const cairo_rectangle_int_t r = whole(hole);
+        cairo_region_subtract_rectangle(region, &r);
+    }
+    gtk_widget_shape_combine_region(entry.window, region);
+    cairo_region_destroy(region);
+}
+
+std::expected<bool, std::string> apply_plan(Core& core, const platform::WindowPlan& plan,
+                                            std::unique_ptr<Backdrop> backdrop) {
+    using Make = platform::WindowPlan::Make;
+    WindowEntry* entry = core.find(plan.options.label);
+    const bool make = !entry || plan.make == Make::New;
+    if (make) {
+        if (plan.make == Make::Never) return std::unexpected(missing(plan.options.label));
+        auto created = create_window(core, plan.options, std::move(backdrop));
+        if (!created) return std::unexpected(std::move(created.error()));
+        entry = *created;
+    }
+    GtkWindow* window = GTK_WINDOW(entry->window);
+    if (plan.always_on_top) gtk_window_set_keep_above(window, *plan.always_on_top);
+    if (plan.size)
+        if (auto sized = set_window_size(*entry, plan.size->first, plan.size->second); !sized)
+            return std::unexpected(std::move(sized.error()));
+    if (plan.position) set_window_position(*entry, plan.position->first, plan.position->second);
+    if (plan.physical_position) {
+        const int scale = window_scale(*entry);
+        set_window_position(*entry, plan.physical_position->first / scale,
+                            plan.physical_position->second / scale);
+    }
+    if (plan.physical_size) {
+        const int scale = window_scale(*entry);
+        if (auto sized = set_window_size(*entry, plan.physical_size->first / scale,
+                                         plan.physical_size->second / scale);
+            !sized)
+            return std::unexpected(std::move(sized.error()));
+    }
+    if (plan.ignore_cursor_events)
+        if (auto through = set_window_passthrough(*entry, *plan.ignore_cursor_events); !through)
+            return std::unexpected(std::move(through.error()));
+    if (plan.shape) set_window_shape(*entry, *plan.shape);
+    if (plan.unminimize) gtk_window_deiconify(window);
+    if (plan.show || plan.focus) show_window(*entry, plan.focus);
+    return make;
+}
+
+void hide_confirmed(Core& core, const std::vector<std::string>& labels,
+                    std::move_only_function<void()> confirmed) {
+    auto wait = std::make_shared<HideWait>();
+    wait->display = gdk_display_get_default();
+    wait->left = 1;  // held until every window below is on its way
+    wait->confirmed = std::move(confirmed);
+    for (const auto& label : labels) {
+        WindowEntry* entry = core.find(label);
+        if (!entry) continue;
+        GtkWidget* window = entry->window;
+        const bool on_screen = gtk_widget_get_mapped(window) != FALSE;
+        const bool managed = on_screen && managed_by_window_manager(window);
+        if (managed) {
+            gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
+            auto* withdrawal = new Withdrawal{wait};
+            ++wait->left;
+            withdrawal->handler = g_signal_connect_data(
+                window, "property-notify-event", G_CALLBACK(on_withdrawn_property), withdrawal,
+                withdrawal_over, GConnectFlags(0));
+        }
+        hide_window(*entry);
+    }
+    wait->one_gone();
 }
 
 }  // namespace kelpmoor_lib::shell::detail

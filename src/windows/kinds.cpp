@@ -62,6 +62,7 @@ WindowOptions thumbnail() {
     auto o = floating("Vorschau");
     o.visible = false;
     o.focused = false;
+    o.placed_above = true;
     return o;
 }
 WindowOptions recording_frame() {
@@ -74,6 +75,7 @@ WindowOptions recording_bar() { return floating("Bildschirmaufnahme"); }
 WindowOptions pin() {
     auto o = floating("Pin");
     o.resizable = true;
+    o.placed_above = true;
     return o;
 }
 

@@ -16,25 +16,30 @@ namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib::windows";
 
-// Runs the steps in order and stops at the first error.
-template <class... Steps>
-Result in_order(Steps&&... steps) {
-    Result result;
-    ((result = result ? steps() : result), ...);
-    return result;
+// How long a capture waits at most for the display to take our hidden windows off the screen.
+constexpr std::chrono::milliseconds kHideBound{500};
+
+using platform::WindowPlan;
+
+WindowPlan plan_for(platform::WindowOptions options,
+                    WindowPlan::Make make = WindowPlan::Make::IfMissing) {
+    WindowPlan plan;
+    plan.options = std::move(options);
+    plan.make = make;
+    return plan;
 }
 
-// One step on the main loop: a second delivery at the same moment takes the window the first
-// made instead of failing on its label.
-Result take_or_create(WindowHost& host, const platform::WindowOptions& options) {
-    if (auto made = host.take_or_create_window(options); !made)
-        return std::unexpected(std::move(made.error()));
+Result applied(WindowHost& host, const WindowPlan& plan) {
+    if (auto done = host.apply(plan); !done) return std::unexpected(std::move(done.error()));
     return {};
 }
 
-Result present(WindowHost& host, std::string_view label) {
-    return in_order([&] { return host.unminimize(label); }, [&] { return host.show(label); },
-                    [&] { return host.focus(label); });
+// Made when missing (a second delivery at the same moment takes the window the first made),
+// then unminimised, shown and focused.
+WindowPlan presented(platform::WindowOptions options) {
+    auto plan = plan_for(std::move(options));
+    plan.unminimize = plan.show = plan.focus = true;
+    return plan;
 }
 
 std::pair<int, int> whole(double x, double y) {
@@ -76,29 +81,24 @@ void destroy_overlays(WindowHost& host) {
 }  // namespace
 
 Result open_editor_window(WindowHost& host, bool always_on_top) {
-    const std::string label = window_label(WindowKind::Editor);
-    if (auto made = take_or_create(host, window_options(WindowKind::Editor)); !made) return made;
-    return in_order([&] { return host.set_always_on_top(label, always_on_top); },
-                    [&] { return present(host, label); });
+    auto plan = presented(window_options(WindowKind::Editor));
+    plan.always_on_top = always_on_top;
+    return applied(host, plan);
 }
 
 Result open_welcome_window(WindowHost& host) {
-    const std::string label = window_label(WindowKind::Welcome);
-    if (auto made = take_or_create(host, window_options(WindowKind::Welcome)); !made) return made;
-    return present(host, label);
+    return applied(host, presented(window_options(WindowKind::Welcome)));
 }
 
 Result open_settings_window(WindowHost& host, std::optional<std::string_view> tab) {
-    const std::string label = window_label(WindowKind::Settings);
     // A new window opens on the tab through its address; an open one is told by the event.
     auto o = window_options(WindowKind::Settings);
     if (tab) o.query = fmt::format("{}={}", query_key(WindowKind::Settings), *tab);
-    auto made = host.take_or_create_window(o);
+    auto made = host.apply(presented(std::move(o)));
     if (!made) return std::unexpected(std::move(made.error()));
     // The tab id travels as a JSON string; ids are plain lower-case words.
-    if (!*made && tab)
-        if (auto told = host.emit("settings-tab", fmt::format("\"{}\"", *tab)); !told) return told;
-    return present(host, label);
+    if (!*made && tab) return host.emit("settings-tab", fmt::format("\"{}\"", *tab));
+    return {};
 }
 
 Result open_overlay_window(WindowHost& host, uint32_t display_id, const LogicalRect& frame,
@@ -111,17 +111,12 @@ Result open_overlay_window(WindowHost& host, uint32_t display_id, const LogicalR
     }
     o.size = whole(frame.width, frame.height);
     o.position = whole(frame.x, frame.y);
-    if (auto created = host.create_window(o); !created) return created;
-    return in_order(
-        [&] {
-            return host.set_physical_position(o.label, geometry::scaled_pixels(frame.x, scale),
-                                              geometry::scaled_pixels(frame.y, scale));
-        },
-        [&] {
-            return host.set_physical_size(o.label,
-                                          std::abs(geometry::scaled_pixels(frame.width, scale)),
-                                          std::abs(geometry::scaled_pixels(frame.height, scale)));
-        });
+    auto plan = plan_for(std::move(o), WindowPlan::Make::New);
+    plan.physical_position = {geometry::scaled_pixels(frame.x, scale),
+                              geometry::scaled_pixels(frame.y, scale)};
+    plan.physical_size = {std::abs(geometry::scaled_pixels(frame.width, scale)),
+                          std::abs(geometry::scaled_pixels(frame.height, scale))};
+    return applied(host, plan);
 }
 
 void close_overlays(WindowHost& host) {
@@ -145,20 +140,13 @@ bool await_overlays_gone(WindowHost& host, std::chrono::milliseconds timeout) {
 }
 
 Result open_thumbnail_window(WindowHost& host, const LogicalRect& anchor, double aspect) {
-    const std::string label = window_label(WindowKind::Thumbnail);
-    if (auto made = take_or_create(host, window_options(WindowKind::Thumbnail)); !made) return made;
     const LogicalSize size = thumbnail_size(aspect);
     const auto [x, y] = thumbnail_position(anchor, size);
-    return in_order(
-        [&] {
-            auto [w, h] = whole(size.width, size.height);
-            return host.set_size(label, w, h);
-        },
-        [&] {
-            auto [px, py] = whole(x, y);
-            return host.set_position(label, px, py);
-        },
-        [&] { return host.show(label); });
+    auto plan = plan_for(window_options(WindowKind::Thumbnail));
+    plan.size = whole(size.width, size.height);
+    plan.position = whole(x, y);
+    plan.show = true;
+    return applied(host, plan);
 }
 
 Result open_recording_windows(WindowHost& host, const LogicalRect& region,
@@ -167,20 +155,20 @@ Result open_recording_windows(WindowHost& host, const LogicalRect& region,
     auto frame = window_options(WindowKind::RecordingFrame);
     frame.size = whole(frame_rect.width, frame_rect.height);
     frame.position = whole(frame_rect.x, frame_rect.y);
-    if (auto created = host.create_window(frame); !created) return created;
-    if (auto through = host.set_ignore_cursor_events(frame.label, true); !through) return through;
-    if (auto shaped = host.set_bounding_shape(frame.label, ring_outer(frame_rect),
-                                              ring_holes(region, frame_rect));
-        !shaped)
-        return shaped;
+    auto frame_plan = plan_for(std::move(frame), WindowPlan::Make::New);
+    frame_plan.ignore_cursor_events = true;
+    frame_plan.shape =
+        platform::WindowShape{ring_outer(frame_rect), ring_holes(region, frame_rect)};
+    if (auto made = applied(host, frame_plan); !made) return made;
 
     const LogicalRect bar_rect = recording_bar(region, display);
     auto bar = window_options(WindowKind::RecordingBar);
     bar.size = whole(bar_rect.width, bar_rect.height);
     bar.position = whole(bar_rect.x, bar_rect.y);
-    if (auto created = host.create_window(bar); !created) return created;
     // Shown is not focused: Escape must reach the bar without a click on it first.
-    if (auto focused = host.focus(bar.label); !focused) return focused;
+    auto bar_plan = plan_for(std::move(bar), WindowPlan::Make::New);
+    bar_plan.focus = true;
+    if (auto made = applied(host, bar_plan); !made) return made;
 
     // X11 cannot keep a window out of other clients' screen grabs: one record per window. The
     // frame's shape keeps it off the recorded pixels; the bar lies beside them where it can.
@@ -200,16 +188,10 @@ void close_recording_windows(WindowHost& host) {
 }
 
 void hide_own_windows(WindowHost& host) {
-    bool hid_any = false;
-    for (WindowKind kind : {WindowKind::Editor, WindowKind::Thumbnail}) {
-        const std::string label = window_label(kind);
-        if (!host.has_window(label)) continue;
-        auto visible = host.is_visible(label);
-        if (!visible || !*visible) continue;
-        if (host.hide(label)) hid_any = true;
-    }
-    // Give the compositor and the X server time to take the hidden windows off the screen.
-    if (hid_any) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!host.hide_and_confirm(
+            {window_label(WindowKind::Editor), window_label(WindowKind::Thumbnail)}, kHideBound))
+        KM_LOG_WARN(kTarget, "Eigene Fenster nach {} ms noch auf dem Bildschirm",
+                    kHideBound.count());
 }
 
 Result open_pin_window(WindowHost& host, uint32_t shot_id, const LogicalRect& rect) {

@@ -39,8 +39,8 @@ Result open_thumbnail_window(WindowHost& host, const LogicalRect& anchor, double
 Result open_recording_windows(WindowHost& host, const LogicalRect& region,
                               const LogicalRect& display);
 void close_recording_windows(WindowHost& host);
-// Hides a visible editor and preview before a capture; waits 200 ms when it hid any. Worker
-// threads only (it sleeps).
+// Hides a visible editor and preview before a capture and waits until the display has taken
+// them off the screen (bounded). Worker threads only.
 void hide_own_windows(WindowHost& host);
 Result open_pin_window(WindowHost& host, uint32_t shot_id, const LogicalRect& rect);
 // What the page's close does: the kinds that hide on close are hidden, every other window is

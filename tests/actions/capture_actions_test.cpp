@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -92,3 +93,40 @@ TEST(OpenImageFile, APipeIsNoImageAndHoldsNobody) {
 }
 
 }  // namespace
+
+// A full-display capture from a worker while the editor and the preview are open, with the
+// editor to show the shot: both are hidden and confirmed off the screen before the grab, and
+// the editor opens after it. Each of the two costs the worker one trip to the main loop, not
+// one (or two) for every step.
+TEST(CaptureFullscreen, HidingAndOpeningTheEditorCostOneMainLoopTripEach) {
+    kelpmoor_test::FakeProgram p;
+    p.displays.result =
+        std::vector<platform::Display>{{.id = 11,
+                                        .name = "L",
+                                        .rect = geometry::PhysicalRect{0, 0, 64, 48},
+                                        .primary = true,
+                                        .scale = 1.0}};
+    p.pointer.result = geometry::PhysicalPoint{10, 10};
+    p.change_settings([](settings::Settings& s) { s.afterCapture = {true, false, false}; });
+    p.host.add_window("editor", true);
+    p.host.add_window("thumbnail", true);
+    p.host.main_thread = false;
+    bool confirmed_before_grab = false;
+    p.stills.after_display_grab = [&](uint32_t) {
+        const auto so_far = p.journal.lines();
+        confirmed_before_grab = std::find(so_far.begin(), so_far.end(),
+                                          "confirm_hidden editor thumbnail") != so_far.end();
+    };
+
+    ASSERT_TRUE(actions::capture_fullscreen(p.program));
+
+    EXPECT_EQ(p.host.main_loop_waits(), 2);
+    const auto lines = p.journal.lines();
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_TRUE(confirmed_before_grab);
+    EXPECT_LT(at("confirm_hidden editor thumbnail"), at("focus editor"));
+    EXPECT_TRUE(p.host.window("editor")->focused);
+    EXPECT_FALSE(p.host.window("thumbnail")->visible);
+}

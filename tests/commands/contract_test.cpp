@@ -172,7 +172,8 @@ void set_up_shots(FakeProgram& p, const json& given) {
 
 // The stored settings, the start-at-login entry, the grabber's refusals and a settings file
 // that cannot be written. A partial record takes the defaults for what it leaves out.
-void set_up_settings(FakeProgram& p, const json& given, const fs::path& dir) {
+void set_up_settings(FakeProgram& p, km::hotkeys::Hotkeys& hotkeys, const json& given,
+                     const fs::path& dir) {
     if (given.contains("settings")) {
         auto settings = km::settings::settings_from_value(given["settings"]);
         ASSERT_TRUE(settings.has_value()) << settings.error();
@@ -188,7 +189,7 @@ void set_up_settings(FakeProgram& p, const json& given, const fs::path& dir) {
     // A folder where the temporary file would go: the save fails with the system's text.
     if (given.value("unwritable", false)) fs::create_directory(dir / "settings.json.tmp");
     // The start registered the stored hotkeys; what it refused is remembered.
-    if (given.value("started", false)) (void)p.hotkeys.register_hotkeys(p.store.get().hotkeys);
+    if (given.value("started", false)) (void)hotkeys.register_hotkeys(p.store.get().hotkeys);
     for (const auto& folder : given.value("folders", json::array()))
         fs::create_directories(dir / folder.get<std::string>());
 }
@@ -464,8 +465,22 @@ void replay_case(const json& raw_case) {
     const json given = c.value("given", json::object());
     set_up_desktop(p);
     set_up_shots(p, given);
-    set_up_settings(p, given, dir.path());
+    // A desktop where no key grabber could be opened (the case names why) and that offers no
+    // shortcuts of its own.
+    std::optional<km::hotkeys::Hotkeys> without_grabber;
+    if (given.contains("noKeyGrabber"))
+        without_grabber.emplace(std::unexpected(given["noKeyGrabber"].get<std::string>()),
+                                [](km::action::Action) {});
+    km::hotkeys::Hotkeys& hotkeys = without_grabber ? *without_grabber : p.hotkeys;
+    set_up_settings(p, hotkeys, given, dir.path());
     set_up_system(p, given);
+    std::optional<km::actions::Program> over_hotkeys;
+    if (without_grabber) {
+        over_hotkeys.emplace(
+            p.record(p.desktop(), p.input, p.clipboard, p.host, p.runner, hotkeys));
+        over_hotkeys->update = p.program.update;
+    }
+    const km::actions::Program& program = over_hotkeys ? *over_hotkeys : p.program;
     const HomeFolder home(given, dir.path());
     const StopsRecording stops{p};
     set_up_recording(p, given, dir.path());
@@ -496,7 +511,7 @@ void replay_case(const json& raw_case) {
         p.stills.window_sizes[77] = {0, 0, 9, 9};
     }
     const bool known =
-        km::commands::dispatch(p.program, std::move(request), caught.responder(command));
+        km::commands::dispatch(program, std::move(request), caught.responder(command));
     p.runner.run_pooled_tasks();
     p.runner.run_threads();
     // The folder picker closes with the case's answer; absent means cancelled.

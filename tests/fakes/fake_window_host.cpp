@@ -5,6 +5,16 @@
 namespace kelpmoor_test {
 
 using kelpmoor_lib::platform::HostResult;
+using kelpmoor_lib::platform::WindowPlan;
+
+namespace {
+// Set while a plan runs its steps through the single calls: they count as the plan's one wait.
+thread_local bool inside_plan = false;
+}  // namespace
+
+void FakeWindowHost::waited() {
+    if (!inside_plan) ++waits_;
+}
 
 std::optional<std::string> FakeWindowHost::enter(const std::string& operation,
                                                  std::string_view label,
@@ -20,6 +30,7 @@ std::optional<std::string> FakeWindowHost::enter(const std::string& operation,
 HostResult FakeWindowHost::on_window(const std::string& operation, std::string_view label,
                                      const std::function<void(Window&)>& change,
                                      const std::string& detail) {
+    waited();
     {
         std::lock_guard lock(mutex_);
         if (auto failure = enter(operation, label, detail)) return std::unexpected(*failure);
@@ -43,6 +54,7 @@ std::optional<std::string> FakeWindowHost::insert_window(const WindowOptions& op
 }
 
 HostResult FakeWindowHost::create_window(const WindowOptions& options) {
+    waited();
     {
         std::lock_guard lock(mutex_);
         if (auto failure = insert_window(options)) return std::unexpected(*failure);
@@ -53,6 +65,7 @@ HostResult FakeWindowHost::create_window(const WindowOptions& options) {
 
 std::expected<bool, std::string> FakeWindowHost::take_or_create_window(
     const WindowOptions& options) {
+    waited();
     {
         std::lock_guard lock(mutex_);
         if (windows_.contains(options.label)) return false;
@@ -62,7 +75,76 @@ std::expected<bool, std::string> FakeWindowHost::take_or_create_window(
     return true;
 }
 
+std::expected<bool, std::string> FakeWindowHost::apply(const WindowPlan& plan) {
+    waited();
+    inside_plan = true;
+    struct Leave {
+        ~Leave() { inside_plan = false; }
+    } leave;
+    const std::string& label = plan.options.label;
+    bool made = false;
+    switch (plan.make) {
+        case WindowPlan::Make::New:
+            if (auto created = create_window(plan.options); !created)
+                return std::unexpected(created.error());
+            made = true;
+            break;
+        case WindowPlan::Make::IfMissing: {
+            auto taken = take_or_create_window(plan.options);
+            if (!taken) return taken;
+            made = *taken;
+            break;
+        }
+        case WindowPlan::Make::Never:
+            if (!has_window(label))
+                return std::unexpected(fmt::format("window {} not found", label));
+            break;
+    }
+    HostResult result;
+    auto then = [&](auto&& call) {
+        if (result) result = call();
+    };
+    if (plan.always_on_top) then([&] { return set_always_on_top(label, *plan.always_on_top); });
+    if (plan.size) then([&] { return set_size(label, plan.size->first, plan.size->second); });
+    if (plan.position)
+        then([&] { return set_position(label, plan.position->first, plan.position->second); });
+    if (plan.physical_position)
+        then([&] {
+            return set_physical_position(label, plan.physical_position->first,
+                                         plan.physical_position->second);
+        });
+    if (plan.physical_size)
+        then([&] {
+            return set_physical_size(label, plan.physical_size->first, plan.physical_size->second);
+        });
+    if (plan.ignore_cursor_events)
+        then([&] { return set_ignore_cursor_events(label, *plan.ignore_cursor_events); });
+    if (plan.shape)
+        then([&] { return set_bounding_shape(label, plan.shape->outer, plan.shape->holes); });
+    if (plan.unminimize) then([&] { return unminimize(label); });
+    if (plan.show) then([&] { return show(label); });
+    if (plan.focus) then([&] { return focus(label); });
+    if (!result) return std::unexpected(result.error());
+    return made;
+}
+
+bool FakeWindowHost::hide_and_confirm(const std::vector<std::string>& labels,
+                                      std::chrono::milliseconds) {
+    waited();
+    inside_plan = true;
+    std::string hidden;
+    for (const auto& label : labels) {
+        auto w = window(label);
+        if (!w || !w->visible) continue;
+        if (hide(label)) hidden += " " + label;
+    }
+    inside_plan = false;
+    journal_.add("confirm_hidden" + hidden);
+    return confirm_hides;
+}
+
 bool FakeWindowHost::has_window(std::string_view label) {
+    waited();
     bool found = false;
     {
         std::lock_guard lock(mutex_);
@@ -74,6 +156,7 @@ bool FakeWindowHost::has_window(std::string_view label) {
 }
 
 std::vector<std::string> FakeWindowHost::window_labels() {
+    waited();
     std::lock_guard lock(mutex_);
     std::vector<std::string> labels;
     for (const auto& [label, w] : windows_) labels.push_back(label);
@@ -133,12 +216,14 @@ HostResult FakeWindowHost::set_bounding_shape(
         "set_bounding_shape", label, [](Window&) {}, detail);
 }
 std::expected<bool, std::string> FakeWindowHost::is_visible(std::string_view label) {
+    waited();
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
     if (it == windows_.end()) return std::unexpected(fmt::format("window {} not found", label));
     return it->second.visible;
 }
 std::expected<bool, std::string> FakeWindowHost::is_focused(std::string_view label) {
+    waited();
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
     if (it == windows_.end()) return std::unexpected(fmt::format("window {} not found", label));
@@ -146,6 +231,7 @@ std::expected<bool, std::string> FakeWindowHost::is_focused(std::string_view lab
     return it->second.focused;
 }
 HostResult FakeWindowHost::destroy(std::string_view label) {
+    waited();
     std::lock_guard lock(mutex_);
     if (auto failure = enter("destroy", label)) return std::unexpected(*failure);
     if (!windows_.erase(std::string(label)))
@@ -153,6 +239,7 @@ HostResult FakeWindowHost::destroy(std::string_view label) {
     return {};
 }
 HostResult FakeWindowHost::destroy_later(std::string_view label) {
+    waited();
     std::lock_guard lock(mutex_);
     if (auto failure = enter("destroy_later", label)) return std::unexpected(*failure);
     if (!windows_.erase(std::string(label)))
@@ -165,7 +252,10 @@ HostResult FakeWindowHost::emit(std::string_view event, std::string payload_json
     events_.push_back({std::string(event), std::move(payload_json)});
     return {};
 }
-void FakeWindowHost::sync_display() { journal_.add("sync_display"); }
+void FakeWindowHost::sync_display() {
+    waited();
+    journal_.add("sync_display");
+}
 bool FakeWindowHost::on_main_thread() { return main_thread; }
 bool FakeWindowHost::post_to_main(std::move_only_function<void()> fn) {
     journal_.add("post_to_main");
@@ -201,6 +291,7 @@ HostResult FakeWindowHost::set_tray_title(std::string_view id,
 }
 std::expected<std::optional<std::filesystem::path>, std::string>
 FakeWindowHost::choose_image_file() {
+    waited();
     std::lock_guard lock(mutex_);
     journal_.add("choose_image_file");
     return image_choice;

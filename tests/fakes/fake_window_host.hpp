@@ -3,6 +3,8 @@
 // ("create editor", "show editor", "emit shot-ready", ...), any operation can be told to fail,
 // pickers wait until the test answers them, and work for the main loop runs at once.
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -37,6 +39,12 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
 
     HostResult create_window(const WindowOptions& options) override;
     std::expected<bool, std::string> take_or_create_window(const WindowOptions& options) override;
+    // Journals each step of the plan as its own call would ("create", "set_size", "show", ...).
+    std::expected<bool, std::string> apply(const kelpmoor_lib::platform::WindowPlan& plan) override;
+    // Hides as hide does, then journals "confirm_hidden <labels it hid>"; answers
+    // confirm_hides.
+    bool hide_and_confirm(const std::vector<std::string>& labels,
+                          std::chrono::milliseconds bound) override;
     bool has_window(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     HostResult show(std::string_view label) override;
@@ -75,7 +83,8 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     // A window as if opened earlier.
     void add_window(const std::string& label, bool visible = true, bool focused = false);
     void fail_focus_query(const std::string& label, std::string text);
-    bool main_thread = true;  // what on_main_thread answers
+    bool main_thread = true;    // what on_main_thread answers
+    bool confirm_hides = true;  // what hide_and_confirm answers
     // Called after each window operation ("create", "show", ...), outside the host's lock
     // (e.g. to end a selection meanwhile).
     std::function<void(const std::string& operation, const std::string& label)> after;
@@ -85,6 +94,9 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
         std::optional<std::filesystem::path>{};
 
     // ---- what happened ----
+    // The calls that the program's host answers only after a trip to the main loop and back
+    // (a plan counts once, whatever it holds).
+    int main_loop_waits() const { return waits_; }
     std::optional<Window> window(std::string_view label) const;
     std::vector<Event> events() const;
     std::vector<Menu> tray_menus() const;
@@ -106,7 +118,10 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
                          const std::function<void(Window&)>& change,
                          const std::string& detail = {});
 
+    void waited();
+
     Journal& journal_;
+    std::atomic<int> waits_{0};
     mutable std::recursive_mutex mutex_;
     std::map<std::string, Window, std::less<>> windows_;
     std::map<std::string, std::string> failures_;

@@ -1,6 +1,6 @@
 // Real grabs on the test session's X server, driven by xdotool (run under tools/xsession.sh).
 
-#include "platform/linux/key_grabber_x11.hpp"
+#include "platform/x11/key_grabber_x11.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

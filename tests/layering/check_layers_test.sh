@@ -23,9 +23,24 @@ cp "$root/src/capture/monitors.cpp" "$work/src/capture/monitors.cpp"
 
 printf '#include <xcb/xcb.h>\n' >>"$work/src/files/reveal.cpp"
 out=$(check "XCB in files")
-grep -qF "src/files/reveal.cpp:" <<<"$out" && grep -qF "XCB and Xlib only in src/platform/" <<<"$out" ||
+grep -qF "src/files/reveal.cpp:" <<<"$out" && grep -qF "XCB and Xlib only in src/platform/x11/" <<<"$out" ||
   fail "XCB in files not reported: $out"
 cp "$root/src/files/reveal.cpp" "$work/src/files/reveal.cpp"
+
+# The ports know no display system.
+printf '#include <xcb/xcb.h>\n' >>"$work/src/platform/cursor_blend.cpp"
+out=$(check "XCB in the ports")
+grep -qF "src/platform/cursor_blend.cpp:" <<<"$out" ||
+  fail "XCB in the ports not reported: $out"
+cp "$root/src/platform/cursor_blend.cpp" "$work/src/platform/cursor_blend.cpp"
+
+# An implementation of the platform used outside the composition root.
+sed -i "s/DEPS km_geometry km_platform /DEPS km_geometry km_platform km_platform_x11 /" \
+  "$work/src/capture/CMakeLists.txt"
+out=$(check "implementation outside the root")
+grep -qF "src/capture/CMakeLists.txt: capture declares km_platform_x11" <<<"$out" ||
+  fail "an implementation used outside the root not reported: $out"
+cp "$root/src/capture/CMakeLists.txt" "$work/src/capture/CMakeLists.txt"
 
 printf '#include "tray/tray.hpp"\n' >>"$work/src/image/crop.cpp"
 line=$(wc -l <"$work/src/image/crop.cpp")

@@ -1,4 +1,4 @@
-#include "platform/linux/bgrx.hpp"
+#include "platform/bgrx.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(BgrxToRgba, SwapsChannelsForcesAlphaAndHonoursStride) {
         0, 0, 255, 0, 255, 255, 255, 7, 99, 99,
     };
     std::vector<uint8_t> dst(2 * 2 * 4);
-    kelpmoor_lib::platform::x11::bgrx_to_rgba(src.data(), 10, 2, 2, dst.data());
+    kelpmoor_lib::platform::bgrx_to_rgba(src.data(), 10, 2, 2, dst.data());
     EXPECT_EQ(dst, (std::vector<uint8_t>{3, 2, 1, 255, 30, 20, 10, 255, 255, 0, 0, 255, 255, 255,
                                          255, 255}));
 }

@@ -21,7 +21,7 @@
 #include "capture/monitors.hpp"
 #include "capture/pickable_windows.hpp"
 #include "fakes/temp_folder.hpp"
-#include "platform/linux/x11_platform.hpp"
+#include "platform/x11/x11_platform.hpp"
 #include "test_windows.hpp"
 
 namespace kelpmoor_test {

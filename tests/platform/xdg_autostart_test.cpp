@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_autostart.hpp"
+#include "platform/xdg/xdg_autostart.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

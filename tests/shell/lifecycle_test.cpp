@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "config/build_config.hpp"
 #include "image/rgba_image.hpp"
 #include "shell/builder.hpp"
 #include "test_assets.hpp"
@@ -17,14 +16,7 @@ namespace {
 namespace shell = kelpmoor_lib::shell;
 namespace platform = kelpmoor_lib::platform;
 
-struct Fixture {
-    kelpmoor_test::OwnedAssets assets;
-    kelpmoor_lib::config::BuildConfig config{};
-    Fixture() {
-        assets.add("/index.html", "<!doctype html><title>x</title>");
-        config.csp = "default-src 'self'";
-    }
-};
+using Fixture = kelpmoor_test::BlankPage;
 
 platform::WindowOptions window(const char* label) {
     platform::WindowOptions options;
@@ -111,11 +103,27 @@ int run_last_window_destroyed(const shell::RunEventHandler& handler) {
     std::_Exit(code == 0 && seen == expected ? 0 : (code ? code : 23));
 }
 
+// The surface of a window with a backdrop that paints nothing: the shell's part alone.
+class PlainSurface final : public shell::NativeSurface {
+  public:
+    void paint(cairo_t*) override {}
+    std::optional<shell::SurfaceEvent> input(const shell::SurfaceInput&) override { return {}; }
+    std::optional<std::expected<Repaint, std::string>> command(std::string_view,
+                                                               std::string_view) override {
+        return std::nullopt;
+    }
+    std::string cursor() const override { return "default"; }
+};
+
 // Mapped reports a window on the screen: a show asked for before the page loaded comes once
 // the load finished; a window that is only made (hidden) never maps.
 [[noreturn]] void mapped_reports_only_windows_on_the_screen() {
     Fixture f;
     shell::Builder builder;
+    builder.native_surfaces([](const platform::WindowOptions&, shell::FrameMemory memory) {
+        if (memory.give_back) memory.give_back(memory.surface);
+        return std::make_unique<PlainSurface>();
+    });
     std::vector<std::string> mapped;
     builder.on_window_event([&](const shell::Window& w, const shell::WindowEvent& e) {
         if (e.kind != shell::WindowEvent::Kind::Mapped) return;

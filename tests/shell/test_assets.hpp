@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/assets.hpp"
+#include "config/build_config.hpp"
 
 namespace kelpmoor_test {
 
@@ -45,6 +46,16 @@ class OwnedAssets {
     std::vector<kelpmoor_lib::config::Asset> assets_;
     std::deque<std::string> hash_texts_;
     std::vector<std::string_view> hashes_;
+};
+
+// An application's assets and configuration whose one page is empty.
+struct BlankPage {
+    OwnedAssets assets;
+    kelpmoor_lib::config::BuildConfig config{};
+    BlankPage() {
+        assets.add("/index.html", "<!doctype html><title>x</title>");
+        config.csp = "default-src 'self'";
+    }
 };
 
 }  // namespace kelpmoor_test

@@ -12,8 +12,8 @@
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
-#include "platform/linux/x11_platform.hpp"
 #include "platform/test_windows.hpp"
+#include "platform/x11/x11_platform.hpp"
 
 namespace {
 

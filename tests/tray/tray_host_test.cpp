@@ -17,7 +17,7 @@
 #include "config/build_config.hpp"
 #include "fakes/bus_fake.hpp"
 #include "fakes/temp_folder.hpp"
-#include "platform/linux/tray_hosts.hpp"
+#include "platform/xdg/tray_hosts.hpp"
 #include "shell/app_host.hpp"
 #include "shell/builder.hpp"
 #include "shell/main_thread.hpp"
@@ -185,7 +185,7 @@ TEST(TrayHost, MenuTitleAndClicksOverTheBus) {
     builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
         host = std::make_unique<shell::AppHost>(app);
         EXPECT_TRUE(tray::refresh_tray_menu(*host, Hotkeys{}, {}).has_value());  // no icon yet
-        const auto hosts = kelpmoor_lib::platform::x11::find_tray_hosts;
+        const auto hosts = kelpmoor_lib::platform::xdg::find_tray_hosts;
         if (auto made = tray::create_tray(*host, Hotkeys{}, {}, hosts); !made) return made;
         EXPECT_FALSE(tray::create_tray(*host, Hotkeys{}, {}, hosts).has_value());  // one "main"
         checks = std::thread([&, app] {
@@ -307,7 +307,7 @@ TEST(TrayHost, AWatcherGetsTheItemWhileGioTaskThreadsAreBusy) {
         host = std::make_unique<shell::AppHost>(app);
         busy = std::make_unique<BusyTaskThreads>(10);
         EXPECT_TRUE(busy->all_held());
-        const auto hosts = kelpmoor_lib::platform::x11::find_tray_hosts;
+        const auto hosts = kelpmoor_lib::platform::xdg::find_tray_hosts;
         if (auto made = tray::create_tray(*host, Hotkeys{}, {}, hosts); !made) return made;
         checks = std::thread([&, app] {
             // The watcher records the item once it registers; a critical means it never will.

@@ -572,10 +572,12 @@ TEST_F(Install, ProgressThatCannotBeSentIsLoggedAndTheInstallGoesOn) {
     kelpmoor_test::FakeProgram p;
     p.program.update = options(base());
     p.program.update.ca_file = (kState / "ca.pem").string();
+    p.program.update.executable = target_;  // a folder it may write: it updates itself
     p.host.fail("emit", "the main loop has ended");
     kelpmoor_test::LogCapture log;
     p.updates.set_pending_update(record("/file/" + file, sign(file, "--version 0.4.1")));
-    EXPECT_FALSE(kelpmoor_lib::commands::install_update(p.program).has_value());
+    auto outcome = kelpmoor_lib::commands::install_update(p.program);
+    ASSERT_FALSE(outcome.has_value()) << outcome->error();
     EXPECT_EQ(read_text(target_), payload);
     std::vector<std::string> lost;
     for (const auto& r : log.records())

@@ -64,4 +64,51 @@ TEST(Openers, TheSettingsTabGoesByAddressOrByEventAndItsFailureIsReturned) {
     EXPECT_EQ(failed.error(), "the main loop has ended");
 }
 
+// From a worker, each window an opener opens or changes costs one trip to the main loop,
+// whatever the opener sets on it, and ends in the state asked for.
+TEST(Openers, EachWindowCostsAWorkerOneMainLoopTrip) {
+    struct Case {
+        const char* name;
+        const char* open_before;  // a window already open, hidden
+        windows::Result (*open)(platform::WindowHost&);
+        int trips;
+        const char* shown;  // the window visible afterwards
+    };
+    const Case cases[] = {
+        {"new editor", nullptr,
+         [](platform::WindowHost& h) { return windows::open_editor_window(h, true); }, 1, "editor"},
+        {"hidden editor", "editor",
+         [](platform::WindowHost& h) { return windows::open_editor_window(h, true); }, 1, "editor"},
+        {"preview", nullptr,
+         [](platform::WindowHost& h) {
+             return windows::open_thumbnail_window(h, {0, 0, 800, 600}, 1.5);
+         },
+         1, "thumbnail"},
+        {"settings", "settings",
+         [](platform::WindowHost& h) { return windows::open_settings_window(h, std::nullopt); }, 1,
+         "settings"},
+        {"overlay", nullptr,
+         [](platform::WindowHost& h) {
+             return windows::open_overlay_window(h, 3, {10, 20, 300, 200}, 2.0, {});
+         },
+         1, nullptr},
+        {"recording", nullptr,
+         [](platform::WindowHost& h) {
+             return windows::open_recording_windows(h, {100, 100, 200, 100}, {0, 0, 800, 600});
+         },
+         2, "recording-bar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelpmoor_test::Journal journal;
+        kelpmoor_test::FakeWindowHost host(journal);
+        if (c.open_before) host.add_window(c.open_before, false);
+        host.main_thread = false;
+        const auto opened = c.open(host);
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(host.main_loop_waits(), c.trips);
+        if (c.shown) EXPECT_TRUE(host.window(c.shown)->visible);
+    }
+}
+
 }  // namespace

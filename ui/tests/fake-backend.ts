@@ -45,6 +45,7 @@ export interface ContractGiven {
   trayHost?: boolean;
   updateKey?: string;
   home?: string[];
+  noKeyGrabber?: string;
   overlay?: unknown;
   recording?: "prepared" | { runningFor: number };
 }
@@ -408,6 +409,8 @@ export class FakeBackend {
   trayShown = true;
   updatesBySystem = false;
   defaultSaveFolder = "/home/anna/Schreibtisch";
+  // Why no key grabber could be opened; null while one is.
+  noKeyGrabber: string | null = null;
   // Every record set_settings received, in order; each registration's set hotkeys.
   readonly saved: SettingsRecord[] = [];
   readonly registered: Record<string, string>[] = [];
@@ -448,6 +451,7 @@ export class FakeBackend {
     this.settings = readSettings(given?.settings ?? {})!;
     this.autostart = given?.autostart ?? false;
     this.refused = { ...given?.refused };
+    this.noKeyGrabber = given?.noKeyGrabber ?? null;
     this.unwritable = given?.unwritable ?? false;
     this.folder = given?.folder ?? null;
     const made = (given?.folders ?? []).map((folder) => `${fakeDir}/${folder}`);
@@ -489,9 +493,11 @@ export class FakeBackend {
   }
 
   private failures(record: SettingsRecord): string[] {
+    // Without a grabber every set hotkey fails for the same reason.
+    const reason = (accelerator: string) => this.noKeyGrabber ?? this.refused[accelerator];
     return Object.values(setHotkeys(record))
-      .filter((accelerator) => accelerator in this.refused)
-      .map((accelerator) => `${accelerator}: ${this.refused[accelerator]}`);
+      .filter((accelerator) => reason(accelerator) !== undefined)
+      .map((accelerator) => `${accelerator}: ${reason(accelerator)}`);
   }
 
   private registerHotkeys(record: SettingsRecord): FakeReply {
@@ -625,6 +631,7 @@ export class FakeBackend {
             trayShown: this.trayShown,
             updatesBySystem: this.updatesBySystem,
             defaultSaveFolder: this.defaultSaveFolder,
+            shortcutsInDesktopSettings: this.noKeyGrabber !== null,
           }),
         );
       case "run_action":

@@ -41,10 +41,13 @@ class WaylandPointer final : public Pointer {
     Displays& displays_;
 };
 
-// No window list: nothing to offer for a window pick, and no active window.
+// No window list and no active window: a window pick or the active window's capture says so
+// (the overlay offers regions only).
 class WaylandWindowStack final : public WindowStack {
   public:
-    std::expected<std::vector<TopLevel>, std::string> list_windows() override { return {}; }
+    std::expected<std::vector<TopLevel>, std::string> list_windows() override {
+        return std::unexpected(std::string(kNoWindows));
+    }
     std::expected<std::optional<uint32_t>, std::string> active_window() override {
         return std::unexpected(std::string(kNoWindows));
     }

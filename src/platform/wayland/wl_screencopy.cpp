@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "image/pixel_pool.hpp"
-#include "platform/linux/bgrx.hpp"
+#include "platform/bgrx.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 namespace {
@@ -100,7 +100,7 @@ std::optional<image::SharedImage> shm_to_rgba(const uint8_t* pixels, uint32_t fo
             const uint8_t* src = pixels + std::size_t{y_invert ? height - 1 - y : y} * stride;
             uint8_t* dst = out.data() + row * y;
             if (bgrx) {
-                x11::bgrx_to_rgba(src, stride, width, 1, dst);
+                bgrx_to_rgba(src, stride, width, 1, dst);
                 continue;
             }
             std::memcpy(dst, src, row);

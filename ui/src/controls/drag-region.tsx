@@ -39,8 +39,9 @@ export function dragTracker(threshold: number = dragThreshold): DragTracker {
 }
 
 // Pointer handlers that start a window move after the threshold; `onlySelf` limits presses to
-// the element itself. Shared by the drag region and the pinned image.
-export function useWindowDrag(onlySelf: boolean) {
+// the element itself; `onMove` hears of every move started. Shared by the drag region and the
+// pinned image.
+export function useWindowDrag(onlySelf: boolean, onMove?: () => void) {
   const tracker = useRef<DragTracker>(dragTracker());
   return {
     onPointerDown: (event: TargetedPointerEvent<HTMLElement>) => {
@@ -50,6 +51,7 @@ export function useWindowDrag(onlySelf: boolean) {
     },
     onPointerMove: (event: TargetedPointerEvent<HTMLElement>) => {
       if (tracker.current.move(event.clientX, event.clientY, (event.buttons & 1) === 1)) {
+        onMove?.();
         fireAndForget(startDragging)();
       }
     },

@@ -115,8 +115,9 @@ function useLoader<S>(
   fetcher: (() => Promise<ShotInfo | null>) | undefined,
   load: (info: ShotInfo, early: (shot: S) => void) => Promise<S>,
   release: (shot: S) => void,
-): S | null {
+): [S | null, boolean] {
   const [shot, setShot] = useState<S | null>(null);
+  const [loading, setLoading] = useState(false);
   useEffect(() => {
     const loader = new ShotLoader<S>({
       fetcher: fetcher ?? fetchCurrentShot,
@@ -126,36 +127,38 @@ function useLoader<S>(
       // The canvas draws the old shot until the new one is in its first frame.
       retire: (old) => afterPaint(() => release(old)),
       show: setShot,
+      loading: setLoading,
       log: (error) => console.error(error),
     });
     void loader.start();
     return () => loader.stop();
     // The fetcher is fixed for the view's life.
   }, []);
-  return shot;
+  return [shot, loading];
 }
 
 // Without a fetcher: the current shot, then every shot `shot-ready` announces. With one: what
 // it hands back, once.
 export function useShot(fetcher?: () => Promise<ShotInfo | null>): LoadedShot | null {
-  return useLoader(fetcher, loadShotImage, releaseShot);
+  return useLoader(fetcher, loadShotImage, releaseShot)[0];
 }
 
 // The editor's: the current shot, then every announced one, each first reduced to the size it
 // will be shown at (`room`: the stage's room for the canvas, when known), then whole. The shot
 // on show announced again gets no first look: its view stays, canvas and all, until the new
-// copy is in.
-export function useEditorShot(
-  room: () => { width: number; height: number } | null,
-): EditorShot | null {
+// copy is in. `loading`: a shot is on its way, which may replace the one on show.
+export function useEditorShot(room: () => { width: number; height: number } | null): {
+  shot: EditorShot | null;
+  loading: boolean;
+} {
   const shownId = useRef<number | null>(null);
-  const shot = useLoader(
+  const [shot, loading] = useLoader(
     undefined,
     (info, early) => loadEditorShot(info, early, room(), info.id !== shownId.current),
     releaseEditorShot,
   );
   shownId.current = shot?.info.id ?? null;
-  return shot;
+  return { shot, loading };
 }
 
 // A read of the back end at mount and again whenever the window gains focus; null until the

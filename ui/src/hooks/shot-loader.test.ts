@@ -30,6 +30,7 @@ function harness(
   let urls = 0;
   const live = new Set<string>();
   const shown: (string | null)[] = [];
+  const busy: boolean[] = [];
   const logged: unknown[] = [];
   const pending = new Map<number, Deferred<void>[]>();
   const earlyPending = new Map<number, Deferred<void>[]>();
@@ -65,6 +66,7 @@ function harness(
       if (!live.delete(url)) throw new Error(`released twice: ${url}`);
     },
     show: (url) => shown.push(url),
+    loading: (on) => busy.push(on),
     log: (error) => logged.push(error),
   });
   const subscribed = () => subscription.resolve(() => unsubscribed++);
@@ -85,6 +87,7 @@ function harness(
     loader,
     finishEarly,
     shown,
+    busy,
     logged,
     live,
     subscribed,
@@ -119,6 +122,23 @@ describe("ShotLoader", () => {
     // The fetch started after the announcement, so it is the later load and wins.
     expect(h.shown).toEqual(["blob:3#1", "blob:2#2"]);
     expect([...h.live]).toEqual(["blob:2#2"]);
+  });
+
+  it("says a load runs from its start until the last one settles, shown or failed", async () => {
+    const h = harness({ current: info(1) });
+    void h.loader.start();
+    h.subscribed();
+    await settle();
+    expect(h.busy).toEqual([true]);
+    await h.finish(1);
+    expect(h.busy).toEqual([true, false]);
+    h.announce(info(7));
+    h.announce(info(8));
+    await h.finish(7, "Bild 7 ist nicht mehr vorhanden");
+    expect(h.busy).toEqual([true, false, true]);
+    await h.finish(8);
+    expect(h.busy).toEqual([true, false, true, false]);
+    expect(h.shown).toEqual(["blob:1#1", "blob:8#2"]);
   });
 
   it("keeps the previous image when a later load fails", async () => {

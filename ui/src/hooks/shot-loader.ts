@@ -70,6 +70,9 @@ export interface ShotLoaderDeps<S> {
   // still draws the old shot until it has rendered the new one, so it may wait for that.
   retire?: (shot: S) => void;
   show: (shot: S | null) => void;
+  // Told true when a load starts while none ran, false when the last running one has settled
+  // (shown, stale or failed).
+  loading?: (loading: boolean) => void;
   log: (error: unknown) => void;
 }
 
@@ -81,6 +84,7 @@ export class ShotLoader<S> {
   // shown is stale, so the view ends on the shot announced last.
   private started = 0;
   private shownTicket = 0;
+  private running = 0;
 
   constructor(private readonly deps: ShotLoaderDeps<S>) {}
 
@@ -105,14 +109,14 @@ export class ShotLoader<S> {
 
   async loadShot(info: ShotInfo): Promise<void> {
     const ticket = ++this.started;
-    let shot: S;
+    if (this.running++ === 0) this.deps.loading?.(true);
     try {
-      shot = await this.deps.load(info, (early) => this.present(ticket, early));
+      this.present(ticket, await this.deps.load(info, (early) => this.present(ticket, early)));
     } catch (error) {
       this.deps.log(error);
-      return;
+    } finally {
+      if (--this.running === 0 && this.mounted) this.deps.loading?.(false);
     }
-    this.present(ticket, shot);
   }
 
   // An early and a final form share their load's ticket, so the final one replaces the early.

@@ -95,12 +95,14 @@ export interface UpdateInfo {
 
 // What the program meets on this desktop: the failure texts of the last hotkey registration
 // ("{accelerator}: {reason}"), whether a tray shows its icon, whether the system's package
-// manager updates it, and where captures go while no save folder is set.
+// manager updates it, where captures go while no save folder is set, and whether only the
+// desktop's own keyboard settings can start the actions (the program can take no hotkeys).
 export interface ProgramStatus {
   refusedHotkeys: string[];
   trayShown: boolean;
   updatesBySystem: boolean;
   defaultSaveFolder: string;
+  shortcutsInDesktopSettings: boolean;
 }
 
 export interface DownloadProgress {

@@ -233,6 +233,43 @@ describe("export flows", () => {
     await page.close();
   });
 
+  it("a crop undone and redone one task apart is drawn at once, and copied with its marks", async () => {
+    const { page, errors } = await openEditor();
+    await drawRectangle(page);
+    await page.keyboard.press("v");
+    await dragOnCanvas(page, [900, 200], [1800, 1000]);
+    await page.keyboard.press("Enter");
+    await expect
+      .poll(() => page.locator(".canvas").evaluate((c) => (c as HTMLCanvasElement).width))
+      .toBeLessThan(1000);
+    // Back to the full image and to the crop again before a frame is drawn; the canvas is read
+    // before the next frame too: it never shows an empty frame.
+    const shown = await page.evaluate(async () => {
+      const press = (key: string) =>
+        window.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true }));
+      press("z");
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      press("y");
+      await new Promise<void>((resolve) => queueMicrotask(resolve));
+      const canvas = document.querySelector("canvas")!;
+      const context = canvas.getContext("2d")!;
+      return [canvas.width, Array.from(context.getImageData(0, 0, 1, 1).data)];
+    });
+    expect(shown[0]).toBeLessThan(1000);
+    expect(shown[1]).toEqual([0x33, 0x66, 0x99, 255]);
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    await page.keyboard.press("Control+Shift+C");
+    await expect.poll(() => exports().length).toBe(1);
+    expect(exports()[0]?.command).toBe("export_patches");
+    const copied = await exported(exports()[0]);
+    const fresh = await decoded(body(calls("pin_image")[0]));
+    expect([copied.width, copied.height]).toEqual([fresh.width, fresh.height]);
+    expect(samePixels(copied.data, fresh.data)).toBe(true);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("copies a spotlit image whole: the spotlight dims all the rest", async () => {
     const { page } = await openEditor();
     await page.keyboard.press("s");
@@ -555,7 +592,9 @@ async function watchSurfaces(page: Page): Promise<void> {
     const bitmaps: ImageBitmap[] = [];
     const canvases: HTMLCanvasElement[] = [];
     const create = window.createImageBitmap.bind(window);
+    let asked = 0;
     window.createImageBitmap = (async (...args: Parameters<typeof createImageBitmap>) => {
+      asked += 1;
       const bitmap = await create(...args);
       bitmaps.push(bitmap);
       return bitmap;
@@ -582,7 +621,8 @@ async function watchSurfaces(page: Page): Promise<void> {
       return element;
     }) as typeof document.createElementNS;
     // Closed bitmaps are 0 x 0; what the page's canvases hold, on screen and off.
-    host["__bitmapsMade"] = () => bitmaps.length;
+    host["__bitmapsAsked"] = () => asked;
+    host["__bitmapPixels"] = () => bitmaps.reduce((sum, b) => sum + b.width * b.height, 0);
     host["__heldPixels"] = () =>
       bitmaps.reduce((sum, b) => sum + b.width * b.height, 0) +
       [...canvases, ...document.querySelectorAll("canvas")].reduce(
@@ -632,6 +672,34 @@ describe("a hidden window", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+  it("sends the whole image for boxes the back end dropped while the window hid meanwhile", async () => {
+    answers.export_patches = () => reject("Bild ist nicht mehr vorhanden");
+    const shot = fake.addShot(screen, 1);
+    fake.current = shot.id;
+    const { page, errors } = await open(fake, "editor", "", { beforeLoad: watchSurfaces });
+    await page.locator(".canvas").waitFor();
+    await drawRectangle(page);
+    await page.keyboard.press("Control+p"); // the pin draws the document anew
+    await expect.poll(() => calls("pin_image").length).toBe(1);
+    const patches = fake.hold("export_patches");
+    await page.keyboard.press("Control+s");
+    await expect.poll(() => calls("export_patches").length).toBe(1);
+    await page.evaluate(() =>
+      (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(false),
+    );
+    await expect.poll(() => page.locator(".canvas").count()).toBe(0);
+    patches();
+    await expect.poll(() => calls("export_image").length).toBe(1);
+    const whole = await exported(calls("export_image")[0]);
+    expect(samePixels(whole.data, (await decoded(body(calls("pin_image")[0]))).data)).toBe(true);
+    await expect.poll(() => page.locator(".toast").allTextContents()).toEqual(["Gespeichert"]);
+    // The bitmap the export drew from is given back once it is done.
+    const held = () =>
+      page.evaluate(() => (window as unknown as { __bitmapPixels: () => number }).__bitmapPixels());
+    await expect.poll(held).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
   it("decodes no bitmap again for a shot that a capture replaces while hidden", async () => {
     const first = fake.addShot(solidPng(400, 300, "#336699"), 1);
     fake.current = first.id;
@@ -642,17 +710,25 @@ describe("a hidden window", () => {
         (v) => (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(v),
         visible,
       );
-    const made = () =>
-      page.evaluate(() => (window as unknown as { __bitmapsMade: () => number }).__bitmapsMade());
+    const asked = () =>
+      page.evaluate(() => (window as unknown as { __bitmapsAsked: () => number }).__bitmapsAsked());
     await setVisible(false);
     await expect.poll(() => page.locator(".canvas").count()).toBe(0);
     const second = fake.addShot(solidPng(400, 300, "#993366"), 1);
-    await setVisible(true);
-    await emit(page, "shot-ready", second);
+    // The new shot's PNG comes slowly, as on a loaded machine: the replaced shot must not be
+    // decoded while it is on its way, however long that takes.
+    setTimeout(fake.hold("shot_png"), 1500);
+    // A capture shows the window and announces its shot together.
+    await page.evaluate((info) => {
+      (window as unknown as { __setVisible: (v: boolean) => void }).__setVisible(true);
+      const deliver = (window as unknown as { __ipc_event: (n: string, p: string) => void })
+        .__ipc_event;
+      deliver("shot-ready", JSON.stringify(info));
+    }, second);
+    // However long the new shot takes to load, the one it replaces is not decoded meanwhile;
+    // once the new one shows, the replaced editor is gone and can decode nothing.
     await page.locator(`.editor[data-shot-id="${second.id}"] canvas`).waitFor();
-    // Two frames and more: the replaced shot would have been decoded by now.
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
-    expect(await made()).toBe(2);
+    expect(await asked()).toBe(2);
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -701,18 +777,60 @@ describe("an image many screens large", () => {
   });
 });
 
+// The fit zoom of content of these points in the stage's room, its margins taken off.
+function fitZoom(page: Page, width: number, height: number): Promise<number> {
+  return page.locator(".stage").evaluate(
+    (stage, [w, h]) => {
+      const style = getComputedStyle(stage);
+      const room = (size: number, a: string, b: string) => size - parseFloat(a) - parseFloat(b);
+      const x = room(stage.clientWidth, style.paddingLeft, style.paddingRight);
+      const y = room(stage.clientHeight, style.paddingTop, style.paddingBottom);
+      return Math.min(1, (x - 64) / w!, (y - 64) / h!);
+    },
+    [width, height],
+  );
+}
+
 describe("zoom", () => {
+  it("steps one zoom level per Ctrl+wheel notch and keeps the point under the pointer", async () => {
+    const { page } = await openEditor();
+    const readout = page.locator(".statusbar button").nth(2);
+    const percent = async () => parseInt((await readout.textContent()) ?? "", 10);
+    const fit = await fitZoom(page, 1920, 1080);
+    // The image point under the pointer, in image pixels.
+    const under = async (x: number, y: number) => {
+      const box = (await page.locator(".canvas").boundingBox())!;
+      return [((x - box.x) * 1920) / box.width, ((y - box.y) * 1080) / box.height];
+    };
+    const pointer = await at(page, 1500, 700);
+    await page.mouse.move(...pointer);
+    let zoom = fit;
+    for (const [deltaY, factor] of [
+      [-100, 1.25],
+      [-100, 1.25],
+      [-120, 1.25],
+      [100, 0.8],
+    ] as const) {
+      const before = await under(...pointer);
+      await page.keyboard.down("Control");
+      await page.mouse.wheel(0, deltaY);
+      await page.keyboard.up("Control");
+      zoom *= factor;
+      await expect.poll(percent).toBe(Math.floor(zoom * 100 + 0.5));
+      const after = await under(...pointer);
+      // Past fit the canvas overflows the stage, which scrolls to keep the point in place.
+      if (zoom > fit) {
+        expect(Math.abs((after[0] ?? 0) - (before[0] ?? 0))).toBeLessThan(2 / zoom);
+        expect(Math.abs((after[1] ?? 0) - (before[1] ?? 0))).toBeLessThan(2 / zoom);
+      }
+    }
+    await page.close();
+  });
+
   it("shows a fit value below 5 % as it is", async () => {
     // 2000 × 1200 pixels at scale 0.1: 20000 × 12000 points in a stage of a few hundred.
     const { page } = await openEditor(solidPng(2000, 1200, "#336699"), 0.1);
-    const fit = await page.locator(".stage").evaluate((stage) => {
-      const style = getComputedStyle(stage);
-      const width =
-        stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-      const height =
-        stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-      return Math.min(1, (width - 64) / 20000, (height - 64) / 12000);
-    });
+    const fit = await fitZoom(page, 20000, 12000);
     expect(fit).toBeLessThan(0.045);
     const zoom = page.locator(".statusbar button").nth(2);
     await expect.poll(() => zoom.textContent()).toBe(`${Math.floor(fit * 100 + 0.5)} %`);
@@ -866,12 +984,41 @@ describe("texts", () => {
 describe("pinned image", () => {
   const pinned = solidPng(1000, 600, "#ff0000");
 
-  async function openPin(): Promise<Page> {
+  // The display's work area as the web view reports it: the screen less the panels.
+  const workArea = (width: number, height: number) => async (page: Page) => {
+    await page.addInitScript(
+      ([w, h]) => {
+        Object.defineProperty(screen, "availWidth", { get: () => w });
+        Object.defineProperty(screen, "availHeight", { get: () => h });
+      },
+      [width, height] as const,
+    );
+  };
+
+  async function openPin(area: [number, number] = [1920, 1050]): Promise<Page> {
     const info = fake.addShot(pinned, 1.25);
-    const { page } = await open(fake, `pin-${info.id}`);
+    const { page } = await open(fake, `pin-${info.id}`, "", { beforeLoad: workArea(...area) });
     await page.locator(".pin-surface").waitFor();
     return page;
   }
+
+  it.each<[string, [number, number], { width: number; height: number } | null, string | null]>([
+    ["fits: stays at 100 %", [1920, 1050], null, "100 %"],
+    ["fits exactly: stays at 100 %", [800, 480], null, "100 %"],
+    ["too wide: 50 %", [799, 1050], { width: 400, height: 240 }, "50 %"],
+    ["too high: 50 %", [1920, 479], { width: 400, height: 240 }, "50 %"],
+    ["larger than 50 % too: fitted", [300, 1050], { width: 300, height: 180 }, null],
+  ])("opens no larger than the work area, %s", async (_name, area, size, level) => {
+    const page = await openPin(area);
+    await page.locator(".pin-surface").click({ button: "right" });
+    const active = page.locator(".context-menu .active");
+    expect(await active.count()).toBe(level === null ? 0 : 1);
+    if (level !== null) expect(await active.textContent()).toBe(level);
+    await page.keyboard.press("Escape"); // a later call: the size was set before it
+    await expect.poll(() => calls("close_window").length).toBe(1);
+    expect(calls("plugin:window|set_size").map(args)).toEqual(size === null ? [] : [size]);
+    await page.close();
+  });
 
   it("sizes its window per zoom level, marks the level in force and copies the shot's bytes", async () => {
     const page = await openPin();
@@ -916,6 +1063,36 @@ describe("pinned image", () => {
     expect(calls("close_window")).toEqual([]);
     await page.mouse.dblclick(100, 100);
     await expect.poll(() => calls("close_window").length).toBe(1);
+    await page.close();
+  });
+
+  it("shows no background under a press, where the image is transparent", async () => {
+    const page = await openPin();
+    const surface = page.locator(".pin-surface");
+    await page.mouse.move(50, 50);
+    await page.mouse.down();
+    expect(await surface.evaluate((b) => b.matches(":active"))).toBe(true);
+    expect(await surface.evaluate((b) => getComputedStyle(b).backgroundColor)).toBe(
+      "rgba(0, 0, 0, 0)",
+    );
+    await page.mouse.up();
+    await page.close();
+  });
+
+  it("does not take the press after a window move for a double click", async () => {
+    const page = await openPin();
+    await page.mouse.move(50, 50);
+    await page.mouse.down();
+    await page.mouse.move(54, 50); // the window moves with the pointer: it stays where it was
+    await page.mouse.up();
+    await expect.poll(() => calls("plugin:window|start_dragging").length).toBe(1);
+    await page.mouse.down();
+    await page.mouse.up();
+    // A later call: the press was handled by then.
+    await page.locator(".pin-surface").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "100 %" }).click();
+    await expect.poll(() => calls("plugin:window|set_size").length).toBe(1);
+    expect(calls("close_window")).toEqual([]);
     await page.close();
   });
 

@@ -120,6 +120,59 @@ describe("theme", () => {
     await pin.page.close();
   });
 
+  it("gives the tool rail's key letters a legible size and contrast, the active one too", async () => {
+    fake.current = fake.addShot(solidPng(400, 300)).id;
+    const { page } = await open(fake, "editor");
+    await page.locator(".rail .key").first().waitFor();
+    const looks = await page.locator(".rail .key").evaluateAll((keys) => {
+      const channels = (color: string) => (color.match(/[\d.]+/g) ?? []).map(Number);
+      const luminance = (color: string) => {
+        const [r = 0, g = 0, b = 0] = channels(color).map((c) => {
+          const v = c / 255;
+          return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      // The first opaque background behind the element.
+      const behind = (element: Element | null): string => {
+        for (let at = element; at !== null; at = at.parentElement) {
+          const color = getComputedStyle(at).backgroundColor;
+          if ((channels(color)[3] ?? 1) > 0) return color;
+        }
+        return "rgb(0, 0, 0)";
+      };
+      return keys.map((key) => {
+        const style = getComputedStyle(key);
+        const [a, b] = [luminance(style.color), luminance(behind(key))];
+        return {
+          active: key.parentElement?.classList.contains("active") ?? false,
+          size: parseFloat(style.fontSize),
+          contrast: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05),
+        };
+      });
+    });
+    expect(looks.length).toBe(11);
+    expect(looks.some((look) => look.active)).toBe(true);
+    for (const look of looks) {
+      expect(look.size).toBeGreaterThanOrEqual(10);
+      expect(look.contrast).toBeGreaterThanOrEqual(4.5);
+    }
+    await page.close();
+  });
+
+  it("gives a pressed plain button the pressed look", async () => {
+    const { page } = await open(fake, "editor");
+    const button = page.getByRole("button", { name: "Vollbild" });
+    const box = (await button.boundingBox())!;
+    await page.mouse.move(box.x + 5, box.y + 5);
+    await page.mouse.down();
+    expect(await button.evaluate((b) => getComputedStyle(b).backgroundColor)).toBe(
+      "rgb(45, 46, 49)",
+    );
+    await page.mouse.up();
+    await page.close();
+  });
+
   it("marks the root with its view and platform, and pads the toolbar for this platform", async () => {
     const { page } = await open(fake, "editor");
     await page.getByText("Noch keine Aufnahme.").waitFor();

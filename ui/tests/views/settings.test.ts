@@ -55,6 +55,13 @@ async function showTab(page: Page, label: string): Promise<void> {
 const row = (page: Page, label: string) =>
   page.locator(".row").filter({ has: page.locator(".row-label", { hasText: label }) });
 
+// Starts a row's recorder and waits until it listens, as a user waits for its caption.
+async function listen(page: Page, label: string): Promise<void> {
+  const button = row(page, label).locator(".recorder button").first();
+  await button.click();
+  await expect.poll(() => button.textContent()).toBe("Kürzel drücken …");
+}
+
 const lastSaved = async (count: number): Promise<SettingsRecord> => {
   await expect.poll(() => fake.saved.length).toBe(count);
   return fake.saved[count - 1]!;
@@ -248,7 +255,7 @@ describe("settings window", () => {
     fake.setGiven({ settings: { hotkeys: { area: "Control+Shift+2" } }, updateKey });
     fake.refused = { "Control+Shift+2": taken };
     const { page } = await openSettings("?tab=hotkeys");
-    await row(page, "Vollbild aufnehmen").locator(".recorder button").first().click();
+    await listen(page, "Vollbild aufnehmen");
     await page.keyboard.press("Control+Shift+Digit3");
     const problem = `Kürzel nicht verfügbar: Strg+Umschalt+2: ${taken}`;
     await expect.poll(() => page.locator(".problems p").allTextContents()).toEqual([problem]);
@@ -287,7 +294,7 @@ describe("settings window", () => {
     await showTab(page, "Tastenkürzel");
     expect(await refused.count()).toBe(1);
     // Another combination, bound: the mark goes.
-    await row(page, "Bereich aufnehmen").locator(".recorder button").first().click();
+    await listen(page, "Bereich aufnehmen");
     await page.keyboard.press("Control+Shift+Digit3");
     expect((await lastSaved(2)).hotkeys.area).toBe("Control+Shift+Digit3");
     await expect.poll(() => refused.count()).toBe(0);
@@ -324,7 +331,7 @@ describe("settings window", () => {
       await showTab(page, tab);
       const button = row(page, label).locator(".recorder button").first();
       const before = await button.textContent();
-      await button.click();
+      await listen(page, label);
       await page.keyboard.press(_keys);
       await expect
         .poll(() => page.locator(".problems p").allTextContents())
@@ -350,6 +357,40 @@ describe("settings window", () => {
         `In den Ordner ${fakeDir}/weg kann Tovrin nicht schreiben: No such file or directory`,
       ]);
     expect(fake.saved).toEqual([]);
+    await page.close();
+  });
+
+  it("names each action's command where only the desktop's own keyboard settings start them", async () => {
+    fake.setGiven(
+      contractCase(
+        "program_status.json",
+        "a desktop where the program can take no hotkeys: its own keyboard settings start the actions",
+      ).given,
+    );
+    const { page } = await openSettings("?tab=hotkeys");
+    const note =
+      "Dieser Desktop vergibt Tastenkürzel in seinen eigenen Tastatureinstellungen. Lege dort für jede Aktion ein Kürzel mit ihrem Befehl an.";
+    await expect.poll(() => page.locator(".panel .note").allTextContents()).toEqual([note]);
+    const commandOf = (label: string) => row(page, label).locator(".action-command").textContent();
+    const want: ReadonlyArray<readonly [string, string]> = [
+      ["Vollbild aufnehmen", "capture-fullscreen"],
+      ["Bereich aufnehmen", "capture-area"],
+      ["Bereich wiederholen", "capture-repeat-area"],
+      ["Fenster wählen", "capture-any-window"],
+      ["Aktives Fenster", "capture-active-window"],
+      ["Text / QR-Code erkennen", "recognize-text"],
+      ["Bildschirmaufnahme (Bereich)", "record-area"],
+      ["Bildschirmaufnahme (Vollbild)", "record-fullscreen"],
+      ["Editor zeigen", "show-app"],
+    ];
+    for (const [label, id] of want) expect(await commandOf(label)).toBe(`tovrin --action ${id}`);
+    // No recorder offers a combination the program cannot take, and no row is marked refused.
+    expect(await page.locator(".recorder").count()).toBe(0);
+    expect(await page.locator(".refused").count()).toBe(0);
+    await showTab(page, "T3 Code");
+    expect(await commandOf("Bereich einfügen")).toBe("tovrin --action capture-area-t3");
+    expect(await page.locator(".panel .note").first().textContent()).toBe(note);
+    expect(await page.locator(".recorder").count()).toBe(0);
     await page.close();
   });
 
@@ -566,7 +607,7 @@ describe("hotkey recorder", () => {
     ["a second click", (page: Page) => mainButton(page).click()],
   ])("%s ends listening without a save", async (_name, end) => {
     const { page } = await openSettings("?tab=hotkeys");
-    await mainButton(page).click();
+    await listen(page, "Vollbild aufnehmen");
     await page.keyboard.press("KeyA"); // a letter alone is no hotkey: still listening
     await expect.poll(() => commands()).toContain("suspend_hotkeys");
     expect(await mainButton(page).textContent()).toBe("Kürzel drücken …");

@@ -219,6 +219,20 @@ describe("floating preview", () => {
     }
   }, 90_000);
 
+  it("keeps the image's background while it is pressed", async () => {
+    const { page } = await openPreview();
+    const image = page.locator(".thumbnail-image");
+    const background = () => image.evaluate((b) => getComputedStyle(b).backgroundColor);
+    const box = (await image.boundingBox())!;
+    await page.mouse.move(box.x + 5, box.y + 5);
+    const still = await background();
+    await page.mouse.down();
+    expect(await image.evaluate((b) => b.matches(":active"))).toBe(true);
+    expect([still, await background()]).toEqual(["rgb(8, 9, 10)", "rgb(8, 9, 10)"]);
+    await page.mouse.up();
+    await page.close();
+  });
+
   it("moves the window from the bar and the status, never from a button or the image", async () => {
     const { page } = await openPreview();
     const box = async (selector: string) => (await page.locator(selector).boundingBox())!;

@@ -22,6 +22,8 @@ function bitmaps() {
   };
 }
 
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 describe("KeptImage", () => {
   it("gives its bitmap back and decodes one again, once, for every caller waiting", async () => {
     const b = bitmaps();
@@ -29,22 +31,53 @@ describe("KeptImage", () => {
     kept.release();
     expect(b.made[0]!.closed).toBe(true);
     expect(kept.current).toBeNull();
-    const both = Promise.all([kept.acquire(), kept.acquire()]);
+    const both = Promise.all([kept.acquire(), kept.use((bitmap) => bitmap)]);
     b.finish();
-    const [one, two] = await both;
-    expect(one).toBe(two);
-    expect(kept.current).toBe(one);
+    const [, used] = await both;
+    expect(kept.current).toBe(used);
     expect(b.made).toHaveLength(2);
+    expect(b.made[1]!.closed).toBe(false);
   });
 
-  it("keeps no bitmap whose decoding a release overtook, yet hands it to its caller", async () => {
+  it("keeps no bitmap whose decoding a release overtook, and closes it", async () => {
     const b = bitmaps();
     const kept = new KeptImage(new Blob(), b.first, b.decode);
     kept.release();
     const waiting = kept.acquire();
     kept.release();
     b.finish();
-    expect(await waiting).toBe(b.made[1]);
+    await waiting;
     expect(kept.current).toBeNull();
+    expect(b.made[1]!.closed).toBe(true);
+  });
+
+  it("closes a bitmap released during a use only when the use ends", async () => {
+    const b = bitmaps();
+    const kept = new KeptImage(new Blob(), b.first, b.decode);
+    let finish!: () => void;
+    const drawing = kept.use(
+      (bitmap) => new Promise<ImageBitmap>((resolve) => (finish = () => resolve(bitmap))),
+    );
+    await settled();
+    kept.release();
+    expect(b.made[0]!.closed).toBe(false);
+    finish();
+    expect(await drawing).toBe(b.made[0]);
+    expect(b.made[0]!.closed).toBe(true);
+  });
+
+  it("hands a use the bitmap a release overtook, and closes it after", async () => {
+    const b = bitmaps();
+    const kept = new KeptImage(new Blob(), b.first, b.decode);
+    kept.release();
+    const drawing = kept.use((bitmap) => {
+      expect((bitmap as unknown as { closed: boolean }).closed).toBe(false);
+      return bitmap;
+    });
+    kept.release();
+    b.finish();
+    expect(await drawing).toBe(b.made[1]);
+    expect(kept.current).toBeNull();
+    expect(b.made[1]!.closed).toBe(true);
   });
 });

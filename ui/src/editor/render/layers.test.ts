@@ -340,4 +340,19 @@ describe("the last frame as export draws it", () => {
       cache.exportFrame(screen, { ...plain, image: patternImage(240, 160).canvas }),
     ).toBeNull();
   });
+
+  it("is none after the surface was cleared, and the next frame draws it whole", () => {
+    const cache = createLayerCache(nodeHost);
+    const screen = surface();
+    const plain = { doc: base, image: image.canvas, viewScale: 1 };
+    const still = input(base, { editingId: null, selectedId: null, selection: null });
+    cache.render(screen, still, false);
+    // A canvas resized away and back to the size last drawn: its pixels are gone.
+    screen.canvas.width = 240;
+    cache.surfaceCleared();
+    expect(cache.exportFrame(screen, plain)).toBeNull();
+    cache.render(screen, still, false);
+    expect(samePixels(pixels(screen), pixels(exported(base)))).toBe(true);
+    expect(cache.exportFrame(screen, plain)).not.toBeNull();
+  });
 });

@@ -44,6 +44,9 @@ export interface LayerCache {
   // `surface`: its pixels, with those of the boxes its decorations inked composed again
   // without them. Null unless that frame drew every pass of this input on this frame.
   exportFrame(surface: DrawingSurface, input: RenderInput): ExportPixels | null;
+  // The surface's pixels were cleared (a canvas resized): the next frame is drawn whole, and
+  // until then there is no frame to export.
+  surfaceCleared(): void;
   // Frees the surfaces kept, e.g. when the editor shows another shot.
   clear(): void;
 }
@@ -142,6 +145,9 @@ export function createLayerCache(host: SurfaceHost = browserHost): LayerCache {
           return data;
         },
       };
+    },
+    surfaceCleared() {
+      last = [];
     },
     clear() {
       strokes.clear();

@@ -6,6 +6,8 @@ export const multiClickSlop = 4;
 export interface ClickCounter {
   // The press's place in a run of clicks: 1 for a first press, 2 for a double click, ...
   press(pointerId: number, time: number, x: number, y: number): number;
+  // The last press ended otherwise than as a click (it moved a window): the next one is a first.
+  reset(): void;
 }
 
 export function createClickCounter(): ClickCounter {
@@ -20,6 +22,9 @@ export function createClickCounter(): ClickCounter {
       const count = follows && last !== null ? last.count + 1 : 1;
       last = { pointerId, time, x, y, count };
       return count;
+    },
+    reset() {
+      last = null;
     },
   };
 }

@@ -23,6 +23,14 @@ export function zoomBy(mode: ZoomMode, fit: number, factor: number): number {
   return clampZoom(resolveZoom(mode, fit) * factor);
 }
 
-export function wheelFactor(deltaY: number): number {
-  return Math.exp(-deltaY * 0.01);
+// A wheel notch is one zoom step, whatever its delta (WebKitGTK gives about 80 pixels, Chromium
+// 100 or 120); the small deltas of a touchpad add up to one. Answers the steps (up is in, a
+// negative delta) and the delta still pending, which a turn of direction drops.
+export const wheelNotch = 50;
+
+export function wheelSteps(pending: number, deltaY: number): { steps: number; pending: number } {
+  if (Math.abs(deltaY) >= wheelNotch) return { steps: -Math.sign(deltaY), pending: 0 };
+  const sum = pending * deltaY < 0 ? deltaY : pending + deltaY;
+  if (Math.abs(sum) < wheelNotch) return { steps: 0, pending: sum };
+  return { steps: -Math.sign(sum), pending: 0 };
 }

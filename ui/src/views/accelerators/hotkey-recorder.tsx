@@ -2,7 +2,7 @@
 // an accelerator is taken, Escape, a second click or leaving the button ends it unchanged.
 // While it listens the program's hotkeys are suspended, so pressing one records it instead of
 // running its action.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { resumeHotkeys, suspendHotkeys } from "../../ipc";
 import { fireAndForget } from "../../base/fire";
 import { acceleratorFromEvent, recorderCaption } from "./accelerators";
@@ -19,7 +19,9 @@ export function HotkeyListener({
   // The handler is attached once; it always calls the latest callbacks.
   const latest = useRef({ onShortcut, onCancel });
   latest.current = { onShortcut, onCancel };
-  useEffect(() => {
+  // Attached before the button shows "listening": a key pressed as soon as it reads so is
+  // taken, not lost to an effect that runs after the next paint.
+  useLayoutEffect(() => {
     fireAndForget(suspendHotkeys)();
     const onKeyDown = (event: KeyboardEvent) => {
       event.preventDefault();

@@ -1,7 +1,7 @@
 // The editor's drawing surface: shows the document through the renderer and turns pointer
 // input into the gestures of editor/tools.
 import type { TargetedPointerEvent } from "preact";
-import { useEffect, useMemo, useRef } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { RgbColor } from "../../editor/model/colors";
 import { newMarkId } from "../../editor/model/marks";
 import type { Point } from "../../editor/model/types";
@@ -77,45 +77,42 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     return reduced.current;
   };
 
-  const scheduler = useMemo(
-    () =>
-      createFrameScheduler(() => {
-        const canvas = canvasRef.current;
-        if (canvas === null) return;
-        const surface = canvas.getContext("2d") as DrawingSurface | null;
-        if (surface === null) {
-          latest.current.onNoSurface(surfaceUnavailable);
-          return;
-        }
-        const now = latest.current.store.getState();
-        const { image, viewScale } = latest.current;
-        const ui = {
-          editingId: now.editingId,
-          selectedId: now.selectedId,
-          selection: now.selection,
-        };
-        const factor = reductionFor(now.doc.crop, viewScale, screenScale());
-        const view = reducedFor(image, now.doc, factor);
-        if (factor !== 1 && view === null) {
-          latest.current.onNoSurface(surfaceUnavailable);
-          return;
-        }
-        layers.render(
-          surface,
-          view === null
-            ? { doc: now.doc, image, ui, viewScale }
-            : {
-                doc: view.reducer.document(now.doc),
-                image: view.copy.canvas,
-                ui: view.reducer.ui(ui),
-                viewScale: viewScale * factor,
-              },
-          now.dragBase !== null,
-        );
-        latest.current.onDrawn?.();
-      }),
-    [],
-  );
+  const draw = () => {
+    const canvas = canvasRef.current;
+    if (canvas === null) return;
+    const surface = canvas.getContext("2d") as DrawingSurface | null;
+    if (surface === null) {
+      latest.current.onNoSurface(surfaceUnavailable);
+      return;
+    }
+    const now = latest.current.store.getState();
+    const { image, viewScale } = latest.current;
+    const ui = {
+      editingId: now.editingId,
+      selectedId: now.selectedId,
+      selection: now.selection,
+    };
+    const factor = reductionFor(now.doc.crop, viewScale, screenScale());
+    const view = reducedFor(image, now.doc, factor);
+    if (factor !== 1 && view === null) {
+      latest.current.onNoSurface(surfaceUnavailable);
+      return;
+    }
+    layers.render(
+      surface,
+      view === null
+        ? { doc: now.doc, image, ui, viewScale }
+        : {
+            doc: view.reducer.document(now.doc),
+            image: view.copy.canvas,
+            ui: view.reducer.ui(ui),
+            viewScale: viewScale * factor,
+          },
+      now.dragBase !== null,
+    );
+    latest.current.onDrawn?.();
+  };
+  const scheduler = useMemo(() => createFrameScheduler(() => draw()), []);
   useEffect(() => () => scheduler.cancel(), []);
   useEffect(() => {
     const bind = latest.current.bindFrame;
@@ -197,13 +194,26 @@ export function AnnotationCanvas(props: AnnotationCanvasProps) {
     endDrag();
   };
 
+  // The pixel buffer is sized here, not as attributes: resizing clears it, so the frame is
+  // drawn whole in the same task, before the page paints. A redraw left to the next frame
+  // showed an empty frame, and when a second change brought back the size last drawn before
+  // it came, the layers saw nothing changed and left the canvas, and its export, empty.
   const factor = reductionFor(doc.crop, viewScale, screenScale());
+  const width = Math.max(1, Math.round(doc.crop.width / factor));
+  const height = Math.max(1, Math.round(doc.crop.height / factor));
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (canvas === null || (canvas.width === width && canvas.height === height)) return;
+    canvas.width = width;
+    canvas.height = height;
+    layers.surfaceCleared();
+    scheduler.cancel();
+    draw();
+  });
   return (
     <canvas
       ref={canvasRef}
       class="canvas"
-      width={Math.max(1, Math.round(doc.crop.width / factor))}
-      height={Math.max(1, Math.round(doc.crop.height / factor))}
       style={{
         width: `${doc.crop.width * viewScale}px`,
         height: `${doc.crop.height * viewScale}px`,

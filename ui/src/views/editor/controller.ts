@@ -17,7 +17,7 @@ import { useEditorState } from "../../editor/state/use-store";
 import type { SizeUnit } from "../../editor/texts/texts";
 import type { KeptImage } from "../../editor/render/kept-image";
 import type { EditorImage, EditorShot } from "../../hooks";
-import { copyText, onShotReady, runAction, type Settings } from "../../ipc";
+import { copyText, runAction, type Settings } from "../../ipc";
 import { useEditorFlows } from "./use-editor-flows";
 import { useEditorKeys } from "./use-editor-keys";
 import { useEditorZoom } from "./use-editor-zoom";
@@ -31,6 +31,7 @@ export function useEditorController(
   shot: EditorShot,
   settings: Settings | null,
   onRoom?: (room: Size) => void,
+  replacing = false,
 ) {
   const store: EditorStore = useMemo(
     () => createEditorStore(newDocument(shot.info.width, shot.info.height, shot.info.scale)),
@@ -43,7 +44,7 @@ export function useEditorController(
   const [toast, showToast] = useToast();
   const [drawn, setDrawn] = useState(false);
   const visible = usePageVisible();
-  const image = useShownImage(shot.loaded, visible);
+  const image = useShownImage(shot.loaded, visible, replacing);
   const sampler = usePixelSampler(image, shot.info, drawn);
   // A canvas drawn again after the window showed again makes the sampler anew.
   useEffect(() => {
@@ -121,58 +122,40 @@ export function useEditorController(
 export type EditorController = ReturnType<typeof useEditorController>;
 
 // The shot's full image for the canvas. Hiding gives back a bitmap that was on show; showing
-// decodes it again from the PNG. A shot that arrives while the window is hidden keeps its
-// bitmap and canvas: the window is about to show it, in its first frame.
-function useShownImage(loaded: EditorImage | null, visible: boolean): ImageBitmap | null {
+// decodes it again from the PNG, once the window has shown two frames and no other shot is on
+// its way: a capture shows the window and announces its new shot, which replaces this one, so
+// this one is decoded only when that load fails. A shot that arrives while the window is
+// hidden keeps its bitmap and canvas: the window is about to show it, in its first frame.
+function useShownImage(
+  loaded: EditorImage | null,
+  visible: boolean,
+  replacing: boolean,
+): ImageBitmap | null {
   const [, redraw] = useState(0);
   const kept = loaded?.image ?? null;
   const shown = useRef<KeptImage | null>(null);
-  // Shots announced so far, and when the window was hidden.
-  const announced = useRef(0);
-  const atHiding = useRef(0);
-  useEffect(() => {
-    let unsubscribe: (() => void) | null = null;
-    let mounted = true;
-    onShotReady(() => (announced.current += 1)).then(
-      (off) => (mounted ? (unsubscribe = off) : off()),
-      (error: unknown) => console.error(error),
-    );
-    return () => {
-      mounted = false;
-      unsubscribe?.();
-    };
-  }, []);
   useEffect(() => {
     if (kept === null) return;
     if (!visible) {
-      atHiding.current = announced.current;
       if (shown.current === kept) kept.release();
       return;
     }
     shown.current = kept;
-    if (kept.current !== null) return;
-    // Decoded once the window has shown two frames. A capture shows the window and announces
-    // its new shot, which replaces this one: then it waits a second, for that shot's load.
+    if (kept.current !== null || replacing) return;
     let live = true;
-    let frame = 0;
-    let later: ReturnType<typeof setTimeout> | null = null;
-    const decode = () =>
-      kept.acquire().then(
-        () => live && redraw((n) => n + 1),
-        (error: unknown) => console.error(error),
-      );
-    frame = requestAnimationFrame(() => {
+    let frame = requestAnimationFrame(() => {
       frame = requestAnimationFrame(() => {
-        if (announced.current === atHiding.current) void decode();
-        else later = setTimeout(() => void decode(), 1000);
+        kept.acquire().then(
+          () => live && redraw((n) => n + 1),
+          (error: unknown) => console.error(error),
+        );
       });
     });
     return () => {
       live = false;
       cancelAnimationFrame(frame);
-      if (later !== null) clearTimeout(later);
     };
-  }, [kept, visible]);
+  }, [kept, visible, replacing]);
   // Hidden after it showed: the canvas goes in this render, before the effect closes the bitmap.
   const givenBack = !visible && kept !== null && shown.current === kept;
   return givenBack ? null : (kept?.current ?? null);

@@ -18,7 +18,7 @@ function refuseDrop(event: DragEvent): void {
 export function EditorRoot() {
   // The last editor's room for its canvas: a new shot's first look is made to that size.
   const room = useRef<{ width: number; height: number } | null>(null);
-  const shot = useEditorShot(() => room.current);
+  const { shot, loading } = useEditorShot(() => room.current);
   const settings = useSettings();
   useEffect(() => {
     let mounted = true;
@@ -45,6 +45,7 @@ export function EditorRoot() {
     <EditorView
       key={shot.info.id}
       shot={shot}
+      replacing={loading}
       settings={settings}
       onRoom={(size) => (room.current = size)}
     />

@@ -12,15 +12,18 @@ import { EditorToolbar } from "./toolbar";
 
 export function EditorView({
   shot,
+  replacing = false,
   settings,
   onRoom,
 }: {
   shot: EditorShot;
+  // Another shot is on its way and may replace this one.
+  replacing?: boolean;
   settings: Settings | null;
   // The stage's room for the canvas (CSS pixels), whenever it changes.
   onRoom?: (room: { width: number; height: number }) => void;
 }) {
-  const editor = useEditorController(shot, settings, onRoom);
+  const editor = useEditorController(shot, settings, onRoom, replacing);
   const { state, dispatch, viewScale, editing } = editor;
   const doc = state.doc;
   const loaded = shot.loaded;

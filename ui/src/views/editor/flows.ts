@@ -27,8 +27,9 @@ import {
 import { saveDialog } from "../../ipc/shell";
 
 export interface FlowContext {
-  // The full image; while the editor still shows a reduced first look, it waits for it.
-  readonly image: () => Promise<SurfaceImage>;
+  // Runs `work` on the full image, waiting for it while the editor still shows a reduced first
+  // look. The image stays whole until the work ends, even when the window hides meanwhile.
+  readonly withImage: <T>(work: (image: SurfaceImage) => Promise<T>) => Promise<T>;
   readonly doc: () => EditorDocument;
   // The shown canvas's last frame as export draws this document, when it drew just that.
   readonly drawn?: (image: SurfaceImage, doc: EditorDocument) => ExportPixels | null;
@@ -60,13 +61,15 @@ interface Rendered {
 }
 
 // The canvas's frame, when it shows this document, gives the same pixels as drawing every mark
-// again. When the back end holds the shot, only the boxes the marks changed are sent.
-async function renderForExport(context: FlowContext): Promise<Rendered> {
+// again. When the back end holds the shot, only the boxes the marks changed are sent. The
+// sending runs within `work`: a fallback to the whole image draws from the image again.
+function withRendered<T>(context: FlowContext, work: (rendered: Rendered) => Promise<T>) {
   const doc = context.doc();
-  const image = await context.image();
-  const shot = context.shot?.() ?? null;
-  const pixels = context.drawn?.(image, doc) ?? renderedPixels(image, doc);
-  return { doc, image, shot, sent: exportBody(pixels, doc, shot !== null) };
+  return context.withImage((image) => {
+    const shot = context.shot?.() ?? null;
+    const pixels = context.drawn?.(image, doc) ?? renderedPixels(image, doc);
+    return work({ doc, image, shot, sent: exportBody(pixels, doc, shot !== null) });
+  });
 }
 
 function pixelRect(box: Box): PixelRect {
@@ -93,7 +96,7 @@ async function send(rendered: Rendered, target: ExportTarget): Promise<string | 
 // A failed copy shows its text and leaves the window open, so the user knows nothing was copied.
 export async function copyAndClose(context: FlowContext): Promise<void> {
   try {
-    await send(await renderForExport(context), { kind: "copy" });
+    await withRendered(context, (rendered) => send(rendered, { kind: "copy" }));
     await closeWindow();
   } catch (error) {
     console.error(error);
@@ -107,7 +110,7 @@ export async function exportWithToast(
   text: string,
 ): Promise<void> {
   try {
-    const path = await send(await renderForExport(context), target);
+    const path = await withRendered(context, (rendered) => send(rendered, target));
     context.toast(path === null ? text : `${text}: ${savedName(path)}`);
   } catch (error) {
     context.toast(errorText(error));
@@ -136,7 +139,7 @@ export async function saveImageAs(context: FlowContext): Promise<void> {
 export async function pinDocument(context: FlowContext): Promise<void> {
   try {
     const doc = context.doc();
-    const png = (await exportDocumentPng(await context.image(), doc)) as Png;
+    const png = (await context.withImage((image) => exportDocumentPng(image, doc))) as Png;
     await pinImage(png, doc.scale);
   } catch (error) {
     console.error(error);
@@ -148,7 +151,7 @@ export async function recognizeRegion(context: FlowContext): Promise<void> {
   if (region === null) return;
   context.toast("Text wird erkannt …");
   try {
-    const png = (await regionPng(await context.image(), region)) as Png;
+    const png = (await context.withImage((image) => regionPng(image, region))) as Png;
     context.toast(ocrMessage(await recognizeText(png)));
   } catch (error) {
     context.toast(errorText(error));
@@ -160,9 +163,10 @@ export async function escapeAndClose(context: FlowContext): Promise<void> {
   const settings = context.settings();
   try {
     if (settings !== null && (settings.escCopies || settings.escSaves)) {
-      const rendered = await renderForExport(context);
-      if (settings.escCopies) await send(rendered, { kind: "copy" });
-      if (settings.escSaves) await send(rendered, { kind: "save" });
+      await withRendered(context, async (rendered) => {
+        if (settings.escCopies) await send(rendered, { kind: "copy" });
+        if (settings.escSaves) await send(rendered, { kind: "save" });
+      });
     }
     await closeWindow();
   } catch (error) {

@@ -30,7 +30,7 @@ export function useEditorFlows(
   const drawnFrame = useRef<DrawnFrame | null>(null);
   return useMemo(() => {
     const context: flows.FlowContext = {
-      image: () => live.current.shot.full.then((full) => full.image.acquire()),
+      withImage: (work) => live.current.shot.full.then((full) => full.image.use(work)),
       doc: () => store.getState().doc,
       drawn: (image, doc) => drawnFrame.current?.({ doc, image, viewScale: 1 }) ?? null,
       shot: () => live.current.shot.info.id,

@@ -21,6 +21,23 @@ export function pinWindowSize(
   return { width: (width / scale) * zoom, height: (height / scale) * zoom };
 }
 
+// The zoom a pin opens at: the largest level up to 100 % whose window fits the display's work
+// area; a window larger than that at every level is fitted into it. A pin of a full-screen
+// capture at 100 % would cover the whole screen, panels and all.
+export function openingZoom(
+  width: number,
+  height: number,
+  scale: number,
+  area: { width: number; height: number },
+): number {
+  const whole = pinWindowSize(width, height, scale, 1);
+  const fits = (zoom: number) =>
+    whole.width * zoom <= area.width && whole.height * zoom <= area.height;
+  const level = [...pinZooms].reverse().find((zoom) => zoom <= 1 && fits(zoom));
+  if (level !== undefined) return level;
+  return Math.min(area.width / whole.width, area.height / whole.height);
+}
+
 const close = fireAndForget(closeWindow);
 
 export function PinView() {
@@ -28,10 +45,25 @@ export function PinView() {
   const [zoom, setZoom] = useState(1);
   const [translucent, setTranslucent] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const drag = useWindowDrag(false);
   const clicks = useMemo(createClickCounter, []);
+  // The window moves with the pointer, so a press after a move lands where the move began: it
+  // must not finish a double click.
+  const drag = useWindowDrag(false, () => clicks.reset());
   const menuRef = useRef(menu);
   menuRef.current = menu;
+
+  // The back end opens the window at 100 %; one too large for the work area starts smaller.
+  useEffect(() => {
+    if (shot === null) return;
+    const { width, height, scale } = shot.info;
+    const area = { width: screen.availWidth, height: screen.availHeight };
+    if (!(area.width > 0 && area.height > 0)) return;
+    const start = openingZoom(width, height, scale, area);
+    if (start === 1) return;
+    setZoom(start);
+    const size = pinWindowSize(width, height, scale, start);
+    fireAndForget(() => setWindowSize(size.width, size.height))();
+  }, [shot]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -51,6 +51,28 @@ const hotkeyNames: Readonly<Record<keyof Hotkeys, string>> = {
   t3Area: "Bereich in T3 Code einfügen",
 };
 
+// The action each hotkey starts, as `tovrin --action <id>` names it.
+const hotkeyActions: Readonly<Record<keyof Hotkeys, string>> = {
+  fullscreen: "capture-fullscreen",
+  area: "capture-area",
+  t3Area: "capture-area-t3",
+  repeatArea: "capture-repeat-area",
+  anyWindow: "capture-any-window",
+  activeWindow: "capture-active-window",
+  ocr: "recognize-text",
+  record: "record-area",
+  recordFullscreen: "record-fullscreen",
+  showApp: "show-app",
+};
+
+const desktopShortcutsNote =
+  "Dieser Desktop vergibt Tastenkürzel in seinen eigenen Tastatureinstellungen. Lege dort für jede Aktion ein Kürzel mit ihrem Befehl an.";
+
+// Where the program can take no hotkeys, the command the desktop's own shortcut runs.
+function ActionCommand({ hotkey }: { hotkey: keyof Hotkeys }) {
+  return <code class="action-command">{`tovrin --action ${hotkeyActions[hotkey]}`}</code>;
+}
+
 // A hotkey row's recorder and, while the program could not bind its combination, why.
 function HotkeyControl({
   value,
@@ -207,11 +229,24 @@ function HotkeysTab({
   settings,
   refused,
   setHotkey,
+  byDesktop,
 }: {
   settings: Settings;
   refused: readonly string[];
   setHotkey: SetHotkey;
+  byDesktop: boolean;
 }) {
+  if (byDesktop)
+    return (
+      <>
+        <Note>{desktopShortcutsNote}</Note>
+        {hotkeyRows.map(([key, label]) => (
+          <SettingsRow key={key} label={label}>
+            <ActionCommand hotkey={key} />
+          </SettingsRow>
+        ))}
+      </>
+    );
   return (
     <>
       {hotkeyRows.map(([key, label]) => (
@@ -237,20 +272,27 @@ function T3Tab({
   refused,
   update,
   setHotkey,
+  byDesktop,
 }: {
   settings: Settings;
   refused: readonly string[];
   update: Update;
   setHotkey: SetHotkey;
+  byDesktop: boolean;
 }) {
   return (
     <>
+      {byDesktop && <Note>{desktopShortcutsNote}</Note>}
       <SettingsRow label="Bereich einfügen">
-        <HotkeyControl
-          value={settings.hotkeys.t3Area}
-          refused={refused}
-          onChange={setHotkey("t3Area")}
-        />
+        {byDesktop ? (
+          <ActionCommand hotkey="t3Area" />
+        ) : (
+          <HotkeyControl
+            value={settings.hotkeys.t3Area}
+            refused={refused}
+            onChange={setHotkey("t3Area")}
+          />
+        )}
       </SettingsRow>
       <SettingsRow label="Fenster erkennen an">
         <input
@@ -392,6 +434,7 @@ export function SettingsView() {
 
   if (settings === null) return null;
   const known = status === null || status === "unknown" ? null : status;
+  const byDesktop = known?.shortcutsInDesktopSettings === true;
 
   const update: Update = (patch) => {
     if (copy.current === null) return;
@@ -464,10 +507,21 @@ export function SettingsView() {
           />
         )}
         {tab === "hotkeys" && (
-          <HotkeysTab settings={settings} refused={refused} setHotkey={setHotkey} />
+          <HotkeysTab
+            settings={settings}
+            refused={refused}
+            setHotkey={setHotkey}
+            byDesktop={byDesktop}
+          />
         )}
         {tab === "t3" && (
-          <T3Tab settings={settings} refused={refused} update={update} setHotkey={setHotkey} />
+          <T3Tab
+            settings={settings}
+            refused={refused}
+            update={update}
+            setHotkey={setHotkey}
+            byDesktop={byDesktop}
+          />
         )}
         {/* The panel waits for the update road: a copy the system updates checks nothing. */}
         {tab === "updates" && status !== null && known?.updatesBySystem === true && (

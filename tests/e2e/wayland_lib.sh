@@ -1,0 +1,131 @@
+# Helpers for end-to-end tests on a Wayland desktop (tools/wayland-session.sh): another program's
+# window showing a picture, the screen as the desktop's own tools see it, pixels, and input.
+# Sourced after lib.sh.
+[ -n "${WAYLAND_DISPLAY:-}" ] || e2e_fail "no Wayland session (run inside tools/wayland-session.sh)"
+E2E_WAYLAND_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# The display's size in pixels, as "W H".
+wl_screen_size() {
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
+    swaymsg -t get_outputs -r | /usr/bin/python3 -c \
+      'import json,sys; m=json.load(sys.stdin)[0]["current_mode"]; print(m["width"], m["height"])'
+  else
+    echo 1920 1080
+  fi
+}
+
+# The screen as the desktop's own tools see it: grim on wlroots (only the output $WL_OUTPUT
+# when set), the Screenshot portal on GNOME.
+wl_reference() {  # <out.png>
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
+    grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
+  else
+    /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
+  fi
+}
+
+# Another program's window fills the screen with $E2E_HOME/screen.png, a picture that is not one
+# flat colour; returns once the screen shows it.
+wl_show_picture() {
+  local width height
+  read -r width height < <(wl_screen_size)
+  convert -size "${width}x${height}" gradient:'#204080-#e0c040' \
+    -fill white -draw 'rectangle 100,100 700,400' -fill '#c02020' -draw 'circle 1200,600 1300,700' \
+    -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
+  E2E_READY_SECONDS=30 e2e_fake "$E2E_HOME/picture.ready" wayland_picture.py \
+    "$E2E_HOME/screen.png" "$E2E_HOME/picture.ready"
+  for _ in $(seq 100); do wl_shows_picture && return 0; sleep 0.1; done
+  e2e_fail "the screen never showed the picture"
+}
+wl_shows_picture() {
+  # GNOME opens its overview at the start, which shows windows small: leave it as a user would.
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then
+    gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+      -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
+  fi
+  wl_reference "$E2E_HOME/before.png" &&
+    [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
+}
+
+wl_same_pixels() {  # <image> <reference>
+  local ae
+  ae=$(compare -metric AE "$1" "$2" null: 2>&1)
+  [ "$ae" = "0" ] || e2e_fail "$(basename "$1") differs from the screen in $ae pixels"
+}
+
+# The clipboard as another client reads it: an image/png, written to <out>.
+wl_paste_png() {  # <out.png>
+  timeout 10 wl-paste --list-types | grep -qx 'image/png' || e2e_fail "the clipboard offers no image/png"
+  timeout 10 wl-paste --no-newline --type image/png >"$1" ||
+    e2e_fail "the clipboard's image/png could not be read"
+  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
+    e2e_fail "the clipboard's image/png is no PNG"
+}
+
+# One pixel of an image as #RRGGBB.
+wl_rgb() {  # <image> <x> <y>
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
+}
+# Each channel of #rrggbb within 3 of "r g b".
+wl_close_to() {  # <#rrggbb> <r g b>
+  local c=${1#\#} i want d
+  read -r -a want <<<"$2"
+  for i in 0 1 2; do
+    d=$((16#${c:$((i * 2)):2} - want[i]))
+    [ "${d#-}" -le 3 ] || return 1
+  done
+}
+# The overlay's shade (#030404 at 0x85) over #rrggbb, as "r g b".
+wl_shaded() {  # <#rrggbb>
+  local c=${1#\#} out=() shade=(3 4 4) i
+  for i in 0 1 2; do out+=($(((16#${c:$((i * 2)):2} * 122 + shade[i] * 133 + 127) / 255))); done
+  echo "${out[*]}"
+}
+# Waits until the screen shows about that colour there; $WL_SEEN is the last colour seen, the
+# last screen $E2E_HOME/shown.png.
+wl_shows() {  # <x> <y> <r g b> [polls, default 100]
+  for _ in $(seq "${4:-100}"); do
+    wl_reference "$E2E_HOME/shown.png" || return 1
+    WL_SEEN=$(wl_rgb "$E2E_HOME/shown.png" "$1" "$2")
+    wl_close_to "$WL_SEEN" "$3" && return 0
+    e2e_check_alive
+    sleep 0.05
+  done
+  return 1
+}
+# The picture's own colour at x, y, as "r g b".
+wl_picture_at() {  # <x> <y>
+  local c
+  c=$(wl_rgb "$E2E_HOME/screen.png" "$1" "$2")
+  c=${c#\#}
+  echo "$((16#${c:0:2})) $((16#${c:2:2})) $((16#${c:4:2}))"
+}
+
+# Pointer and keys on wlroots: a virtual pointer device (tests/fakes/virtual_pointer.cpp, fed
+# through a pipe on fd 7; the headless seat has no pointer of its own, and sway's `seat - cursor`
+# moves nothing to a client while a button is held) and a virtual keyboard (wtype), kept alive
+# from the start, since the keys of a keyboard that appears just then are lost. The headless
+# output draws the cursor into its pixels (a cursor hidden by sway takes the seat's pointer
+# away): a test that compares whole screens does so before it starts the input, and later looks
+# at pixels away from the cursor.
+wl_input_start() {  # <virtual_pointer program>
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || e2e_fail "no pointer input on $TOVRIN_TEST_DESKTOP"
+  wtype -s 600000 -k Shift_L &
+  E2E_FAKES+=($!)
+  read -r WL_LAYOUT < <(wl_screen_size)
+  mkfifo "$E2E_HOME/pointer.in"
+  exec 7<>"$E2E_HOME/pointer.in"  # read-write: opening it blocks neither side
+  e2e_background "the virtual pointer" "$E2E_HOME/pointer.ready" \
+    bash -c 'exec "$0" "$1" <"$2"' "$1" "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
+}
+wl_pointer() { echo "move $1 $2 $WL_LAYOUT" >&7; }  # <x> <y>
+wl_press() { echo press >&7; }
+wl_release() { echo release >&7; }
+wl_key() { wtype -k "$1"; }  # <keysym name>
+wl_drag() {  # x0 y0 x1 y1
+  wl_pointer "$1" "$2"
+  wl_press
+  wl_pointer $((($1 + $3) / 2)) $((($2 + $4) / 2))
+  wl_pointer "$3" "$4"
+  wl_release
+}
