@@ -63,7 +63,7 @@ namespace {
 // The window's native surface, its frozen image converted here, on the calling worker, not on
 // the main loop. None for a window without a backdrop.
 std::expected<std::unique_ptr<NativeSurface>, std::string> surface_of(
-    Core& core, const platform::WindowOptions& options) {
+    detail::Core& core, const platform::WindowOptions& options) {
     if (!options.backdrop) return std::unique_ptr<NativeSurface>{};
     if (!core.surface_factory)
         return std::unexpected(std::string("no native surface for a window with a backdrop"));

@@ -398,13 +398,13 @@ void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape) {
 }
 
 std::expected<bool, std::string> apply_plan(Core& core, const platform::WindowPlan& plan,
-                                            std::unique_ptr<Backdrop> backdrop) {
+                                            std::unique_ptr<NativeSurface> surface) {
     using Make = platform::WindowPlan::Make;
     WindowEntry* entry = core.find(plan.options.label);
     const bool make = !entry || plan.make == Make::New;
     if (make) {
         if (plan.make == Make::Never) return std::unexpected(missing(plan.options.label));
-        auto created = create_window(core, plan.options, std::move(backdrop));
+        auto created = create_window(core, plan.options, std::move(surface));
         if (!created) return std::unexpected(std::move(created.error()));
         entry = *created;
     }

@@ -107,7 +107,9 @@ TEST(Openers, EachWindowCostsAWorkerOneMainLoopTrip) {
         const auto opened = c.open(host);
         ASSERT_TRUE(opened) << opened.error();
         EXPECT_EQ(host.main_loop_waits(), c.trips);
-        if (c.shown) EXPECT_TRUE(host.window(c.shown)->visible);
+        if (c.shown) {
+            EXPECT_TRUE(host.window(c.shown)->visible);
+        }
     }
 }
 
