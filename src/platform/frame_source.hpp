@@ -48,7 +48,7 @@ class CaptureSession {
     // Calls ended once (on the capture thread, or here when that happened already) when the
     // capture ends by itself: the source failed, or the desktop ended the sharing. Not called
     // after a stop. Once, before stop().
-    virtual void when_ended(std::function<void()> ended) { (void)ended; }
+    virtual void when_ended(std::function<void()> ended) = 0;
 };
 
 class FrameSource {

@@ -37,7 +37,7 @@ struct WaylandPlatform::Parts {
 };
 
 std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
-    std::function<std::string()> parent_window, std::filesystem::path state_folder) {
+    std::function<std::string()> parent_window, const std::filesystem::path& state_folder) {
     auto connection = WaylandConnection::open();
     if (!connection) return std::unexpected(connection.error());
     return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(

@@ -23,7 +23,8 @@ class WaylandPlatform {
     // the desktop granted (empty: nothing is asked for that would need keeping). Fails with a
     // German text.
     static std::expected<std::unique_ptr<WaylandPlatform>, std::string> open(
-        std::function<std::string()> parent_window = {}, std::filesystem::path state_folder = {});
+        std::function<std::string()> parent_window = {},
+        const std::filesystem::path& state_folder = {});
     ~WaylandPlatform();
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
