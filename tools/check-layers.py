@@ -2,9 +2,10 @@
 """Checks the native sources' layering: every module (a folder of src/) includes only its own
 headers and those of the modules its CMakeLists.txt declares as DEPS, the modules' DEPS form
 no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/x11/,
-Wayland's client library and protocol code only in src/platform/wayland/. The implementations of
-the platform's ports (x11/, xdg/, wayland/) are modules of their own inside platform/, which only
-the composition root may use.
+Wayland's client library and protocol code only in src/platform/wayland/, and threads start only
+in src/threads/ (everything else starts them through it, so each is named, caught and counted).
+The implementations of the platform's ports (x11/, xdg/, wayland/) are modules of their own
+inside platform/, which only the composition root may use.
 Prints one "file:line: reason" per breach and exits 1 when there is any."""
 
 import re
@@ -22,6 +23,10 @@ CONFINED = [
     (re.compile(r"^wayland-|-client-protocol\.h$"), "platform/wayland",
      "Wayland"),
 ]
+# Ways to start a thread of one's own; std::thread::id and ::hardware_concurrency start none.
+THREAD_START = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\s*\(|"
+                          r"\bpthread_create\s*\(|\bg_thread_(new|try_new)\s*\(")
+THREAD_HOME = "threads"
 # Modules in a folder of another module's folder, named by their path below src/.
 NESTED = ["platform/x11", "platform/xdg", "platform/wayland"]
 # The implementations of the platform's ports: only the composition root picks and uses one.
@@ -106,6 +111,10 @@ def main():
         rel = path.relative_to(ROOT)
         module = module_of(path.relative_to(SRC).parts)
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            code = line.split("//", 1)[0]
+            if module != THREAD_HOME and THREAD_START.search(code):
+                breaches.append(f"{rel}:{number}: threads start only in src/{THREAD_HOME}/ "
+                                f"(threads::start, threads::JoinedThread or the runner)")
             match = INCLUDE.match(line)
             if not match:
                 continue

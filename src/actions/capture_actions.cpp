@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,7 +28,17 @@ std::unexpected<std::string> failed(const T& error) {
     return std::unexpected(capture::display_text(error));
 }
 
-CaptureResult deliver_existing(const Program& program, std::span<const uint8_t> bytes) {
+// The press's place in the line for the encoding and saving, taken before the screen is read
+// so that the waiting pictures stay few; a press beyond them is refused.
+std::expected<threads::CpuGate::Turn, std::string> line_up(const Program& program) {
+    auto turn = program.runner.cpu().line_up();
+    if (!turn) return std::unexpected(std::string("Zu viele Aufnahmen warten auf das Speichern"));
+    return std::move(*turn);
+}
+
+CaptureResult deliver_existing(const Program& program, threads::CpuGate::Turn& turn,
+                               std::span<const uint8_t> bytes) {
+    turn.wait();
     auto decoded = image::decode_image(bytes);
     if (!decoded) return std::unexpected(std::string(image::display_text(decoded.error())));
     return finish_capture(program, decoded->image, 1.0, Source::Existing, {});
@@ -40,6 +51,14 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
     if (!(rect.width >= 1.0) || !(rect.height >= 1.0)) return {};
     auto frozen = program.shots.image(entry.shot_id);
     if (!frozen) return std::unexpected(std::string("Eingefrorenes Bild fehlt"));
+    // Its picture was taken when the overlay opened; only the delivery waits its turn.
+    std::optional<threads::CpuGate::Turn> turn;
+    if (request.next == Next::Deliver) {
+        auto lined_up = line_up(program);
+        if (!lined_up) return std::unexpected(std::move(lined_up.error()));
+        turn.emplace(std::move(*lined_up));
+        turn->wait();
+    }
     const auto& [image, scale] = *frozen;
     auto cropped =
         image::crop_image(image, geometry::display_pixels(rect, entry.frame.size(), scale));
@@ -62,24 +81,32 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
 }
 
 CaptureResult capture_fullscreen(const Program& program) {
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     windows::hide_own_windows(program.host);
     auto shot = capture::capture_monitor_under_cursor(program.desktop);
     if (!shot) return failed(shot.error());
+    turn->wait();
     return finish_capture(program, shot->image, shot->scale, Source::Display, shot->frame);
 }
 
 CaptureResult capture_active_window(const Program& program) {
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     const auto& desktop = program.desktop;
     auto window = capture::active_window(desktop);
     if (!window) return failed(window.error());
     auto still = capture::capture_window(desktop, window->id);
     if (!still) return failed(still.error());
+    turn->wait();
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
 
 CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     // The overlays must be off the screen before the window's pixels are read.
     constexpr std::chrono::milliseconds kOverlayWait{300};
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     if (!windows::await_overlays_gone(program.host, kOverlayWait))
         KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
                     kOverlayWait.count());
@@ -94,6 +121,7 @@ CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     // window has answered its Expose, so only its own repainted content will do.
     auto still = capture::capture_window(desktop, window_id, platform::WindowRead::Repainted);
     if (!still) return failed(still.error());
+    turn->wait();
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
 
@@ -104,9 +132,12 @@ CaptureResult capture_repeat_area(const Program& program) {
                        "Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen.");
         return {};
     }
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     windows::hide_own_windows(program.host);
     auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id);
     if (!shot) return failed(shot.error());
+    turn->wait();
     // Another display (the remembered one is gone) may be smaller: only what lies on it.
     auto cropped = image::crop_image(
         shot->image, geometry::display_pixels(last->rect, shot->frame.size(), shot->scale));
@@ -115,6 +146,8 @@ CaptureResult capture_repeat_area(const Program& program) {
 }
 
 CaptureResult load_clipboard_image(const Program& program) {
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     auto bytes = program.clipboard.read_image();
     if (!bytes) {
         program.notify("Kein Bild", "Die Zwischenablage enthält kein Bild.");
@@ -122,7 +155,7 @@ CaptureResult load_clipboard_image(const Program& program) {
     }
     // An offered image that does not decode (damaged, or over the size limit) is the image
     // error, not an empty clipboard.
-    return deliver_existing(program, *bytes);
+    return deliver_existing(program, *turn, *bytes);
 }
 
 CaptureResult open_file_dialog(const Program& program) {
@@ -133,10 +166,12 @@ CaptureResult open_file_dialog(const Program& program) {
 }
 
 CaptureResult open_image_file(const Program& program, const std::filesystem::path& path) {
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
     // The system's own text of what went wrong ("Is a directory", "Permission denied").
     auto bytes = files::read_image_file(path);
     if (!bytes) return std::unexpected(bytes.error().message());
-    return deliver_existing(program, *bytes);
+    return deliver_existing(program, *turn, *bytes);
 }
 
 }  // namespace kelpmoor_lib::actions

@@ -32,20 +32,41 @@ void report_action_result(const Program& program, const ActionResult& result) {
     program.notify("Aufnahme fehlgeschlagen", result.error());
 }
 
+namespace {
+
+// The body of every action's thread: its result, an exception's text too, reported.
+void run_and_report(const Program& program,
+                    const std::function<ActionResult(const Program&)>& work) {
+    try {
+        report_action_result(program, work(program));
+    } catch (const std::exception& e) {
+        report_action_result(program, std::unexpected(std::string(e.what())));
+    }
+}
+
+}  // namespace
+
 void spawn_action_worker(const Program& program, std::function<ActionResult(const Program&)> work) {
     // The program record outlives every worker: it is never destroyed.
-    const auto started = program.runner.start_worker("action", [&program, work = std::move(work)] {
-        try {
-            report_action_result(program, work(program));
-        } catch (const std::exception& e) {
-            report_action_result(program, std::unexpected(std::string(e.what())));
-        }
-    });
+    const auto started = program.runner.start_worker(
+        "action", [&program, work = std::move(work)] { run_and_report(program, work); });
     // While quitting a press starts nothing. Without its thread the action cannot run: say so
     // like any failed action.
     if (started == threads::Runner::Start::NoThread)
         report_action_result(program, std::unexpected(std::generic_category().message(EAGAIN)));
 }
+
+namespace {
+
+// The open dialog waits for the user, who may leave it open: quit does not wait for it, and
+// what follows it writes no file.
+void spawn_dialog_thread(const Program& program, std::function<ActionResult(const Program&)> work) {
+    auto started = program.runner.start_thread(
+        "open-file", [&program, work = std::move(work)] { run_and_report(program, work); });
+    if (!started) report_action_result(program, std::unexpected(std::move(started.error())));
+}
+
+}  // namespace
 
 void dispatch_action(const Program& program, Action action) {
     // The engines take 260-400 ms to load: an ocr selection's drag hides that.
@@ -74,7 +95,7 @@ void dispatch_action(const Program& program, Action action) {
         case Action::LoadClipboard:
             return spawn_action_worker(program, load_clipboard_image);
         case Action::OpenFile:
-            return spawn_action_worker(program, open_file_dialog);
+            return spawn_dialog_thread(program, open_file_dialog);
         case Action::ShowApp:
             return log_inline_failure(
                 windows::open_editor_window(program.host, program.store.get().alwaysOnTop));

@@ -4,6 +4,7 @@
 #include "app/command_line.hpp"
 #include "app/quit.hpp"
 #include "logging/log.hpp"
+#include "updater/facility.hpp"
 #include "updater/restart.hpp"
 #include "windows/kinds.hpp"
 
@@ -19,12 +20,23 @@ void handle_run_event(const shell::App& app, const RunningProgram* running,
             }
             if (running) handle_exit_request(app, *running, event);
             return;
-        case shell::RunEvent::Kind::Exit:
+        case shell::RunEvent::Kind::Exit: {
+            if (!running) return;
+            auto installed = running->program.updates.installed();
+            if (!installed) return;
             // After an installation the restart keeps a way back to the previous program.
-            if (running && event.code == platform::kRestartCode)
-                if (auto installed = running->program.updates.installed())
-                    updater::restart_into(*installed, restart_arguments(app.arguments()));
+            if (event.code == platform::kRestartCode)
+                updater::restart_into(*installed, restart_arguments(app.arguments()));
+            // A quit came before the restart: the program ends as the one that ran, and the
+            // update is offered again at the next start.
+            if (auto back = updater::put_back(*installed); !back)
+                KM_LOG_ERROR("kelpmoor_lib::updater", "Vorherige Version nicht zurückgelegt: {}",
+                             back.error().text);
+            else
+                KM_LOG_INFO("kelpmoor_lib::updater",
+                            "Beenden während des Updates: vorherige Version zurückgelegt");
             return;
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "actions/quit_work.hpp"
 #include "actions/recording_control.hpp"
+#include "files/temp_files.hpp"
 #include "logging/log.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shell/main_thread.hpp"
@@ -19,9 +21,13 @@ void let_exit(const shell::App& app, int code) {
     quit.steps_done = true;
     // 3. When the loop ends GTK hands the clipboard to a clipboard manager, so a copy outlives
     //    the program: that wait gets what is left of the quit's bound.
-    auto left = kWorkerWait - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - quit.started_at);
+    auto left = kStoreWait - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - quit.started_at);
     shell::bound_clipboard_hand_over(std::max(left, kLeastStoreWait));
+    // 4. A write still running past the bound is cut off: its temp file goes now, and no new
+    //    one is made.
+    if (const auto removed = files::close_temp_files())
+        KM_LOG_WARN(kTarget, "Beenden: {} unfertige Dateien entfernt", removed);
     app.exit(code);
 }
 
@@ -44,13 +50,16 @@ void run_quit_steps(const shell::App& app, const RunningProgram& running, int co
     auto started = threads::start(
         "quit",
         [&program = running.program, app, code] {
+            // 0. An update being installed finishes (bounded), and none starts: the exit then
+            //    restarts into it or puts the previous program back.
+            if (!program.updates.end_installs(kInstallWait))
+                KM_LOG_WARN(kTarget, "Beenden während einer Update-Installation");
             // 1. A running recording, or one being stopped, is finished first (a start in
             //    flight is awaited), so the MP4 is complete; bounded by the recorder's limits.
             finalise_recording(program);
-            // 2. Running capture workers finish their saves (bounded); no new one starts.
-            if (!threads::wait_at_quit(kWorkerWait))
-                KM_LOG_WARN(kTarget, "Beenden mit {} laufenden Aufnahmen",
-                            threads::running_at_quit());
+            // 2. Running capture workers and the pool's writing tasks finish their saves
+            //    (bounded; what is not saved then is told); no new worker starts.
+            (void)actions::finish_work_for_quit(program, kWorkerWait);
             if (!shell::post_to_main([app, code] { let_exit(app, code); })) let_exit(app, code);
         },
         threads::AtQuit::CutOff);

@@ -10,10 +10,14 @@
 
 namespace kelpmoor_lib {
 
-// How long quitting waits for running capture workers before the process ends anyway.
-inline constexpr std::chrono::milliseconds kWorkerWait{2000};
+// How long quitting waits for running capture workers and writing tasks before the process
+// ends anyway (a burst of 4K saves on two cores takes seconds).
+inline constexpr std::chrono::milliseconds kWorkerWait{10000};
+// How long quitting waits for an update's download and installation under way.
+inline constexpr std::chrono::milliseconds kInstallWait{20000};
 // The hand-over to a clipboard manager when the loop ends gets what is left of these 2 s
 // since the quit began, but at least this (a manager takes a capture's PNG in milliseconds).
+inline constexpr std::chrono::milliseconds kStoreWait{2000};
 inline constexpr std::chrono::milliseconds kLeastStoreWait{250};
 
 // The quit's progress; registered as managed state by run().

@@ -38,14 +38,14 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         *new platform::xdg::Autostart(platform::xdg::AutostartFolders::from_environment(),
                                       platform::xdg::program_command_at_start());
     auto& reveal = *new platform::xdg::FileManagerReveal();
+    auto& runner = *new threads::SystemRunner();
+    auto& notifier = *new notify::LibnotifyNotifier(runner);
     clipboard::Clipboard* clipboard = &desktop.clipboard;
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);
-    auto& notifier = *new notify::LibnotifyNotifier();
     const auto text_module = modules::program_module(modules::kTextModule);
     auto& qr_reader = *modules::make_module_qr_reader(text_module).release();
     auto& text_engine =
         *modules::make_module_text_engine(text_module, ocr::languages_from_locale).release();
-    auto& runner = *new threads::SystemRunner();
     const auto h264 = modules::program_module(modules::kRecordingModule);
     auto& recorder = *new recording::Recorder(desktop.displays, desktop.frames);
 

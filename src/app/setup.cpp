@@ -9,6 +9,8 @@
 #include "actions/runner.hpp"
 #include "actions/tray_state.hpp"
 #include "app/update_checker.hpp"
+#include "files/save_folder.hpp"
+#include "files/temp_files.hpp"
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
@@ -37,13 +39,15 @@ std::string file_name(const std::filesystem::path& path) {
 // path, no image) fails like any load, told by its name; the log has the whole path.
 void open_startup_file(const actions::Program& program, std::filesystem::path path) {
     // Reading, decoding and encoding the image is long work: the worker pool does it.
-    program.runner.run_pooled([&program, path = std::move(path)] {
-        auto opened = actions::open_image_file(program, path);
-        if (opened) return;
-        KM_LOG_ERROR(kTarget, "{}: {}", path.string(), opened.error());
-        program.notify("Aufnahme fehlgeschlagen",
-                       fmt::format("{}: {}", file_name(path), opened.error()));
-    });
+    program.runner.run_pooled(
+        [&program, path = std::move(path)] {
+            auto opened = actions::open_image_file(program, path);
+            if (opened) return;
+            KM_LOG_ERROR(kTarget, "{}: {}", path.string(), opened.error());
+            program.notify("Aufnahme fehlgeschlagen",
+                           fmt::format("{}: {}", file_name(path), opened.error()));
+        },
+        threads::AtQuit::Waits);
 }
 
 }  // namespace
@@ -100,8 +104,12 @@ std::expected<RunningProgram*, std::string> setup_app(
         KM_LOG_ERROR("kelpmoor_lib::updater", "{}", *failed);
         program.notify("Update für Tovrin", std::move(*failed));
     }
-    program.runner.run_pooled([executable = std::filesystem::path(app.executable())] {
+    program.runner.run_pooled([executable = std::filesystem::path(app.executable()),
+                               folder = files::save_folder(settings.saveFolder)] {
         updater::remove_leftovers(executable);
+        // What a killed run was writing when it ended.
+        if (const auto removed = files::remove_dead_temp_files(folder))
+            KM_LOG_INFO(kTarget, "{} unfertige Dateien eines beendeten Laufs entfernt", removed);
     });
     running.warm_up_desktop();
     if (startup_file) open_startup_file(program, *startup_file);

@@ -16,6 +16,7 @@
 #include "commands/update_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "settings/settings_json.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -238,10 +239,13 @@ bool dispatch(const Program& program, shell::Request request, shell::Responder r
                 call->responder.reject(prepared.error());
                 break;
             }
-            // The rest refers to the call's request: the task keeps the call.
-            runner.run_pooled([call = std::move(call), rest = std::move(*prepared)]() mutable {
-                answer(call->responder, rest());
-            });
+            // The rest refers to the call's request: the task keeps the call. It writes a file
+            // or the clipboard (an export, an opened image's shot), so quit waits for it.
+            runner.run_pooled(
+                [call = std::move(call), rest = std::move(*prepared)]() mutable {
+                    answer(call->responder, rest());
+                },
+                threads::AtQuit::Waits);
             break;
         }
         case Run::Task:

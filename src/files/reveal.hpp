@@ -17,9 +17,11 @@ std::expected<void, std::string> open_with_default_app(const std::string& uri);
 
 // Asks the file manager over the session bus to show path selected
 // (org.freedesktop.FileManager1.ShowItems); when none answers, opens the containing folder
-// with open_folder. Failure is only logged (warn, "Explorer nicht gestartet: {}"). Blocks for
-// at most the bus call's timeout; call it from a worker thread.
+// with open_folder. Failure is only logged (warn, "Explorer nicht gestartet: {}"). Returns at
+// once: the answer is taken on the main loop (the global main context), which then runs
+// open_folder when needed, and done last. Any thread.
 void reveal_in_file_manager(const std::filesystem::path& path);
-void reveal_in_file_manager(const std::filesystem::path& path, const FolderOpener& open_folder);
+void reveal_in_file_manager(const std::filesystem::path& path, FolderOpener open_folder,
+                            std::function<void()> done = {});
 
 }  // namespace kelpmoor_lib::files

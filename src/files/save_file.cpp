@@ -1,16 +1,15 @@
 #include "files/save_file.hpp"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "files/exclusive_file.hpp"
 #include "files/file_names.hpp"
+#include "files/temp_files.hpp"
 #include "files/whole_file.hpp"
 
 namespace kelpmoor_lib::files {
@@ -26,19 +25,6 @@ IoResult<void> create_folder(const fs::path& folder) {
 }
 
 void remove_quietly(const fs::path& path) { ::unlink(path.c_str()); }
-
-// A temp file in the save folder: short (the target's name may already be near NAME_MAX) and
-// unique within the process and across processes.
-IoResult<CreatedFile> create_temp_beside(const fs::path& folder) {
-    static std::atomic<uint64_t> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = folder / fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
-        auto fd = create_exclusive(p);
-        if (fd) return CreatedFile{std::move(p), std::move(*fd)};
-        if (fd.error() != std::errc::file_exists) return std::unexpected(fd.error());
-    }
-    return std::unexpected(errno_code(EEXIST));
-}
 
 IoResult<void> fill(CreatedFile& file, std::span<const uint8_t> bytes) {
     if (auto r = write_all(file.fd.get(), bytes); !r) return r;
@@ -57,14 +43,15 @@ IoResult<fs::path> save_image_file(const fs::path& folder, std::span<const uint8
     if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
     // Written under a temporary name and moved to its own only when complete: a program cut
     // in the middle never leaves a truncated image under a real name.
-    auto tmp = create_temp_beside(folder);
+    auto tmp = create_temp_file(folder);
     if (!tmp) return std::unexpected(tmp.error());
-    if (auto r = fill(*tmp, bytes); !r) {
-        remove_quietly(tmp->path);  // ours, and incomplete
+    const fs::path& tmp_path = (*tmp)->file.path;
+    if (auto r = fill((*tmp)->file, bytes); !r) {
+        remove_quietly(tmp_path);  // ours, and incomplete
         return std::unexpected(r.error());
     }
-    auto path = move_to_unique_name(tmp->path, folder, timestamped_name(local, ext));
-    if (!path) remove_quietly(tmp->path);
+    auto path = move_to_unique_name(tmp_path, folder, timestamped_name(local, ext));
+    if (!path) remove_quietly(tmp_path);
     return path;
 }
 

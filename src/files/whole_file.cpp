@@ -1,17 +1,17 @@
 #include "files/whole_file.hpp"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "files/exclusive_file.hpp"
+#include "files/temp_files.hpp"
 
 namespace kelpmoor_lib::files {
 namespace fs = std::filesystem;
@@ -43,30 +43,34 @@ std::string random_letters(std::size_t count) {
     return out;
 }
 
-IoResult<CreatedFile> create_temp(const fs::path& folder, const ReplaceOptions& options) {
+// A replacement's temp file: the program's own kind (known until it is gone), or one of the
+// name the caller chose.
+struct Temp {
+    std::unique_ptr<LiveTemp> own;
+    CreatedFile named;
+    CreatedFile& file() { return own ? own->file : named; }
+};
+
+IoResult<Temp> create_temp(const fs::path& folder, const ReplaceOptions& options) {
     if (!options.temp_name.empty()) {
         fs::path p = folder / options.temp_name;
         const int fd =
             open_retrying(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.new_mode);
         if (fd < 0) return std::unexpected(errno_code(errno));
-        return CreatedFile{std::move(p), UniqueFd(fd)};
+        return Temp{nullptr, CreatedFile{std::move(p), UniqueFd(fd)}};
     }
-    // Short (the target's name may already be near NAME_MAX) and unique within the process
-    // and across processes.
-    static std::atomic<uint64_t> counter{0};
+    if (options.temp_prefix.empty()) {
+        auto own = create_temp_file(folder, options.new_mode);
+        if (!own) return std::unexpected(own.error());
+        return Temp{std::move(*own), {}};
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name;
-        if (options.temp_prefix.empty()) {
-            name = fmt::format(".tovrin-{}-{}.tmp", ::getpid(), counter++);
-        } else {
-            const std::string letters = random_letters(16);
-            if (letters.empty()) return std::unexpected(errno_code(errno ? errno : EIO));
-            name = options.temp_prefix + letters;
-        }
-        fs::path p = folder / name;
+        const std::string letters = random_letters(16);
+        if (letters.empty()) return std::unexpected(errno_code(errno ? errno : EIO));
+        fs::path p = folder / (options.temp_prefix + letters);
         const int fd = open_retrying(
             p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.new_mode);
-        if (fd >= 0) return CreatedFile{std::move(p), UniqueFd(fd)};
+        if (fd >= 0) return Temp{nullptr, CreatedFile{std::move(p), UniqueFd(fd)}};
         if (errno != EEXIST) return std::unexpected(errno_code(errno));
     }
     return std::unexpected(errno_code(EEXIST));
@@ -155,13 +159,13 @@ IoResult<void> replace_file(const fs::path& target, std::span<const uint8_t> byt
     if (folder.empty()) folder = ".";
     auto tmp = create_temp(folder, options);
     if (!tmp) return std::unexpected(tmp.error());
-    const fs::path tmp_path = tmp->path;
+    const fs::path tmp_path = tmp->file().path;
     const auto failed = [&](std::error_code ec) -> IoResult<void> {
         ::unlink(tmp_path.c_str());
         return std::unexpected(ec);
     };
-    if (auto r = keep_mode(target, tmp->fd.get()); !r) return failed(r.error());
-    if (auto r = fill(*tmp, bytes); !r) return failed(r.error());
+    if (auto r = keep_mode(target, tmp->file().fd.get()); !r) return failed(r.error());
+    if (auto r = fill(tmp->file(), bytes); !r) return failed(r.error());
     if (options.before_rename) options.before_rename();
     if (std::rename(tmp_path.c_str(), target.c_str()) != 0) return failed(errno_code(errno));
     sync_folder(folder);

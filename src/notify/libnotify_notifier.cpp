@@ -88,11 +88,11 @@ void run_sender(const std::shared_ptr<detail::SendQueue>& q) {
 
 }  // namespace
 
-LibnotifyNotifier::LibnotifyNotifier() : queue_(std::make_shared<detail::SendQueue>()) {
+LibnotifyNotifier::LibnotifyNotifier(threads::Runner& runner)
+    : queue_(std::make_shared<detail::SendQueue>()) {
     // The sender holds its own reference to the queue: a sender stuck in a bus call may
     // outlive this object and end on its own.
-    auto started = threads::start(
-        "notify", [q = queue_] { run_sender(q); }, threads::AtQuit::CutOff);
+    auto started = runner.start_thread("notify", [q = queue_] { run_sender(q); });
     if (!started) {
         KM_LOG_WARN(kTarget, "Mitteilung fehlgeschlagen: {}", started.error());
         std::lock_guard lock(queue_->mutex);

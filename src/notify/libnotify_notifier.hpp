@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "notify/notifier.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::notify {
 
@@ -17,8 +18,8 @@ struct SendQueue;
 
 class LibnotifyNotifier final : public Notifier {
   public:
-    // Starts the sender thread; it registers the application name "Tovrin".
-    LibnotifyNotifier();
+    // Starts the sender thread through runner; it registers the application name "Tovrin".
+    explicit LibnotifyNotifier(threads::Runner& runner);
     // stop() with a short bound: quitting never hangs on a stuck notification server.
     ~LibnotifyNotifier() override;
     LibnotifyNotifier(const LibnotifyNotifier&) = delete;

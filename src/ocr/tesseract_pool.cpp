@@ -9,7 +9,9 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "ocr/languages.hpp"
 
@@ -111,7 +113,11 @@ TesseractPool::~TesseractPool() {
 }
 
 void TesseractPool::start_threads() {
-    while (workers_.size() < threads_) workers_.emplace_back([this] { run_thread(); });
+    while (workers_.size() < threads_) {
+        auto started = threads::JoinedThread::start("ocr", [this] { run_thread(); });
+        if (!started) throw std::runtime_error(started.error());
+        workers_.push_back(std::move(*started));
+    }
 }
 
 void TesseractPool::warm_up() {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ocr/text_engine.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::ocr {
 
@@ -47,7 +47,7 @@ class TesseractPool final : public TextEngine {
     std::deque<Task> tasks_;
     uint64_t warm_generation_ = 0;
     bool stop_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<threads::JoinedThread> workers_;
 };
 
 // min(4, cores), at least 1.

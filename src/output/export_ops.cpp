@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
 #include "image/resize.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::output {
 
@@ -91,18 +93,17 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
     // Outlives the encoding thread, which fulfils it whatever happens.
     std::promise<clipboard::PngBytes> made;
-    std::future<Encoded> encoding;
-    try {
-        encoding = std::async(std::launch::async, [&made, &image] {
-            Encoded png = image::encode_png(*image);
-            try {
-                made.set_value(png ? std::make_shared<const std::vector<uint8_t>>(*png) : nullptr);
-            } catch (...) {
-                made.set_exception(std::current_exception());
-            }
-            return png;
-        });
-    } catch (const std::system_error&) {
+    std::optional<Encoded> encoded;
+    auto encoding = threads::JoinedThread::start("encode", [&made, &encoded, &image] {
+        encoded = image::encode_png(*image);
+        try {
+            made.set_value(*encoded ? std::make_shared<const std::vector<uint8_t>>(**encoded)
+                                    : nullptr);
+        } catch (...) {
+            made.set_exception(std::current_exception());
+        }
+    });
+    if (!encoding) {
         auto png = image::encode_png(*image);
         if (!png) return png;
         written = clipboard.set_png(*png, width, height);
@@ -110,7 +111,8 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
         return png;
     }
     auto offered = clipboard.offer_png(made.get_future().share(), width, height);
-    auto png = encoding.get();
+    encoding->join();
+    Encoded png = std::move(*encoded);
     if (png) {
         clipboard::log_clipboard_error(offered);
         written = std::move(offered);

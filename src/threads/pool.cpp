@@ -28,8 +28,8 @@ class Pool {
   private:
     static constexpr unsigned kMaxThreads = 4;
 
-    // Caller holds mutex_. The quit path ends the process while a task may still run, so
-    // nothing waits for the threads, and the pool itself is never destroyed. Without a thread
+    // Caller holds mutex_. The quit path ends the process while a task may still run (it waits
+    // only for the tasks that hold it), and the pool itself is never destroyed. Without a thread
     // the task waits for the next one that starts.
     void start_thread() {
         if (start(
@@ -72,6 +72,9 @@ Pool& pool() {
 
 }  // namespace
 
-void run_pooled(std::move_only_function<void()> fn) { pool().push(std::move(fn)); }
+void run_pooled(std::move_only_function<void()> fn, AtQuit at_quit) {
+    if (at_quit == AtQuit::CutOff) return pool().push(std::move(fn));
+    pool().push([hold = QuitHold(), fn = std::move(fn)]() mutable { fn(); });
+}
 
 }  // namespace kelpmoor_lib::threads

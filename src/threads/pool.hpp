@@ -4,10 +4,13 @@
 
 #include <functional>
 
+#include "threads/threads.hpp"
+
 namespace kelpmoor_lib::threads {
 
 // Runs fn on one of the pool's threads, in submission order per free thread. Any thread.
-// What fn throws is logged, never propagated. The threads live until the process ends.
-void run_pooled(std::move_only_function<void()> fn);
+// What fn throws is logged, never propagated. The threads live until the process ends; quit
+// waits (bounded) for fn from now until it has run when at_quit says so.
+void run_pooled(std::move_only_function<void()> fn, AtQuit at_quit = AtQuit::CutOff);
 
 }  // namespace kelpmoor_lib::threads

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "threads/cpu_gate.hpp"
+#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::threads {
 
@@ -18,8 +20,9 @@ class Runner {
     enum class Start { Started, Closed, NoThread };
     virtual ~Runner() = default;
 
-    // An action worker, which quit waits for (its save or its recording's finish must not be
-    // cut off). Once the runner is closed nothing starts (Closed). Any thread.
+    // An action worker on a thread of its own, started at once, which quit waits for (its save
+    // or its recording's finish must not be cut off). Once the runner is closed nothing starts
+    // (Closed). Any thread.
     virtual Start start_worker(std::string_view name, std::move_only_function<void()> work) = 0;
     // A thread of its own that quit does not wait for (a watchdog, the recording ticker, work
     // that waits on the network). Fails with the system's text. Any thread.
@@ -29,42 +32,42 @@ class Runner {
     virtual std::expected<void, std::string> start_after(std::string_view name,
                                                          std::chrono::milliseconds delay,
                                                          std::move_only_function<void()> fn) = 0;
-    // Long work of a command on the worker pool. Any thread.
-    virtual void run_pooled(std::move_only_function<void()> task) = 0;
+    // Long work of a command on the worker pool; with AtQuit::Waits quit waits for it, queued or
+    // running (it writes a file or the clipboard). Any thread.
+    virtual void run_pooled(std::move_only_function<void()> task, AtQuit at_quit) = 0;
+    void run_pooled(std::move_only_function<void()> task) {
+        run_pooled(std::move(task), AtQuit::CutOff);
+    }
+    // The limit the CPU-heavy part of a capture lines up at.
+    virtual CpuGate& cpu() = 0;
 };
 
 class SystemRunner final : public Runner {
   public:
-    // At most max_workers action workers run at once (by default one per core): a burst of
-    // presses must not hold a capture's buffers per press. Further ones wait their turn, in
-    // the order they came.
-    explicit SystemRunner(std::size_t max_workers = cores());
+    // At most cpu_limit captures encode and save at once (by default one per usable CPU): a
+    // burst of presses must not make the machine unusable. Their screens are read at once.
+    explicit SystemRunner(std::size_t cpu_limit = usable_cpus());
     Start start_worker(std::string_view name, std::move_only_function<void()> work) override;
     std::expected<void, std::string> start_thread(std::string_view name,
                                                   std::move_only_function<void()> fn) override;
     std::expected<void, std::string> start_after(std::string_view name,
                                                  std::chrono::milliseconds delay,
                                                  std::move_only_function<void()> fn) override;
-    void run_pooled(std::move_only_function<void()> task) override;
+    using Runner::run_pooled;
+    void run_pooled(std::move_only_function<void()> task, AtQuit at_quit) override;
+    CpuGate& cpu() override { return cpu_; }
 
     // No worker starts from now on (the quit path). Any thread.
     void close();
 
   private:
-    static std::size_t cores();
-    // A worker thread's loop: the queued work, oldest first, until none is left.
-    void serve();
-
     std::mutex mutex_;
     bool closed_ = false;
-    const std::size_t max_workers_;
-    std::size_t workers_ = 0;
-    std::size_t most_workers_ = 0;  // since none ran
-    struct Queued {
-        std::string name;
-        std::move_only_function<void()> fn;
-    };
-    std::deque<Queued> queued_;
+    CpuGate cpu_;
 };
+
+// How many captures may wait, their pixels held, for their turn beside the running ones: at 4K
+// (33 MB a screen) some 260 MB, a few seconds of a burst on two CPUs.
+inline constexpr std::size_t kMostWaitingCaptures = 8;
 
 }  // namespace kelpmoor_lib::threads

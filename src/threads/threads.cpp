@@ -4,10 +4,12 @@
 
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "logging/log.hpp"
 
@@ -28,6 +30,11 @@ Count& count() {
     return *c;
 }
 
+void counted() {
+    std::lock_guard lock(count().mutex);
+    ++count().waited;
+}
+
 void finished(AtQuit at_quit) {
     if (at_quit != AtQuit::Waits) return;
     auto& c = count();
@@ -39,10 +46,7 @@ void finished(AtQuit at_quit) {
 
 std::expected<void, std::string> start(std::string_view name, std::move_only_function<void()> fn,
                                        AtQuit at_quit) {
-    if (at_quit == AtQuit::Waits) {
-        std::lock_guard lock(count().mutex);
-        ++count().waited;
-    }
+    if (at_quit == AtQuit::Waits) counted();
     try {
         // The one detached thread of the program: the count above is how it is waited for.
         std::thread([name = std::string(name), fn = std::move(fn), at_quit]() mutable {
@@ -82,6 +86,59 @@ std::size_t running_at_quit() {
     auto& c = count();
     std::lock_guard lock(c.mutex);
     return c.waited;
+}
+
+static_assert(std::is_same_v<pthread_t, unsigned long>, "JoinedThread keeps a pthread_t");
+
+std::expected<JoinedThread, std::string> JoinedThread::start(std::string_view name,
+                                                             std::move_only_function<void()> fn,
+                                                             std::size_t stack_bytes) {
+    struct Start {
+        std::string name;
+        std::move_only_function<void()> fn;
+    };
+    auto job = std::make_unique<Start>(Start{std::string(name), std::move(fn)});
+    pthread_attr_t attr;
+    ::pthread_attr_init(&attr);
+    int rc = stack_bytes ? ::pthread_attr_setstacksize(&attr, stack_bytes) : 0;
+    pthread_t thread{};
+    if (rc == 0)
+        rc = ::pthread_create(
+            &thread, &attr,
+            [](void* raw) -> void* {
+                std::unique_ptr<Start> start(static_cast<Start*>(raw));
+                name_this_thread(start->name);
+                run_caught(start->name, start->fn);
+                return nullptr;
+            },
+            job.get());
+    ::pthread_attr_destroy(&attr);
+    if (rc != 0) return std::unexpected(std::generic_category().message(rc));
+    (void)job.release();  // the thread owns it now
+    JoinedThread started;
+    started.thread_ = thread;
+    started.running_ = true;
+    return started;
+}
+
+JoinedThread& JoinedThread::operator=(JoinedThread&& other) noexcept {
+    if (this != &other) {
+        join();
+        thread_ = other.thread_;
+        running_ = std::exchange(other.running_, false);
+    }
+    return *this;
+}
+
+void JoinedThread::join() {
+    if (!std::exchange(running_, false)) return;
+    ::pthread_join(static_cast<pthread_t>(thread_), nullptr);
+}
+
+QuitHold::QuitHold() { counted(); }
+
+QuitHold::~QuitHold() {
+    if (held_) finished(AtQuit::Waits);
 }
 
 }  // namespace kelpmoor_lib::threads

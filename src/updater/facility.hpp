@@ -77,6 +77,10 @@ std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& r
                                                            const FacilityOptions& options,
                                                            const Progress& progress);
 
+// Puts the previous program back over the installed one (a quit came before the restart into
+// it): the executable is again what ran before the installation. Any thread.
+std::expected<void, UpdateError> put_back(const Installed& installed);
+
 // Removes what a cut installation of this executable left beside it: its temp and kept files
 // (".<name>.update" and ".<name>.update-*"). Anything else in the folder stays. Any thread.
 void remove_leftovers(const std::filesystem::path& executable);

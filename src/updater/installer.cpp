@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "files/whole_file.hpp"
@@ -107,6 +108,13 @@ std::expected<Installed, UpdateError> download_and_install(const UpdateRecord& r
         return std::unexpected(
             UpdateError{ErrorKind::InvalidInstaller, "invalid updater binary format"});
     return replace_executable(record.executable, bytes);
+}
+
+std::expected<void, UpdateError> put_back(const Installed& installed) {
+    // One rename: the executable is the new program or the previous one, never missing.
+    if (std::rename(installed.previous.c_str(), installed.executable.c_str()) != 0)
+        return std::unexpected(os_error(errno, &installed.executable));
+    return {};
 }
 
 void remove_leftovers(const fs::path& executable) {

@@ -3,6 +3,7 @@
 // run, and the installation under way. Memory only; each part has its own lock, held only to
 // copy or replace (an installation's waiters wait on theirs).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -52,6 +53,9 @@ class Updates {
                                 const std::function<void()>& restart) {
         std::unique_lock lock(install_mutex_);
         if (installed_) return *installed_;
+        if (ended_)
+            return std::unexpected(
+                std::string("Das Update konnte nicht installiert werden: Tovrin wird beendet"));
         if (installing_) {
             const auto round = rounds_;
             install_done_.wait(lock, [&] { return rounds_ != round; });
@@ -88,6 +92,14 @@ class Updates {
         return installed_;
     }
 
+    // The quit: no installation starts from now on; one under way is awaited, at most limit.
+    // True when none runs. Any thread but the installing one.
+    bool end_installs(std::chrono::milliseconds limit) {
+        std::unique_lock lock(install_mutex_);
+        ended_ = true;
+        return install_done_.wait_for(lock, limit, [&] { return !installing_; });
+    }
+
   private:
     mutable std::mutex pending_mutex_;
     std::optional<UpdateRecord> pending_;
@@ -96,6 +108,7 @@ class Updates {
     mutable std::mutex install_mutex_;
     std::condition_variable install_done_;
     bool installing_ = false;
+    bool ended_ = false;  // quitting
     std::optional<Installed> installed_;
     uint64_t rounds_ = 0;  // finished installations
     InstallOutcome last_install_;

@@ -8,13 +8,18 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
+#include "action/action.hpp"
+#include "actions/runner.hpp"
 #include "actions/selection.hpp"
 #include "actions/session.hpp"
 #include "fakes/fake_program.hpp"
 #include "fakes/fake_video_sink.hpp"
+#include "threads/runner.hpp"
+#include "threads/threads.hpp"
 
 namespace {
 
@@ -135,6 +140,48 @@ TEST(RecordingControl, PressesWalkIdlePreparedRunningIdleAndReportTheFileByName)
     // Every change of state rebuilt the tray menu: prepare, cancel, prepare, start, stop.
     EXPECT_EQ(p.host.tray_menus().size(), 5u);
     EXPECT_TRUE(p.failures().empty());
+}
+
+// With the real runner held at one capture turn, a dialog left open keeps no running recording
+// from stopping: the stop press runs at once.
+TEST(RecordingControl, AnOpenDialogKeepsNoRecordingFromStopping) {
+    using namespace std::chrono_literals;
+    Recording p;
+    threads::SystemRunner runner(1);
+    auto limited = p.record(p.desktop(), p.input, p.clipboard, p.host, runner, p.hotkeys);
+    limited.make_recording_sink = p.program.make_recording_sink;
+    limited.recording_tick = p.program.recording_tick;
+    const auto eventually = [](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+        return done();
+    };
+    ASSERT_TRUE(actions::prepare_fullscreen_recording(limited));
+    ASSERT_TRUE(actions::start_recording(limited));
+    ASSERT_EQ(p.state(), SlotState::Running);
+
+    std::promise<void> open;
+    std::shared_future<void> closed = open.get_future().share();
+    std::atomic<bool> choosing = false;
+    p.host.image_choice = std::unexpected(std::string("kein Dialog"));
+    p.host.while_choosing = [&] {
+        choosing = true;
+        closed.wait();
+    };
+    actions::dispatch_action(limited, action::Action::OpenFile);
+    ASSERT_TRUE(eventually([&] { return choosing.load(); }));
+
+    actions::toggle_recording(limited, true);  // running: stops
+    EXPECT_TRUE(eventually([&] { return p.state() == SlotState::Idle && p.finalized() == 1; }))
+        << "the stop waited for the dialog";
+    open.set_value();
+    // The dialog's failure and the ticker's cleared title are the last steps of their threads.
+    EXPECT_TRUE(eventually([&] {
+        const auto titles = p.host.tray_titles();
+        return !p.failures().empty() && !titles.empty() && !titles.back();
+    }));
+    EXPECT_TRUE(threads::wait_at_quit(60s));
 }
 
 TEST(RecordingControl, WhileStartingEveryOtherRequestDoesNothing) {

@@ -1,6 +1,7 @@
 // The dispatcher beyond the shared fixtures: reading order, the waiting commands, the window
 // and settings bodies, and the mended faults (page scales, pin windows that cannot open).
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -145,6 +146,38 @@ TEST_F(Dispatch, WaitingCommandsAnswerFromTheirTaskOnly) {
     ASSERT_EQ(p.runner.pooled(), 1u);
     run_tasks();
     EXPECT_EQ(rejection(caught), "Parameter fehlen");
+}
+
+// An upload's task writes a file or the clipboard: quit waits for it, queued or running. A
+// recognition only answers the page, which goes with the program.
+TEST_F(Dispatch, QuitWaitsForTheTasksThatWriteNotForARecognition) {
+    using km::threads::AtQuit;
+    const std::string save = "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22save%22%7D%7D";
+    const struct {
+        km::shell::Request request;
+        AtQuit at_quit;
+    } cases[] = {
+        {bytes_request("export_image", {1, 2}, save), AtQuit::Waits},
+        {bytes_request("export_patches", {1, 2, 3},
+                       fmt::format("%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22"
+                                   "%7D%2C%22shot%22%3A{}%2C%22crop%22%3A%7B%22x%22%3A0%2C%22y%22"
+                                   "%3A0%2C%22width%22%3A4%2C%22height%22%3A2%7D%2C%22boxes%22%3A"
+                                   "%5B%5D%2C%22alpha%22%3Afalse%7D",
+                                   store_shot(1.0))),
+         AtQuit::Waits},
+        {json_request("open_images", R"({"paths": []})", "editor"), AtQuit::Waits},
+        {bytes_request("recognize_text", {1, 2}, std::nullopt), AtQuit::CutOff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.command);
+        Caught caught;
+        const auto before = p.runner.pooled_at_quit().size();
+        dispatch(c.request, caught);
+        const auto at_quit = p.runner.pooled_at_quit();
+        ASSERT_EQ(at_quit.size(), before + 1) << rejection(caught);
+        EXPECT_EQ(at_quit.back(), c.at_quit);
+        run_tasks();
+    }
 }
 
 TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {

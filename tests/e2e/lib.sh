@@ -137,8 +137,19 @@ e2e_takes_sigterm() {
   return 1
 }
 
-# Ends the program with SIGTERM: it must exit 0 within 5 s. Its log is complete afterwards.
-e2e_stop() {
+# Waits up to <seconds> for the program to end, which must exit 0; <what> names what ended it.
+e2e_wait_exit() {  # <seconds> <what>
+  for _ in $(seq $(($1 * 10))); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "$2 did not end the program within $1 s"
+  wait "$E2E_PID"
+  local status=$?
+  E2E_PID=
+  [ "$status" -eq 0 ] || e2e_fail "exit status $status after $2"
+}
+
+# Ends the program with SIGTERM: it must exit 0 within $1 seconds (default 5). Its log is
+# complete afterwards.
+e2e_stop() {  # [seconds]
   for _ in $(seq 100); do
     e2e_takes_sigterm "$E2E_PID" && break
     e2e_check_alive
@@ -146,12 +157,7 @@ e2e_stop() {
   done
   e2e_check_alive
   kill -TERM "$E2E_PID"
-  for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "SIGTERM did not end the program within 5 s"
-  wait "$E2E_PID"
-  local status=$?
-  E2E_PID=
-  [ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM"
+  e2e_wait_exit "${1:-5}" SIGTERM
   e2e_check_output
 }
 

@@ -64,12 +64,7 @@ done
 }
 
 e2e_tray_click "Tovrin beenden"
-for _ in $(seq 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "the quit item did not end the program within 10 s"
-wait "$E2E_PID"
-status=$?
-E2E_PID=
-[ "$status" -eq 0 ] || e2e_fail "exit status $status after the quit item"
+e2e_wait_exit 10 "the quit item"
 ! grep -qF "Kein Infobereich gefunden" "$E2E_LOG" ||
   e2e_fail "warned of a missing tray although a watcher was there"
 echo "tray_menu: ok"

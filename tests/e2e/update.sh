@@ -25,12 +25,12 @@ trap stop_server EXIT
 port=$(cat "$https/port")
 pubkey=$("$sign" keygen --secret "$E2E_HOME/release.key")
 
-serve_release() {  # <payload file> <signed file>
+serve_release() {  # <payload file> <signed file> [route, default file]
   cp "$1" "$https/files/payload"
   local signature
   signature=$("$sign" sign --secret "$E2E_HOME/release.key" --version 0.4.1 "$2")
-  printf '{"version":"0.4.1","platforms":{"linux-x86_64":{"url":"https://127.0.0.1:%s/file/payload","signature":"%s"}}}' \
-    "$port" "$signature" >"$https/files/latest.json"
+  printf '{"version":"0.4.1","platforms":{"linux-x86_64":{"url":"https://127.0.0.1:%s/%s/payload","signature":"%s"}}}' \
+    "$port" "${3:-file}" "$signature" >"$https/files/latest.json"
 }
 
 app=$E2E_HOME/app
@@ -112,6 +112,28 @@ for _ in $(seq 50); do kill -0 "$back" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$back" 2>/dev/null && e2e_fail "the previous copy did not end on SIGTERM"
 back=
 rm -f "$TOVRIN_PAYLOAD_OUT"
+
+# ---- SIGTERM while the signed payload downloads: the quit waits for the installation, then
+# puts the previous copy back and ends with 0 instead of restarting ----
+: >"$notes"
+: >"$registered"
+rm -f "$https/files/payload.sent" "$https/files/payload.go"
+serve_release "$payload" "$payload" held
+e2e_start "$app/tovrin" /no/such/startup.png
+found_and_offered
+e2e_tray_click "$offer"
+for _ in $(seq 300); do [ -e "$https/files/payload.sent" ] && break; e2e_check_alive; sleep 0.1; done
+[ -e "$https/files/payload.sent" ] || e2e_fail "the download did not begin"
+kill -TERM "$E2E_PID"
+touch "$https/files/payload.go"
+e2e_wait_exit 30 "a quit during the installation"
+[ ! -e "$TOVRIN_PAYLOAD_OUT" ] || e2e_fail "the payload ran after a quit"
+cmp -s "$probe" "$app/tovrin" || e2e_fail "the previous copy was not put back"
+only_the_program
+grep -qF "vorherige Version zurückgelegt" "$E2E_HOME/out.txt" || {
+  cat "$E2E_HOME/out.txt"
+  e2e_fail "the installation did not finish during the quit"
+}
 
 # ---- the signed payload: installed and run in place ----
 : >"$notes"

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+
 namespace kelpmoor_lib::platform::fake {
 
 namespace {
@@ -16,7 +18,10 @@ image::SharedImage solid(uint32_t width, uint32_t height, uint8_t tone) {
 
 std::expected<image::SharedImage, std::string> FakeStills::grab_display(
     uint32_t display_id, geometry::PhysicalRect rect) {
-    display_grabs.push_back(display_id);
+    {
+        std::lock_guard lock(grabs_mutex);
+        display_grabs.push_back(display_id);
+    }
     if (const auto it = display_errors.find(display_id); it != display_errors.end())
         return std::unexpected(it->second);
     auto image = solid(rect.width, rect.height, static_cast<uint8_t>(display_id));
@@ -26,7 +31,10 @@ std::expected<image::SharedImage, std::string> FakeStills::grab_display(
 
 std::expected<image::SharedImage, std::string> FakeStills::grab_window(uint32_t window_id,
                                                                        WindowRead /*read*/) {
-    window_grabs.push_back(window_id);
+    {
+        std::lock_guard lock(grabs_mutex);
+        window_grabs.push_back(window_id);
+    }
     const auto it = window_sizes.find(window_id);
     if (it == window_sizes.end()) return std::unexpected(fmt::format("no window {}", window_id));
     return solid(it->second.width, it->second.height, static_cast<uint8_t>(window_id));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/displays.hpp"
@@ -55,8 +56,10 @@ class FakeStills final : public Stills {
     std::map<uint32_t, std::string> display_errors;               // by display id
     std::function<void(uint32_t display_id)> after_display_grab;  // e.g. to end a selection
     std::map<uint32_t, geometry::PhysicalRect> window_sizes;      // by window id; others fail
+    // Grabs of workers side by side are counted under grabs_mutex; read them once they are done.
     std::vector<uint32_t> display_grabs;
     std::vector<uint32_t> window_grabs;
+    std::mutex grabs_mutex;
 };
 
 }  // namespace kelpmoor_lib::platform::fake

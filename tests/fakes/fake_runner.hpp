@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "threads/runner.hpp"
 
@@ -38,10 +39,13 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         delayed_.push_back(std::move(fn));
         return {};
     }
-    void run_pooled(Task task) override {
+    using Runner::run_pooled;
+    void run_pooled(Task task, kelpmoor_lib::threads::AtQuit at_quit) override {
         std::lock_guard lock(mutex_);
         pooled_.push_back(std::move(task));
+        pooled_at_quit_.push_back(at_quit);
     }
+    kelpmoor_lib::threads::CpuGate& cpu() override { return cpu_; }
 
     // Runs the oldest queued delayed task alone (one watchdog of several); false when none.
     bool run_next_delayed() {
@@ -75,6 +79,11 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
     std::size_t delayed() const { return size(delayed_); }
     std::size_t pooled() const { return size(pooled_); }
     std::size_t queued() const { return workers() + threads() + delayed() + pooled(); }
+    // What quit does about each pool task asked for so far, in order.
+    std::vector<kelpmoor_lib::threads::AtQuit> pooled_at_quit() const {
+        std::lock_guard lock(mutex_);
+        return pooled_at_quit_;
+    }
     std::vector<std::chrono::milliseconds> delays() const {
         std::lock_guard lock(mutex_);
         return delays_;
@@ -111,6 +120,9 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
     mutable std::mutex mutex_;
     std::deque<Task> workers_, threads_, delayed_, pooled_;
     std::vector<std::chrono::milliseconds> delays_;
+    std::vector<kelpmoor_lib::threads::AtQuit> pooled_at_quit_;
+    // Never full for the tests that run one capture at a time on their own thread.
+    kelpmoor_lib::threads::CpuGate cpu_{64, 64};
 };
 
 }  // namespace kelpmoor_test

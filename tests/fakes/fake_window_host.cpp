@@ -291,9 +291,13 @@ HostResult FakeWindowHost::set_tray_title(std::string_view id,
 }
 std::expected<std::optional<std::filesystem::path>, std::string>
 FakeWindowHost::choose_image_file() {
-    waited();
+    {
+        std::lock_guard lock(mutex_);
+        waited();
+        journal_.add("choose_image_file");
+    }
+    if (while_choosing) while_choosing();
     std::lock_guard lock(mutex_);
-    journal_.add("choose_image_file");
     return image_choice;
 }
 void FakeWindowHost::choose_folder(std::string title, FolderDone done) {

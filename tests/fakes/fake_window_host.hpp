@@ -90,6 +90,8 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     std::function<void(const std::string& operation, const std::string& label)> after;
     // Called when has_window answers that no window has the label, outside the host's lock.
     std::function<void(const std::string& label)> after_lookup;
+    // Called while the image dialog is open, outside the host's lock (a user who takes time).
+    std::function<void()> while_choosing;
     std::expected<std::optional<std::filesystem::path>, std::string> image_choice =
         std::optional<std::filesystem::path>{};
 

@@ -49,6 +49,21 @@ grep -qF "src/image/crop.cpp:$line: image includes tray/tray.hpp but does not de
   fail "undeclared include not reported at its line: $out"
 cp "$root/src/image/crop.cpp" "$work/src/image/crop.cpp"
 
+# A thread started past src/threads/, in each way; a std::thread::id or a comment starts none.
+for start in 'std::thread t([] {});' 'std::vector<std::jthread> v;' \
+  'auto f = std::async(std::launch::async, [] {});' 'pthread_create(&t, nullptr, run, nullptr);' \
+  'g_thread_new("x", run, nullptr);'; do
+  printf '%s\n' "$start" >>"$work/src/output/export_ops.cpp"
+  line=$(wc -l <"$work/src/output/export_ops.cpp")
+  out=$(check "$start")
+  grep -qF "src/output/export_ops.cpp:$line: threads start only in src/threads/" <<<"$out" ||
+    fail "$start not reported at its line: $out"
+  cp "$root/src/output/export_ops.cpp" "$work/src/output/export_ops.cpp"
+done
+printf '%s\n' 'std::thread::id id; // std::thread t;' >>"$work/src/output/export_ops.cpp"
+"$work/tools/check-layers.py" "$work" >/dev/null || fail "a thread id or a comment was refused"
+cp "$root/src/output/export_ops.cpp" "$work/src/output/export_ops.cpp"
+
 # A declared dependency back up the layers closes a cycle.
 sed -i "s/DEPS km_wire /DEPS km_app km_wire /" "$work/src/settings/CMakeLists.txt"
 out=$(check "cycle")

@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/bus_fake.hpp"
+#include "fakes/fake_runner.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/temp_folder.hpp"
 #include "notify/libnotify_notifier.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 using kelpmoor_lib::notify::LibnotifyNotifier;
@@ -33,7 +35,24 @@ class NotifierTest : public ::testing::Test {
     }
     kelpmoor_test::TempFolder dir_;
     kelpmoor_test::LogCapture log_;
+    kelpmoor_lib::threads::SystemRunner runner_;
 };
+
+// The sender starts through the runner it is given: without a thread, one warning, and what is
+// shown later is dropped rather than queued for nobody.
+TEST_F(NotifierTest, WithoutASenderThreadOneWarningIsLoggedAndNothingWaits) {
+    kelpmoor_test::FakeRunner runner;
+    runner.no_thread = true;
+    LibnotifyNotifier notifier(runner);
+    notifier.show_notification("Gespeichert", "nirgends");
+    std::vector<std::string> warnings;
+    for (const auto& r : log_.records())
+        if (r.level == spdlog::level::warn) warnings.push_back(r.target + " " + r.message);
+    EXPECT_EQ(warnings, std::vector<std::string>{"kelpmoor_lib::notify::linux Mitteilung "
+                                                 "fehlgeschlagen: Resource temporarily "
+                                                 "unavailable"});
+    EXPECT_EQ(runner.threads(), 0u);
+}
 
 TEST_F(NotifierTest, NotificationsArriveInOrderWithTheBodyEscaped) {
     auto record = dir_ / "notify.jsonl";
@@ -41,7 +60,7 @@ TEST_F(NotifierTest, NotificationsArriveInOrderWithTheBodyEscaped) {
         KM_PYTHON, {KM_SOURCE_DIR "/tests/fakes/notification_daemon.py", record.string()}, record);
     ASSERT_TRUE(daemon) << "fake notification daemon did not start";
 
-    LibnotifyNotifier notifier;
+    LibnotifyNotifier notifier(runner_);
     notifier.show_notification("Gespeichert", "/home/ada/Tovrin 2026-03-03 um 09.05.07.png");
     notifier.show_notification("Kopiert", "<b>A & B</b> liegen in der Zwischenablage.");
     notifier.show_notification("Ungültig \xff", "Rest \xfe");
@@ -60,7 +79,7 @@ TEST_F(NotifierTest, NotificationsArriveInOrderWithTheBodyEscaped) {
 }
 
 TEST_F(NotifierTest, WithoutAServerEachCallLogsOneWarning) {
-    LibnotifyNotifier notifier;
+    LibnotifyNotifier notifier(runner_);
     notifier.show_notification("Gespeichert", "a");
     notifier.show_notification("Kopiert", "b");
     ASSERT_TRUE(notifier.flush(20s));
@@ -82,7 +101,7 @@ TEST_F(NotifierTest, AStuckServerNeverHoldsUpTheCallerOrTheShutdown) {
         record);
     ASSERT_TRUE(daemon) << "fake notification daemon did not start";
 
-    LibnotifyNotifier notifier;
+    LibnotifyNotifier notifier(runner_);
     notifier.show_notification("Gespeichert", "a");
     notifier.show_notification("Kopiert", "b");
     EXPECT_FALSE(notifier.flush(300ms));

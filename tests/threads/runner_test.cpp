@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +21,13 @@ using kelpmoor_lib::threads::Runner;
 using kelpmoor_lib::threads::SystemRunner;
 using namespace std::chrono_literals;
 
-// A burst of presses: no more workers at once than the limit, each further one waits its turn,
+// A burst of presses: no more turns at once than the limit, each further one waits its turn,
 // and every one runs, the earliest first.
-TEST(SystemRunner, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
+TEST(CpuGate, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
     struct Case {
         std::size_t limit, burst;
     };
-    for (const auto [limit, burst] : {Case{1, 6}, Case{3, 12}}) {
+    for (const auto [limit, burst] : {Case{1, 6}, Case{3, 8}}) {
         SCOPED_TRACE(limit);
         SystemRunner runner(limit);
         std::mutex mutex;
@@ -35,18 +36,21 @@ TEST(SystemRunner, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
         bool open = false;
         std::vector<std::size_t> started;
         for (std::size_t i = 0; i < burst; ++i) {
-            const auto start = runner.start_worker("burst", [&, i] {
-                std::unique_lock lock(mutex);
-                started.push_back(i);
-                most = std::max(most, ++running);
-                changed.notify_all();
-                changed.wait(lock, [&] { return open; });
-                --running;
-            });
+            // Lined up in press order, as the presses' workers do before they read the screen.
+            auto turn = runner.cpu().line_up();
+            ASSERT_TRUE(turn);
+            const auto start =
+                runner.start_worker("burst", [&, i, turn = std::move(*turn)]() mutable {
+                    turn.wait();
+                    std::unique_lock lock(mutex);
+                    started.push_back(i);
+                    most = std::max(most, ++running);
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return open; });
+                    --running;
+                });
             ASSERT_EQ(start, Runner::Start::Started);
         }
-        // Held at the gate, the first ones keep every other press waiting: one thread each.
-        EXPECT_LE(kelpmoor_lib::threads::running_at_quit(), limit);
         std::vector<std::size_t> first;
         {
             std::unique_lock lock(mutex);
@@ -71,9 +75,50 @@ TEST(SystemRunner, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
     }
 }
 
-// A worker that takes queued work in turn shows the name of the work it runs now, so a thread
-// list or a crash report names the capture that is running, not the first one of the burst.
-TEST(SystemRunner, AWorkerTakesTheNameOfTheWorkItRuns) {
+// A place left before its turn came (a capture that failed to read the screen) holds nobody.
+TEST(CpuGate, ATurnLeftUnusedLetsTheNextOneRun) {
+    kelpmoor_lib::threads::CpuGate gate(1, 4);
+    auto first = gate.line_up();
+    auto second = gate.line_up();
+    ASSERT_TRUE(first && second);
+    first.reset();
+    second->wait();  // would wait for ever behind the first
+    SUCCEED();
+}
+
+TEST(CpuGate, RefusesAPlaceWhenTheMostWaitingAlreadyWait) {
+    kelpmoor_lib::threads::CpuGate gate(1, 2);
+    auto running = gate.line_up();
+    ASSERT_TRUE(running);
+    running->wait();
+    auto a = gate.line_up(), b = gate.line_up();
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(gate.line_up());
+    a.reset();
+    EXPECT_TRUE(gate.line_up());
+}
+
+// The limit follows the CPUs the process may use, not the machine's: a program confined to
+// one CPU (taskset, a container's cpuset) runs one heavy turn at a time.
+TEST(CpuGate, TheLimitFollowsTheCpusTheProcessMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    int one = 0;
+    while (!CPU_ISSET(one, &before)) ++one;
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(one, &only);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof only, &only), 0);
+    const auto usable = kelpmoor_lib::threads::usable_cpus();
+    SystemRunner runner;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(usable, 1u);
+    EXPECT_EQ(runner.cpu().limit(), 1u);
+}
+
+// Every worker shows the name of its work, so a thread list or a crash report names the
+// capture that is running.
+TEST(SystemRunner, EveryWorkerIsNamedByItsWork) {
     SystemRunner runner(1);
     std::mutex mutex;
     std::condition_variable changed;
@@ -104,7 +149,8 @@ TEST(SystemRunner, AWorkerTakesTheNameOfTheWorkItRuns) {
     }
     changed.notify_all();
     ASSERT_TRUE(kelpmoor_lib::threads::wait_at_quit(60s));
-    EXPECT_EQ(seen, (std::vector<std::string>{"first-work", "second-work", "a-name-longer-t"}));
+    std::ranges::sort(seen);  // side by side, in any order
+    EXPECT_EQ(seen, (std::vector<std::string>{"a-name-longer-t", "first-work", "second-work"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ Routes (NAME is a file in STATE_DIR/files):
   /plus/NAME              Content-Length "+<n>"
   /truncated/NAME         the full length announced, half the file sent
   /held/NAME              the file with its length, its second half only once NAME.go exists
+                          (NAME.sent tells that the first half went)
                           in STATE_DIR/files (at most 30 s)
   /chunked/NAME           chunked transfer coding in 4 KiB pieces
   /status/CODE            that status, no body
@@ -107,6 +108,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 self.wfile.write(body[: len(body) // 2])
                 self.wfile.flush()
+                sent = os.path.join(self.state, "files", os.path.basename(rest) + ".sent")
+                open(sent, "w").close()
                 go = os.path.join(self.state, "files", os.path.basename(rest) + ".go")
                 for _ in range(600):
                     if os.path.exists(go):

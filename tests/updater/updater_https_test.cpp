@@ -428,6 +428,22 @@ TEST_F(Install, AVerifiedProgramReplacesTheTargetWithItsModeKeepsThePreviousAndC
     }
 }
 
+// A quit came before the restart into the new program: the previous one is put back as it was
+// (its content and mode), and nothing of the installation stays beside it.
+TEST_F(Install, AQuitBeforeTheRestartPutsThePreviousProgramBack) {
+    const auto payload = program_bytes(300 * 1024);
+    const auto file = serve("new", payload);
+    auto installed = install(record("/file/" + file, sign(file, "--version 0.4.1")));
+    ASSERT_TRUE(installed) << installed.error().text;
+    ASSERT_EQ(read_text(target_), payload);
+
+    ASSERT_TRUE(kelpmoor_lib::updater::put_back(*installed));
+    expect_untouched("put back");
+    struct stat st {};
+    ::stat(target_.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+}
+
 // Whoever may write the program's folder plants links under the names an installation used to
 // take: the new program is written under a name nobody could guess, and nothing is written
 // through a link.

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "fakes/temp_folder.hpp"
@@ -382,6 +384,52 @@ TEST(UpdateState, CopiesAreIndependentAndOnlySuccessfulChecksStore) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(updates.available_version(), "1.4.0");
+}
+
+// A quit while an update installs waits for it (bounded), and no installation starts after it:
+// the quit's exit then either restarts into the new program or puts the previous one back.
+TEST(UpdateState, AQuitWaitsForTheInstallUnderWayAndThenStartsNone) {
+    Updates updates;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool installing = false, release = false;
+    std::thread install([&] {
+        (void)updates.install_once(
+            [&]() -> Updates::InstallOutcome {
+                std::unique_lock lock(mutex);
+                installing = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                return Installed{"/opt/tovrin", "/opt/.tovrin.update-previous"};
+            },
+            [] {});
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return installing; });
+    }
+    EXPECT_FALSE(updates.end_installs(std::chrono::milliseconds(20)));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(updates.end_installs(std::chrono::seconds(60)));
+    install.join();
+    ASSERT_TRUE(updates.installed());
+
+    Updates quitting;
+    EXPECT_TRUE(quitting.end_installs(std::chrono::milliseconds(0)));
+    bool ran = false;
+    const auto refused = quitting.install_once(
+        [&]() -> Updates::InstallOutcome {
+            ran = true;
+            return Installed{};
+        },
+        [] {});
+    EXPECT_FALSE(ran);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Das Update konnte nicht installiert werden: Tovrin wird beendet");
 }
 
 TEST(Leftovers, OnlyThisProgramsUpdateFilesGo) {

@@ -7,6 +7,7 @@
 
 #include "logging/log.hpp"
 #include "platform/x11/xcb_util.hpp"
+#include "threads/threads.hpp"
 // xkb.h names a struct member "explicit", a C++ keyword.
 #define explicit explicit_  // NOLINT(clang-diagnostic-keyword-macro): only around xkb.h
 #include <xcb/xkb.h>
@@ -17,7 +18,6 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace kelpmoor_lib::platform::x11 {
@@ -80,7 +80,7 @@ class X11KeyGrabber::Impl {
     uint32_t handled_marker_ = 0;
     bool lost_ = false;
 
-    std::thread thread_;
+    threads::JoinedThread thread_;
 
     bool carries(xcb_keycode_t keycode, xcb_keysym_t keysym) {
         for (int col = 0; col < kColumns; ++col)
@@ -292,17 +292,10 @@ std::expected<std::unique_ptr<X11KeyGrabber>, std::string> X11KeyGrabber::open()
         return std::unexpected(connection_error_text(XCB_CONN_CLOSED_MEM_INSUFFICIENT));
 
     Impl* raw = impl.get();
-    try {
-        impl->thread_ = std::thread([raw] {
-            try {
-                raw->run_events();
-            } catch (...) {
-                // Only allocation can throw here; the grabber then stops reacting.
-            }
-        });
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string("Kürzel-Thread nicht startbar: ") + e.what());
-    }
+    // Only allocation can throw in the loop (logged); the grabber then stops reacting.
+    auto started = threads::JoinedThread::start("hotkeys", [raw] { raw->run_events(); });
+    if (!started) return std::unexpected("Kürzel-Thread nicht startbar: " + started.error());
+    impl->thread_ = std::move(*started);
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+// The limit on CPU-heavy capture work (encoding, saving): at most one turn per usable CPU runs
+// at once, the others wait in the order they lined up. Only that part waits: the screen is read
+// at the press, and dialogs, the reveal and the recording control never line up here.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kelpmoor_lib::threads {
+
+class CpuGate {
+  public:
+    class Turn;
+
+    // limit: turns that run at once (at least 1); most_waiting: how many lined-up turns that do
+    // not run yet may exist, each holding a capture's pixels, before line_up refuses.
+    CpuGate(std::size_t limit, std::size_t most_waiting);
+    CpuGate(const CpuGate&) = delete;
+    CpuGate& operator=(const CpuGate&) = delete;
+
+    // A place in the line, taken at the press before the screen is read; none when
+    // most_waiting turns wait already (the capture is refused). Any thread.
+    std::optional<Turn> line_up();
+
+    std::size_t limit() const { return limit_; }
+    // When the turns still present (waiting or running) lined up, oldest first: the presses
+    // whose captures are not done. Any thread.
+    std::vector<std::chrono::system_clock::time_point> unfinished() const;
+
+  private:
+    friend class Turn;
+    void wait(uint64_t ticket);
+    void leave(uint64_t ticket, bool running);
+
+    const std::size_t limit_;
+    const std::size_t most_waiting_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<uint64_t, std::chrono::system_clock::time_point> present_;  // by ticket
+    uint64_t next_ticket_ = 0;
+    std::set<uint64_t> waiting_;  // lined up, not running yet, oldest first
+    std::size_t running_ = 0;
+    std::size_t most_present_ = 0;  // turns at once since the gate was last idle
+};
+
+// One press's place in the line. Leaving it (destroyed) frees the place or the running turn.
+class CpuGate::Turn {
+  public:
+    Turn(Turn&& other) noexcept;
+    Turn& operator=(Turn&&) = delete;
+    Turn(const Turn&) = delete;
+    ~Turn();
+
+    // Blocks until every earlier turn runs or has left and fewer than the limit run; from then
+    // on this turn runs until it is destroyed. Once; the thread of the capture's work.
+    void wait();
+
+  private:
+    friend class CpuGate;
+    Turn(CpuGate& gate, uint64_t ticket) : gate_(&gate), ticket_(ticket) {}
+    CpuGate* gate_;
+    uint64_t ticket_;
+    bool running_ = false;
+};
+
+// The CPUs this process may run on (its affinity mask), at least 1.
+std::size_t usable_cpus();
+
+}  // namespace kelpmoor_lib::threads
