@@ -25,6 +25,17 @@ std::expected<void, std::string> paste_into_t3(const Program& program,
         !copied)
         return std::unexpected("Zwischenablage: " + copied.error());
 
+    // No window can be brought forward here: the paste goes to the window that has the focus
+    // once the overlay is gone.
+    if (program.input.types_into_focused_only()) {
+        if (!windows::await_overlays_gone(program.host, kOverlayWait))
+            KM_LOG_WARN(t3code::kPlatformTarget, "Auswahlfenster nicht rechtzeitig geschlossen");
+        if (auto unsent = t3code::paste_into_focused(program.input))
+            program.notify("Nicht in T3 Code eingefügt",
+                           *unsent + ". Das Bild liegt in der Zwischenablage.");
+        return {};
+    }
+
     const auto needle = t3code::t3_needle(program.store.get().t3Window);
     auto windows = capture::list_windows(program.desktop);
     if (!windows) return std::unexpected(capture::display_text(windows.error()));

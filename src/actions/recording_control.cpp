@@ -182,6 +182,15 @@ std::optional<std::chrono::steady_clock::duration> recording_elapsed(const Progr
 
 void recording_ticker(const Program& program) {
     while (auto elapsed = recording_elapsed(program)) {
+        const bool ended = program.session.recording_slot().with([](SlotValue& v) {
+            auto* r = std::get_if<Running>(&v);
+            return r && r->recorder.ended();
+        });
+        // A recording whose source gave up is finished as a stop would, its error shown.
+        if (ended) {
+            report_action_result(program, stop_recording(program));
+            continue;
+        }
         tray::show_recording_time(
             program.host, static_cast<uint64_t>(
                               std::chrono::duration_cast<std::chrono::seconds>(*elapsed).count()));

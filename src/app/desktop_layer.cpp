@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "platform/wayland/portal_shortcuts.hpp"
+#include "platform/wayland/pw_frame_source.hpp"
 #include "platform/wayland/wl_desktop.hpp"
 #include "platform/wayland/wl_platform.hpp"
 #include "platform/x11/key_grabber_x11.hpp"
@@ -56,8 +57,9 @@ DesktopLayer& x11_layer() {
     };
 }
 
-std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer() {
-    auto opened = platform::wayland::WaylandPlatform::open();
+std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
+    const DesktopLayerOptions& options) {
+    auto opened = platform::wayland::WaylandPlatform::open({}, options.state_folder);
     if (!opened) {
         KM_LOG_ERROR(kTarget, "Wayland-Schicht nicht verfügbar: {}", opened.error());
         return std::nullopt;
@@ -69,7 +71,8 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer() {
         .window_stack = wl.window_stack(),
         .stills = wl.stills(),
         .input = wl.input(),
-        .frames = *new platform::wayland::WaylandFrameSource(),
+        .frames = *new platform::wayland::PipeWireFrameSource(
+            wl.displays(), {options.state_folder / "screencast-token", options.record_pointer}),
         // Where the compositor lends no clipboard to a program without focus, the toolkit's
         // takes it from a focused window of ours.
         .clipboard = wl.clipboard() ? *wl.clipboard()
@@ -89,9 +92,9 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer() {
 
 }  // namespace
 
-DesktopLayer& make_desktop_layer() {
+DesktopLayer& make_desktop_layer(const DesktopLayerOptions& options) {
     if (shell::display_backend() == shell::DisplayBackend::Wayland) {
-        if (auto layer = wayland_layer()) return *layer;
+        if (auto layer = wayland_layer(options)) return *layer;
     }
     return x11_layer();
 }

@@ -2,6 +2,7 @@
 // The desktop layer the session calls for: X11, or Wayland where GDK runs on Wayland. Only the
 // composition root asks for it.
 
+#include <filesystem>
 #include <functional>
 
 #include "clipboard/clipboard.hpp"
@@ -36,7 +37,12 @@ struct DesktopLayer {
     bool wayland = false;
 };
 
+struct DesktopLayerOptions {
+    std::filesystem::path state_folder;    // where a layer keeps what the desktop granted
+    std::function<bool()> record_pointer;  // whether recordings show the pointer
+};
+
 // Made once, never destroyed. Main thread, after GTK is up.
-DesktopLayer& make_desktop_layer();
+DesktopLayer& make_desktop_layer(const DesktopLayerOptions& options);
 
 }  // namespace kelpmoor_lib

@@ -14,8 +14,12 @@ std::filesystem::path xdg_dir(const char* variable, const char* home_relative) {
 
 }  // namespace
 
+std::filesystem::path state_folder(std::string_view identifier) {
+    return xdg_dir("XDG_STATE_HOME", ".local/state") / identifier;
+}
+
 std::filesystem::path log_folder(std::string_view identifier) {
-    return xdg_dir("XDG_STATE_HOME", ".local/state") / identifier / "logs";
+    return state_folder(identifier) / "logs";
 }
 
 }  // namespace kelpmoor_lib

@@ -8,5 +8,7 @@ namespace kelpmoor_lib {
 
 // $XDG_STATE_HOME/<identifier>/logs, $XDG_STATE_HOME defaulting to ~/.local/state.
 std::filesystem::path log_folder(std::string_view identifier);
+// $XDG_STATE_HOME/<identifier>: what the program keeps between runs that is no setting.
+std::filesystem::path state_folder(std::string_view identifier);
 
 }  // namespace kelpmoor_lib

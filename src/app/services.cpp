@@ -6,7 +6,9 @@
 #include "actions/runner.hpp"
 #include "actions/session.hpp"
 #include "app/desktop_layer.hpp"
+#include "app/paths.hpp"
 #include "app/update_checker.hpp"
+#include "config/build_config.hpp"
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
 #include "modules/recording_module.hpp"
@@ -27,7 +29,10 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
                              const ServiceOptions& options) {
     // Each implementation is made here once and never destroyed (the process ends by _exit
     // while workers may still use them).
-    auto& desktop = make_desktop_layer();
+    auto& desktop = make_desktop_layer({state_folder(app.config().identifier), [&store] {
+                                            return store.get().captureCursor !=
+                                                   settings::CursorCapture::Exclude;
+                                        }});
     auto& host = *new shell::AppHost(app);
     auto& autostart =
         *new platform::xdg::Autostart(platform::xdg::AutostartFolders::from_environment(),

@@ -19,8 +19,22 @@ using Status = std::expected<void, std::string>;
 struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    bool halt = false;  // set once, never cleared
+    bool halt = false;   // set once, never cleared
+    bool ended = false;  // the capture ended by itself
+    std::function<void()> on_end;
 };
+
+// The capture ended without a halt: whoever waits on the session hears of it.
+void report_end(Shared& shared) {
+    std::function<void()> told;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.halt) return;
+        shared.ended = true;
+        told = std::move(shared.on_end);
+    }
+    if (told) told();
+}
 
 class ThreadSession final : public CaptureSession {
   public:
@@ -41,6 +55,16 @@ class ThreadSession final : public CaptureSession {
         return ended_.get();
     }
     std::shared_ptr<FrameHandler> handler() const override { return handler_; }
+    void when_ended(std::function<void()> ended) override {
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->ended) {
+                shared_->on_end = std::move(ended);
+                return;
+            }
+        }
+        ended();
+    }
 
   private:
     std::shared_ptr<Shared> shared_;
@@ -119,8 +143,10 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread
                     grabber_ready.set_value(std::unexpected(grabber.error()));
                 } else {
                     grabber_ready.set_value({});
-                    if (std::shared_ptr<FrameHandler> handler = handler_future.get())
+                    if (std::shared_ptr<FrameHandler> handler = handler_future.get()) {
                         outcome = capture_loop(*shared, **grabber, *handler, period);
+                        report_end(*shared);
+                    }
                 }
             } catch (...) {
                 // What the thread throws reads as a failed thread.

@@ -45,6 +45,10 @@ class CaptureSession {
     virtual std::expected<void, std::string> stop() = 0;
     // The handler the capture thread made; it stays alive as long as one reference does.
     virtual std::shared_ptr<FrameHandler> handler() const = 0;
+    // Calls ended once (on the capture thread, or here when that happened already) when the
+    // capture ends by itself: the source failed, or the desktop ended the sharing. Not called
+    // after a stop. Once, before stop().
+    virtual void when_ended(std::function<void()> ended) = 0;
 };
 
 class FrameSource {

@@ -28,6 +28,9 @@ class Input {
     // Sends the events in order to whatever has the focus; answers how many were sent. An
     // event whose keysym no key produces is not sent. Any thread; flushed before returning.
     virtual std::size_t send_keys(std::span<const KeyStroke> keys) = 0;
+    // Where no program may bring another one's window forward (Wayland): the keys go to the
+    // window that has the focus, and activate / raise_and_focus only fail.
+    virtual bool types_into_focused_only() const { return false; }
 };
 
 }  // namespace kelpmoor_lib::platform

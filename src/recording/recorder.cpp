@@ -62,6 +62,14 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
         start_reported = true;
         if (!session) return started->set_value(std::unexpected(session.error()));
         started->set_value({});
+        // A source that ends by itself ends the recording as a stop would.
+        (*session)->when_ended([stop] {
+            {
+                std::lock_guard lock(stop->mutex);
+                stop->stop = true;
+            }
+            stop->wake.notify_all();
+        });
 
         {
             std::unique_lock lock(stop->mutex);

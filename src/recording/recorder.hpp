@@ -42,6 +42,12 @@ class RecorderHandle {
     RecorderHandle& operator=(RecorderHandle&&) noexcept;
     ~RecorderHandle();
 
+    // The recording has ended by itself (its source failed); finish_recorder answers why.
+    bool ended() const {
+        return result_.valid() &&
+               result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
   private:
     friend class Recorder;
     RecorderHandle(std::shared_ptr<StopChannel> stop, std::future<Status> result)

@@ -1,5 +1,7 @@
 #include "t3code/paste.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <thread>
 
@@ -42,6 +44,10 @@ bool wait_for_front(platform::WindowStack& windows, uint32_t window,
     }
 }
 
+std::string partly_sent(std::size_t sent) {
+    return fmt::format("Tastatureingabe nur teilweise gesendet ({} von {})", sent, kPasteEvents);
+}
+
 void log_platform_failure(const std::expected<void, std::string>& result) {
     if (!result) KM_LOG_WARN(kPlatformTarget, "{}", result.error());
 }
@@ -62,10 +68,18 @@ std::expected<void, FocusError> focus_and_paste(platform::Input& input,
     // Another window may have taken the front during the pause; the keys would go there.
     if (!in_front(windows, window)) return std::unexpected(FocusError{});
     const auto sent = type_paste(input);
-    if (sent < kPasteEvents)
-        KM_LOG_WARN(kPlatformTarget, "Tastatureingabe nur teilweise gesendet ({} von {})", sent,
-                    kPasteEvents);
+    if (sent < kPasteEvents) KM_LOG_WARN(kPlatformTarget, "{}", partly_sent(sent));
     return {};
+}
+
+std::optional<std::string> paste_into_focused(platform::Input& input) {
+    const auto sent = type_paste(input);
+    if (sent == kPasteEvents) return std::nullopt;
+    const std::string text =
+        sent == 0 ? std::string("Dieser Desktop lässt Programme nicht in andere Fenster tippen")
+                  : partly_sent(sent);
+    KM_LOG_WARN(kPlatformTarget, "{}", text);
+    return text;
 }
 
 }  // namespace kelpmoor_lib::t3code

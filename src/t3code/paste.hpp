@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 
 #include "platform/input.hpp"
 #include "platform/window_stack.hpp"
@@ -28,5 +30,9 @@ struct FocusTiming {
 std::expected<void, FocusError> focus_and_paste(platform::Input& input,
                                                 platform::WindowStack& windows, uint32_t window,
                                                 const FocusTiming& timing = {});
+
+// Where keys go only to the focused window: types Ctrl+V there at once. Answers the text to
+// tell when the paste was not (fully) sent; none when all four events went out. Blocks.
+std::optional<std::string> paste_into_focused(platform::Input& input);
 
 }  // namespace kelpmoor_lib::t3code

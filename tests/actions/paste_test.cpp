@@ -165,4 +165,43 @@ TEST(PasteIntoT3, NoWindowFailedClipboardFailedListAndMissingKey) {
     }
 }
 
+// Where no program may bring another one's window forward (Wayland): no window is looked for
+// or activated; once the overlay is gone Ctrl+V goes to the focused window, and a paste that
+// could not be sent (fully) is told, the image staying on the clipboard.
+TEST(PasteIntoT3, WhereKeysGoOnlyToTheFocusedWindowThePasteGoesThereAndTellsWhenItCouldNot) {
+    const std::tuple<std::optional<uint32_t>, std::vector<KeyStroke>, std::size_t, const char*>
+        cases[] = {
+            {std::nullopt, kCtrlV, 3, nullptr},
+            {0x76,
+             {kCtrlV.front(), kCtrlV.back()},
+             3,
+             "Tastatureingabe nur teilweise gesendet (2 von 4). Das Bild liegt in der "
+             "Zwischenablage."},
+            {0xffe3,
+             {},
+             1,
+             "Dieser Desktop lässt Programme nicht in andere Fenster tippen. Das Bild liegt in der "
+             "Zwischenablage."},
+        };
+    for (const auto& [unmapped, sent, key_calls, told] : cases) {
+        Paste p;
+        p.input.focused_only = true;
+        p.input.unmapped = unmapped;
+        p.windows.list = std::unexpected(std::string("no window list here"));
+        ASSERT_TRUE(p.paste());
+        EXPECT_TRUE(std::holds_alternative<FakeClipboard::Image>(p.clipboard.contents()));
+        std::vector<std::string> steps{"sync_display"};
+        steps.resize(1 + key_calls, "keys");
+        EXPECT_EQ(p.steps(), steps) << (told ? told : "all sent");
+        EXPECT_EQ(p.input.sent_keys, sent);
+        if (!told) {
+            EXPECT_TRUE(p.notifications().empty());
+            continue;
+        }
+        ASSERT_EQ(p.notifications().size(), 1u);
+        EXPECT_EQ(p.notifications()[0].title, "Nicht in T3 Code eingefügt");
+        EXPECT_EQ(p.notifications()[0].body, told);
+    }
+}
+
 }  // namespace

@@ -283,6 +283,26 @@ TEST(RecordingControl, TickerShowsTheTimeAtOnceAndClearsItAfterTheStop) {
     EXPECT_EQ(titles.back(), std::nullopt);
 }
 
+// A source that gives up mid-recording (the desktop ended the sharing): the recording ends by
+// itself, its file finished with the frames it has, and the failure is shown with its text.
+TEST(RecordingControl, ASourceThatGivesUpEndsTheRecordingWithItsTextAndKeepsTheFile) {
+    Recording p({.fail_after = std::pair<uint64_t, std::string>(5, "Strom weg")});
+    ASSERT_TRUE(actions::prepare_recording(p.program, 3, {0, 0, 640, 480}, {0, 0, 32, 32}));
+    ASSERT_TRUE(actions::start_recording(p.program));
+    p.start_ticker();
+    // Bounded, so a recording that never ends fails here instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!p.failures().size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(p.state(), SlotState::Idle);
+    p.ticker.join();
+    EXPECT_EQ(p.finalized(), 1);
+    EXPECT_EQ(p.files(), 1u);
+    EXPECT_EQ(p.failures(),
+              std::vector<std::string>{"Bildschirmaufnahme: Windows capture error: Strom weg"});
+    EXPECT_EQ(p.count("destroy recording-frame"), 1);
+}
+
 // Pages that cannot be told of the start (the main loop has ended): the start answers that
 // failure, the recording stays running for the stop to end it, and no ticker starts.
 TEST(RecordingControl, AStartTheWindowsCannotBeToldOfIsAFailureThatKeepsTheRecording) {

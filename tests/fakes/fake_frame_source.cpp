@@ -15,12 +15,14 @@ class PatternGrabber final : public Grabber {
         : rect_(rect),
           pitch_(std::size_t{rect.width} * 4 + options.row_padding),
           max_frames_(options.max_frames),
+          fail_after_(options.fail_after),
           delivered_(std::move(delivered)),
           ended_(std::move(ended)),
           pixels_(pitch_ * rect.height, 0xee) {}
     ~PatternGrabber() override { ended_->fetch_add(1); }
 
     std::expected<std::optional<FrameView>, std::string> grab(int64_t time) override {
+        if (fail_after_ && n_ >= fail_after_->first) return std::unexpected(fail_after_->second);
         if (n_ >= max_frames_) return std::optional<FrameView>{};
         for (uint32_t y = 0; y < rect_.height; ++y)
             for (uint32_t x = 0; x < rect_.width; ++x) {
@@ -36,6 +38,7 @@ class PatternGrabber final : public Grabber {
     geometry::PixelRect rect_;
     std::size_t pitch_;
     uint64_t max_frames_;
+    std::optional<std::pair<uint64_t, std::string>> fail_after_;
     std::shared_ptr<std::atomic<uint64_t>> delivered_;
     std::shared_ptr<std::atomic<int>> ended_;
     std::vector<uint8_t> pixels_;

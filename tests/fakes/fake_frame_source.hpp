@@ -20,6 +20,8 @@ struct FakeFrameOptions {
     std::optional<std::string> start_error = std::nullopt;  // the grabber fails to start with it
     uint64_t max_frames = UINT64_MAX;                       // ticks after these are skipped
     std::optional<std::string> unavailable = std::nullopt;  // what available() answers
+    // After this many frames the next grab fails with this text (the source gave up).
+    std::optional<std::pair<uint64_t, std::string>> fail_after = std::nullopt;
 };
 
 // Pixel (x, y) of frame n: B = x, G = y, R = n, X = 0 (each modulo 256).

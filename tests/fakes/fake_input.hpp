@@ -39,6 +39,7 @@ class FakeInput final : public Input {
         }
         return sent;
     }
+    bool types_into_focused_only() const override { return focused_only; }
     std::optional<uint32_t> current_foreground() {
         std::lock_guard lock(mutex_);
         if (on_foreground_read) on_foreground_read(foreground);
@@ -46,6 +47,7 @@ class FakeInput final : public Input {
     }
 
     Obeys obeys = Obeys::Activate;
+    bool focused_only = false;  // a desktop that lets no program bring a window forward
     std::optional<uint32_t> foreground;
     std::optional<uint32_t> unmapped;  // a keysym no key produces
     // Called on every read of the foreground, e.g. to let another window take it.

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A GTK window standing in for the outside application: titled TITLE, it writes READY_FILE
-once it is shown, and on Ctrl+V reads the clipboard's image/png and writes it to OUT_FILE
+once it is shown (and READY_FILE.focused once it has the keyboard focus), and on Ctrl+V reads the clipboard's image/png and writes it to OUT_FILE
 (written under a temporary name and renamed, so a reader never sees half a file). Every key
 press is appended to OUT_FILE.keys as "keyname state". Runs until it is killed.
 Usage: paste_target.py TITLE READY_FILE OUT_FILE"""
@@ -43,11 +43,17 @@ def on_mapped(_widget, _event):
     return False
 
 
+def on_focused(_widget, _event):
+    GLib.idle_add(lambda: write_atomically(READY + ".focused", b"focused") and False)
+    return False
+
+
 window = Gtk.Window(title=TITLE)
 window.set_default_size(320, 200)
 window.move(400, 300)
 window.connect("key-press-event", on_key)
 window.connect("map-event", on_mapped)
+window.connect("focus-in-event", on_focused)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
 Gtk.main()

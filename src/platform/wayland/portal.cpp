@@ -66,10 +66,15 @@ std::expected<glib::Object<GDBusConnection>, std::string> session_bus() {
 }
 
 std::optional<uint32_t> portal_version(GDBusConnection* bus, const char* interface) {
+    return portal_property(bus, interface, "version");
+}
+
+std::optional<uint32_t> portal_property(GDBusConnection* bus, const char* interface,
+                                        const char* name) {
     glib::Variant reply(g_dbus_connection_call_sync(
         bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        5000, nullptr, nullptr));
+        g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr));
     if (!reply) return std::nullopt;
     GVariant* boxed = nullptr;
     g_variant_get(reply.get(), "(v)", &boxed);

@@ -47,5 +47,8 @@ std::expected<glib::Object<GDBusConnection>, std::string> session_bus();
 
 // The interface's "version" property; none when the portal does not offer the interface.
 std::optional<uint32_t> portal_version(GDBusConnection* bus, const char* interface);
+// A u property of the interface; none where the portal has no such.
+std::optional<uint32_t> portal_property(GDBusConnection* bus, const char* interface,
+                                        const char* name);
 
 }  // namespace kelpmoor_lib::platform::wayland

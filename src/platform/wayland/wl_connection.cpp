@@ -120,6 +120,9 @@ struct RegistryEvents {
             self.outputs_.push_back(std::move(info));
         } else if (iface == proto::screencopy_manager.name) {
             g.screencopy = bind<wl_proxy>(registry, name, &proto::screencopy_manager, version, 3);
+        } else if (iface == proto::virtual_keyboard_manager.name) {
+            g.virtual_keyboard =
+                bind<wl_proxy>(registry, name, &proto::virtual_keyboard_manager, version, 1);
         } else if (iface == proto::ext_data_control.manager->name) {
             // The standard one wins over the wlroots one where both exist.
             g.data_control =
@@ -179,6 +182,7 @@ std::expected<void, std::string> WaylandConnection::connect() {
     if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0)
         return std::unexpected(lost(std::strerror(wl_display_get_error(display_))));
     has_screencopy_ = globals_.screencopy && globals_.shm;
+    has_virtual_keyboard_ = globals_.virtual_keyboard && globals_.seat;
     has_data_control_ = globals_.data_control && globals_.seat;
     return {};
 }

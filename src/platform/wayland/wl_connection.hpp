@@ -43,6 +43,7 @@ struct Globals {
     wl_proxy* screencopy = nullptr;
     wl_proxy* data_control = nullptr;
     const proto::DataControl* data_control_family = nullptr;
+    wl_proxy* virtual_keyboard = nullptr;  // zwp_virtual_keyboard_manager_v1
 };
 
 class WaylandConnection {
@@ -72,6 +73,7 @@ class WaylandConnection {
     // Whether the compositor offers screencopy / data control (fixed after open). Any thread.
     bool has_screencopy() const { return has_screencopy_; }
     bool has_data_control() const { return has_data_control_; }
+    bool has_virtual_keyboard() const { return has_virtual_keyboard_; }
 
     struct Loop;
 
@@ -86,6 +88,7 @@ class WaylandConnection {
     std::vector<std::unique_ptr<OutputInfo>> outputs_;  // stable addresses: listener data
     bool has_screencopy_ = false;
     bool has_data_control_ = false;
+    bool has_virtual_keyboard_ = false;
     std::unique_ptr<Loop> loop_;
 
     friend struct RegistryEvents;

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "platform/displays.hpp"
-#include "platform/frame_source.hpp"
 #include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/wayland/wl_connection.hpp"
@@ -63,26 +62,12 @@ class WaylandInput final : public Input {
         return std::unexpected(std::string(kNoTyping));
     }
     std::size_t send_keys(std::span<const KeyStroke>) override { return 0; }
+    bool types_into_focused_only() const override { return true; }
 };
 
 }  // namespace kelpmoor_lib::platform::wayland
 
 namespace kelpmoor_lib::platform::wayland {
-
-// Screen recording on Wayland goes through the ScreenCast portal, which this layer does not
-// reach yet: a recording start says so.
-class WaylandFrameSource final : public FrameSource {
-  public:
-    std::expected<void, std::string> available() override {
-        return std::unexpected(std::string(kNoRecording));
-    }
-    std::expected<std::unique_ptr<CaptureSession>, std::string> start(uint32_t, geometry::PixelRect,
-                                                                      HandlerFactory) override {
-        return std::unexpected(std::string(kNoRecording));
-    }
-    static constexpr const char* kNoRecording =
-        "Bildschirmvideos gibt es auf diesem Desktop noch nicht";
-};
 
 // Said in place of each hotkey where the desktop's portal takes no shortcuts.
 inline constexpr const char* kShortcutsElsewhere =

@@ -1,20 +1,30 @@
 #include "platform/wayland/wl_platform.hpp"
 
+#include "platform/wayland/portal_remote_desktop.hpp"
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_connection.hpp"
 #include "platform/wayland/wl_desktop.hpp"
 #include "platform/wayland/wl_stills.hpp"
+#include "platform/wayland/wl_virtual_keyboard.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
 struct WaylandPlatform::Parts {
-    Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window)
+    Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window,
+          const std::filesystem::path& state_folder)
         : connection(std::move(c)),
           displays(connection),
           pointer(displays),
           stills(connection, displays, std::move(parent_window)) {
         if (connection->has_data_control())
             clipboard = std::make_unique<DataControlClipboard>(connection);
+        // The virtual keyboard asks nobody; the portal asks the user once.
+        if (connection->has_virtual_keyboard())
+            input = std::make_unique<VirtualKeyboardInput>(connection);
+        else if (!state_folder.empty() && PortalKeyboardInput::offered())
+            input = std::make_unique<PortalKeyboardInput>(state_folder / "remote-desktop-token");
+        else
+            input = std::make_unique<WaylandInput>();
     }
 
     std::shared_ptr<WaylandConnection> connection;
@@ -22,16 +32,16 @@ struct WaylandPlatform::Parts {
     WaylandPointer pointer;
     WaylandWindowStack window_stack;
     WaylandStills stills;
-    WaylandInput input;
+    std::unique_ptr<Input> input;
     std::unique_ptr<DataControlClipboard> clipboard;
 };
 
 std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
-    std::function<std::string()> parent_window) {
+    std::function<std::string()> parent_window, const std::filesystem::path& state_folder) {
     auto connection = WaylandConnection::open();
     if (!connection) return std::unexpected(connection.error());
     return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(
-        std::make_unique<Parts>(std::move(*connection), std::move(parent_window))));
+        std::make_unique<Parts>(std::move(*connection), std::move(parent_window), state_folder)));
 }
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -41,7 +51,7 @@ Displays& WaylandPlatform::displays() { return parts_->displays; }
 Pointer& WaylandPlatform::pointer() { return parts_->pointer; }
 WindowStack& WaylandPlatform::window_stack() { return parts_->window_stack; }
 Stills& WaylandPlatform::stills() { return parts_->stills; }
-Input& WaylandPlatform::input() { return parts_->input; }
+Input& WaylandPlatform::input() { return *parts_->input; }
 clipboard::Clipboard* WaylandPlatform::clipboard() { return parts_->clipboard.get(); }
 
 }  // namespace kelpmoor_lib::platform::wayland

@@ -3,6 +3,7 @@
 // compositor and the desktop portal. This header is free of Wayland types.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +19,12 @@ namespace kelpmoor_lib::platform::wayland {
 
 class WaylandPlatform {
   public:
-    // Connects to $WAYLAND_DISPLAY. parent_window: see WaylandStills. Fails with a German text.
+    // Connects to $WAYLAND_DISPLAY. parent_window: see WaylandStills; state_folder keeps what
+    // the desktop granted (empty: nothing is asked for that would need keeping). Fails with a
+    // German text.
     static std::expected<std::unique_ptr<WaylandPlatform>, std::string> open(
-        std::function<std::string()> parent_window = {});
+        std::function<std::string()> parent_window = {},
+        const std::filesystem::path& state_folder = {});
     ~WaylandPlatform();
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;

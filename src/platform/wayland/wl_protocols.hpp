@@ -12,6 +12,8 @@ namespace kelpmoor_lib::platform::wayland::proto {
 
 extern const wl_interface screencopy_manager;  // zwlr_screencopy_manager_v1, version 3
 extern const wl_interface screencopy_frame;    // zwlr_screencopy_frame_v1
+// zwp_virtual_keyboard_manager_v1, version 1 (its requests: wl_virtual_keyboard.cpp)
+extern const wl_interface virtual_keyboard_manager;
 
 // One family of data-control interfaces: the wlr one (version 2) or the ext one (version 1).
 struct DataControl {

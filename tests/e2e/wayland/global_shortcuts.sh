@@ -8,45 +8,12 @@ source "$(dirname "$0")/../lib.sh"
 program=$1
 [ -n "${WAYLAND_DISPLAY:-}" ] || e2e_fail "no Wayland session (run inside tools/wayland-session.sh)"
 e2e_private_home
-fakes=$(cd "$(dirname "$0")/../../fakes" && pwd)
 
-# A bus of our own with nothing to start on demand.
-cat >"$E2E_HOME/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$E2E_HOME</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$E2E_HOME/bus.conf" --nofork --print-address=3 \
-  3>"$E2E_HOME/bus.addr" >/dev/null 2>&1 &
-E2E_FAKES+=($!)
-for _ in $(seq 100); do [ -s "$E2E_HOME/bus.addr" ] && break; sleep 0.05; done
-[ -s "$E2E_HOME/bus.addr" ] || e2e_fail "the private bus did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_HOME/bus.addr")
-
-# The portal frontend, finding our backend through a portals folder of its own.
+source "$(dirname "$0")/portal_lib.sh"
+wl_private_bus
 binds=$E2E_HOME/binds.jsonl
 e2e_fake "$binds" shortcuts_portal.py "$binds"
-mkdir -p "$E2E_HOME/portals"
-printf '[portal]\nDBusName=%s\nInterfaces=%s;\nUseIn=%s\n' \
-  org.freedesktop.impl.portal.desktop.tovrintest org.freedesktop.impl.portal.GlobalShortcuts \
-  "${XDG_CURRENT_DESKTOP:-sway}" >"$E2E_HOME/portals/tovrintest.portal"
-XDG_DESKTOP_PORTAL_DIR=$E2E_HOME/portals /usr/libexec/xdg-desktop-portal -r \
-  >"$E2E_HOME/portal.log" 2>&1 &
-E2E_FAKES+=($!)
-portal_up() {
-  gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
-    -m org.freedesktop.DBus.Properties.Get org.freedesktop.portal.GlobalShortcuts version \
-    >/dev/null 2>&1
-}
-for _ in $(seq 200); do portal_up && break; sleep 0.05; done
-portal_up || { cat "$E2E_HOME/portal.log"; e2e_fail "the portal offers no GlobalShortcuts"; }
+wl_portal org.freedesktop.impl.portal.GlobalShortcuts
 
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"

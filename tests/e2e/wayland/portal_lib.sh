@@ -1,0 +1,73 @@
+# What the Wayland portal tests share, sourced after ../lib.sh and e2e_private_home (which
+# gives the run a runtime folder of its own: PipeWire stays the session's, $WL_SESSION_RUNTIME).
+#   wl_private_bus             a session bus of our own that starts nothing on demand
+#   wl_portal <interface>...   the real portal frontend with our test backend for those
+#   wl_screencast <record> <args>... the ScreenCast portal with our backend (its record file
+#                              and arguments), the store behind its restore tokens, a
+#                              notification server (its record: $E2E_HOME/notifications.jsonl)
+#                              and an empty folder for videos, $WL_VIDEOS, in the settings
+#   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
+if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
+  export PIPEWIRE_RUNTIME_DIR=${PIPEWIRE_RUNTIME_DIR:-$WL_SESSION_RUNTIME}
+fi
+
+wl_private_bus() {
+  cat >"$E2E_HOME/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$E2E_HOME</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$E2E_HOME/bus.conf" --nofork --print-address=3 \
+    3>"$E2E_HOME/bus.addr" >/dev/null 2>&1 &
+  E2E_FAKES+=($!)
+  for _ in $(seq 100); do [ -s "$E2E_HOME/bus.addr" ] && break; sleep 0.05; done
+  [ -s "$E2E_HOME/bus.addr" ] || e2e_fail "the private bus did not start"
+  WL_DESKTOP_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_HOME/bus.addr")
+}
+
+# The frontend finds our backend (name org.freedesktop.impl.portal.desktop.tovrintest, started
+# by the caller) through a portals folder of its own; waits until it offers the first one.
+wl_portal() {  # <impl interface>...
+  local interfaces="" i
+  for i in "$@"; do interfaces+="$i;"; done
+  mkdir -p "$E2E_HOME/portals"
+  printf '[portal]\nDBusName=%s\nInterfaces=%s\nUseIn=%s\n' \
+    org.freedesktop.impl.portal.desktop.tovrintest "$interfaces" \
+    "${XDG_CURRENT_DESKTOP:-sway}" >"$E2E_HOME/portals/tovrintest.portal"
+  XDG_DESKTOP_PORTAL_DIR=$E2E_HOME/portals /usr/libexec/xdg-desktop-portal -r \
+    >"$E2E_HOME/portal.log" 2>&1 &
+  E2E_FAKES+=($!)
+  local offered=${1/.impl./.}
+  portal_up() {
+    gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
+      -m org.freedesktop.DBus.Properties.Get "$offered" version >/dev/null 2>&1
+  }
+  for _ in $(seq 200); do portal_up && break; sleep 0.05; done
+  portal_up || { cat "$E2E_HOME/portal.log"; e2e_fail "the portal offers no $offered"; }
+}
+
+# The colour bars the test backend sends, as one PNG: what a first frame must show.
+wl_screen_reference() {  # <width> <height> <out.png>
+  gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! \
+    "video/x-raw,format=RGB,width=$1,height=$2" ! pngenc ! filesink location="$3" ||
+    e2e_fail "no reference picture of the stream"
+}
+
+wl_screencast() {  # <record file> <backend args>...
+  /usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
+  E2E_FAKES+=($!)
+  e2e_fake "$1" screencast_portal.py "$@"
+  wl_portal org.freedesktop.impl.portal.ScreenCast
+  e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
+  WL_VIDEOS=$E2E_HOME/videos
+  mkdir -p "$WL_VIDEOS"
+  e2e_settings "\"saveFolder\": \"$WL_VIDEOS\""
+}
