@@ -65,13 +65,19 @@ WindowOptions thumbnail() {
     o.placed_above = true;
     return o;
 }
+// Frame and bar stay where they were put and above the recorded windows, on Wayland too.
 WindowOptions recording_frame() {
     auto o = floating("Aufnahmebereich");
     o.focused = false;
     o.accept_focus = false;
+    o.placed_above = true;
     return o;
 }
-WindowOptions recording_bar() { return floating("Bildschirmaufnahme"); }
+WindowOptions recording_bar() {
+    auto o = floating("Bildschirmaufnahme");
+    o.placed_above = true;
+    return o;
+}
 WindowOptions pin() {
     auto o = floating("Pin");
     o.visible = false;  // a window shown before its image is drawn is black on X11

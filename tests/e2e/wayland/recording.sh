@@ -35,20 +35,16 @@ probe() {
 }
 field() { sed -n "s/^$1=//p" "$2"; }
 action() { "$program" --action "$1" >>"$E2E_HOME/actions.txt" 2>&1 || e2e_fail "--action $1 failed"; }
-# A recording is prepared once its bar is up. GNOME shows no client the window list: there
-# the program's note that it cannot keep the frame and bar out of other captures says they
-# opened.
+# A recording is prepared once its bar is up. No desktop here lists them to a client (GNOME
+# shows no window list, sway's tree holds no layer surfaces): the program's note that it cannot
+# keep the frame and bar out of other captures says they opened.
 windows_noted() { grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG" 2>/dev/null; }
 prepare() {
   local before
   before=$(windows_noted)
   action record-fullscreen
   for _ in $(seq 300); do
-    if [ "$desktop" = sway ]; then
-      swaymsg -t get_tree | grep -q '"name": "Bildschirmaufnahme"' && return 0
-    else
-      [ "$(windows_noted)" -ge $((before + 2)) ] && return 0
-    fi
+    [ "$(windows_noted)" -ge $((before + 2)) ] && return 0
     e2e_check_alive
     sleep 0.1
   done

@@ -22,12 +22,14 @@ e2e_start "$program" --action record-area
 want=$(wl_shaded "$(wl_rgb "$E2E_HOME/screen.png" 300 200)")
 wl_shows 300 200 "$want" || { cat "$E2E_HOME/out.txt"; e2e_fail "no overlay: $WL_SEEN at 300,200"; }
 wl_drag 300 200 700 500
+# The bar is a layer surface, in no window list: the program's note says frame and bar opened.
+opened() { [ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG" 2>/dev/null)" -ge 2 ]; }
 for _ in $(seq 300); do
-  swaymsg -t get_tree | grep -q '"name": "Bildschirmaufnahme"' && break
+  opened && break
   e2e_check_alive
   sleep 0.1
 done
-swaymsg -t get_tree | grep -q '"name": "Bildschirmaufnahme"' || e2e_fail "no recording bar"
+opened || e2e_fail "no recording bar"
 "$program" --action record-area || e2e_fail "the start press failed"
 for _ in $(seq 300); do [ -n "$(find "$WL_VIDEOS" -name '*.mp4' -size +1k)" ] && break; sleep 0.1; done
 sleep 1  # a recording of some length
