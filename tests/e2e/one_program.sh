@@ -90,7 +90,8 @@ for refused in "RunAction bogus" "Open b'$E2E_HOME/fifo.png'" "Open b'relative.p
 done
 call RunAction settings >/dev/null || e2e_fail "a valid id was refused"
 # The call with platform data: a token must be one plain word; other keys are left alone.
-for data in "{'activation-token': <'a b'>}" "{'activation-token': <42>}" "{'activation-token': <'tok\\n'>}"; do
+for data in "{'activation-token': <'a b'>}" "{'activation-token': <42>}" \
+  "{'activation-token': <'tok\\n'>}"; do
   if out=$(call RunActionWith settings "$data"); then e2e_fail "$data was taken: $out"; fi
   [[ "$out" == *InvalidArgs* ]] || e2e_fail "$data: $out"
 done
@@ -108,7 +109,8 @@ leader=$(xprop -id "$settings" WM_CLIENT_LEADER | grep -o '0x[0-9a-f]*$')
 startup_id() { xprop -id "$leader" _NET_STARTUP_ID 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'; }
 for id in tovrin-launch-1_TIME4242 tovrin-launch-2_TIME4343; do
   DESKTOP_STARTUP_ID=$id later --action settings
-  [ "$status" -eq 0 ] || e2e_fail "--action with a startup id ended with $status: $(cat "$E2E_HOME/later.txt")"
+  [ "$status" -eq 0 ] ||
+    e2e_fail "--action with a startup id ended with $status: $(cat "$E2E_HOME/later.txt")"
   for _ in $(seq 100); do [ "$(startup_id)" = "$id" ] && break; sleep 0.1; done
   [ "$(startup_id)" = "$id" ] || e2e_fail "the startup id is '$(startup_id)', not $id"
 done
