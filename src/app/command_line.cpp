@@ -25,7 +25,8 @@ std::string usage_text() {
 Usage refused(const std::string& why) { return {2, "tovrin: " + why + "\n\n" + usage_text()}; }
 
 std::expected<instance::Request, Usage> action_request(std::span<const char* const> rest,
-                                                       std::string_view first) {
+                                                       std::string_view first,
+                                                       std::string_view launch_token) {
     std::string_view id;
     if (first == kAction) {
         if (rest.empty()) return std::unexpected(refused("--action ohne Aktion"));
@@ -39,18 +40,22 @@ std::expected<instance::Request, Usage> action_request(std::span<const char* con
             refused("nach der Aktion ist nichts erlaubt: " + std::string(rest.front())));
     auto request = instance::accept_action(id);
     if (!request) return std::unexpected(refused(request.error()));
+    // Only a plain token is kept; a start without one still runs its action.
+    if (instance::plain_token(launch_token))
+        std::get<instance::RunAction>(*request).activation_token = launch_token;
     return *request;
 }
 
 }  // namespace
 
 std::expected<instance::Request, Usage> read_command_line(std::span<const char* const> arguments,
-                                                          const std::filesystem::path& cwd) {
+                                                          const std::filesystem::path& cwd,
+                                                          std::string_view launch_token) {
     if (arguments.empty()) return instance::NoArguments{};
     const std::string_view first = arguments.front();
     if (first == "--help" || first == "-h") return std::unexpected(Usage{0, usage_text()});
     if (first == kAction || first.starts_with("--action="))
-        return action_request(arguments.subspan(1), first);
+        return action_request(arguments.subspan(1), first, launch_token);
     std::filesystem::path path;
     if (first == "--") {
         if (arguments.size() < 2) return instance::NoArguments{};

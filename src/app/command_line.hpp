@@ -24,9 +24,11 @@ struct Usage {
 // or "-h"; "--action ID" (or "--action=ID") and nothing after it; "--" and then a path; any
 // other argument beginning with "-" is an unknown option; else it is the image path, made
 // absolute against cwd (a running program has another working folder), further arguments are
-// ignored.
+// ignored. An action carries launch_token (instance::launch_token), with which the program that
+// runs it brings its window to the front.
 std::expected<instance::Request, Usage> read_command_line(std::span<const char* const> arguments,
-                                                          const std::filesystem::path& cwd);
+                                                          const std::filesystem::path& cwd,
+                                                          std::string_view launch_token = {});
 
 // The arguments a restart starts the program with: those it was started with, less an action
 // (it was asked for once; a restart after an update must not repeat it).

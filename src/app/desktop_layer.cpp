@@ -1,5 +1,6 @@
 #include "app/desktop_layer.hpp"
 
+#include "instance/request.hpp"
 #include "logging/log.hpp"
 #include "platform/wayland/portal_shortcuts.hpp"
 #include "platform/wayland/pw_frame_source.hpp"
@@ -9,9 +10,11 @@
 #include "platform/x11/x11_frame_source.hpp"
 #include "platform/x11/x11_platform.hpp"
 #include "platform/xdg/tray_hosts.hpp"
+#include "shell/activation.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shell/display_backend.hpp"
 #include "shell/focused_clipboard.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/scale_factor.hpp"
 #include "threads/threads.hpp"
 
@@ -19,6 +22,13 @@ namespace kelpmoor_lib {
 namespace {
 
 constexpr const char* kTarget = "kelpmoor_lib";
+
+// A press's token from the shortcuts portal, checked like one a later start hands over; the
+// main loop applies it before the action it came with shows a window.
+void take_activation_token(std::string token) {
+    if (!instance::plain_token(token)) return;
+    shell::post_to_main([token = std::move(token)] { shell::use_activation_token(token); });
+}
 
 DesktopLayer& x11_layer() {
     auto& x11 = *new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
@@ -81,7 +91,7 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
             return std::unexpected(std::string(platform::wayland::kShortcutsElsewhere));
         },
         .shortcuts = platform::wayland::PortalShortcuts::offered()
-                         ? new platform::wayland::PortalShortcuts()
+                         ? new platform::wayland::PortalShortcuts(take_activation_token)
                          : nullptr,
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::xdg::find_tray_hosts,

@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <utility>
 #include <variant>
@@ -58,8 +59,11 @@ int run(int argc, char** argv, RunHooks hooks) {
     updater::take_start_report();
     std::error_code no_cwd;
     const auto given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+    // The launcher's token lets the running program bring the overlay to the front.
     const auto asked = read_command_line(std::span<const char* const>(argv + (argc > 0), given),
-                                         std::filesystem::current_path(no_cwd));
+                                         std::filesystem::current_path(no_cwd),
+                                         instance::launch_token(std::getenv("XDG_ACTIVATION_TOKEN"),
+                                                                std::getenv("DESKTOP_STARTUP_ID")));
     if (!asked) return print_usage(asked.error());
 
     auto context = create_app_context();

@@ -14,6 +14,7 @@
 #include "logging/log.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/store.hpp"
+#include "shell/activation.hpp"
 #include "updater/facility.hpp"
 #include "updater/restart.hpp"
 #include "windows/windows.hpp"
@@ -55,9 +56,10 @@ void open_startup_file(const actions::Program& program, std::filesystem::path pa
 void serve_request(const actions::Program& program, const instance::Request& request) {
     if (const auto* image = std::get_if<instance::OpenImage>(&request))
         open_startup_file(program, image->path);
-    else if (const auto* run = std::get_if<instance::RunAction>(&request))
+    else if (const auto* run = std::get_if<instance::RunAction>(&request)) {
+        shell::use_activation_token(run->activation_token);
         actions::dispatch_action(program, run->action);
-    else
+    } else
         actions::dispatch_action(program, action::Action::Settings);
 }
 

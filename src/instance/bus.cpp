@@ -25,6 +25,8 @@ constexpr int kHandOverTimeoutMs = 60'000;
 // An owner that ends between our request for the name and our call lets us ask again; that
 // race is over within a round or two.
 constexpr int kRounds = 20;
+// The key of the activation token in a call's platform data, as desktops name it.
+constexpr const char* kTokenKey = "activation-token";
 
 struct Receiving {
     Receiver receive;
@@ -61,6 +63,17 @@ std::expected<Request, std::string> read_request(GDBusMethodInvocation* invocati
         const gchar* id = nullptr;
         g_variant_get(parameters, "(&s)", &id);
         return accept_action(id);
+    }
+    if (method == "RunActionWith") {
+        const gchar* id = nullptr;
+        GVariant* raw_data = nullptr;
+        g_variant_get(parameters, "(&s@a{sv})", &id, &raw_data);
+        glib::Variant data(raw_data);
+        // Other keys are left for later starts to add; the token, when there, must be a string.
+        glib::Variant token(g_variant_lookup_value(data.get(), kTokenKey, nullptr));
+        if (token && !g_variant_is_of_type(token.get(), G_VARIANT_TYPE_STRING))
+            return std::unexpected(std::string("Ungültiges Aktivierungstoken"));
+        return accept_action(id, token ? g_variant_get_string(token.get(), nullptr) : "");
     }
     if (method == "Open") {
         glib::Variant holder;
@@ -120,6 +133,8 @@ std::string interface_xml(const BusNames& names) {
            "<method name='Activate'/>"
            "<method name='Open'><arg type='ay' name='path' direction='in'/></method>"
            "<method name='RunAction'><arg type='s' name='id' direction='in'/></method>"
+           "<method name='RunActionWith'><arg type='s' name='id' direction='in'/>"
+           "<arg type='a{sv}' name='platform_data' direction='in'/></method>"
            "</interface></node>";
 }
 
@@ -168,26 +183,43 @@ struct Call {
     GVariant* parameters;  // floating
 };
 
-Call call_for(const Request& request) {
+// with_token: an action's activation token travels too (only a program that knows the call with
+// platform data takes it).
+Call call_for(const Request& request, bool with_token) {
     if (const auto* image = std::get_if<OpenImage>(&request))
         return {"Open", g_variant_new("(^ay)", image->path.c_str())};
-    if (const auto* run = std::get_if<RunAction>(&request))
-        return {"RunAction",
-                g_variant_new("(s)", std::string(action::action_id(run->action)).c_str())};
+    if (const auto* run = std::get_if<RunAction>(&request)) {
+        const std::string id(action::action_id(run->action));
+        if (!with_token || run->activation_token.empty())
+            return {"RunAction", g_variant_new("(s)", id.c_str())};
+        GVariantBuilder data;
+        g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&data, "{sv}", kTokenKey,
+                              g_variant_new_string(run->activation_token.c_str()));
+        return {"RunActionWith", g_variant_new("(sa{sv})", id.c_str(), &data)};
+    }
     return {"Activate", nullptr};
+}
+
+GVariant* call_sync(GDBusConnection* bus, const BusNames& names, Call call, GError** error) {
+    // NO_AUTO_START: only a running program is asked, none is started for us.
+    return g_dbus_connection_call_sync(bus, names.name.c_str(), names.path.c_str(),
+                                       names.interface.c_str(), call.method, call.parameters,
+                                       G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                       kHandOverTimeoutMs, nullptr, error);
 }
 
 // The running program's answer; nullopt when it went away first.
 std::optional<Claim> hand_over(GDBusConnection* bus, const BusNames& names,
                                const Request& request) {
-    const auto call = call_for(request);
     GError* raw = nullptr;
-    // NO_AUTO_START: only a running program is asked, none is started for us.
-    glib::Variant reply(g_dbus_connection_call_sync(
-        bus, names.name.c_str(), names.path.c_str(), names.interface.c_str(), call.method,
-        call.parameters, G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, kHandOverTimeoutMs,
-        nullptr, &raw));
+    glib::Variant reply(call_sync(bus, names, call_for(request, true), &raw));
     glib::Error error(raw);
+    // A program of an earlier version runs: it takes the action without the token.
+    if (!reply && g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+        reply.reset(call_sync(bus, names, call_for(request, false), &raw));
+        error.reset(raw);
+    }
     if (reply) return Handed{};
     if (owner_gone(error.get())) return std::nullopt;
     return Refused{error_text(error.get())};

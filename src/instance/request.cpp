@@ -4,16 +4,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kelpmoor_lib::instance {
 namespace {
 
 bool regular(const struct stat& st) { return S_ISREG(st.st_mode); }
 
+// Longer than any token a desktop makes (an X11 startup id with host, program and time).
+constexpr std::size_t kTokenLimit = 512;
+
 }  // namespace
 
-std::expected<Request, std::string> accept_action(std::string_view id) {
-    if (auto action = action::parse_action(id)) return RunAction{*action};
-    return std::unexpected("Unbekannte Aktion: " + std::string(id));
+bool plain_token(std::string_view token) {
+    return !token.empty() && token.size() <= kTokenLimit &&
+           std::ranges::all_of(token, [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+std::string launch_token(const char* xdg_activation_token, const char* desktop_startup_id) {
+    for (const char* token : {xdg_activation_token, desktop_startup_id})
+        if (token != nullptr && plain_token(token)) return token;
+    return {};
+}
+
+std::expected<Request, std::string> accept_action(std::string_view id,
+                                                  std::string_view activation_token) {
+    auto action = action::parse_action(id);
+    if (!action) return std::unexpected("Unbekannte Aktion: " + std::string(id));
+    if (!activation_token.empty() && !plain_token(activation_token))
+        return std::unexpected(std::string("Ungültiges Aktivierungstoken"));
+    return RunAction{*action, std::string(activation_token)};
 }
 
 std::expected<Request, std::string> accept_path(std::string_view path) {

@@ -44,6 +44,28 @@ TEST(CommandLine, EachFormAsksItsRequest) {
     }
 }
 
+// The launcher's token goes with an action only, and only when it is plain.
+TEST(CommandLine, AnActionCarriesThePlainLaunchToken) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* token;
+        instance::Request request;
+    };
+    const Case cases[] = {
+        {{"--action", "capture-area"}, "tok_1", instance::RunAction{Action::CaptureArea, "tok_1"}},
+        {{"--action=settings"}, "x-1_TIME42", instance::RunAction{Action::Settings, "x-1_TIME42"}},
+        {{"--action", "capture-area"}, "a b", instance::RunAction{Action::CaptureArea}},
+        {{"--action", "capture-area"}, "", instance::RunAction{Action::CaptureArea}},
+        {{"bild.png"}, "tok_1", instance::OpenImage{"/home/nutzer/bilder/bild.png"}},
+        {{}, "tok_1", instance::NoArguments{}},
+    };
+    for (const auto& c : cases) {
+        const auto got = read_command_line(c.args, "/home/nutzer/bilder", c.token);
+        ASSERT_TRUE(got) << c.token;
+        EXPECT_EQ(*got, c.request) << (c.args.empty() ? "(none)" : c.args[0]) << " " << c.token;
+    }
+}
+
 TEST(CommandLine, HelpAndMistakesPrintTheUsageWithEveryAction) {
     struct Case {
         std::vector<const char*> args;

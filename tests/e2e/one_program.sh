@@ -4,7 +4,8 @@
 # argument opens its settings, --action runs the action there; with none running, --action
 # starts the program and runs it. A wrong option or id ends with 2 and the valid ids, --help
 # with 0. The running program refuses what is no action id or readable regular file. Two starts
-# at once leave one program.
+# at once leave one program. A launcher's activation token goes with the action to the running
+# program, which brings its window to the front with it.
 source "$(dirname "$0")/lib.sh"
 program=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures/image" && pwd)
@@ -88,8 +89,37 @@ for refused in "RunAction bogus" "Open b'$E2E_HOME/fifo.png'" "Open b'relative.p
   [[ "$out" == *InvalidArgs* ]] || e2e_fail "$refused: $out"
 done
 call RunAction settings >/dev/null || e2e_fail "a valid id was refused"
+# The call with platform data: a token must be one plain word; other keys are left alone.
+for data in "{'activation-token': <'a b'>}" "{'activation-token': <42>}" \
+  "{'activation-token': <'tok\\n'>}"; do
+  if out=$(call RunActionWith settings "$data"); then e2e_fail "$data was taken: $out"; fi
+  [[ "$out" == *InvalidArgs* ]] || e2e_fail "$data: $out"
+done
+for data in "{}" "{'activation-token': <'tok_1'>, 'later-key': <1>}"; do
+  call RunActionWith settings "$data" >/dev/null || e2e_fail "$data was refused"
+done
 [ "$(programs)" = "$E2E_PID" ] || e2e_fail "programs running: $(programs | tr '\n' ' ')"
 echo "refusals: ok"
+
+# ---- a launcher's token travels with the action and reaches the desktop ----
+# X11 launchers hand a startup id; the running program's windows carry it on their leader.
+settings=$(e2e_wait_window '^Einstellungen$') || e2e_fail "no settings window"
+leader=$(xprop -id "$settings" WM_CLIENT_LEADER | grep -o '0x[0-9a-f]*$')
+[ -n "$leader" ] || e2e_fail "the settings window names no leader"
+startup_id() { xprop -id "$leader" _NET_STARTUP_ID 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'; }
+for id in tovrin-launch-1_TIME4242 tovrin-launch-2_TIME4343; do
+  DESKTOP_STARTUP_ID=$id later --action settings
+  [ "$status" -eq 0 ] ||
+    e2e_fail "--action with a startup id ended with $status: $(cat "$E2E_HOME/later.txt")"
+  for _ in $(seq 100); do [ "$(startup_id)" = "$id" ] && break; sleep 0.1; done
+  [ "$(startup_id)" = "$id" ] || e2e_fail "the startup id is '$(startup_id)', not $id"
+done
+# A token that is no plain word stays behind; the action runs all the same.
+DESKTOP_STARTUP_ID="not plain" later --action settings
+[ "$status" -eq 0 ] || e2e_fail "--action with a bad startup id ended with $status"
+call RunAction settings >/dev/null || e2e_fail "the program stopped answering"
+[ "$(startup_id)" = tovrin-launch-2_TIME4343 ] || e2e_fail "a bad token reached the desktop: $(startup_id)"
+echo "launch token handed over: ok"
 e2e_stop
 
 # ---- two starts at once: one program ----

@@ -47,6 +47,36 @@ wl_shows_picture() {
     [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
 }
 
+# GNOME's shell takes one picture at a time for the portal, and a picture the program asks for
+# while the test's own is being taken is lost: there the test waits for the program's picture
+# before it looks at the screen. wl_watch_shots before the program's first capture, then
+# wl_wait_own_shot <n> once the n-th capture was asked for. Nothing to wait for elsewhere.
+wl_watch_shots() {
+  [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] || return 0
+  dbus-monitor --session \
+    "type='signal',interface='org.freedesktop.portal.Request',member='Response'" \
+    >"$E2E_HOME/responses.txt" 2>&1 &
+  E2E_FAKES+=($!)
+  # It says NameLost once it is a monitor, before any answer it reports.
+  for _ in $(seq 200); do
+    grep -q 'member=NameLost' "$E2E_HOME/responses.txt" && return 0
+    sleep 0.05
+  done
+  e2e_fail "the bus monitor did not start"
+}
+wl_wait_own_shot() {  # <count>
+  [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] || return 0
+  local answers
+  for _ in $(seq 600); do
+    # The test's own requests are named check<pid> (portal_shot.py).
+    answers=$(grep 'member=Response' "$E2E_HOME/responses.txt" | grep -vc '/check[0-9]*;')
+    [ "$answers" -ge "$1" ] && return 0
+    e2e_check_alive
+    sleep 0.05
+  done
+  e2e_fail "the portal answered $answers of the program's $1 pictures"
+}
+
 wl_same_pixels() {  # <image> <reference>
   local ae
   ae=$(compare -metric AE "$1" "$2" null: 2>&1)
@@ -108,20 +138,30 @@ wl_picture_at() {  # <x> <y>
 # output draws the cursor into its pixels (a cursor hidden by sway takes the seat's pointer
 # away): a test that compares whole screens does so before it starts the input, and later looks
 # at pixels away from the cursor.
+# On GNOME the headless shell has no input device at all: mutter's remote desktop session gives
+# both, through tests/fakes/mutter_input.py on the same pipe (the program argument goes unused).
 wl_input_start() {  # <virtual_pointer program>
-  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || e2e_fail "no pointer input on $TOVRIN_TEST_DESKTOP"
-  wtype -s 600000 -k Shift_L &
-  E2E_FAKES+=($!)
   read -r WL_LAYOUT < <(wl_screen_size)
   mkfifo "$E2E_HOME/pointer.in"
   exec 7<>"$E2E_HOME/pointer.in"  # read-write: opening it blocks neither side
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then
+    e2e_background "mutter's remote input" "$E2E_HOME/pointer.ready" \
+      bash -c 'exec /usr/bin/python3 "$0" "$1" <"$2"' "$E2E_WAYLAND_HERE/../fakes/mutter_input.py" \
+      "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
+    return
+  fi
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || e2e_fail "no pointer input on $TOVRIN_TEST_DESKTOP"
+  wtype -s 600000 -k Shift_L &
+  E2E_FAKES+=($!)
   e2e_background "the virtual pointer" "$E2E_HOME/pointer.ready" \
     bash -c 'exec "$0" "$1" <"$2"' "$1" "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
 }
 wl_pointer() { echo "move $1 $2 $WL_LAYOUT" >&7; }  # <x> <y>
 wl_press() { echo press >&7; }
 wl_release() { echo release >&7; }
-wl_key() { wtype -k "$1"; }  # <keysym name>
+wl_key() {  # <keysym name>
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then echo "key $1" >&7; else wtype -k "$1"; fi
+}
 wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$1" "$2"
   wl_press

@@ -33,6 +33,54 @@ TEST(AcceptAction, TakesEveryIdAndNothingElse) {
     }
 }
 
+// A token is opaque to us but must stay one word of printable ASCII of a sane length: it is
+// handed on to the toolkit and the compositor.
+TEST(AcceptAction, TakesOnlyAPlainActivationToken) {
+    const std::string longest(512, 'k');
+    for (const std::string& token :
+         {std::string("a"), std::string("gnome-shell/Tovrin/42-0-host_TIME9"),
+          std::string("~!{}[]\\"), longest}) {
+        EXPECT_TRUE(instance::plain_token(token)) << token;
+        const auto accepted = instance::accept_action("capture-area", token);
+        ASSERT_TRUE(accepted) << token;
+        EXPECT_EQ(*accepted,
+                  instance::Request(instance::RunAction{action::Action::CaptureArea, token}));
+    }
+    for (const std::string& token :
+         {std::string("a b"), std::string("tok\n"), std::string("tok\t"), std::string("t\0k", 3),
+          std::string("t\x7f"), std::string("t\xc3\xa4"), longest + "k"}) {
+        EXPECT_FALSE(instance::plain_token(token)) << token;
+        const auto refused = instance::accept_action("capture-area", token);
+        ASSERT_FALSE(refused) << token;
+        EXPECT_EQ(refused.error(), "Ungültiges Aktivierungstoken");
+    }
+    EXPECT_FALSE(instance::plain_token(""));
+    // No token at all is no refusal; an unknown id is refused before its token is looked at.
+    EXPECT_EQ(*instance::accept_action("settings", ""),
+              instance::Request(instance::RunAction{action::Action::Settings}));
+    EXPECT_EQ(instance::accept_action("bogus", "a b").error(), "Unbekannte Aktion: bogus");
+}
+
+TEST(LaunchToken, TheWaylandTokenBeforeTheStartupIdEachOnlyWhenPlain) {
+    struct Case {
+        const char* xdg;
+        const char* startup;
+        const char* token;
+    };
+    const Case cases[] = {
+        {"wl", "x11_TIME1", "wl"},
+        {nullptr, "x11_TIME1", "x11_TIME1"},
+        {"", "x11_TIME1", "x11_TIME1"},
+        {"w l", "x11_TIME1", "x11_TIME1"},
+        {"wl", nullptr, "wl"},
+        {nullptr, nullptr, ""},
+        {"w l", "x 1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(instance::launch_token(c.xdg, c.startup), c.token)
+            << (c.xdg ? c.xdg : "(unset)") << " / " << (c.startup ? c.startup : "(unset)");
+}
+
 TEST(AcceptPath, TakesReadableRegularFilesOnly) {
     TempFolder folder;
     const auto image = folder / "bild.png";

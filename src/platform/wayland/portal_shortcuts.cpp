@@ -47,6 +47,7 @@ struct PortalShortcuts::State {
     std::string session;
     guint activated = 0;
     std::function<void(std::string_view)> on_activated;
+    TakeToken take_token;
 
     void close_session() {
         if (activated) g_dbus_connection_signal_unsubscribe(bus.get(), activated);
@@ -70,8 +71,14 @@ void activated_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
     const gchar* session = nullptr;
     const gchar* id = nullptr;
-    g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
-    if (state.session == session && state.on_activated) state.on_activated(id);
+    GVariant* raw_options = nullptr;
+    g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, nullptr, &raw_options);
+    glib::Variant options(raw_options);
+    if (state.session != session || !state.on_activated) return;
+    const gchar* token = nullptr;
+    if (state.take_token && g_variant_lookup(options.get(), "activation_token", "&s", &token))
+        state.take_token(token);
+    state.on_activated(id);
 }
 
 }  // namespace
@@ -139,7 +146,8 @@ bool PortalShortcuts::offered() {
     return bus && portal_version(bus->get(), kInterface).has_value();
 }
 
-PortalShortcuts::PortalShortcuts() : state_(std::make_shared<State>()) {
+PortalShortcuts::PortalShortcuts(TakeToken take_token) : state_(std::make_shared<State>()) {
+    state_->take_token = std::move(take_token);
     std::promise<GMainContext*> made;
     auto context = made.get_future();
     auto started = threads::start(

@@ -3,7 +3,9 @@
 // Hyprland): one portal session holds every shortcut; a new set closes it and opens another.
 // The session is made with the shortcuts in its options too, as KDE 5.27 expects them there.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/global_shortcuts.hpp"
 
@@ -14,7 +16,10 @@ class PortalShortcuts final : public GlobalShortcuts {
     // Whether the session bus's portal offers global shortcuts. Any thread; one round trip.
     static bool offered();
 
-    PortalShortcuts();
+    // Gets the activation token that newer desktops send with a press (on the portal's thread,
+    // before the press itself), with which the action's window may come to the front.
+    using TakeToken = std::function<void(std::string token)>;
+    explicit PortalShortcuts(TakeToken take_token = {});
     ~PortalShortcuts() override;
     // The portal's calls run on a thread of their own; presses arrive there too.
     void bind(std::vector<ShortcutRequest> shortcuts,

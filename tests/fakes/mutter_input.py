@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Pointer and keys for a headless GNOME Shell, which has no input device of its own, through
+mutter's remote desktop interface: a remote desktop session with a screen cast of the primary
+display beside it (absolute pointer positions are given on a stream). Writes the ready file once
+the session runs, then reads commands from stdin, one a line, each handled by mutter before the
+next is read:
+  move <x> <y> [<layout width> <layout height>]   the pointer to x, y of the display
+  press | release                                  the left button
+  key <keysym name>                                a key pressed and released
+Usage: mutter_input.py <ready file>"""
+import sys
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Gio, GLib  # noqa: E402
+
+REMOTE = "org.gnome.Mutter.RemoteDesktop"
+CAST = "org.gnome.Mutter.ScreenCast"
+BUTTON_LEFT = 0x110  # BTN_LEFT of linux/input-event-codes.h
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(name, path, interface, method, args=None, reply=None):
+    answer = bus.call_sync(name, path, interface, method, args,
+                           GLib.VariantType(reply) if reply else None,
+                           Gio.DBusCallFlags.NONE, 10000, None)
+    return answer.unpack() if reply else None
+
+
+session = call(REMOTE, "/org/gnome/Mutter/RemoteDesktop", REMOTE, "CreateSession",
+               reply="(o)")[0]
+session_id = call(REMOTE, session, "org.freedesktop.DBus.Properties", "Get",
+                  GLib.Variant("(ss)", (REMOTE + ".Session", "SessionId")), "(v)")[0]
+cast = call(CAST, "/org/gnome/Mutter/ScreenCast", CAST, "CreateSession",
+            GLib.Variant("(a{sv})", ({"remote-desktop-session-id":
+                                      GLib.Variant("s", session_id)},)), "(o)")[0]
+# "": the primary display.
+stream = call(CAST, cast, CAST + ".Session", "RecordMonitor",
+              GLib.Variant("(sa{sv})", ("", {})), "(o)")[0]
+call(REMOTE, session, REMOTE + ".Session", "Start")
+
+
+def notify(method, signature, *args):
+    call(REMOTE, session, REMOTE + ".Session", method, GLib.Variant(signature, args))
+
+
+open(sys.argv[1], "w").close()
+for line in sys.stdin:
+    words = line.split()
+    if not words:
+        continue
+    if words[0] == "move":
+        notify("NotifyPointerMotionAbsolute", "(sdd)", stream, float(words[1]), float(words[2]))
+    elif words[0] in ("press", "release"):
+        notify("NotifyPointerButton", "(ib)", BUTTON_LEFT, words[0] == "press")
+    elif words[0] == "key":
+        keysym = Gdk.keyval_from_name(words[1])
+        if keysym == 0:
+            sys.exit(f"unknown key {words[1]}")
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, True)
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, False)
+    else:
+        sys.exit(f"unknown command: {line.strip()}")
