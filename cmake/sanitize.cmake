@@ -15,7 +15,9 @@ elseif(TOVRIN_SANITIZE)
 endif()
 
 if(km_sanitize_flags)
-  # Frame pointers give the reports whole stacks.
-  add_compile_options(${km_sanitize_flags} ${km_sanitize_warnings} -fno-omit-frame-pointer)
+  # Frame pointers give the reports whole stacks; line tables are all they read. -O1 after the
+  # build type's -O2 halves the compile time, and the tests stay quick.
+  add_compile_options(${km_sanitize_flags} ${km_sanitize_warnings} -fno-omit-frame-pointer -O1
+                      -g1)
   add_link_options(${km_sanitize_flags})
 endif()
