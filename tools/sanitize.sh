@@ -31,6 +31,8 @@ export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$supp/tsan.supp:print_suppressions=0:second_deadlock_stack=1
 
+# Every sanitizer runs; the status fails when any test of any failed.
+status=0
 for kind in "${kinds[@]}"; do
   case "$kind" in address | thread) ;; *) echo "unknown sanitizer: $kind" >&2; exit 2 ;; esac
   out=$root/build-$kind
@@ -39,5 +41,6 @@ for kind in "${kinds[@]}"; do
     -DTOVRIN_BUILD_UI=OFF -DTOVRIN_BUILD_TESTS=ON -DTOVRIN_BUILD_BENCH=OFF "${launcher[@]}" \
     >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
   cmake --build "$out" --target unit_tests -j"$jobs"
-  ctest --test-dir "$out" --output-on-failure -j"$test_jobs" -L unit
+  ctest --test-dir "$out" --output-on-failure -j"$test_jobs" -L unit || status=1
 done
+exit $status
