@@ -6,13 +6,15 @@ set_property(CACHE TOVRIN_SANITIZE PROPERTY STRINGS "" address thread)
 
 if(TOVRIN_SANITIZE STREQUAL "address")
   set(km_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  # The checks it adds hide from g++'s flow analysis that a value was set (nlohmann::json moves).
-  set(km_sanitize_warnings -Wno-maybe-uninitialized)
 elseif(TOVRIN_SANITIZE STREQUAL "thread")
   set(km_sanitize_flags -fsanitize=thread)
 elseif(TOVRIN_SANITIZE)
   message(FATAL_ERROR "TOVRIN_SANITIZE is address or thread, not ${TOVRIN_SANITIZE}")
 endif()
+# The checks a sanitizer adds, at -O1, hide from g++'s flow analysis that a value was set or a
+# length was checked (moves of std::optional and nlohmann::json, a resize by size() - 8); the
+# normal build keeps these warnings.
+set(km_sanitize_warnings -Wno-maybe-uninitialized -Wno-stringop-overflow)
 
 if(km_sanitize_flags)
   # Frame pointers give the reports whole stacks; line tables are all they read. -O1 after the

@@ -211,7 +211,7 @@ TEST(DecodeLimit, DataThatEndsEarlyCostsOnlyTheRowsThatArrived) {
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(reset_peak());
-        const std::size_t before = status_kib("VmRSS:");
+        [[maybe_unused]] const std::size_t before = status_kib("VmRSS:");
         largest_allocation::start();
         const auto decoded = decode_image(bytes);
         largest_allocation::stop();
