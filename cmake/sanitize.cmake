@@ -11,10 +11,9 @@ elseif(TOVRIN_SANITIZE STREQUAL "thread")
 elseif(TOVRIN_SANITIZE)
   message(FATAL_ERROR "TOVRIN_SANITIZE is address or thread, not ${TOVRIN_SANITIZE}")
 endif()
-# The checks a sanitizer adds, at -O1, hide from g++'s flow analysis that a value was set or a
-# length was checked (moves of std::optional and nlohmann::json, a resize by size() - 8); the
-# normal build keeps these warnings.
-set(km_sanitize_warnings -Wno-maybe-uninitialized -Wno-stringop-overflow)
+# The checks a sanitizer adds, at -O1, hide from g++'s flow analysis that a value was set
+# (moves of std::optional and nlohmann::json); the normal build keeps the warning.
+set(km_sanitize_warnings -Wno-maybe-uninitialized)
 
 if(km_sanitize_flags)
   # Frame pointers give the reports whole stacks; line tables are all they read. -O1 after the
