@@ -4,8 +4,9 @@
 # page, the page's type check, lint and layering, and the layering of the native modules. Then the build, the
 # page's unit tests and view tests, and all native tests (display tests inside a private Xvfb
 # + openbox + D-Bus session, one at a time; the rest in parallel; the Wayland tests inside a
-# headless sway and then a headless gnome-shell, one at a time). Last, the fuzz targets, built
-# with clang and run about 20 s each over their committed corpus.
+# headless sway and then a headless gnome-shell, one at a time). Then the unit tests again, built
+# with AddressSanitizer and with ThreadSanitizer (tools/sanitize.sh). Last, the fuzz targets,
+# built with clang and run about 20 s each over their committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +40,9 @@ for desktop in sway gnome; do
   tools/wayland-session.sh --desktop "$desktop" -- \
     ctest --test-dir build --output-on-failure -L "^$desktop\$"
 done
+
+echo "== sanitizers: the unit tests with AddressSanitizer (+undefined behaviour), ThreadSanitizer"
+tools/xsession.sh -- tools/sanitize.sh --jobs "$jobs"
 
 echo "== fuzz: the decoders, the text and value readers, the manifest and minisign readers"
 tools/fuzz.sh

@@ -81,13 +81,36 @@ PY
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$log"
   chmod 700 "$XDG_RUNTIME_DIR"
 
-  start_bus() {  # <address file> [--system]: a private bus; prints nothing, sets $bus_address
-    dbus-daemon --session --nofork --print-address=3 --print-pid=4 \
+  # The buses start only what the service files in $W/<bus>-services name: the portals and
+  # stores below, never a service installed on the machine (a notification daemon there would
+  # take the name a fake of ours claims).
+  source "$here/private-bus.sh"
+  start_bus() {  # <name>: a private bus; prints nothing, sets $bus_address
+    mkdir -p "$W/$1-services"
+    private_bus_config "$W/$1.conf" "$W" "$W/$1-services"
+    dbus-daemon --config-file="$W/$1.conf" --nofork --print-address=3 --print-pid=4 \
       3>"$W/$1.addr" 4>"$W/$1.pid" >"$log/$1.log" 2>&1 &
     pids+=($!)
     wait_until 10 test -s "$W/$1.addr" || { echo "$1 bus did not start" >&2; exit 1; }
     bus_address=$(head -n1 "$W/$1.addr")
   }
+  services=$W/session-services
+  mkdir -p "$services"
+  private_bus_service "$services" org.freedesktop.portal.Desktop /usr/libexec/xdg-desktop-portal
+  private_bus_service "$services" org.freedesktop.portal.Documents /usr/libexec/xdg-document-portal
+  private_bus_service "$services" org.freedesktop.impl.portal.PermissionStore \
+    /usr/libexec/xdg-permission-store
+  private_bus_service "$services" org.freedesktop.impl.portal.desktop.gtk \
+    /usr/libexec/xdg-desktop-portal-gtk
+  if [ "$desktop" = sway ]; then
+    private_bus_service "$services" org.freedesktop.impl.portal.desktop.wlr \
+      /usr/libexec/xdg-desktop-portal-wlr
+  else
+    private_bus_service "$services" org.freedesktop.impl.portal.desktop.gnome \
+      /usr/libexec/xdg-desktop-portal-gnome
+  fi
+  # The shell's and the portals' settings keep what they are told.
+  private_bus_service "$services" ca.desrt.dconf /usr/libexec/dconf-service
   start_bus session
   export DBUS_SESSION_BUS_ADDRESS=$bus_address
   has_name() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \

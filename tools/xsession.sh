@@ -36,26 +36,11 @@ export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 
-# A private bus that can start no service of the machine's (a notification daemon installed
-# there would otherwise take the name our fakes claim): its only service folder is an empty one
-# of its own. dbus-daemon prints its address and PID.
+# A private bus that can start no service of the machine's: its service folder stays empty.
+# dbus-daemon prints its address and PID.
+source "$(dirname "$0")/private-bus.sh"
 mkdir "$tmp/services"
-cat >"$tmp/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <keep_umask/>
-  <listen>unix:dir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$tmp/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+private_bus_config "$tmp/session.conf" "$tmp" "$tmp/services"
 dbus-daemon --config-file="$tmp/session.conf" --nofork --print-address=3 --print-pid=4 \
   3>"$tmp/bus.addr" 4>"$tmp/bus.pid" >/dev/null 2>&1 &
 pids+=($!)

@@ -1,5 +1,7 @@
 #include "modules/text_module.hpp"
 
+#include <memory>
+
 #include "logging/log.hpp"
 #include "modules/module_object.hpp"
 #include "modules/text_entry.hpp"
@@ -13,18 +15,19 @@ constexpr const char* kTarget = "kelpmoor_lib::modules";
 class ModuleTextEngine final : public ocr::TextEngine {
   public:
     ModuleTextEngine(std::filesystem::path file, std::function<std::string()> languages)
-        : engine_(std::move(file), kMakeTextEngine, "engine"), languages_(std::move(languages)) {}
+        : state_(std::make_shared<const State>(std::move(file), std::move(languages))) {}
 
     std::size_t parallelism() const override {
-        const auto e = engine();
+        const auto e = state_->engine();
         return e ? (*e)->parallelism() : 1;
     }
 
+    // The load may outlast this engine (dropped at a quit or a test's end): it holds the state.
     void warm_up() override {
         if (auto started = threads::start(
                 "ocr-load",
-                [this] {
-                    if (auto e = engine()) (*e)->warm_up();
+                [state = state_] {
+                    if (auto e = state->engine()) (*e)->warm_up();
                 },
                 threads::AtQuit::CutOff);
             !started)
@@ -32,27 +35,35 @@ class ModuleTextEngine final : public ocr::TextEngine {
     }
 
     std::expected<void, ocr::OcrError> ready() override {
-        auto e = engine();
+        auto e = state_->engine();
         if (!e) return std::unexpected(ocr::OcrError{std::move(e.error())});
         return (*e)->ready();
     }
 
     std::expected<ocr::BandLines, ocr::OcrError> recognize(
         const std::vector<ocr::GreyImage>& bands) override {
-        auto e = engine();
+        auto e = state_->engine();
         if (!e) return std::unexpected(ocr::OcrError{std::move(e.error())});
         return (*e)->recognize(bands);
     }
 
   private:
-    std::expected<ocr::TextEngine*, std::string> engine() const {
-        return engine_.get([this](void* factory) {
-            return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages_);
-        });
-    }
+    // The module's engine and the languages it reads through a pointer, which live as long.
+    struct State {
+        State(std::filesystem::path file, std::function<std::string()> languages_of)
+            : made(std::move(file), kMakeTextEngine, "engine"),
+              languages(std::move(languages_of)) {}
 
-    ModuleObject<ocr::TextEngine> engine_;
-    const std::function<std::string()> languages_;
+        std::expected<ocr::TextEngine*, std::string> engine() const {
+            return made.get([this](void* factory) {
+                return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages);
+            });
+        }
+
+        ModuleObject<ocr::TextEngine> made;
+        const std::function<std::string()> languages;
+    };
+    const std::shared_ptr<const State> state_;
 };
 
 class ModuleQrReader final : public ocr::QrReader {

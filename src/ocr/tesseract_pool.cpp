@@ -8,6 +8,7 @@
 #include <climits>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -45,8 +46,10 @@ class Engine {
             return fail(fmt::format("no Tesseract data for \"{}\" in {}", *missing, dir.string()));
         auto engine = std::unique_ptr<Engine>(new Engine);
         auto& api = engine->api_;
-        // Tesseract's own messages ("Estimating resolution…") would reach stderr.
-        api.SetVariable("debug_file", "/dev/null");
+        // Tesseract's own messages ("Estimating resolution…") would reach stderr. The variable
+        // is one for the whole process: set once, not by engines made on several threads at once.
+        static std::once_flag quiet;
+        std::call_once(quiet, [&] { api.SetVariable("debug_file", "/dev/null"); });
         if (api.Init(dir.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
             return fail(
                 fmt::format("Tesseract could not load \"{}\" from {}", languages, dir.string()));

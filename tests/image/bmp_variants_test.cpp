@@ -145,7 +145,7 @@ TEST(DecodeBmp, RefusesWhatItDoesNotRead) {
                          40, {}, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}}};
     ASSERT_TRUE(decode_image(build_bmp(good)));
     auto truncated = build_bmp(good);
-    truncated.resize(truncated.size() - 8);
+    truncated.erase(truncated.end() - 8, truncated.end());
     auto offset_past_end = build_bmp(good);
     offset_past_end[10] = 0xFF;
     offset_past_end[11] = 0xFF;

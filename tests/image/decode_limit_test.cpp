@@ -1,6 +1,7 @@
 // Headers that claim a huge picture must be refused before any pixel buffer exists, and data
 // that ends early must cost only the rows it held. This binary replaces operator new to see the
-// largest request made while decoding, and reads the process's peak resident memory.
+// largest request made while decoding and what of a large block was written before its release,
+// and reads the process's peak resident memory.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -210,11 +211,20 @@ TEST(DecodeLimit, DataThatEndsEarlyCostsOnlyTheRowsThatArrived) {
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(reset_peak());
-        const std::size_t before = status_kib("VmRSS:");
+        [[maybe_unused]] const std::size_t before = status_kib("VmRSS:");
+        largest_allocation::start();
         const auto decoded = decode_image(bytes);
-        const std::size_t peak = status_kib("VmHWM:");
+        largest_allocation::stop();
+        [[maybe_unused]] const std::size_t peak = status_kib("VmHWM:");
         EXPECT_FALSE(decoded);
+        // What the decoder wrote into its buffers.
+        EXPECT_LT(largest_allocation::resident_when_released(), std::size_t{64} << 20) << "bytes";
+#ifndef __SANITIZE_ADDRESS__
+        // And nothing else grew: no copy, no buffer of a library's own. Under AddressSanitizer
+        // the process's peak also holds the shadow it writes over every freed block (1/8 of the
+        // 512 MiB claimed), which says nothing about the decoder.
         EXPECT_LT(peak - std::min(peak, before), std::size_t{64} << 10) << "KiB";
+#endif
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
@@ -20,10 +21,19 @@ using kelpmoor_test::TextLook;
 
 ZxingQrReader codes;
 
+// One pool for all tests (its engines take a while to load), ended after the last test: at the
+// program's exit Tesseract's shared dictionaries go first, and engines still open then could
+// never give theirs back.
+std::unique_ptr<TesseractPool> shared_pool;
 TesseractPool& pool() {
-    static TesseractPool p([] { return std::string("deu+eng"); });
-    return p;
+    if (!shared_pool)
+        shared_pool = std::make_unique<TesseractPool>([] { return std::string("deu+eng"); });
+    return *shared_pool;
 }
+struct EndPool : ::testing::Environment {
+    void TearDown() override { shared_pool.reset(); }
+};
+[[maybe_unused]] const auto* const end_pool = ::testing::AddGlobalTestEnvironment(new EndPool);
 
 std::u32string code_points(const std::string& s) {
     std::u32string out;

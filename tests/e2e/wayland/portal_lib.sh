@@ -12,18 +12,9 @@ if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
 fi
 
 wl_private_bus() {
-  cat >"$E2E_HOME/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$E2E_HOME</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/private-bus.sh"
+  mkdir -p "$E2E_HOME/services"
+  private_bus_config "$E2E_HOME/bus.conf" "$E2E_HOME" "$E2E_HOME/services"
   dbus-daemon --config-file="$E2E_HOME/bus.conf" --nofork --print-address=3 \
     3>"$E2E_HOME/bus.addr" >/dev/null 2>&1 &
   E2E_FAKES+=($!)
