@@ -52,6 +52,9 @@ std::expected<void, std::string> start(std::string_view name, std::move_only_fun
         std::thread([name = std::string(name), fn = std::move(fn), at_quit]() mutable {
             name_this_thread(name);
             run_caught(name, fn);
+            // What the work holds goes before it counts as finished: whoever waited for it
+            // (a quit) may then destroy what those holdings point at.
+            fn = nullptr;
             finished(at_quit);
         }).detach();
     } catch (const std::system_error& e) {
