@@ -70,6 +70,8 @@ for _ in $(seq 300); do
   e2e_check_alive
   sleep 0.1
 done
+[ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG")" -ge 4 ] ||
+  e2e_fail "no second recording bar"
 "$program" --action record-area || e2e_fail "the second start press failed"
 for _ in $(seq 300); do
   running 408 540 && break
