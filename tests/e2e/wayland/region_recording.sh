@@ -25,13 +25,16 @@ want=$(wl_shaded "$(wl_rgb "$E2E_HOME/screen.png" 300 200)")
 wl_shows 300 200 "$want" || { cat "$E2E_HOME/out.txt"; e2e_fail "no overlay: $WL_SEEN at 300,200"; }
 wl_drag 300 200 700 500
 # The bar is a layer surface, in no window list: the program's note says frame and bar opened.
-opened() { [ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG" 2>/dev/null)" -ge 2 ]; }
+# One note for the frame, one for the bar: <notes> of them have been written.
+opened() {  # <notes>
+  [ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG" 2>/dev/null)" -ge "$1" ]
+}
 for _ in $(seq 300); do
-  opened && break
+  opened 2 && break
   e2e_check_alive
   sleep 0.1
 done
-opened || e2e_fail "no recording bar"
+opened 2 || e2e_fail "no recording bar"
 "$program" --action record-area || e2e_fail "the start press failed"
 for _ in $(seq 300); do [ -n "$(find "$WL_VIDEOS" -name '*.mp4' -size +1k)" ] && break; sleep 0.1; done
 sleep 1  # a recording of some length
@@ -66,12 +69,11 @@ find "$WL_VIDEOS" -name 'Tovrin *.mp4' >"$E2E_HOME/known"
 wl_shows 300 200 "$want" || e2e_fail "no second overlay: $WL_SEEN at 300,200"
 wl_drag 300 200 700 500
 for _ in $(seq 300); do
-  [ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG")" -ge 4 ] && break
+  opened 4 && break
   e2e_check_alive
   sleep 0.1
 done
-[ "$(grep -c "Fenster nicht von der Aufnahme ausgenommen" "$E2E_LOG")" -ge 4 ] ||
-  e2e_fail "no second recording bar"
+opened 4 || e2e_fail "no second recording bar"
 "$program" --action record-area || e2e_fail "the second start press failed"
 for _ in $(seq 300); do
   running 408 540 && break
