@@ -170,9 +170,11 @@ Result open_recording_windows(WindowHost& host, const LogicalRect& region,
     bar_plan.focus = true;
     if (auto made = applied(host, bar_plan); !made) return made;
 
-    // X11 cannot keep a window out of other clients' screen grabs: one record per window. The
-    // frame's shape keeps it off the recorded pixels; the bar lies beside them where it can.
-    constexpr const char* kNoExclusion = "X11 has no way to exclude a window from screen capture";
+    // Neither X11 nor a Wayland client can keep a window out of other clients' screen grabs:
+    // one record per window. The frame's shape keeps it off the recorded pixels; the bar lies
+    // beside them where it can.
+    constexpr const char* kNoExclusion =
+        "the display system has no way to exclude a window from screen capture";
     KM_LOG_WARN(kTarget, "Fenster nicht von der Aufnahme ausgenommen: {}", kNoExclusion);
     KM_LOG_WARN(kTarget, "Fenster nicht von der Aufnahme ausgenommen: {}", kNoExclusion);
     return {};
