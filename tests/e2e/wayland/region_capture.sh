@@ -4,9 +4,9 @@
 # shade, the loupe's label follows the pointer and the size badge shows while dragging; a drag
 # delivers exactly that crop of the screen as the desktop's own tools see it, to another client
 # through the clipboard and to a file. A later `--action capture-area` is handed over; Escape
-# cancels it and leaves clipboard and folder as they were. A window pick says in German that
-# this desktop keeps its windows to itself. On GNOME, which hands a program's new window neither
-# keys nor the clipboard without the focus, the look, the drag to a file and the hand-over.
+# cancels it, with no click before, and leaves clipboard and folder as they were. A window pick
+# says in German that this desktop keeps its windows to itself (not on GNOME, where it goes
+# through the desktop's own dialog).
 #   region_capture.sh <program> <virtual_pointer>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
@@ -54,35 +54,32 @@ wl_pointer 700 500
 wl_release
 e2e_wait_for_text "$notes" '"Gespeichert"' 30 || e2e_fail "no \"Gespeichert\": $(cat "$notes")"
 convert "$E2E_HOME/screen.png" -crop 400x300+300+200 +repage "$E2E_HOME/want.png"
-if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
-  e2e_wait_for_text "$notes" '"Kopiert"' 30 || { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Kopiert\""; }
-  wl_paste_png "$E2E_HOME/clip.png"
-  wl_same_pixels "$E2E_HOME/clip.png" "$E2E_HOME/want.png"
-fi
+e2e_wait_for_text "$notes" '"Kopiert"' 30 ||
+  { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Kopiert\""; }
+wl_paste_png "$E2E_HOME/clip.png"
+wl_same_pixels "$E2E_HOME/clip.png" "$E2E_HOME/want.png"
 mapfile -t saved < <(find "$shots" -mindepth 1 -maxdepth 1)
 [ "${#saved[@]}" -eq 1 ] || e2e_fail "expected one file in the save folder, found ${#saved[@]}"
 wl_same_pixels "${saved[0]}" "$E2E_HOME/want.png"
 shows_picture 300 200
 echo "drag to clipboard and file: ok"
 
-# 3. Handed over to the running program; Escape cancels. GNOME gives a program's new window the
-# keyboard only with the focus or a launcher's token, and a clipboard only to a focused window:
-# there the overlay's keys and the copy after the drag wait on that, and the window pick goes
-# through the desktop's own dialog.
+# 3. Handed over to the running program; Escape cancels: the overlay has the keyboard from the
+# moment it shows.
 timeout 60 "$program" --action capture-area >"$E2E_HOME/later.txt" 2>&1 ||
   e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
 wl_wait_own_shot 2
 shows_shade 300 200
 echo "handed over: ok"
-if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
-  wl_key Escape
-  shows_picture 300 200
-  shows_picture 1500 900
-  wl_paste_png "$E2E_HOME/after.png"
-  cmp -s "$E2E_HOME/after.png" "$E2E_HOME/clip.png" || e2e_fail "Escape changed the clipboard"
-  [ "$(find "$shots" -mindepth 1 | wc -l)" -eq 1 ] || e2e_fail "Escape saved a file"
-  echo "Escape: ok"
+wl_key Escape
+shows_picture 300 200
+shows_picture 1500 900
+wl_paste_png "$E2E_HOME/after.png"
+cmp -s "$E2E_HOME/after.png" "$E2E_HOME/clip.png" || e2e_fail "Escape changed the clipboard"
+[ "$(find "$shots" -mindepth 1 | wc -l)" -eq 1 ] || e2e_fail "Escape saved a file"
+echo "Escape: ok"
 
+if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   # 4. No window pick: the desktop keeps its windows to itself.
   timeout 60 "$program" --action capture-any-window >"$E2E_HOME/later.txt" 2>&1 ||
     e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
