@@ -4,8 +4,8 @@
 # the screen as the desktop's own tools see it (grim on wlroots, the Screenshot portal on GNOME)
 # is in the save folder. On wlroots another client (wl-paste) receives an image/png with the same
 # pixels, and "Gespeichert" and "Kopiert" are notified. GNOME lends the clipboard only to the
-# focused program and gives a window of ours no focus over the other one without an activation
-# token: there the failure is logged and no "Kopiert" claims a copy.
+# focused program: a small window of ours takes the focus for it, which needs a keyboard on the
+# seat, as every desk has (mutter's remote input gives the headless one its keyboard).
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
@@ -17,22 +17,16 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 shots=$E2E_HOME/shots
 e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
 
+[ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] && wl_input_start
 TOVRIN_TEST_ACTION=capture-fullscreen e2e_start "$program"
 e2e_wait_for_text "$notes" '"Gespeichert"' 30 ||
   { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Gespeichert\" notification"; }
 wl_reference "$E2E_HOME/reference.png" || e2e_fail "no reference picture of the screen"
 
-if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then
-  e2e_wait_for_text "$E2E_HOME/out.txt" "Zwischenablage: Kein Fenster im Vordergrund" 30 ||
-    { cat "$E2E_HOME/out.txt"; e2e_fail "the clipboard's failure was not logged"; }
-  copied=no
-else
-  e2e_wait_for_text "$notes" '"Kopiert"' 30 ||
-    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Kopiert\" notification"; }
-  wl_paste_png "$E2E_HOME/clip.png"
-  wl_same_pixels "$E2E_HOME/clip.png" "$E2E_HOME/reference.png"
-  copied=yes
-fi
+e2e_wait_for_text "$notes" '"Kopiert"' 30 ||
+  { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Kopiert\" notification"; }
+wl_paste_png "$E2E_HOME/clip.png"
+wl_same_pixels "$E2E_HOME/clip.png" "$E2E_HOME/reference.png"
 grep -F "test action:" "$E2E_HOME/out.txt"
 
 mapfile -t saved < <(find "$shots" -mindepth 1 -maxdepth 1)
@@ -42,12 +36,10 @@ name=$(basename "${saved[0]}")
   e2e_fail "unexpected file name \"$name\""
 wl_same_pixels "${saved[0]}" "$E2E_HOME/reference.png"
 
-/usr/bin/python3 - "$notes" "${saved[0]}" "$copied" <<'PY' ||
+/usr/bin/python3 - "$notes" "${saved[0]}" <<'PY' ||
 import json, sys
 got = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
-want = [("Gespeichert", sys.argv[2])]
-if sys.argv[3] == "yes":
-    want.append(("Kopiert", "Die Aufnahme liegt in der Zwischenablage."))
+want = [("Gespeichert", sys.argv[2]), ("Kopiert", "Die Aufnahme liegt in der Zwischenablage.")]
 sys.exit(0 if [(n["summary"], n["body"]) for n in got] == want else 1)
 PY
   e2e_fail "wrong notifications: $(cat "$notes")"
