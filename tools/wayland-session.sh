@@ -224,6 +224,15 @@ mkfifo "$W/stop"
 if [ "$(id -u)" -eq 0 ] && [ "$user" != 0 ]; then
   chown "$user:$user" "$W" "$W/stop"
   as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups --inh-caps=-all)
+  # The desktop's user runs this script and the tests from the checkout: a folder above it that
+  # only its owner may enter (a checkout in a private temporary folder) lets that user pass
+  # through, and nothing more.
+  folder=$(cd "$here/.." && pwd)
+  while :; do
+    "${as_user[@]}" test -x "$folder" 2>/dev/null || chmod o+x "$folder"
+    [ "$folder" = / ] && break
+    folder=$(dirname "$folder")
+  done
 else
   as_user=()
 fi
