@@ -1,6 +1,7 @@
 #include "image/pixel_pool.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,27 @@ void give_back(PooledBuffer pixels) noexcept {
 }
 
 }  // namespace
+
+void release_idle_pixel_buffers() {
+    std::vector<PooledBuffer> freed;  // after the lock is left
+    {
+        auto& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (p.idle.size() <= 1) return;
+        const auto largest = std::ranges::max_element(p.idle, {}, &PooledBuffer::capacity);
+        std::swap(*largest, p.idle.front());
+        std::move(p.idle.begin() + 1, p.idle.end(), std::back_inserter(freed));
+        p.idle.resize(1);
+    }
+}
+
+std::size_t idle_pixel_bytes() {
+    auto& p = pool();
+    std::lock_guard lock(p.mutex);
+    std::size_t bytes = 0;
+    for (const auto& buffer : p.idle) bytes += buffer.capacity;
+    return bytes;
+}
 
 PooledBuffer details::take_pixel_buffer(std::size_t bytes) {
     if (bytes >= kPooledMinBytes) {

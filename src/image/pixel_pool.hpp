@@ -21,6 +21,12 @@ SharedImage make_filled_image(uint32_t width, uint32_t height, Fill&& fill);
 inline constexpr std::size_t kPooledMinBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kPooledIdle = 2;
 
+// Frees the idle buffers but the largest: a burst of captures leaves kPooledIdle behind, the
+// next single capture needs one. Any thread.
+void release_idle_pixel_buffers();
+// The bytes the idle buffers hold. Any thread.
+std::size_t idle_pixel_bytes();
+
 namespace details {
 // At least `bytes` of memory, kept or fresh; fresh memory is not cleared, fill writes it all.
 struct PooledBuffer {
