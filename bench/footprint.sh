@@ -7,6 +7,8 @@
 #   bench/footprint.sh [build dir]
 #   KM_FOOTPRINT_ROWS="memory start" bench/footprint.sh build     (some groups only)
 #   KM_FOOTPRINT_HUGE=0 bench/footprint.sh build     (the memory group without the huge image)
+#   KM_FOOTPRINT_CAPTURES_SIZE=3840x2160 bench/footprint.sh build     (the captures at 4K)
+#   KM_FOOTPRINT_TWO_CPUS=1 bench/footprint.sh build     (the captures' program on CPUs 0 and 1)
 # Groups: memory (idle, captures, a burst, editor, huge image), start, overlay, copy, recording;
 # floor (not run unless named): an empty web view in a minimal GTK program, what WebKitGTK alone
 # costs here, to set beside the idle row.
@@ -24,11 +26,17 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
   bench_background "${size%x*}" >/dev/null
   notes=$E2E_HOME/notifications.jsonl
   copied() { cat "$notes" 2>/dev/null | grep -c '"Kopiert"'; }
+  refused() { cat "$notes" 2>/dev/null | grep -c '"Aufnahme fehlgeschlagen"'; }
   # Closes a window as the window manager's close button does (the editor hides).
   close_window() { xdotool windowactivate --sync "$1" key alt+F4 2>/dev/null; }
   case $KM_FOOTPRINT_INNER in
     captures)
-      bench_start "$build/tovrin" '{"fullscreen": "CmdOrCtrl+Shift+1"}'
+      # Copied and saved: each capture then holds its pixels through the file's write too.
+      mkdir -p "$E2E_HOME/shots"
+      e2e_fake "$notes" notification_daemon.py "$notes"
+      e2e_settings "$(e2e_after_capture false true true)" "\"saveFolder\": \"$E2E_HOME/shots\"" \
+        '"hotkeys": {"fullscreen": "CmdOrCtrl+Shift+1"}'
+      e2e_start ${KM_FOOTPRINT_TWO_CPUS:+taskset -c 0,1} "$build/tovrin"
       sleep 6
       bench_pss_row "$E2E_PID" "idle, 6 s after start, no window open" 120
       bench_details "$E2E_PID"
@@ -41,10 +49,13 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       bench_pss_row "$E2E_PID" "after 10 full-screen captures to the clipboard" 130
       bench_details "$E2E_PID"
       read -r before _ <<<"$(bench_pss "$E2E_PID")"
-      # 100 presses within about half a second; each one is copied in turn.
+      # 100 presses within about half a second; each one is copied in turn, or refused while
+      # too many wait. The 30 s count from the last: on a busy machine that takes a minute.
+      t0=$(date +%s)
       xdotool key --delay 5 $(printf 'ctrl+shift+1 %.0s' $(seq 100))
-      for _ in $(seq 600); do [ "$(copied)" -ge 110 ] && break; sleep 0.1; done
-      echo "burst of 100 presses: $(($(copied) - 10)) copied"
+      for _ in $(seq 3000); do [ $(($(copied) + $(refused))) -ge 110 ] && break; sleep 0.1; done
+      echo "burst of 100 presses: $(($(copied) - 10)) copied, $(refused) refused in" \
+        "$(($(date +%s) - t0)) s, $(find "$E2E_HOME/shots" -type f | wc -l) files saved in all"
       sleep 30
       bench_pss_row "$E2E_PID" "30 s after the burst (before it $before MB)" "$((before + 50))"
       bench_details "$E2E_PID"
@@ -191,7 +202,7 @@ t = time.perf_counter(); fresh = [bytearray(n) for _ in range(3)]; t = time.perf
 w = time.perf_counter(); new[:] = old; new[:] = old; new[:] = old; w = time.perf_counter() - w
 print(f"this machine: memory touched first {3 * n / t / 1e9:.2f} GB/s, copied warm {3 * n / w / 1e9:.1f} GB/s")'
 if group memory; then
-  session 1920x1080 captures
+  session "${KM_FOOTPRINT_CAPTURES_SIZE:-1920x1080}" captures
   if [ "${KM_FOOTPRINT_HUGE:-1}" = 0 ]; then
     session 1920x1080 editor
   elif [ -x "$here/editor_memory.sh" ]; then

@@ -9,6 +9,7 @@
 #include "app/paths.hpp"
 #include "app/update_checker.hpp"
 #include "config/build_config.hpp"
+#include "image/pixel_pool.hpp"
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
 #include "modules/recording_module.hpp"
@@ -38,7 +39,9 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         *new platform::xdg::Autostart(platform::xdg::AutostartFolders::from_environment(),
                                       platform::xdg::program_command_at_start());
     auto& reveal = *new platform::xdg::FileManagerReveal();
-    auto& runner = *new threads::SystemRunner();
+    // A burst's captures leave more screen buffers idle than the next capture needs.
+    auto& runner = *new threads::SystemRunner(threads::usable_cpus(),
+                                              [] { image::release_idle_pixel_buffers(); });
     auto& notifier = *new notify::LibnotifyNotifier(runner);
     clipboard::Clipboard* clipboard = &desktop.clipboard;
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);

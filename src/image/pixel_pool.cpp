@@ -1,6 +1,9 @@
 #include "image/pixel_pool.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +37,27 @@ void give_back(PooledBuffer pixels) noexcept {
 
 }  // namespace
 
+void release_idle_pixel_buffers() {
+    std::vector<PooledBuffer> freed;  // after the lock is left
+    {
+        auto& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (p.idle.size() <= 1) return;
+        const auto largest = std::ranges::max_element(p.idle, {}, &PooledBuffer::capacity);
+        std::swap(*largest, p.idle.front());
+        std::move(p.idle.begin() + 1, p.idle.end(), std::back_inserter(freed));
+        p.idle.resize(1);
+    }
+}
+
+std::size_t idle_pixel_bytes() {
+    auto& p = pool();
+    std::lock_guard lock(p.mutex);
+    std::size_t bytes = 0;
+    for (const auto& buffer : p.idle) bytes += buffer.capacity;
+    return bytes;
+}
+
 PooledBuffer details::take_pixel_buffer(std::size_t bytes) {
     if (bytes >= kPooledMinBytes) {
         auto& p = pool();
@@ -51,14 +75,30 @@ PooledBuffer details::take_pixel_buffer(std::size_t bytes) {
         }
     }
     // Not cleared: fill writes every byte, and a clearing pass would touch fresh memory twice.
-    return {std::unique_ptr<uint8_t[]>(new uint8_t[bytes]), bytes};
+    if (bytes < kPooledMinBytes)
+        return {std::unique_ptr<uint8_t[], details::Unmap>(new uint8_t[bytes], {0}), bytes};
+    void* mapped =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return {std::unique_ptr<uint8_t[], details::Unmap>(static_cast<uint8_t*>(mapped), {bytes}),
+            bytes};
+}
+
+void details::Unmap::operator()(uint8_t* bytes) const noexcept {
+    if (capacity == 0)
+        delete[] bytes;
+    else
+        ::munmap(bytes, capacity);
 }
 
 SharedImage details::pooled_image(uint32_t width, uint32_t height, PooledBuffer buffer) {
     const std::size_t capacity = buffer.capacity;
-    auto* image = new RgbaImage(width, height, std::move(buffer.bytes));
-    return SharedImage(image, [capacity](const RgbaImage* done) {
-        give_back({const_cast<RgbaImage*>(done)->release_adopted(), capacity});
+    const details::Unmap unmap = buffer.bytes.get_deleter();
+    // The image holds the pixels only for its life: its deleter below takes them back, so
+    // they are never freed as an array of the image's own.
+    auto* image = new RgbaImage(width, height, std::unique_ptr<uint8_t[]>(buffer.bytes.release()));
+    return SharedImage(image, [capacity, unmap](const RgbaImage* done) {
+        give_back({{const_cast<RgbaImage*>(done)->release_adopted().release(), unmap}, capacity});
         delete done;
     });
 }

@@ -21,10 +21,22 @@ SharedImage make_filled_image(uint32_t width, uint32_t height, Fill&& fill);
 inline constexpr std::size_t kPooledMinBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kPooledIdle = 2;
 
+// Frees the idle buffers but the largest: a burst of captures leaves kPooledIdle behind, the
+// next single capture needs one. Any thread.
+void release_idle_pixel_buffers();
+// The bytes the idle buffers hold. Any thread.
+std::size_t idle_pixel_bytes();
+
 namespace details {
+// Pooled sizes are mapped on their own: the allocator would keep a dropped one (at the top of a
+// thread's arena even past malloc_trim), the system takes it back at once.
+struct Unmap {
+    std::size_t capacity = 0;
+    void operator()(uint8_t* bytes) const noexcept;
+};
 // At least `bytes` of memory, kept or fresh; fresh memory is not cleared, fill writes it all.
 struct PooledBuffer {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], Unmap> bytes;
     std::size_t capacity = 0;
 };
 PooledBuffer take_pixel_buffer(std::size_t bytes);

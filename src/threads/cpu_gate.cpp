@@ -9,8 +9,10 @@
 
 namespace kelpmoor_lib::threads {
 
-CpuGate::CpuGate(std::size_t limit, std::size_t most_waiting)
-    : limit_(std::max<std::size_t>(1, limit)), most_waiting_(most_waiting) {}
+CpuGate::CpuGate(std::size_t limit, std::size_t most_waiting, std::function<void()> after_burst)
+    : limit_(std::max<std::size_t>(1, limit)),
+      most_waiting_(most_waiting),
+      after_burst_(std::move(after_burst)) {}
 
 std::optional<CpuGate::Turn> CpuGate::line_up() {
     std::lock_guard lock(mutex_);
@@ -46,7 +48,9 @@ void CpuGate::leave(uint64_t ticket, bool running) {
     // The last turn of a burst is done and its captures' buffers are freed: give the memory
     // back to the system, which the allocator would otherwise keep (each press's thread takes
     // its pixels from an arena of its own). One turn at a time reuses what the last one left.
-    if (trim) ::malloc_trim(0);
+    if (!trim) return;
+    if (after_burst_) after_burst_();
+    ::malloc_trim(0);
 }
 
 std::vector<std::chrono::system_clock::time_point> CpuGate::unfinished() const {

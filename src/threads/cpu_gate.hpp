@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,10 @@ class CpuGate {
 
     // limit: turns that run at once (at least 1); most_waiting: how many lined-up turns that do
     // not run yet may exist, each holding a capture's pixels, before line_up refuses.
-    CpuGate(std::size_t limit, std::size_t most_waiting);
+    // after_burst: run by the thread whose turn ends a burst (two or more turns present at
+    // once) once none is left, before the allocator's free memory goes back to the system; it
+    // drops what only the burst needed.
+    CpuGate(std::size_t limit, std::size_t most_waiting, std::function<void()> after_burst = {});
     CpuGate(const CpuGate&) = delete;
     CpuGate& operator=(const CpuGate&) = delete;
 
@@ -41,6 +45,7 @@ class CpuGate {
 
     const std::size_t limit_;
     const std::size_t most_waiting_;
+    const std::function<void()> after_burst_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<uint64_t, std::chrono::system_clock::time_point> present_;  // by ticket

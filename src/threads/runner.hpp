@@ -46,7 +46,9 @@ class SystemRunner final : public Runner {
   public:
     // At most cpu_limit captures encode and save at once (by default one per usable CPU): a
     // burst of presses must not make the machine unusable. Their screens are read at once.
-    explicit SystemRunner(std::size_t cpu_limit = usable_cpus());
+    // after_burst: see CpuGate.
+    explicit SystemRunner(std::size_t cpu_limit = usable_cpus(),
+                          std::function<void()> after_burst = {});
     Start start_worker(std::string_view name, std::move_only_function<void()> work) override;
     std::expected<void, std::string> start_thread(std::string_view name,
                                                   std::move_only_function<void()> fn) override;

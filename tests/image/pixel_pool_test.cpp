@@ -62,6 +62,30 @@ TEST(PixelPool, KeepsAtMostTwoIdleBuffers) {
     EXPECT_GE(reused, 2);
 }
 
+// After a burst the pool keeps only the largest idle buffer, which the next capture of any size
+// reuses.
+TEST(PixelPool, ReleasingTheIdleBuffersKeepsOnlyTheLargest) {
+    // Whatever earlier tests left idle is taken first: every pooled buffer holds 1 MiB.
+    std::vector<SharedImage> earlier;
+    while (idle_pixel_bytes() > 0) earlier.push_back(filled(256, 1024, 0));
+
+    auto large = filled(1920, 1080, 1);
+    auto small = filled(1280, 720, 2);
+    const uint8_t* kept = large->pixels().data();
+    large.reset();
+    small.reset();
+    EXPECT_EQ(idle_pixel_bytes(), std::size_t{1920} * 1080 * 4 + std::size_t{1280} * 720 * 4);
+
+    release_idle_pixel_buffers();
+    EXPECT_EQ(idle_pixel_bytes(), std::size_t{1920} * 1080 * 4);
+    release_idle_pixel_buffers();  // one idle buffer stays
+    EXPECT_EQ(idle_pixel_bytes(), std::size_t{1920} * 1080 * 4);
+
+    auto next = filled(1280, 720, 3);
+    EXPECT_EQ(next->pixels().data(), kept);
+    EXPECT_EQ(idle_pixel_bytes(), 0u);
+}
+
 TEST(Bands, EveryRowOnceInOrderedBands) {
     for (const uint32_t height : {1u, 7u, 8u, 777u, 2160u}) {
         for (unsigned bands = 1; bands <= kMaxBands; ++bands) {

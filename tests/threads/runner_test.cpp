@@ -86,6 +86,39 @@ TEST(CpuGate, ATurnLeftUnusedLetsTheNextOneRun) {
     SUCCEED();
 }
 
+// What only a burst needed is dropped once its last turn has left, not while one is present, and
+// not after a lone press (whose buffers the next press reuses).
+TEST(CpuGate, TheAfterBurstHookRunsOnceTheLastTurnOfABurstHasLeft) {
+    int runs = 0;
+    kelpmoor_lib::threads::CpuGate gate(1, 4, [&runs] { ++runs; });
+    {
+        auto lone = gate.line_up();
+        ASSERT_TRUE(lone);
+        lone->wait();
+    }
+    EXPECT_EQ(runs, 0) << "a lone press";
+
+    auto first = gate.line_up();
+    auto second = gate.line_up();
+    ASSERT_TRUE(first && second);
+    first->wait();
+    first.reset();
+    EXPECT_EQ(runs, 0) << "a turn of the burst is still present";
+    auto third = gate.line_up();  // lines up before the burst is over: it belongs to it
+    ASSERT_TRUE(third);
+    second->wait();
+    second.reset();
+    EXPECT_EQ(runs, 0) << "a turn of the burst is still present";
+    third.reset();
+    EXPECT_EQ(runs, 1) << "the burst is over";
+
+    auto later = gate.line_up();
+    ASSERT_TRUE(later);
+    later->wait();
+    later.reset();
+    EXPECT_EQ(runs, 1) << "a lone press after the burst";
+}
+
 TEST(CpuGate, RefusesAPlaceWhenTheMostWaitingAlreadyWait) {
     kelpmoor_lib::threads::CpuGate gate(1, 2);
     auto running = gate.line_up();
