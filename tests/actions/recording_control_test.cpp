@@ -290,9 +290,11 @@ TEST(RecordingControl, ASourceThatGivesUpEndsTheRecordingWithItsTextAndKeepsTheF
     ASSERT_TRUE(actions::prepare_recording(p.program, 3, {0, 0, 640, 480}, {0, 0, 32, 32}));
     ASSERT_TRUE(actions::start_recording(p.program));
     p.start_ticker();
-    // Bounded, so a recording that never ends fails here instead of hanging.
+    // Bounded, so a recording that never ends fails here instead of hanging. The failure is
+    // shown and the file finished by different threads: wait for both.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!p.failures().size() && std::chrono::steady_clock::now() < deadline)
+    while ((p.failures().empty() || p.finalized() == 0) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(p.state(), SlotState::Idle);
     p.ticker.join();
