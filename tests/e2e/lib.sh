@@ -289,6 +289,18 @@ e2e_keys_before_sentinels() {  # <xev output>
     }' "$1"
 }
 
+# The keys, other than modifiers and F12, that the key window received after its last F12.
+e2e_keys_after_last_sentinel() {  # <xev output>
+  awk '/^KeyPress event/ { press = 1; next }
+    press && /keysym/ {
+      press = 0
+      name = $0; sub(/.*keysym 0x[0-9a-f]+, /, "", name); sub(/\).*/, "", name)
+      if (name == "F12") keys = ""
+      else if (name !~ /^(Shift|Control|Alt|Super|Meta|ISO_Level3)_/) keys = keys " " name
+    }
+    END { print keys }' "$1"
+}
+
 # Presses the hotkey once the program has grabbed it (it grabs its hotkeys a while after its
 # start, and a press before is lost): a window of the test's own has the focus, and each try
 # presses the key and then F12; while the key still reaches that window ahead of the F12, the
@@ -315,13 +327,19 @@ e2e_press_hotkey() {  # <xdotool key>
       e2e_check_alive
       sleep 0.1
     done
-    [ "$lines" -ge "$tries" ] || e2e_fail "F12 never reached the key window"
+    if [ "$lines" -lt "$tries" ]; then
+      # Neither the key nor the F12 came: the program took the key and its overlay took the
+      # keyboard before the F12 followed (a loaded machine can pause xdotool between the two).
+      [ -z "$(e2e_keys_after_last_sentinel "$keys")" ] && break
+      e2e_fail "F12 never reached the key window"
+    fi
     [ -z "$(e2e_keys_before_sentinels "$keys" | tail -n1)" ] && break
     sleep 0.25
   done
   kill "$xev"
   wait "$xev" 2>/dev/null
-  [ -z "$(e2e_keys_before_sentinels "$keys" | tail -n1)" ] || e2e_fail "the program never took $1"
+  [ -z "$(e2e_keys_before_sentinels "$keys" | tail -n1)" ] || [ "$lines" -lt "$tries" ] ||
+    e2e_fail "the program never took $1"
   for _ in $(seq 100); do
     [ -z "$(xdotool search --name '^e2e-keys$' 2>/dev/null)" ] && return 0
     sleep 0.1
