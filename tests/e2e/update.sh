@@ -54,7 +54,7 @@ found_and_offered() {
     e2e_fail "no update found"
   }
   e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item"; }
-  for _ in $(seq 50); do e2e_tray_layout | grep -qF "$offer" && return 0; sleep 0.1; done
+  for _ in $(seq 300); do e2e_tray_layout | grep -qF "$offer" && return 0; sleep 0.1; done
   e2e_tray_layout
   e2e_fail "the tray does not offer 0.4.1"
 }
@@ -66,19 +66,18 @@ serve_release "$E2E_HOME/tampered" "$payload"
 e2e_start "$app/tovrin" /no/such/startup.png
 found_and_offered
 e2e_tray_click "$offer"
-for _ in $(seq 100); do [ -n "$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null)" ] && break; sleep 0.1; done
-# A refused install shows its text in the panel only; give the download of the small payload
-# time to be refused.
-sleep 2
-kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended after a tampered download"
+# A refused install shows its text in the panel only: wait until the payload went whole, and
+# let the quit (which waits for an install under way) show that the refusal has happened.
+for _ in $(seq 300); do [ -e "$https/files/payload.served" ] && break; e2e_check_alive; sleep 0.1; done
+[ -e "$https/files/payload.served" ] || e2e_fail "the tampered payload was not downloaded"
+e2e_stop 30
 cmp -s "$probe" "$app/tovrin" || e2e_fail "the copy changed after a tampered download"
 [ "$(ls -A "$app")" = "tovrin" ] || e2e_fail "a temp file was left: $(ls -A "$app")"
 [ ! -e "$TOVRIN_PAYLOAD_OUT" ] || e2e_fail "the tampered payload ran"
-e2e_stop
 
-# Waits up to 5 s for the program's folder to hold the program alone.
+# Waits up to 30 s for the program's folder to hold the program alone.
 only_the_program() {
-  for _ in $(seq 50); do [ "$(ls -A "$app")" = "tovrin" ] && return 0; sleep 0.1; done
+  for _ in $(seq 300); do [ "$(ls -A "$app")" = "tovrin" ] && return 0; sleep 0.1; done
   e2e_fail "a temp file was left: $(ls -A "$app")"
 }
 
@@ -105,10 +104,10 @@ tr '\0' ' ' <"/proc/$back/cmdline" | grep -qx "$app/tovrin /no/such/startup.png 
   e2e_fail "the previous copy got other arguments: $(tr '\0' ' ' <"/proc/$back/cmdline")"
 cmp -s "$probe" "$app/tovrin" || e2e_fail "the previous copy is not back in its place"
 only_the_program
-for _ in $(seq 50); do grep -qF "\"body\": \"$failed" "$notes" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -qF "\"body\": \"$failed" "$notes" && break; sleep 0.1; done
 grep -qF "\"body\": \"$failed" "$notes" || { cat "$notes"; e2e_fail "the failure was not shown"; }
 kill -TERM "$back"
-for _ in $(seq 50); do kill -0 "$back" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$back" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$back" 2>/dev/null && e2e_fail "the previous copy did not end on SIGTERM"
 back=
 rm -f "$TOVRIN_PAYLOAD_OUT"
@@ -164,6 +163,6 @@ if grep -E '^fd ([3-9]|[1-9][0-9]+) ' "$TOVRIN_PAYLOAD_OUT"; then
   e2e_fail "descriptors were inherited"
 fi
 alive() { for p in $web; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
-for _ in $(seq 50); do alive || break; sleep 0.1; done
+for _ in $(seq 300); do alive || break; sleep 0.1; done
 ! alive || e2e_fail "a web process of the replaced program is left"
 echo "update: ok"

@@ -84,6 +84,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             if route == "file":
                 self.send(200, self.body_of(rest))
+                self.wfile.flush()
+                # NAME.served tells that the whole file went.
+                served = os.path.join(self.state, "files", os.path.basename(rest) + ".served")
+                open(served, "w").close()
             elif route == "nolength":
                 self.close_connection = True
                 self.send(200, self.body_of(rest), headers=[("Connection", "close")], length=False)
