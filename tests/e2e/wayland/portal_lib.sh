@@ -20,7 +20,8 @@ wl_private_bus() {
   E2E_FAKES+=($!)
   for _ in $(seq 100); do [ -s "$E2E_HOME/bus.addr" ] && break; sleep 0.05; done
   [ -s "$E2E_HOME/bus.addr" ] || e2e_fail "the private bus did not start"
-  WL_DESKTOP_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
+  # The desktop's own bus, also when a later bus of ours replaces the first.
+  WL_DESKTOP_BUS=${WL_DESKTOP_BUS:-${DBUS_SESSION_BUS_ADDRESS:-}}
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_HOME/bus.addr")
 }
 
