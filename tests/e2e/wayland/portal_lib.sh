@@ -15,6 +15,8 @@ wl_private_bus() {
   source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/private-bus.sh"
   mkdir -p "$E2E_HOME/services"
   private_bus_config "$E2E_HOME/bus.conf" "$E2E_HOME" "$E2E_HOME/services"
+  # A later bus of the run must not be taken for the address of the one before.
+  rm -f "$E2E_HOME/bus.addr"
   dbus-daemon --config-file="$E2E_HOME/bus.conf" --nofork --print-address=3 \
     3>"$E2E_HOME/bus.addr" >/dev/null 2>&1 &
   E2E_FAKES+=($!)
