@@ -15,7 +15,7 @@ import sys
 import dbus
 import dbus.service
 
-from screencast_portal import Session, plain
+from screencast_portal import Session, plain, stop_mutter_session
 from session_bus import RecordingObject, serve
 
 NAME = "org.freedesktop.impl.portal.desktop.tovrintest"
@@ -35,12 +35,8 @@ class Backend(RecordingObject):
         self.shots = 0
 
     def session_closed(self):
-        if self.mutter_session is not None:
-            try:
-                self.mutter_session.Stop(dbus_interface=MUTTER + ".Session")
-            except dbus.DBusException:
-                pass
-            self.mutter_session = None
+        stop_mutter_session(self.mutter_session, MUTTER)
+        self.mutter_session = None
 
     @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}")
     def CreateSession(self, handle, session_handle, app_id, options):

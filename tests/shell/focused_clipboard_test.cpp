@@ -1,5 +1,5 @@
-// The clipboard taken from a focused window of ours, under Xvfb with a window manager that
-// gives new windows the focus: the write answers only once that window is gone again, since
+// The clipboard taken from a focused window of ours, on GNOME's headless shell (a seat with a
+// keyboard, the overview left): the write answers only once that window is gone again, since
 // keys typed right after it (the paste into another program) go to whichever window is in
 // front.
 
@@ -10,13 +10,14 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
+#include "fakes/worker_with_loop.hpp"
 #include "shell/main_thread.hpp"
 
 namespace {
 
 namespace km = kelpmoor_lib;
+using kelpmoor_test::on_worker_with_loop;
 
 // Takes the clipboard in memory, on the main loop, and notes when the window shown to take it
 // (the only one of the test's) is destroyed.
@@ -50,17 +51,6 @@ class WatchingClipboard final : public km::clipboard::Clipboard {
         g_list_free(windows);
     }
 };
-
-void on_worker_with_loop(std::function<void()> steps) {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    std::thread worker([&] {
-        steps();
-        km::shell::post_to_main([loop] { g_main_loop_quit(loop); });
-    });
-    g_main_loop_run(loop);
-    worker.join();
-    g_main_loop_unref(loop);
-}
 
 // Each write, with no window of ours in front: it is taken from the one shown for it, and that
 // window is gone when the write answers.
