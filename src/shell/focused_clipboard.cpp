@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <future>
+#include <optional>
 
 #include "shell/main_thread.hpp"
 
@@ -22,30 +23,42 @@ bool ours_focused() {
 }
 
 // One focus window and what waits for it: the taking runs on the main loop once the window has
-// the focus, or the limit ends it.
+// the focus, or the limit ends it. The answer goes out only once the window is gone: keys typed
+// right after it for the window in front (a paste) would find ours still there.
 struct FocusWait {
+    explicit FocusWait(std::function<clipboard::Result()> t) : take(std::move(t)) {}
+
     std::function<clipboard::Result()> take;
     std::promise<clipboard::Result> done;
     GtkWidget* window = nullptr;
     guint timeout = 0;
-    bool finished = false;
+    // Taken (or failed), and the window is to go before the answer.
+    std::optional<clipboard::Result> result;
+    bool destroying = false;
+    bool answered = false;
 
-    void finish(clipboard::Result result) {
-        if (finished) return;
-        finished = true;
-        done.set_value(std::move(result));
+    void answer(clipboard::Result r) {
+        if (answered) return;
+        answered = true;
+        done.set_value(std::move(r));
+    }
+
+    void finish(clipboard::Result taken) {
+        if (result) return;
+        result = std::move(taken);
         if (timeout) g_source_remove(timeout);
         timeout = 0;
         // Destroyed from the loop, not inside its own signal.
-        GtkWidget* w = window;
-        window = nullptr;
-        if (w)
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    gtk_widget_destroy(GTK_WIDGET(data));
-                    return G_SOURCE_REMOVE;
-                },
-                w);
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* wait = static_cast<FocusWait*>(data);
+                wait->destroying = true;
+                if (wait->window) gtk_widget_destroy(wait->window);
+                wait->answer(std::move(*wait->result));
+                delete wait;
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 };
 
@@ -58,7 +71,11 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
     auto* wait = static_cast<FocusWait*>(data);
     wait->window = nullptr;
-    wait->finish(std::unexpected(std::string(kNoFocus)));
+    if (wait->destroying) return;
+    // Destroyed by something else: nothing is left to wait for.
+    if (wait->result) return wait->answer(std::move(*wait->result));
+    if (wait->timeout) g_source_remove(wait->timeout);
+    wait->answer(std::unexpected(std::string(kNoFocus)));
     delete wait;
 }
 
@@ -87,12 +104,11 @@ void take_with_window(FocusWait* wait) {
 }  // namespace
 
 clipboard::Result FocusedClipboard::with_focus(std::function<clipboard::Result()> take) {
-    auto* wait = new FocusWait{std::move(take), {}, nullptr, 0, false};
+    auto* wait = new FocusWait(std::move(take));
     auto answer = wait->done.get_future();
     const bool posted = post_to_main([wait] {
         if (ours_focused()) {
-            wait->finished = true;
-            wait->done.set_value(wait->take());
+            wait->answer(wait->take());
             delete wait;
             return;
         }

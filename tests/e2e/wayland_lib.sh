@@ -20,7 +20,9 @@ wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
     grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
   else
-    /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
+    # The desktop's own portal, also where the program has a bus of its own.
+    DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-$DBUS_SESSION_BUS_ADDRESS} \
+      /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
   fi
 }
 
@@ -37,12 +39,16 @@ wl_show_picture() {
   for _ in $(seq 100); do wl_shows_picture && return 0; sleep 0.1; done
   e2e_fail "the screen never showed the picture"
 }
-wl_shows_picture() {
-  # GNOME opens its overview at the start, which shows windows small: leave it as a user would.
-  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then
+# GNOME opens its overview at the start, which shows windows small and gives none the focus:
+# leave it as a user would.
+wl_leave_overview() {
+  [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] || return 0
+  DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-$DBUS_SESSION_BUS_ADDRESS} \
     gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
-      -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
-  fi
+    -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
+}
+wl_shows_picture() {
+  wl_leave_overview
   wl_reference "$E2E_HOME/before.png" &&
     [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
 }

@@ -41,6 +41,16 @@ def plain(value):
     return int(value)
 
 
+def stop_mutter_session(session, interface):
+    """Stops a session of mutter's (None: none), also one mutter has ended already."""
+    if session is None:
+        return
+    try:
+        session.Stop(dbus_interface=interface + ".Session")
+    except dbus.DBusException:
+        pass
+
+
 class Session(dbus.service.Object):
     def __init__(self, bus, path, backend):
         super().__init__(bus, path)
@@ -74,12 +84,8 @@ class Backend(RecordingObject):
 
     def stop_mutter(self):
         self.stop_producer()
-        if self.mutter_session is not None:
-            try:
-                self.mutter_session.Stop(dbus_interface=MUTTER + ".Session")
-            except dbus.DBusException:
-                pass
-            self.mutter_session = None
+        stop_mutter_session(self.mutter_session, MUTTER)
+        self.mutter_session = None
 
     @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}")
     def CreateSession(self, handle, session_handle, app_id, options):

@@ -16,6 +16,7 @@
 
 #include "fakes/command_output.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/worker_with_loop.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "shell/file_dialog.hpp"
@@ -25,6 +26,7 @@ namespace {
 
 namespace km = kelpmoor_lib;
 using kelpmoor_test::command_output;
+using kelpmoor_test::on_worker_with_loop;
 using kelpmoor_test::TempFolder;
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -48,7 +50,6 @@ bool same_pixels(const std::vector<uint8_t>& encoded, const km::image::RgbaImage
            std::equal(got.pixels().begin(), got.pixels().end(), want.pixels().begin());
 }
 
-// Each step runs on a worker while the main thread runs the loop, as in the program.
 // xclip -i serves the clipboard from a background process that may take it over only after
 // the command returned: wait until the clipboard's targets say it did.
 void wait_for_targets(const std::function<bool(const std::string&)>& ready) {
@@ -59,17 +60,6 @@ void wait_for_targets(const std::function<bool(const std::string&)>& ready) {
 }
 bool has(const std::string& targets, const char* target) {
     return targets.find(target) != std::string::npos;
-}
-
-void on_worker_with_loop(std::function<void()> steps) {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    std::thread worker([&] {
-        steps();
-        km::shell::post_to_main([loop] { g_main_loop_quit(loop); });
-    });
-    g_main_loop_run(loop);
-    worker.join();
-    g_main_loop_unref(loop);
 }
 
 TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {

@@ -15,12 +15,15 @@ wl_private_bus() {
   source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/private-bus.sh"
   mkdir -p "$E2E_HOME/services"
   private_bus_config "$E2E_HOME/bus.conf" "$E2E_HOME" "$E2E_HOME/services"
+  # A later bus of the run must not be taken for the address of the one before.
+  rm -f "$E2E_HOME/bus.addr"
   dbus-daemon --config-file="$E2E_HOME/bus.conf" --nofork --print-address=3 \
     3>"$E2E_HOME/bus.addr" >/dev/null 2>&1 &
   E2E_FAKES+=($!)
   for _ in $(seq 100); do [ -s "$E2E_HOME/bus.addr" ] && break; sleep 0.05; done
   [ -s "$E2E_HOME/bus.addr" ] || e2e_fail "the private bus did not start"
-  WL_DESKTOP_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
+  # The desktop's own bus, also when a later bus of ours replaces the first.
+  WL_DESKTOP_BUS=${WL_DESKTOP_BUS:-${DBUS_SESSION_BUS_ADDRESS:-}}
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_HOME/bus.addr")
 }
 
