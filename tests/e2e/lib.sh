@@ -128,9 +128,11 @@ e2e_start() {
 }
 
 # True once the process holds or takes SIGTERM (bit 15 of SigBlk or SigCgt): before that, while
-# its libraries still load, the signal's default action would end it.
+# its libraries still load, the signal's default action would end it. Until the program is
+# executed the process is a copy of this shell, whose traps count for nothing.
 e2e_takes_sigterm() {
   local mask
+  [ "$(readlink "/proc/$1/exe" 2>/dev/null)" != "$(readlink /proc/$$/exe)" ] || return 1
   for mask in $(awk '/^Sig(Blk|Cgt):/ {print $2}' "/proc/$1/status" 2>/dev/null); do
     (((0x$mask >> 14) & 1)) && return 0
   done
