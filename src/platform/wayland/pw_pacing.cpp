@@ -18,7 +18,8 @@ std::optional<int64_t> FramePacer::stream_lag() const {
 
 void FramePacer::arrived(uint32_t id, std::optional<int64_t> pts, int64_t arrival) {
     if (!started_ || arrival - window_start_ >= kLagWindow) {
-        previous_ = started_ ? current_ : Lag{};
+        // A window that ended long ago (a still screen since) says nothing of the clocks now.
+        previous_ = started_ && arrival - window_start_ < 2 * kLagWindow ? current_ : Lag{};
         current_ = Lag{};
         window_start_ = arrival;
         started_ = true;
