@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/capture_thread.hpp"
@@ -158,7 +160,7 @@ struct PipeWireStream::State {
             dmabuf_refused = true;
             return;
         }
-        buffer->user_data = new DmaBufMapping(std::move(*mapped));
+        buffer->user_data = new (std::nothrow) DmaBufMapping(std::move(*mapped));
     }
 
     static void remove_buffer(pw_buffer* buffer) {
@@ -264,7 +266,15 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
     if (param && id == SPA_PARAM_Format) static_cast<State*>(data)->format_changed(param);
 }
 
-void on_process(void* data) { static_cast<State*>(data)->process(); }
+void on_process(void* data) {
+    auto& state = *static_cast<State*>(data);
+    // No exception may cross PipeWire's C: a frame that finds no memory ends the stream.
+    try {
+        state.process();
+    } catch (const std::exception& e) {
+        state.fail(std::string(kBroken) + ": " + e.what());
+    }
+}
 
 void on_add_buffer(void* data, pw_buffer* buffer) { static_cast<State*>(data)->add_buffer(buffer); }
 
