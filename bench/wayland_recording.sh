@@ -65,6 +65,13 @@ e2e_wait_for_text "$notes" "Bildschirmaufnahme gesichert" 60 || { cat "$E2E_HOME
 video=$(find "$videos" -name '*.mp4')
 probe "$video" >"$E2E_HOME/ours.txt"
 e2e_stop
+# Frames per second, dropped frames: <frames> <duration>
+rate() { awk -v f="$1" -v d="$2" 'BEGIN {
+  printf "%d frames in %.2f s (%.1f fps, %d dropped)", f, d, f / d, (d * 30 - f > 0.5 ? int(d * 30 - f + 0.5) : 0) }'; }
+ours=$(awk -v t0="$before" -v t1="$after" -v hz="$hz" -v s="$seconds" 'BEGIN { print (t1 - t0) / hz / s }')
+# Printed before GStreamer runs, so a GStreamer half that fails leaves these figures.
+printf "program:   %s, %.3f CPU s per recorded s\n" \
+  "$(rate "$(field nb_read_frames "$E2E_HOME/ours.txt")" "$(field duration "$E2E_HOME/ours.txt")")" "$ours"
 
 # GStreamer on an identical stream of its own producer.
 gst-launch-1.0 -q videotestsrc is-live=true pattern=smpte horizontal-speed=8 ! \
@@ -72,21 +79,17 @@ gst-launch-1.0 -q videotestsrc is-live=true pattern=smpte horizontal-speed=8 ! \
   pipewiresink mode=provide stream-properties="p,node.name=tovrin-bench-screen,media.class=Video/Source" >/dev/null 2>&1 &
 E2E_FAKES+=($!)
 for _ in $(seq 100); do pw-dump 2>/dev/null | grep -q tovrin-bench-screen && break; sleep 0.1; done
-/usr/bin/time -f "%U %S" -o "$E2E_HOME/gst.time" taskset -c "$cores" gst-launch-1.0 -q -e \
+# On a loaded machine pipewiresrc at times links and then receives nothing: bounded, it stops
+# with what it has (SIGINT makes gst-launch -e end the file) and says so.
+/usr/bin/time -f "%U %S" -o "$E2E_HOME/gst.time" timeout -s INT $((3 * seconds + 30)) \
+  taskset -c "$cores" gst-launch-1.0 -q -e \
   pipewiresrc target-object=tovrin-bench-screen do-timestamp=true num-buffers=$((30 * seconds)) ! \
   videoconvert ! x264enc speed-preset=superfast ! mp4mux ! \
   filesink location="$E2E_HOME/gst.mp4" >"$E2E_HOME/gst.log" 2>&1 ||
   { cat "$E2E_HOME/gst.log" >&2; exit 1; }
-probe "$E2E_HOME/gst.mp4" >"$E2E_HOME/gst.txt"
-
-awk -v t0="$before" -v t1="$after" -v hz="$hz" -v s="$seconds" \
-  -v of="$(field nb_read_frames "$E2E_HOME/ours.txt")" -v od="$(field duration "$E2E_HOME/ours.txt")" \
-  -v gf="$(field nb_read_frames "$E2E_HOME/gst.txt")" -v gd="$(field duration "$E2E_HOME/gst.txt")" \
-  -v gt="$(awk '{print $1 + $2}' "$E2E_HOME/gst.time")" 'BEGIN {
-  ours = (t1 - t0) / hz / s
-  theirs = gt / gd
-  printf "program:   %d frames in %.2f s (%.1f fps, %d dropped), %.3f CPU s per recorded s\n",
-    of, od, of / od, (od * 30 - of > 0.5 ? int(od * 30 - of + 0.5) : 0), ours
-  printf "gstreamer: %d frames in %.2f s (%.1f fps, %d dropped), %.3f CPU s per recorded s\n",
-    gf, gd, gf / gd, (gd * 30 - gf > 0.5 ? int(gd * 30 - gf + 0.5) : 0), theirs
-  printf "ratio program / gstreamer: %.2f\n", ours / theirs }'
+probe "$E2E_HOME/gst.mp4" >"$E2E_HOME/gst.txt" || { echo "gstreamer: no playable file" >&2; exit 1; }
+theirs=$(awk -v gt="$(awk '{print $1 + $2}' "$E2E_HOME/gst.time")" \
+  -v gd="$(field duration "$E2E_HOME/gst.txt")" 'BEGIN { print gt / gd }')
+printf "gstreamer: %s, %.3f CPU s per recorded s\n" \
+  "$(rate "$(field nb_read_frames "$E2E_HOME/gst.txt")" "$(field duration "$E2E_HOME/gst.txt")")" "$theirs"
+awk -v o="$ours" -v t="$theirs" 'BEGIN { printf "ratio program / gstreamer: %.2f\n", o / t }'

@@ -3,18 +3,22 @@
 xdg-desktop-portal frontend, on the session bus. It shares one monitor without asking; each
 started session gets a stream of its own, as a desktop's would: with --pattern WIDTH HEIGHT
 [SPEED] GStreamer's colour bars sent into PipeWire at 30 fps (gst-launch-1.0 videotestsrc !
-pipewiresink), scrolling SPEED pixels a frame (default 0: a still screen), with --mutter BUS_ADDRESS a stream of the compositor's own monitor that it asks
-mutter for (org.gnome.Mutter.ScreenCast on that bus). Each CreateSession, SelectSources and
+pipewiresink), scrolling SPEED pixels a frame (default 0: a still screen), with --dmabuf WIDTH
+HEIGHT PRODUCER the screen our PipeWire producer shares in linear DMA-BUF
+(tests/fakes/dmabuf_producer.cpp, built), with --mutter BUS_ADDRESS a stream of the
+compositor's own monitor that it asks mutter for (org.gnome.Mutter.ScreenCast on that bus). Each CreateSession, SelectSources and
 Start is appended to RECORD_FILE as one JSON line {"call": ..., "options": {...}}; the options
 name what was asked (types, cursor_mode, persist_mode, restore_data). org.tovrin.Test.Close()
 ends the last session as a user would who stops the sharing; org.tovrin.Test.Kill() ends the
 last stream's producer alone; org.tovrin.Test.Refuse(b) makes the next Start answer
 "cancelled".
-Usage: screencast_portal.py RECORD_FILE (--pattern WIDTH HEIGHT [SPEED] | --mutter BUS_ADDRESS)"""
+Usage: screencast_portal.py RECORD_FILE (--pattern WIDTH HEIGHT [SPEED] |
+                              --dmabuf WIDTH HEIGHT PRODUCER | --mutter BUS_ADDRESS)"""
 import json
 import os
 import subprocess
 import sys
+import tempfile
 
 import dbus
 import dbus.service
@@ -123,6 +127,9 @@ class Backend(RecordingObject):
             speed = int(self.source[3]) if len(self.source) > 3 else 0
             return self.start_pattern(int(self.source[1]), int(self.source[2]), speed, answer,
                                       error)
+        if self.source[0] == "--dmabuf":
+            return self.start_dmabuf(int(self.source[1]), int(self.source[2]), self.source[3],
+                                     answer, error)
         self.start_mutter(answer, error)
 
     def stop_producer(self):
@@ -152,6 +159,26 @@ class Backend(RecordingObject):
             tries[0] += 1
             if tries[0] > 200:
                 error(dbus.DBusException("the test stream did not appear"))
+                return False
+            return True
+
+        GLib.timeout_add(50, look)
+
+    def start_dmabuf(self, width, height, producer, answer, error):
+        self.stop_producer()
+        id_file = os.path.join(tempfile.mkdtemp(prefix="tovrin-dmabuf-"), "node")
+        self.producer = subprocess.Popen([producer, id_file, str(width), str(height)],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tries = [0]
+
+        def look():
+            if os.path.exists(id_file):
+                with open(id_file, encoding="utf-8") as f:
+                    answer(int(f.read()), width, height)
+                return False
+            tries[0] += 1
+            if tries[0] > 200 or self.producer.poll() is not None:
+                error(dbus.DBusException("the DMA-BUF producer did not come up"))
                 return False
             return True
 

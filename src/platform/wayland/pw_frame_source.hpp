@@ -1,8 +1,8 @@
 #pragma once
 // Recording frames on Wayland: the ScreenCast portal shares a monitor, its PipeWire stream is
-// taken in, and the capture thread picks the newest frame at every tick (the last one again
-// while the screen stands still). The portal's restore token is kept in a file, so the
-// desktop asks the user once.
+// taken in, and at every tick the capture thread takes the frame the stream showed a frame
+// period before (the last one again while the screen stands still). The portal's restore
+// token is kept in a file, so the desktop asks the user once.
 
 #include <filesystem>
 #include <functional>

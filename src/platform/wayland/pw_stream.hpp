@@ -1,8 +1,9 @@
 #pragma once
-// One PipeWire video stream taken in on a loop thread of its own: the newest frame's part a
-// recording wants, converted to B, G, R, X rows of the recording's size. Frames come in
-// shared memory, or as DMA-BUF where the producer offers a linear one that can be mapped.
-// A stream that stops sending keeps its last frame.
+// One PipeWire video stream taken in on a loop thread of its own: the part of each frame a
+// recording wants, converted to B, G, R, X rows of the recording's size, and shown at the
+// recording's tick by when the stream showed it. Frames come in shared memory, or as DMA-BUF
+// where the producer offers a linear one that can be mapped. A stream that stops sending keeps
+// its last frame.
 
 #include <chrono>
 #include <cstdint>
@@ -35,11 +36,13 @@ class PipeWireStream {
 
     // Waits until the first frame is in, the stream failed, or limit passed (a German text).
     std::expected<void, std::string> wait_first_frame(std::chrono::milliseconds limit);
-    // The newest frame (the last one again while none came since), valid until the next
-    // call; or the text of the failure that ended the stream. One thread.
+    // The frame for the tick at time (CLOCK_MONOTONIC, 100 ns): the one the stream showed
+    // latest a frame period before it, the last one again while none came since. Valid until
+    // the next call; or the text of the failure that ended the stream. One thread.
     std::expected<FrameView, std::string> newest(int64_t time);
-    // Frames the stream delivered so far.
+    // Frames the stream delivered so far, and how many of them as DMA-BUF.
     uint64_t frames_received() const;
+    uint64_t dmabuf_frames_received() const;
 
     struct State;
 

@@ -7,6 +7,7 @@
 #                              notification server (its record: $E2E_HOME/notifications.jsonl)
 #                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
+#   wl_dmabuf_reference <w> <h> <png>  the DMA-BUF producer's screen as a picture
 if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
   export PIPEWIRE_RUNTIME_DIR=${PIPEWIRE_RUNTIME_DIR:-$WL_SESSION_RUNTIME}
 fi
@@ -53,6 +54,18 @@ wl_screen_reference() {  # <width> <height> <out.png>
   gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! \
     "video/x-raw,format=RGB,width=$1,height=$2" ! pngenc ! filesink location="$3" ||
     e2e_fail "no reference picture of the stream"
+}
+
+# B = x mod 256, G = y mod 256, R = 0x40: tests/fakes/dmabuf_producer.cpp's screen.
+wl_dmabuf_reference() {  # <width> <height> <out.png>
+  /usr/bin/python3 -c '
+import sys
+width, height, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+row = lambda y: b"".join(bytes((0x40, y % 256, x % 256)) for x in range(width))
+with open(out, "wb") as f:
+    f.write(b"P6 %d %d 255\n" % (width, height))
+    f.writelines(row(y) for y in range(height))' "$1" "$2" "$E2E_HOME/dmabuf-screen.ppm" &&
+    convert "$E2E_HOME/dmabuf-screen.ppm" "$3" || e2e_fail "no reference picture of the DMA-BUF screen"
 }
 
 wl_screencast() {  # <record file> <backend args>...

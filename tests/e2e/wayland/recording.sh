@@ -8,8 +8,12 @@
 # with the pointer hidden in the settings the portal is asked for no pointer. A sharing the
 # desktop ends, or a stream that dies, mid-recording ends the recording with its German text
 # and leaves a playable file; a refused sharing starts nothing and says so.
+# With a DMA-BUF producer (tests/fakes/dmabuf_producer.cpp) the shared monitor is its screen in
+# linear DMA-BUF instead.
+#   recording.sh <program> [dmabuf producer]
 source "$(dirname "$0")/../lib.sh"
 program=$1
+dmabuf_producer=${2:-}
 [ -n "${WAYLAND_DISPLAY:-}" ] || e2e_fail "no Wayland session (run inside tools/wayland-session.sh)"
 WL_SESSION_RUNTIME=$XDG_RUNTIME_DIR
 e2e_private_home
@@ -19,7 +23,9 @@ desktop=${TOVRIN_TEST_DESKTOP:-sway}
 width=1920 height=1080
 
 calls=$E2E_HOME/screencast.jsonl
-if [ "$desktop" = sway ]; then
+if [ -n "$dmabuf_producer" ]; then
+  wl_screencast "$calls" --dmabuf "$width" "$height" "$dmabuf_producer"
+elif [ "$desktop" = sway ]; then
   wl_screencast "$calls" --pattern "$width" "$height"
 else
   wl_screencast "$calls" --mutter "$WL_DESKTOP_BUS"
@@ -92,7 +98,9 @@ recording_started() {  # <files before>
 }
 # The screen as the desktop's own tools see it.
 reference() {  # <out.png>
-  if [ "$desktop" = sway ]; then
+  if [ -n "$dmabuf_producer" ]; then
+    wl_dmabuf_reference "$width" "$height" "$1"
+  elif [ "$desktop" = sway ]; then
     wl_screen_reference "$width" "$height" "$1"
   else
     DBUS_SESSION_BUS_ADDRESS=$WL_DESKTOP_BUS /usr/bin/python3 "$(dirname "$0")/portal_shot.py" "$1" ||
@@ -189,4 +197,4 @@ e2e_wait_for_text "$notes" "Die Freigabe des Bildschirms wurde abgelehnt" 30 ||
 [ "$(videos_written)" -eq 3 ] || e2e_fail "a refused sharing left a file"
 
 e2e_stop
-echo "wayland recording ($desktop): ok"
+echo "wayland recording ($desktop${dmabuf_producer:+, DMA-BUF}): ok"
