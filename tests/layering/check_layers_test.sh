@@ -64,6 +64,29 @@ printf '%s\n' 'std::thread::id id; // std::thread t;' >>"$work/src/output/export
 "$work/tools/check-layers.py" "$work" >/dev/null || fail "a thread id or a comment was refused"
 cp "$root/src/output/export_ops.cpp" "$work/src/output/export_ops.cpp"
 
+# The starters themselves are for the runner: anywhere else below the root they are refused,
+# in the root only in the file named for it.
+for start in 'auto t = threads::start("x", [] {}, threads::AtQuit::CutOff);' \
+  'auto t = threads::JoinedThread::start("x", [] {});' \
+  'auto t = kelpmoor_lib::threads::JoinedThread::start("x", [] {}, 0);'; do
+  for file in src/image/bands.cpp src/app/quit.cpp; do
+    printf '%s\n' "$start" >>"$work/$file"
+    line=$(wc -l <"$work/$file")
+    out=$(check "$start in $file")
+    grep -qF "$file:$line: threads start through the runner passed down" <<<"$out" ||
+      fail "$start in $file not reported at its line: $out"
+    cp "$root/$file" "$work/$file"
+  done
+done
+printf '%s\n' 'auto t = threads::JoinedThread::start("x", [] {}); // threads::start(' \
+  >>"$work/src/app/context.cpp"
+printf '%s\n' '// threads::start("x", fn, threads::AtQuit::CutOff);' 'runner.start_thread("x", fn);' \
+  >>"$work/src/image/bands.cpp"
+"$work/tools/check-layers.py" "$work" >/dev/null ||
+  fail "the root's own start, a comment or a start through the runner was refused"
+cp "$root/src/app/context.cpp" "$work/src/app/context.cpp"
+cp "$root/src/image/bands.cpp" "$work/src/image/bands.cpp"
+
 # A declared dependency back up the layers closes a cycle.
 sed -i "s/DEPS km_wire /DEPS km_app km_wire /" "$work/src/settings/CMakeLists.txt"
 out=$(check "cycle")

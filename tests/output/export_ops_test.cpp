@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_runner.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 
@@ -69,8 +70,9 @@ TEST(SaveAsFormat, JpegOnlyForJpgAndJpegNames) {
 }
 
 TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
+    kelpmoor_test::FakeRunner runner;
     kelpmoor_test::FakeClipboard clipboard;
-    ASSERT_TRUE(km::output::copy_capture(clipboard, solid(8, 4)));
+    ASSERT_TRUE(km::output::copy_capture(runner, clipboard, solid(8, 4)));
     // Offered with the encoding under way, not set once it is done.
     EXPECT_EQ(clipboard.offers(), 1);
     const auto contents = clipboard.contents();
@@ -85,7 +87,7 @@ TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
     // A failed write still fails the copy, with the clipboard's own text.
     kelpmoor_test::FakeClipboard refusing;
     refusing.fail_with("besetzt");
-    auto refused = km::output::copy_capture(refusing, solid(8, 4));
+    auto refused = km::output::copy_capture(runner, refusing, solid(8, 4));
     ASSERT_FALSE(refused);
     EXPECT_EQ(display_text(refused.error()), "besetzt");
 }
