@@ -92,6 +92,21 @@ TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
     EXPECT_EQ(display_text(refused.error()), "besetzt");
 }
 
+// The encoding thread comes from the runner: without one the PNG is made first and set.
+TEST(CopyCapture, WithoutAnEncodingThreadSetsTheClipboardOnceThePngIsMade) {
+    kelpmoor_test::FakeRunner runner;
+    runner.no_thread = true;
+    kelpmoor_test::FakeClipboard clipboard;
+    ASSERT_TRUE(km::output::copy_capture(runner, clipboard, solid(8, 4)));
+    EXPECT_EQ(clipboard.offers(), 0);
+    const auto contents = clipboard.contents();
+    const auto* image = std::get_if<kelpmoor_test::FakeClipboard::Image>(&contents);
+    ASSERT_NE(image, nullptr);
+    auto decoded = km::image::decode_image(image->png);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), solid(8, 4)->pixels()));
+}
+
 TEST(SaveCapture, WritesANewFileInTheSaveFolderInTheChosenFormat) {
     kelpmoor_test::TempFolder dir;
     km::settings::Settings settings;
