@@ -290,8 +290,9 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         ASSERT_FALSE(handle);
         EXPECT_EQ(capture::display_text(handle.error()), c.text);
         EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
-        // Nothing of the failed start is left running.
+        // Nothing of the failed start is left running, nor anything quit would wait for.
         EXPECT_TRUE(recorder.wait_until_finished(5s)) << c.text;
+        EXPECT_TRUE(threads::wait_at_quit(5s)) << c.text;
     }
 }
 
