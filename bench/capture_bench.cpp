@@ -12,6 +12,7 @@
 #include "capture/monitor_shots.hpp"
 #include "platform/bgrx.hpp"
 #include "platform/x11/x11_platform.hpp"
+#include "program_bands.hpp"
 
 namespace {
 

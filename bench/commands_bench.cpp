@@ -12,6 +12,7 @@
 #include "commands/dispatch.hpp"
 #include "fakes/fake_program.hpp"
 #include "image/decode.hpp"
+#include "program_bands.hpp"
 
 namespace {
 

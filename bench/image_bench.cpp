@@ -15,6 +15,7 @@
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/resize.hpp"
+#include "program_bands.hpp"
 
 namespace {
 

@@ -32,11 +32,19 @@
 #include "ocr/recognize.hpp"
 #include "ocr/tesseract_pool.hpp"
 #include "platform/x11/x11_platform.hpp"
+#include "program_bands.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib;
 using Clock = std::chrono::steady_clock;
+
+// The engine pools' threads, as the program starts them.
+threads::Runner& own_threads() {
+    static auto* runner = new threads::SystemRunner();
+    return *runner;
+}
 
 // The program's QR reader, linked here instead of opened from the text module.
 ocr::ZxingQrReader codes;
@@ -109,7 +117,7 @@ void engines() {
         const double rss0 = rss_mb(), c0 = cpu_ms();
         const auto t0 = Clock::now();
         {
-            ocr::TesseractPool pool(languages, n);
+            ocr::TesseractPool pool(own_threads(), languages, n);
             // n bands, so each engine is made: the call returns when the last is ready.
             std::vector<ocr::GreyImage> bands(n, ocr::to_grey(*text));
             (void)pool.recognize(bands);
@@ -125,7 +133,7 @@ void engines() {
 }
 
 void text() {
-    ocr::TesseractPool pool(languages);
+    ocr::TesseractPool pool(own_threads(), languages);
     const auto region = *kelpmoor_test::render_text(
         "Einstellungen speichern\nGröße der Übersicht: 12 Maße\nStraße und Fußweg schließen\n"
         "Save settings and close\nRecent files: 24 items",
@@ -149,7 +157,7 @@ void text() {
         std::printf("%s: %zu runs of content rows, %zu bands for 4 engines\n", name, runs.size(),
                     ocr::group_bands(runs, 4, grey.height, 8).size());
         for (const std::size_t n : {1, 2, 4}) {
-            ocr::TesseractPool sized(languages, n);
+            ocr::TesseractPool sized(own_threads(), languages, n);
             const auto t0 = Clock::now();
             const double c0 = cpu_ms();
             std::size_t lines = 0;
@@ -271,7 +279,7 @@ void paste() {
 // For comparing what two builds read: one line per recognised line, then the time taken.
 void print_lines(const char* path) {
     const auto screen = load_file(path);
-    ocr::TesseractPool pool(languages);
+    ocr::TesseractPool pool(own_threads(), languages);
     const auto start = ocr::to_grey(**kelpmoor_test::render_text("Start", {26, false, 160, 60}));
     (void)pool.recognize(std::vector<ocr::GreyImage>(pool.parallelism(), start));  // engines made
     const auto t0 = Clock::now();

@@ -22,6 +22,7 @@
 #include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
 #include "recording/yuv420.hpp"
+#include "threads/runner.hpp"
 
 using namespace kelpmoor_lib;
 
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
     if (argc == 6) options.preset = argv[5];
 
     platform::x11::X11Platform desktop;
-    platform::x11::X11FrameSource source;
-    recording::Recorder recorder(desktop.displays(), source);
+    threads::SystemRunner runner;
+    platform::x11::X11FrameSource source(runner);
+    recording::Recorder recorder(runner, desktop.displays(), source);
     auto displays = desktop.displays().list_displays();
     if (!displays || displays->empty()) {
         std::fprintf(stderr, "no display\n");

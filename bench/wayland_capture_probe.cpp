@@ -16,6 +16,8 @@
 #include "platform/wayland/portal.hpp"
 #include "platform/wayland/portal_screenshot.hpp"
 #include "platform/wayland/wl_platform.hpp"
+#include "program_bands.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 
@@ -48,7 +50,8 @@ long paste_bytes() {
 int main(int argc, char** argv) {
     const bool portal = argc > 2 && std::strcmp(argv[1], "--portal") == 0;
     const int rounds = std::atoi(argv[argc - 1]);
-    auto opened = platform::wayland::WaylandPlatform::open();
+    threads::SystemRunner runner;
+    auto opened = platform::wayland::WaylandPlatform::open(runner);
     if (!opened || !(*opened)->clipboard()) {
         std::fprintf(stderr, "no Wayland layer with data control: %s\n",
                      opened ? "no data control" : opened.error().c_str());

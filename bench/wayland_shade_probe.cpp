@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/wayland/wl_platform.hpp"
+#include "threads/runner.hpp"
 
 extern char** environ;
 
@@ -65,7 +66,8 @@ bool close_to(const Rgb& a, const Rgb& b) {
 int main(int argc, char** argv) {
     if (argc != 3) return std::fprintf(stderr, "usage: %s <program> <rounds>\n", argv[0]), 2;
     const int rounds = std::atoi(argv[2]);
-    auto opened = platform::wayland::WaylandPlatform::open();
+    threads::SystemRunner runner;
+    auto opened = platform::wayland::WaylandPlatform::open(runner);
     if (!opened) return std::fprintf(stderr, "%s\n", opened.error().c_str()), 1;
     auto& wl = **opened;
     auto displays = wl.displays().list_displays();

@@ -35,6 +35,7 @@
 #include "hotkeys/hotkey_registry.hpp"
 #include "image/decode.hpp"
 #include "platform/x11/key_grabber_x11.hpp"
+#include "program_bands.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "webview_program.hpp"
@@ -109,6 +110,7 @@ struct State {
     std::vector<BenchShot> shots;
     std::unique_ptr<kelpmoor_bench::WebviewProgram> program;
     int exit_code = 1;
+    km::threads::SystemRunner runner;  // the grabber's event thread
 };
 
 State state;
@@ -384,7 +386,7 @@ int main(int argc, char** argv) {
         // every variant on the server.
         km::hotkeys::Hotkeys::Grabber grabber = std::unexpected(std::string("no hotkeys here"));
         if (state.mode == "settings") {
-            auto opened = km::platform::x11::X11KeyGrabber::open();
+            auto opened = km::platform::x11::X11KeyGrabber::open(state.runner);
             if (!opened) return std::unexpected(opened.error());
             grabber = std::move(*opened);
         }

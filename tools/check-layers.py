@@ -3,7 +3,9 @@
 headers and those of the modules its CMakeLists.txt declares as DEPS, the modules' DEPS form
 no cycle, GTK and WebKit are included only in src/shell/, XCB and Xlib only in src/platform/x11/,
 Wayland's client library and protocol code only in src/platform/wayland/, and threads start only
-in src/threads/ (everything else starts them through it, so each is named, caught and counted).
+in src/threads/: everything else starts them through the runner it is given (so each is named,
+caught and counted, and tests' fakes decide when they run); only the composition root's files
+named in ROOT_THREAD_STARTS start one on their own.
 The implementations of the platform's ports (x11/, xdg/, wayland/) are modules of their own
 inside platform/, which only the composition root may use.
 Prints one "file:line: reason" per breach and exits 1 when there is any."""
@@ -27,6 +29,10 @@ CONFINED = [
 THREAD_START = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\s*\(|"
                           r"\bpthread_create\s*\(|\bg_thread_(new|try_new)\s*\(")
 THREAD_HOME = "threads"
+# The starters of src/threads/ itself, which only the runner and the root call.
+OWN_START = re.compile(r"\bthreads::start\s*\(|\bJoinedThread::start\s*\(")
+# The composition root's own starts: the context is built on a larger stack before any runner.
+ROOT_THREAD_STARTS = {"src/app/context.cpp"}
 # Modules in a folder of another module's folder, named by their path below src/.
 NESTED = ["platform/x11", "platform/xdg", "platform/wayland"]
 # The implementations of the platform's ports: only the composition root picks and uses one.
@@ -114,7 +120,11 @@ def main():
             code = line.split("//", 1)[0]
             if module != THREAD_HOME and THREAD_START.search(code):
                 breaches.append(f"{rel}:{number}: threads start only in src/{THREAD_HOME}/ "
-                                f"(threads::start, threads::JoinedThread or the runner)")
+                                f"(through the runner)")
+            if (module != THREAD_HOME and rel.as_posix() not in ROOT_THREAD_STARTS
+                    and OWN_START.search(code)):
+                breaches.append(f"{rel}:{number}: threads start through the runner passed down, "
+                                f"not threads::start or JoinedThread::start")
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -78,8 +78,9 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
 
     // A failed write is logged; "Kopiert" is then not shown.
     clipboard::Result written = std::unexpected(std::string("not copied"));
-    auto png = copy ? output::encode_while_offered(program.clipboard, image, written)
-                    : image::encode_png(*image);
+    auto png = copy
+                   ? output::encode_while_offered(program.runner, program.clipboard, image, written)
+                   : image::encode_png(*image);
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
     const bool copied = written.has_value();
 

@@ -50,7 +50,7 @@ struct Program {
     notify::Notifier& notifier;
     ocr::QrReader& qr_reader;      // shared by every recognition, asked first
     ocr::TextEngine& text_engine;  // shared by every recognition
-    threads::Runner& runner;       // action workers, own threads, the worker pool
+    threads::Runner& runner;       // action workers, own and joined threads, the pool, bands
 
     // The records (the shell keeps them too, for the commands' argument keys).
     settings::Store& store;

@@ -16,7 +16,6 @@
 #include "shell/focused_clipboard.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/scale_factor.hpp"
-#include "threads/threads.hpp"
 
 namespace kelpmoor_lib {
 namespace {
@@ -30,9 +29,9 @@ void take_activation_token(std::string token) {
     shell::post_to_main([token = std::move(token)] { shell::use_activation_token(token); });
 }
 
-DesktopLayer& x11_layer() {
+DesktopLayer& x11_layer(threads::Runner& runner) {
     auto& x11 = *new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
-    auto& frames = *new platform::x11::X11FrameSource();
+    auto& frames = *new platform::x11::X11FrameSource(runner);
     return *new DesktopLayer{
         .displays = x11.displays(),
         .pointer = x11.pointer(),
@@ -41,26 +40,23 @@ DesktopLayer& x11_layer() {
         .input = x11.input(),
         .frames = frames,
         .clipboard = *new shell::SystemClipboard(),
-        .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
-            auto grabber = platform::x11::X11KeyGrabber::open();
+        .open_key_grabber = [&runner]() -> hotkeys::Hotkeys::Grabber {
+            auto grabber = platform::x11::X11KeyGrabber::open(runner);
             if (!grabber) return std::unexpected(std::move(grabber.error()));
             return std::move(*grabber);
         },
         .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up =
-            [&x11] {
+            [&x11, &runner] {
                 // Read on the main loop now, so the warm-up and the first capture need not
                 // wait for it.
                 (void)shell::window_scale_factor();
-                if (auto started = threads::start(
-                        "warm-up",
-                        [&x11] {
-                            if (auto warm = x11.warm_up(); !warm)
-                                KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}",
-                                            warm.error());
-                        },
-                        threads::AtQuit::CutOff);
-                    !started)
+                const auto warm = [&x11] {
+                    if (auto warmed = x11.warm_up(); !warmed)
+                        KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}",
+                                    warmed.error());
+                };
+                if (auto started = runner.start_thread("warm-up", warm); !started)
                     KM_LOG_WARN(kTarget, "Bildschirmaufnahme nicht vorbereitet: {}",
                                 started.error());
             },
@@ -69,7 +65,8 @@ DesktopLayer& x11_layer() {
 
 std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
     const DesktopLayerOptions& options) {
-    auto opened = platform::wayland::WaylandPlatform::open({}, options.state_folder);
+    auto opened =
+        platform::wayland::WaylandPlatform::open(options.runner, {}, options.state_folder);
     if (!opened) {
         KM_LOG_ERROR(kTarget, "Wayland-Schicht nicht verfügbar: {}", opened.error());
         return std::nullopt;
@@ -82,7 +79,8 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
         .stills = wl.stills(),
         .input = wl.input(),
         .frames = *new platform::wayland::PipeWireFrameSource(
-            wl.displays(), {options.state_folder / "screencast-token", options.record_pointer}),
+            options.runner, wl.displays(),
+            {options.state_folder / "screencast-token", options.record_pointer}),
         // Where the compositor lends no clipboard to a program without focus, the toolkit's
         // takes it from a focused window of ours.
         .clipboard = wl.clipboard() ? *wl.clipboard()
@@ -90,9 +88,10 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
         .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
             return std::unexpected(std::string(platform::wayland::kShortcutsElsewhere));
         },
-        .shortcuts = platform::wayland::PortalShortcuts::offered()
-                         ? new platform::wayland::PortalShortcuts(take_activation_token)
-                         : nullptr,
+        .shortcuts =
+            platform::wayland::PortalShortcuts::offered()
+                ? new platform::wayland::PortalShortcuts(options.runner, take_activation_token)
+                : nullptr,
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up = [] {},
@@ -106,7 +105,7 @@ DesktopLayer& make_desktop_layer(const DesktopLayerOptions& options) {
     if (shell::display_backend() == shell::DisplayBackend::Wayland) {
         if (auto layer = wayland_layer(options)) return *layer;
     }
-    return x11_layer();
+    return x11_layer(options.runner);
 }
 
 }  // namespace kelpmoor_lib

@@ -15,6 +15,7 @@
 #include "platform/stills.hpp"
 #include "platform/tray_hosts.hpp"
 #include "platform/window_stack.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib {
 
@@ -38,6 +39,7 @@ struct DesktopLayer {
 };
 
 struct DesktopLayerOptions {
+    threads::Runner& runner;               // what the layer's threads start through
     std::filesystem::path state_folder;    // where a layer keeps what the desktop granted
     std::function<bool()> record_pointer;  // whether recordings show the pointer
 };

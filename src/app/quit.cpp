@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "shell/main_thread.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib {
 namespace {
@@ -47,7 +47,7 @@ void finalise_recording(const actions::Program& program) {
 void run_quit_steps(const shell::App& app, const RunningProgram& running, int code) {
     // Both waits run on a thread of their own: a worker may be waiting for the main loop.
     running.runner.close();
-    auto started = threads::start(
+    auto started = running.runner.start_thread(
         "quit",
         [&program = running.program, app, code] {
             // 0. An update being installed finishes (bounded), and none starts: the exit then

@@ -9,6 +9,7 @@
 #include "app/paths.hpp"
 #include "app/update_checker.hpp"
 #include "config/build_config.hpp"
+#include "image/bands.hpp"
 #include "image/pixel_pool.hpp"
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
@@ -30,7 +31,11 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
                              const ServiceOptions& options) {
     // Each implementation is made here once and never destroyed (the process ends by _exit
     // while workers may still use them).
-    auto& desktop = make_desktop_layer({state_folder(app.config().identifier), [&store] {
+    // A burst's captures leave more screen buffers idle than the next capture needs.
+    auto& runner = *new threads::SystemRunner(threads::usable_cpus(),
+                                              [] { image::release_idle_pixel_buffers(); });
+    image::use_bands(runner.bands());
+    auto& desktop = make_desktop_layer({runner, state_folder(app.config().identifier), [&store] {
                                             return store.get().captureCursor !=
                                                    settings::CursorCapture::Exclude;
                                         }});
@@ -39,18 +44,16 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         *new platform::xdg::Autostart(platform::xdg::AutostartFolders::from_environment(),
                                       platform::xdg::program_command_at_start());
     auto& reveal = *new platform::xdg::FileManagerReveal();
-    // A burst's captures leave more screen buffers idle than the next capture needs.
-    auto& runner = *new threads::SystemRunner(threads::usable_cpus(),
-                                              [] { image::release_idle_pixel_buffers(); });
     auto& notifier = *new notify::LibnotifyNotifier(runner);
     clipboard::Clipboard* clipboard = &desktop.clipboard;
     if (options.wrap_clipboard) clipboard = &options.wrap_clipboard(*clipboard);
     const auto text_module = modules::program_module(modules::kTextModule);
     auto& qr_reader = *modules::make_module_qr_reader(text_module).release();
     auto& text_engine =
-        *modules::make_module_text_engine(text_module, ocr::languages_from_locale).release();
+        *modules::make_module_text_engine(runner, text_module, ocr::languages_from_locale)
+             .release();
     const auto h264 = modules::program_module(modules::kRecordingModule);
-    auto& recorder = *new recording::Recorder(desktop.displays, desktop.frames);
+    auto& recorder = *new recording::Recorder(runner, desktop.displays, desktop.frames);
 
     // A pressed hotkey runs its action from the main loop; the record exists by then.
     auto& record = *new const actions::Program*(nullptr);
@@ -83,7 +86,7 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
         .recorder = recorder,
         .make_recording_sink =
             options.recording_sink ? options.recording_sink : modules::module_h264_sink_maker(h264),
-        .warm_recording_sink = [h264] { modules::warm_h264_module(h264); },
+        .warm_recording_sink = [&runner, h264] { modules::warm_h264_module(runner, h264); },
         .update = facility_options(app, options.update),
     };
     record = &program;

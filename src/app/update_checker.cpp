@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
 #include "modules/net_module.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 #include "updater/background.hpp"
 #include "updater/system_updates.hpp"
 
@@ -38,7 +38,7 @@ std::expected<void, std::string> spawn_update_checker(const actions::Program& pr
     const auto first = overrides.first_delay.value_or(updater::kFirstDelay);
     const auto period = overrides.period.value_or(updater::kPeriod);
     // The record is never destroyed.
-    auto started = threads::start(
+    auto started = program.runner.start_thread(
         "update-check",
         [&program, first, period] {
             updater::LoopHooks hooks{

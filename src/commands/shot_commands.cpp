@@ -32,7 +32,7 @@ Outcome export_to(const Program& program, const image::SharedImage& image, doubl
                   const ExportTarget& target) {
     switch (target.kind) {
         case ExportTarget::Kind::Copy: {
-            auto copied = output::copy_capture(program.clipboard, image);
+            auto copied = output::copy_capture(program.runner, program.clipboard, image);
             if (!copied) return rejected(export_error_text(copied.error()));
             return null_reply();
         }

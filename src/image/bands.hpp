@@ -1,18 +1,23 @@
 #pragma once
-// Work on the rows of a large image split into bands, run on a few threads the image module
-// starts once and keeps (starting threads per image costs more than a 1080p band takes).
+// Work on the rows of a large image split into bands, run by the bands the runner gives (the
+// composition root hands them over once; until then every band runs on the calling thread).
 
 #include <cstdint>
 #include <functional>
+
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::image {
 
 // At most this many bands, one on the calling thread.
 inline constexpr unsigned kMaxBands = 8;
 
+// What every later run_bands runs on; it must outlive them. Answers what they ran on before.
+// Any thread.
+threads::Bands& use_bands(threads::Bands& bands);
+
 // Calls band(i) for every i < bands (clamped to 1..kMaxBands), band 0 on the calling thread,
-// and returns when all are done. Bands no thread could be started for run on the calling
-// thread. One job at a time: a second caller waits. band must not throw. Any thread.
+// and returns when all are done. band must not throw. Any thread.
 void run_bands(unsigned bands, const std::function<void(unsigned)>& band);
 
 // The first row and the number of rows of band i when height rows are split into bands.

@@ -3,7 +3,7 @@
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
 #include "modules/recording_entry.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::modules {
 namespace {
@@ -24,14 +24,13 @@ SinkMaker module_h264_sink_maker(std::filesystem::path file) {
     };
 }
 
-void warm_h264_module(const std::filesystem::path& file) {
-    if (auto started = threads::start(
-            "rec-load",
-            [file] {
-                if (auto opened = module_symbol(file, kMakeH264Sink); !opened)
-                    KM_LOG_ERROR(kTarget, "{}", opened.error());
-            },
-            threads::AtQuit::CutOff);
+void warm_h264_module(threads::Runner& runner, const std::filesystem::path& file) {
+    if (auto started = runner.start_thread("rec-load",
+                                           [file] {
+                                               if (auto opened = module_symbol(file, kMakeH264Sink);
+                                                   !opened)
+                                                   KM_LOG_ERROR(kTarget, "{}", opened.error());
+                                           });
         !started)
         KM_LOG_WARN(kTarget, "{}", started.error());
 }

@@ -7,6 +7,7 @@
 
 #include "files/exclusive_file.hpp"
 #include "platform/video_sink.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::modules {
 
@@ -17,8 +18,8 @@ using SinkMaker = std::function<std::unique_ptr<platform::VideoSink>(files::Uniq
 // Any thread.
 SinkMaker module_h264_sink_maker(std::filesystem::path file);
 
-// Opens the module file on a thread of its own, so that the first sink need not wait for it; a
-// failure is logged. Returns at once.
-void warm_h264_module(const std::filesystem::path& file);
+// Opens the module file on a thread of its own (from runner), so that the first sink need not
+// wait for it; a failure is logged. Returns at once.
+void warm_h264_module(threads::Runner& runner, const std::filesystem::path& file);
 
 }  // namespace kelpmoor_lib::modules

@@ -6,13 +6,16 @@
 
 #include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::modules {
 
-// Makes a pool of Tesseract engines over languages (called on each engine's thread); nullptr
-// when build is not the module's own build tag. The caller owns the engine.
+// Makes a pool of Tesseract engines over languages (called on each engine's thread), their
+// threads started through runner; nullptr when build is not the module's own build tag. The
+// caller owns the engine; runner outlives it.
 using MakeTextEngine = ocr::TextEngine*(const char* build,
-                                        const std::function<std::string()>* languages);
+                                        const std::function<std::string()>* languages,
+                                        threads::Runner* runner);
 inline constexpr const char* kMakeTextEngine = "km_make_text_engine";
 
 // Makes the QR reader (ZXing); nullptr when build is not the module's own build tag. The caller

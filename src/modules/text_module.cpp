@@ -5,7 +5,6 @@
 #include "logging/log.hpp"
 #include "modules/module_object.hpp"
 #include "modules/text_entry.hpp"
-#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::modules {
 namespace {
@@ -14,8 +13,9 @@ constexpr const char* kTarget = "kelpmoor_lib::modules";
 
 class ModuleTextEngine final : public ocr::TextEngine {
   public:
-    ModuleTextEngine(std::filesystem::path file, std::function<std::string()> languages)
-        : state_(std::make_shared<const State>(std::move(file), std::move(languages))) {}
+    ModuleTextEngine(threads::Runner& runner, std::filesystem::path file,
+                     std::function<std::string()> languages)
+        : state_(std::make_shared<const State>(runner, std::move(file), std::move(languages))) {}
 
     std::size_t parallelism() const override {
         const auto e = state_->engine();
@@ -24,12 +24,11 @@ class ModuleTextEngine final : public ocr::TextEngine {
 
     // The load may outlast this engine (dropped at a quit or a test's end): it holds the state.
     void warm_up() override {
-        if (auto started = threads::start(
-                "ocr-load",
-                [state = state_] {
-                    if (auto e = state->engine()) (*e)->warm_up();
-                },
-                threads::AtQuit::CutOff);
+        if (auto started = state_->runner.start_thread("ocr-load",
+                                                       [state = state_] {
+                                                           if (auto e = state->engine())
+                                                               (*e)->warm_up();
+                                                       });
             !started)
             KM_LOG_WARN(kTarget, "{}", started.error());
     }
@@ -50,16 +49,20 @@ class ModuleTextEngine final : public ocr::TextEngine {
   private:
     // The module's engine and the languages it reads through a pointer, which live as long.
     struct State {
-        State(std::filesystem::path file, std::function<std::string()> languages_of)
-            : made(std::move(file), kMakeTextEngine, "engine"),
+        State(threads::Runner& runner_of, std::filesystem::path file,
+              std::function<std::string()> languages_of)
+            : runner(runner_of),
+              made(std::move(file), kMakeTextEngine, "engine"),
               languages(std::move(languages_of)) {}
 
         std::expected<ocr::TextEngine*, std::string> engine() const {
             return made.get([this](void* factory) {
-                return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages);
+                return reinterpret_cast<MakeTextEngine*>(factory)(kModuleBuild, &languages,
+                                                                  &runner);
             });
         }
 
+        threads::Runner& runner;
         ModuleObject<ocr::TextEngine> made;
         const std::function<std::string()> languages;
     };
@@ -85,9 +88,10 @@ class ModuleQrReader final : public ocr::QrReader {
 
 }  // namespace
 
-std::unique_ptr<ocr::TextEngine> make_module_text_engine(std::filesystem::path file,
+std::unique_ptr<ocr::TextEngine> make_module_text_engine(threads::Runner& runner,
+                                                         std::filesystem::path file,
                                                          std::function<std::string()> languages) {
-    return std::make_unique<ModuleTextEngine>(std::move(file), std::move(languages));
+    return std::make_unique<ModuleTextEngine>(runner, std::move(file), std::move(languages));
 }
 
 std::unique_ptr<ocr::QrReader> make_module_qr_reader(std::filesystem::path file) {

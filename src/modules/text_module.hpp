@@ -8,14 +8,17 @@
 
 #include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::modules {
 
 // An engine that opens the module file and makes the module's engine (a pool of Tesseract
-// engines over languages) on its first warm-up or recognition; the warm-up opens it on a thread
-// of its own. When the file, its factory or the engine cannot be had, every recognition fails
-// with the loader's text. Main thread to make; then any thread.
-std::unique_ptr<ocr::TextEngine> make_module_text_engine(std::filesystem::path file,
+// engines over languages, its threads from runner) on its first warm-up or recognition; the
+// warm-up opens it on a thread of its own. When the file, its factory or the engine cannot be
+// had, every recognition fails with the loader's text. runner outlives the engine. Main thread
+// to make; then any thread.
+std::unique_ptr<ocr::TextEngine> make_module_text_engine(threads::Runner& runner,
+                                                         std::filesystem::path file,
                                                          std::function<std::string()> languages);
 
 // A QR reader that opens the module file and makes the module's reader (ZXing) on its first

@@ -103,8 +103,11 @@ struct TesseractPool::Job {
     std::condition_variable done;
 };
 
-TesseractPool::TesseractPool(std::function<std::string()> languages, std::size_t threads)
-    : languages_(std::move(languages)), threads_(threads == 0 ? default_engine_count() : threads) {}
+TesseractPool::TesseractPool(threads::Runner& runner, std::function<std::string()> languages,
+                             std::size_t threads)
+    : runner_(runner),
+      languages_(std::move(languages)),
+      threads_(threads == 0 ? default_engine_count() : threads) {}
 
 TesseractPool::~TesseractPool() {
     {
@@ -117,7 +120,7 @@ TesseractPool::~TesseractPool() {
 
 void TesseractPool::start_threads() {
     while (workers_.size() < threads_) {
-        auto started = threads::JoinedThread::start("ocr", [this] { run_thread(); });
+        auto started = runner_.start_joined("ocr", [this] { run_thread(); });
         if (!started) throw std::runtime_error(started.error());
         workers_.push_back(std::move(*started));
     }

@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "ocr/text_engine.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::ocr {
 
 class TesseractPool final : public TextEngine {
   public:
     // languages is asked once per engine, on that engine's thread, when it is made
-    // (e.g. "deu+eng"). threads 0 means min(4, cores).
-    explicit TesseractPool(std::function<std::string()> languages, std::size_t threads = 0);
+    // (e.g. "deu+eng"). threads 0 means min(4, cores). The threads start through runner, which
+    // outlives the pool.
+    TesseractPool(threads::Runner& runner, std::function<std::string()> languages,
+                  std::size_t threads = 0);
     ~TesseractPool() override;
     TesseractPool(const TesseractPool&) = delete;
     TesseractPool& operator=(const TesseractPool&) = delete;
@@ -40,6 +42,7 @@ class TesseractPool final : public TextEngine {
     void start_threads();  // mutex_ held
     void run_thread();
 
+    threads::Runner& runner_;
     const std::function<std::string()> languages_;
     const std::size_t threads_;
     std::mutex mutex_;

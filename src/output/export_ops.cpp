@@ -14,7 +14,6 @@
 #include "files/save_folder.hpp"
 #include "image/encode.hpp"
 #include "image/resize.hpp"
-#include "threads/threads.hpp"
 
 namespace kelpmoor_lib::output {
 
@@ -77,24 +76,26 @@ bool names_jpeg(const std::filesystem::path& target) {
     return ascii_iequals(name, "jpg") || ascii_iequals(name, "jpeg");
 }
 
-std::expected<void, SaveError> copy_capture(clipboard::Clipboard& clipboard,
+std::expected<void, SaveError> copy_capture(threads::Runner& runner,
+                                            clipboard::Clipboard& clipboard,
                                             const image::SharedImage& image) {
     // The bytes are made from this image: no need to decode them again to check them.
     clipboard::Result written;
-    auto png = encode_while_offered(clipboard, image, written);
+    auto png = encode_while_offered(runner, clipboard, image, written);
     if (!png) return std::unexpected(SaveError::image(png.error()));
     if (!written) return std::unexpected(SaveError::clipboard(std::move(written.error())));
     return {};
 }
 
 std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
-    clipboard::Clipboard& clipboard, const image::SharedImage& image, clipboard::Result& written) {
+    threads::Runner& runner, clipboard::Clipboard& clipboard, const image::SharedImage& image,
+    clipboard::Result& written) {
     const uint32_t width = image->width(), height = image->height();
     using Encoded = std::expected<image::EncodedBytes, image::ImageError>;
     // Outlives the encoding thread, which fulfils it whatever happens.
     std::promise<clipboard::PngBytes> made;
     std::optional<Encoded> encoded;
-    auto encoding = threads::JoinedThread::start("encode", [&made, &encoded, &image] {
+    auto encoding = runner.start_joined("encode", [&made, &encoded, &image] {
         encoded = image::encode_png(*image);
         try {
             made.set_value(*encoded ? std::make_shared<const std::vector<uint8_t>>(**encoded)

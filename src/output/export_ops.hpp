@@ -14,22 +14,25 @@
 #include "image/rgba_image.hpp"
 #include "output/save_error.hpp"
 #include "settings/settings.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::output {
 
 // PNG of every pixel onto the clipboard. Fails when encoding fails (Image) or the clipboard
 // write fails (Clipboard, logged as well). The clipboard is taken while the PNG is encoded
-// (encode_while_offered).
-std::expected<void, SaveError> copy_capture(clipboard::Clipboard& clipboard,
+// (encode_while_offered, on a thread from runner).
+std::expected<void, SaveError> copy_capture(threads::Runner& runner,
+                                            clipboard::Clipboard& clipboard,
                                             const image::SharedImage& image);
 
-// Takes the clipboard for the PNG of every pixel while a thread of its own encodes it, so the
+// Takes the clipboard for the PNG of every pixel while a thread from runner encodes it, so the
 // program owns the clipboard once the image exists instead of after the encoding (at 4K most
 // of the time from hotkey to clipboard); a paste that asks earlier waits for the bytes.
 // Without that thread, encodes first and sets the clipboard after. Answers the PNG; once it
 // is made, `written` holds the clipboard's answer (a failure logged already).
 std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
-    clipboard::Clipboard& clipboard, const image::SharedImage& image, clipboard::Result& written);
+    threads::Runner& runner, clipboard::Clipboard& clipboard, const image::SharedImage& image,
+    clipboard::Result& written);
 
 // Downscaled when asked, encoded as PNG or JPEG (saveFormat, auto by colour variety), written
 // to a new file in the save folder. Answers the file's path.

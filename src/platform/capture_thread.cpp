@@ -7,7 +7,7 @@
 #include <future>
 #include <mutex>
 
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform {
 namespace {
@@ -116,7 +116,7 @@ Clock::time_point next_tick(Clock::time_point next, Clock::time_point now,
 }
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
-    GrabberFactory make_grabber, const HandlerFactory& make_handler,
+    threads::Runner& runner, GrabberFactory make_grabber, const HandlerFactory& make_handler,
     std::chrono::nanoseconds period) {
     auto shared = std::make_shared<Shared>();
     std::promise<Status> grabber_ready;
@@ -129,7 +129,7 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread
     std::promise<Status> ended;
     auto ended_future = ended.get_future();
 
-    auto started = threads::start(
+    auto started = runner.start_thread(
         "capture",
         [shared, period, make_grabber = std::move(make_grabber),
          grabber_ready = std::move(grabber_ready), handler_future = std::move(handler_future),

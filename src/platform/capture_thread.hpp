@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/frame_source.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform {
 
@@ -34,7 +35,7 @@ inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 30};
 // "New handler error: {}", and the capture thread has ended when the start answers it. A
 // handler error halts the capture and becomes "Frame handler error: {}" at the stop.
 std::expected<std::unique_ptr<CaptureSession>, std::string> start_capture_thread(
-    GrabberFactory make_grabber, const HandlerFactory& make_handler,
+    threads::Runner& runner, GrabberFactory make_grabber, const HandlerFactory& make_handler,
     std::chrono::nanoseconds period = kFramePeriod);
 
 // CLOCK_MONOTONIC in 100 ns units.

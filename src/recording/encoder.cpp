@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "threads/threads.hpp"
-
 namespace kelpmoor_lib::recording {
 
 class FrameQueue {
@@ -91,7 +89,8 @@ void EncoderHandle::abandon() noexcept {
     queue_.reset();
 }
 
-std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSink> sink,
+std::expected<EncoderHandle, std::string> start_encoder(threads::Runner& runner,
+                                                        std::unique_ptr<VideoSink> sink,
                                                         uint32_t width, uint32_t height,
                                                         uint32_t fps) {
     auto queue = std::make_shared<FrameQueue>();
@@ -100,7 +99,7 @@ std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSin
     std::promise<Status> result;
     auto result_future = result.get_future();
     // Its thread ends on its own once the queue is closed; its result tells when.
-    auto started = threads::start(
+    auto started = runner.start_thread(
         "encoder",
         [queue, sink = std::move(sink), width, height, fps, reply = std::move(reply),
          result = std::move(result)]() mutable {

@@ -13,6 +13,7 @@
 
 #include "platform/video_sink.hpp"
 #include "recording/buffer_pool.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::recording {
 
@@ -40,7 +41,8 @@ class EncoderHandle {
     ~EncoderHandle();
 
   private:
-    friend std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSink>,
+    friend std::expected<EncoderHandle, std::string> start_encoder(threads::Runner&,
+                                                                   std::unique_ptr<VideoSink>,
                                                                    uint32_t, uint32_t, uint32_t);
     friend Status send_frame(EncoderHandle&, VideoFrame);
     friend Status finish_encoder(EncoderHandle);
@@ -54,7 +56,8 @@ class EncoderHandle {
 
 // Starts the encoder thread and waits until the sink has begun writing, or failed (its
 // text); a thread that ends without a reply is "Encoder nicht gestartet".
-std::expected<EncoderHandle, std::string> start_encoder(std::unique_ptr<VideoSink> sink,
+std::expected<EncoderHandle, std::string> start_encoder(threads::Runner& runner,
+                                                        std::unique_ptr<VideoSink> sink,
                                                         uint32_t width, uint32_t height,
                                                         uint32_t fps);
 // Queues the frame, waiting while 8 wait; "Encoder beendet" once the encoder thread ended.

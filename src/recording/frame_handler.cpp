@@ -47,10 +47,10 @@ std::optional<EncoderHandle> RecordingHandler::take_encoder() {
 }
 
 std::expected<std::shared_ptr<RecordingHandler>, std::string> create_recording_handler(
-    const SinkFactory& make_sink, geometry::PixelRect rect) {
+    threads::Runner& runner, const SinkFactory& make_sink, geometry::PixelRect rect) {
     auto sink = make_sink();
     if (!sink) return std::unexpected(std::string("Encoder nicht gestartet"));
-    auto encoder = start_encoder(std::move(sink), rect.width, rect.height, 30);
+    auto encoder = start_encoder(runner, std::move(sink), rect.width, rect.height, 30);
     if (!encoder) return std::unexpected(encoder.error());
     return std::make_shared<RecordingHandler>(std::move(*encoder), rect);
 }

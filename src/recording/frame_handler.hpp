@@ -35,7 +35,7 @@ class RecordingHandler final : public platform::FrameHandler {
 
 // Starts the encoder at the rectangle's size and 30 frames per second; its text on failure.
 std::expected<std::shared_ptr<RecordingHandler>, std::string> create_recording_handler(
-    const SinkFactory& make_sink, geometry::PixelRect rect);
+    threads::Runner& runner, const SinkFactory& make_sink, geometry::PixelRect rect);
 
 // Copies height rows of width × 4 bytes from src (rows pitch apart, top first) into dst,
 // bottom row first and packed.

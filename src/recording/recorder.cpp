@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::recording {
 
@@ -37,8 +37,8 @@ uint32_t even_extent(uint32_t wanted, uint32_t room) {
 
 // One recording: reports its start, then its final result. What it throws is reported the
 // same way, so neither waiter is left without an answer.
-void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometry::PixelRect rect,
-                     SinkFactory make_sink, const RecordingFile& file,
+void recorder_thread(threads::Runner& runner, platform::FrameSource& source, uint32_t display_id,
+                     geometry::PixelRect rect, SinkFactory make_sink, const RecordingFile& file,
                      const std::shared_ptr<std::promise<Status>>& started,
                      std::shared_ptr<StopChannel> stop, std::promise<Status> result) {
     bool start_reported = false;
@@ -52,9 +52,9 @@ void recorder_thread(platform::FrameSource& source, uint32_t display_id, geometr
         auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
         auto session = source.start(
             display_id, rect,
-            [&make_sink, rect,
+            [&runner, &make_sink, rect,
              handler]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
-                auto made = create_recording_handler(make_sink, rect);
+                auto made = create_recording_handler(runner, make_sink, rect);
                 if (!made) return std::unexpected(made.error());
                 *handler = *made;
                 return std::shared_ptr<platform::FrameHandler>(*made);
@@ -171,12 +171,13 @@ std::expected<RecorderHandle, CaptureError> Recorder::spawn_recorder(
         std::lock_guard lock(live_->mutex);
         ++live_->running;
     }
-    if (auto spawned = threads::start(
+    if (auto spawned = runner_.start_thread(
             "recorder",
-            [&source = source_, display_id, rect, make_sink = std::move(make_sink), file, started,
-             stop, result = std::move(result), ends = Ends(live_)]() mutable {
-                recorder_thread(source, display_id, rect, std::move(make_sink), file, started, stop,
-                                std::move(result));
+            [&runner = runner_, &source = source_, display_id, rect,
+             make_sink = std::move(make_sink), file, started, stop, result = std::move(result),
+             ends = Ends(live_)]() mutable {
+                recorder_thread(runner, source, display_id, rect, std::move(make_sink), file,
+                                started, stop, std::move(result));
             },
             threads::AtQuit::Waits);
         !spawned)

@@ -17,6 +17,7 @@
 #include "platform/displays.hpp"
 #include "platform/frame_source.hpp"
 #include "recording/frame_handler.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::recording {
 
@@ -72,9 +73,10 @@ struct LiveRecordings {
 
 class Recorder {
   public:
-    Recorder(platform::Displays& displays, platform::FrameSource& source,
+    // The recordings' control threads and their encoders start through runner.
+    Recorder(threads::Runner& runner, platform::Displays& displays, platform::FrameSource& source,
              RecorderTimeouts timeouts = {})
-        : displays_(displays), source_(source), timeouts_(timeouts) {}
+        : runner_(runner), displays_(displays), source_(source), timeouts_(timeouts) {}
 
     // Starts recording area (logical, relative to the display) of the display into the sink
     // make_sink gives (called once, during the start). Blocks up to the start timeout.
@@ -90,6 +92,7 @@ class Recorder {
     const RecorderTimeouts& timeouts() const { return timeouts_; }
 
   private:
+    threads::Runner& runner_;
     platform::Displays& displays_;
     platform::FrameSource& source_;
     RecorderTimeouts timeouts_;

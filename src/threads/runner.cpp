@@ -20,8 +20,14 @@ Runner::Start SystemRunner::start_worker(std::string_view name,
 }
 
 std::expected<void, std::string> SystemRunner::start_thread(std::string_view name,
-                                                            std::move_only_function<void()> fn) {
-    return start(name, std::move(fn), AtQuit::CutOff);
+                                                            std::move_only_function<void()> fn,
+                                                            AtQuit at_quit) {
+    return start(name, std::move(fn), at_quit);
+}
+
+std::expected<JoinedThread, std::string> SystemRunner::start_joined(
+    std::string_view name, std::move_only_function<void()> fn) {
+    return JoinedThread::start(name, std::move(fn));
 }
 
 std::expected<void, std::string> SystemRunner::start_after(std::string_view name,

@@ -1,6 +1,7 @@
 #pragma once
-// The threads the program's actions and commands start, behind one seam so that tests run the
-// work when they choose (tests/fakes/fake_runner.hpp). The running program's is SystemRunner.
+// The one way code below the composition root starts threads, pools' threads and image bands,
+// behind one seam so that tests run the work when they choose (tests/fakes/fake_runner.hpp).
+// The running program's is SystemRunner.
 
 #include <chrono>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "threads/bands.hpp"
 #include "threads/cpu_gate.hpp"
 #include "threads/threads.hpp"
 
@@ -26,8 +28,19 @@ class Runner {
     virtual Start start_worker(std::string_view name, std::move_only_function<void()> work) = 0;
     // A thread of its own that quit does not wait for (a watchdog, the recording ticker, work
     // that waits on the network). Fails with the system's text. Any thread.
+    // With AtQuit::Waits quit waits for it as for a worker, though it starts after the runner
+    // is closed too (a recording's encoder must finish the file its recording began).
     virtual std::expected<void, std::string> start_thread(std::string_view name,
-                                                          std::move_only_function<void()> fn) = 0;
+                                                          std::move_only_function<void()> fn,
+                                                          AtQuit at_quit) = 0;
+    std::expected<void, std::string> start_thread(std::string_view name,
+                                                  std::move_only_function<void()> fn) {
+        return start_thread(name, std::move(fn), AtQuit::CutOff);
+    }
+    // A thread its owner joins (an engine pool's worker, an event loop); quit does not wait for
+    // it. Fails with the system's text. Any thread.
+    virtual std::expected<JoinedThread, std::string> start_joined(
+        std::string_view name, std::move_only_function<void()> fn) = 0;
     // The same after a delay (a watchdog's wake-up).
     virtual std::expected<void, std::string> start_after(std::string_view name,
                                                          std::chrono::milliseconds delay,
@@ -40,6 +53,8 @@ class Runner {
     }
     // The limit the CPU-heavy part of a capture lines up at.
     virtual CpuGate& cpu() = 0;
+    // What splits an image's rows over threads.
+    virtual Bands& bands() = 0;
 };
 
 class SystemRunner final : public Runner {
@@ -50,14 +65,19 @@ class SystemRunner final : public Runner {
     explicit SystemRunner(std::size_t cpu_limit = usable_cpus(),
                           std::function<void()> after_burst = {});
     Start start_worker(std::string_view name, std::move_only_function<void()> work) override;
+    using Runner::start_thread;
     std::expected<void, std::string> start_thread(std::string_view name,
-                                                  std::move_only_function<void()> fn) override;
+                                                  std::move_only_function<void()> fn,
+                                                  AtQuit at_quit) override;
+    std::expected<JoinedThread, std::string> start_joined(
+        std::string_view name, std::move_only_function<void()> fn) override;
     std::expected<void, std::string> start_after(std::string_view name,
                                                  std::chrono::milliseconds delay,
                                                  std::move_only_function<void()> fn) override;
     using Runner::run_pooled;
     void run_pooled(std::move_only_function<void()> task, AtQuit at_quit) override;
     CpuGate& cpu() override { return cpu_; }
+    Bands& bands() override { return bands_; }
 
     // No worker starts from now on (the quit path). Any thread.
     void close();
@@ -66,6 +86,7 @@ class SystemRunner final : public Runner {
     std::mutex mutex_;
     bool closed_ = false;
     CpuGate cpu_;
+    BandCrew bands_;
 };
 
 // How many captures may wait, their pixels held, for their turn beside the running ones: at 4K

@@ -1,7 +1,8 @@
 #pragma once
-// The one way the program starts a thread. Every thread is named, nothing it throws leaves it
-// (it is logged under kelpmoor_lib::threads), and it is counted while it runs, so the quit path
-// can wait (bounded) for the ones whose work must not be cut off.
+// How a thread is started under the runner (threads/runner.hpp), through which everything
+// below the composition root starts its threads. Every thread is named, nothing it throws
+// leaves it (it is logged under kelpmoor_lib::threads), and it is counted while it runs, so the
+// quit path can wait (bounded) for the ones whose work must not be cut off.
 
 #include <chrono>
 #include <cstddef>

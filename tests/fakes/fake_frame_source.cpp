@@ -58,6 +58,7 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> FakeFrameSource::sta
     auto delivered = delivered_;
     auto ended = ended_;
     return start_capture_thread(
+        runner_,
         [rect, options, delivered,
          ended]() -> std::expected<std::unique_ptr<Grabber>, std::string> {
             if (options.start_error) return std::unexpected(*options.start_error);

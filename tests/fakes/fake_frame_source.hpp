@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/frame_source.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::fake {
 
@@ -31,7 +32,9 @@ inline std::array<uint8_t, 4> fake_pixel(uint64_t n, uint32_t x, uint32_t y) {
 
 class FakeFrameSource final : public FrameSource {
   public:
-    explicit FakeFrameSource(FakeFrameOptions options = {}) : options_(std::move(options)) {}
+    // Its capture threads start through runner.
+    explicit FakeFrameSource(threads::Runner& runner, FakeFrameOptions options = {})
+        : runner_(runner), options_(std::move(options)) {}
 
     std::expected<void, std::string> available() override {
         if (options_.unavailable) return std::unexpected(*options_.unavailable);
@@ -54,6 +57,7 @@ class FakeFrameSource final : public FrameSource {
     }
 
   private:
+    threads::Runner& runner_;
     FakeFrameOptions options_;
     std::shared_ptr<std::atomic<uint64_t>> delivered_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<std::atomic<int>> ended_ = std::make_shared<std::atomic<int>>(0);

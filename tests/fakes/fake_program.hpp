@@ -35,7 +35,7 @@ struct FakeProgram {
     using Clock = std::chrono::steady_clock;
 
     explicit FakeProgram(km::platform::fake::FakeFrameOptions frame_options = {})
-        : frames(std::move(frame_options)) {}
+        : frames(recording_threads, std::move(frame_options)) {}
 
     TempFolder folder;  // the settings file and whatever a test saves
     Journal journal;
@@ -44,6 +44,8 @@ struct FakeProgram {
     km::platform::fake::FakeWindowStack windows;
     km::platform::fake::FakeStills stills;
     km::platform::fake::FakeInput input;
+    // The recordings' threads run for real, as the tests that record wait for their files.
+    km::threads::SystemRunner recording_threads;
     km::platform::fake::FakeFrameSource frames;
     FakeWindowHost host{journal};
     FakeAutostart autostart;
@@ -65,7 +67,7 @@ struct FakeProgram {
     std::vector<km::action::Action> pressed;
     km::hotkeys::Hotkeys hotkeys{std::unique_ptr<km::platform::KeyGrabber>(grabber),
                                  [this](km::action::Action a) { pressed.push_back(a); }};
-    km::recording::Recorder recorder{displays, frames};
+    km::recording::Recorder recorder{recording_threads, displays, frames};
 
     Clock::time_point clock{Clock::duration(1'000'000'000'000)};  // what program.now() answers
 

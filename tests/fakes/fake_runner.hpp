@@ -1,8 +1,10 @@
 #pragma once
 // A runner for tests: every worker, thread and pool task waits in its queue until the test
 // runs it, so a test decides what has happened so far. Running a queue also runs what the
-// work queued meanwhile.
+// work queued meanwhile. Joined threads (an engine pool's, an event loop) run for real, as
+// their owners join them; image bands run on the calling thread.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -25,11 +27,23 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         workers_.push_back(std::move(work));
         return Start::Started;
     }
-    std::expected<void, std::string> start_thread(std::string_view, Task fn) override {
+    using Runner::start_thread;
+    std::expected<void, std::string> start_thread(std::string_view, Task fn,
+                                                  kelpmoor_lib::threads::AtQuit at_quit) override {
         std::lock_guard lock(mutex_);
         if (no_thread) return std::unexpected(std::string("Resource temporarily unavailable"));
         threads_.push_back(std::move(fn));
+        threads_at_quit_.push_back(at_quit);
         return {};
+    }
+    std::expected<kelpmoor_lib::threads::JoinedThread, std::string> start_joined(
+        std::string_view name, Task fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (no_thread) return std::unexpected(std::string("Resource temporarily unavailable"));
+            ++joined_;
+        }
+        return kelpmoor_lib::threads::JoinedThread::start(name, std::move(fn));
     }
     std::expected<void, std::string> start_after(std::string_view, std::chrono::milliseconds delay,
                                                  Task fn) override {
@@ -46,6 +60,7 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         pooled_at_quit_.push_back(at_quit);
     }
     kelpmoor_lib::threads::CpuGate& cpu() override { return cpu_; }
+    kelpmoor_lib::threads::Bands& bands() override { return bands_; }
 
     // Runs the oldest queued delayed task alone (one watchdog of several); false when none.
     bool run_next_delayed() {
@@ -84,6 +99,18 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         std::lock_guard lock(mutex_);
         return pooled_at_quit_;
     }
+    // What quit does about each own thread asked for so far, in order.
+    std::vector<kelpmoor_lib::threads::AtQuit> threads_at_quit() const {
+        std::lock_guard lock(mutex_);
+        return threads_at_quit_;
+    }
+    // How many joined threads were started.
+    std::size_t joined() const {
+        std::lock_guard lock(mutex_);
+        return joined_;
+    }
+    // How many band jobs ran, each on the calling thread.
+    std::size_t band_jobs() const { return bands_.jobs.load(); }
     std::vector<std::chrono::milliseconds> delays() const {
         std::lock_guard lock(mutex_);
         return delays_;
@@ -120,7 +147,15 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
     mutable std::mutex mutex_;
     std::deque<Task> workers_, threads_, delayed_, pooled_;
     std::vector<std::chrono::milliseconds> delays_;
-    std::vector<kelpmoor_lib::threads::AtQuit> pooled_at_quit_;
+    std::vector<kelpmoor_lib::threads::AtQuit> pooled_at_quit_, threads_at_quit_;
+    std::size_t joined_ = 0;
+    struct CountedBands final : kelpmoor_lib::threads::Bands {
+        void run(unsigned n, const std::function<void(unsigned)>& band) override {
+            jobs.fetch_add(1);
+            for (unsigned i = 0; i < n; ++i) band(i);
+        }
+        std::atomic<std::size_t> jobs{0};
+    } bands_;
     // Never full for the tests that run one capture at a time on their own thread.
     kelpmoor_lib::threads::CpuGate cpu_{64, 64};
 };

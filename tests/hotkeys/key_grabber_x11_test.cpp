@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "fakes/fake_runner.hpp"
 #include "hotkeys/accelerator.hpp"
 #include "hotkeys/hotkey_registry.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 
@@ -73,7 +75,7 @@ class X11Grabber : public ::testing::Test {
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (tools/xsession.sh)";
-        auto opened = platform::x11::X11KeyGrabber::open();
+        auto opened = platform::x11::X11KeyGrabber::open(runner);
         ASSERT_TRUE(opened) << opened.error();
         grabber = std::move(*opened);
     }
@@ -93,9 +95,26 @@ class X11Grabber : public ::testing::Test {
         return [this] { ++presses; };
     }
 
+    threads::SystemRunner runner;
     std::unique_ptr<platform::x11::X11KeyGrabber> grabber;
     std::atomic<int> presses{0};
 };
+
+// The event thread comes from the runner: without one there is no grabber, and the user reads
+// why (the connection it had made is closed again).
+TEST(X11GrabberStart, WithoutAnEventThreadTheGrabberDoesNotOpen) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (tools/xsession.sh)";
+    kelpmoor_test::FakeRunner runner;
+    runner.no_thread = true;
+    auto opened = platform::x11::X11KeyGrabber::open(runner);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "Kürzel-Thread nicht startbar: Resource temporarily unavailable");
+
+    runner.no_thread = false;
+    auto started = platform::x11::X11KeyGrabber::open(runner);
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(runner.joined(), 1u);
+}
 
 TEST_F(X11Grabber, APressFiresOnceAndAHeldKeyFiresOnce) {
     ASSERT_TRUE(grabber->grab(chord("CmdOrCtrl+Shift+1"), counter()));

@@ -81,6 +81,8 @@ TEST(EncodeImage, LargePngsCompressedInStripsRoundTrip) {
     // zlib state and buffers are kept between images, so every image is encoded twice in a row
     // and twice at once, and must come out the same each time. One translucent pixel in the
     // last row makes the strips start again with alpha after they began without it.
+    kelpmoor_lib::threads::BandCrew crew;  // the running program's
+    kelpmoor_test::UsingBands on_crew(crew);
     enum class Alpha { Opaque, Scattered, LastPixel };
     for (const Alpha alpha : {Alpha::Opaque, Alpha::Scattered, Alpha::LastPixel}) {
         SCOPED_TRACE(static_cast<int>(alpha));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/bands.hpp"
+#include "image/image_test_util.hpp"
 
 namespace {
 
@@ -101,6 +102,8 @@ TEST(Bands, EveryRowOnceInOrderedBands) {
 }
 
 TEST(Bands, EveryBandRunsOnceAlsoWithTwoCallersAtOnce) {
+    kelpmoor_lib::threads::BandCrew crew;  // the running program's
+    kelpmoor_test::UsingBands on_crew(crew);
     const auto count_runs = [] {
         std::vector<std::atomic<int>> runs(kMaxBands);
         run_bands(kMaxBands, [&](unsigned i) { runs[i].fetch_add(1); });

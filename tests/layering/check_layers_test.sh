@@ -49,20 +49,43 @@ grep -qF "src/image/crop.cpp:$line: image includes tray/tray.hpp but does not de
   fail "undeclared include not reported at its line: $out"
 cp "$root/src/image/crop.cpp" "$work/src/image/crop.cpp"
 
+# Appends the line to the copy's file: the check refuses it at that line for the reason.
+refused_at_line() {
+  local file=$1 text=$2 reason=$3 line out
+  printf '%s\n' "$text" >>"$work/$file"
+  line=$(wc -l <"$work/$file")
+  out=$(check "$text in $file")
+  grep -qF "$file:$line: $reason" <<<"$out" || fail "$text in $file not reported at its line: $out"
+  cp "$root/$file" "$work/$file"
+}
+
 # A thread started past src/threads/, in each way; a std::thread::id or a comment starts none.
 for start in 'std::thread t([] {});' 'std::vector<std::jthread> v;' \
   'auto f = std::async(std::launch::async, [] {});' 'pthread_create(&t, nullptr, run, nullptr);' \
   'g_thread_new("x", run, nullptr);'; do
-  printf '%s\n' "$start" >>"$work/src/output/export_ops.cpp"
-  line=$(wc -l <"$work/src/output/export_ops.cpp")
-  out=$(check "$start")
-  grep -qF "src/output/export_ops.cpp:$line: threads start only in src/threads/" <<<"$out" ||
-    fail "$start not reported at its line: $out"
-  cp "$root/src/output/export_ops.cpp" "$work/src/output/export_ops.cpp"
+  refused_at_line src/output/export_ops.cpp "$start" "threads start only in src/threads/"
 done
 printf '%s\n' 'std::thread::id id; // std::thread t;' >>"$work/src/output/export_ops.cpp"
 "$work/tools/check-layers.py" "$work" >/dev/null || fail "a thread id or a comment was refused"
 cp "$root/src/output/export_ops.cpp" "$work/src/output/export_ops.cpp"
+
+# The starters themselves are for the runner: anywhere else below the root they are refused,
+# in the root only in the file named for it.
+for start in 'auto t = threads::start("x", [] {}, threads::AtQuit::CutOff);' \
+  'auto t = threads::JoinedThread::start("x", [] {});' \
+  'auto t = kelpmoor_lib::threads::JoinedThread::start("x", [] {}, 0);'; do
+  for file in src/image/bands.cpp src/app/quit.cpp; do
+    refused_at_line "$file" "$start" "threads start through the runner passed down"
+  done
+done
+printf '%s\n' 'auto t = threads::JoinedThread::start("x", [] {}); // threads::start(' \
+  >>"$work/src/app/context.cpp"
+printf '%s\n' '// threads::start("x", fn, threads::AtQuit::CutOff);' 'runner.start_thread("x", fn);' \
+  >>"$work/src/image/bands.cpp"
+"$work/tools/check-layers.py" "$work" >/dev/null ||
+  fail "the root's own start, a comment or a start through the runner was refused"
+cp "$root/src/app/context.cpp" "$work/src/app/context.cpp"
+cp "$root/src/image/bands.cpp" "$work/src/image/bands.cpp"
 
 # A declared dependency back up the layers closes a cycle.
 sed -i "s/DEPS km_wire /DEPS km_app km_wire /" "$work/src/settings/CMakeLists.txt"

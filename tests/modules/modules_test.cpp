@@ -18,6 +18,7 @@
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/thread_limit.hpp"
+#include "threads/runner.hpp"
 #include "updater/facility.hpp"
 #include "updater/update_error.hpp"
 
@@ -28,6 +29,8 @@ namespace ocr = kelpmoor_lib::ocr;
 namespace updater = kelpmoor_lib::updater;
 
 const std::filesystem::path kDir = KM_MODULE_DIR;
+// The engines' loads and pools run on threads as in the program; it outlives every engine.
+kelpmoor_lib::threads::SystemRunner& runner = *new kelpmoor_lib::threads::SystemRunner();
 
 void* loaded_omp_runtime() { return dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD); }
 
@@ -38,7 +41,7 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
     ocr::set_omp_thread_limit();
 
     auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
-    auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
+    auto engine = modules::make_module_text_engine(runner, kDir / modules::kTextModule,
                                                    [] { return std::string("deu+eng"); });
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
@@ -56,7 +59,7 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
 // The module's ZXing reads both polarities, and a code found skips the text engine.
 TEST(Modules, TheTextModuleReadsQrCodesBeforeText) {
     auto codes = modules::make_module_qr_reader(kDir / modules::kTextModule);
-    auto engine = modules::make_module_text_engine(kDir / modules::kTextModule,
+    auto engine = modules::make_module_text_engine(runner, kDir / modules::kTextModule,
                                                    [] { return std::string("deu+eng"); });
     const std::pair<bool, const char*> cases[] = {{false, "dunkel auf hell"},
                                                   {true, "hell auf dunkel"}};
@@ -72,8 +75,8 @@ TEST(Modules, TheTextModuleReadsQrCodesBeforeText) {
 TEST(Modules, AMissingModuleFileMakesNothing) {
     const auto missing = std::filesystem::path(KM_MODULE_DIR) / "missing";
     auto codes = modules::make_module_qr_reader(missing / modules::kTextModule);
-    auto engine =
-        modules::make_module_text_engine(missing / modules::kTextModule, [] { return "eng"; });
+    auto engine = modules::make_module_text_engine(runner, missing / modules::kTextModule,
+                                                   [] { return "eng"; });
     engine->warm_up();
     const auto ready = engine->ready();
     ASSERT_FALSE(ready);

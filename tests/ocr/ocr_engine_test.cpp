@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "fakes/fake_runner.hpp"
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/qr.hpp"
 #include "ocr/recognize.hpp"
 #include "ocr/tesseract_pool.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 
@@ -24,10 +26,12 @@ ZxingQrReader codes;
 // One pool for all tests (its engines take a while to load), ended after the last test: at the
 // program's exit Tesseract's shared dictionaries go first, and engines still open then could
 // never give theirs back.
+kelpmoor_lib::threads::SystemRunner runner;
 std::unique_ptr<TesseractPool> shared_pool;
 TesseractPool& pool() {
     if (!shared_pool)
-        shared_pool = std::make_unique<TesseractPool>([] { return std::string("deu+eng"); });
+        shared_pool =
+            std::make_unique<TesseractPool>(runner, [] { return std::string("deu+eng"); });
     return *shared_pool;
 }
 struct EndPool : ::testing::Environment {
@@ -157,7 +161,8 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     const auto empty = std::filesystem::temp_directory_path() / "km-no-tessdata";
     std::filesystem::create_directories(empty);
     setenv("TESSDATA_PREFIX", empty.c_str(), 1);
-    TesseractPool broken([] { return std::string("deu+eng"); }, 1);
+    TesseractPool broken(
+        runner, [] { return std::string("deu+eng"); }, 1);
     broken.warm_up();  // fails quietly; the recognition reports it
     auto image = kelpmoor_test::render_text("Text", {26, false, 200, 60});
     ASSERT_TRUE(image);
@@ -177,6 +182,28 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     EXPECT_EQ(languages_from_locale(), "deu+eng");
     unsetenv("TESSDATA_PREFIX");
     std::filesystem::remove_all(empty);
+}
+
+// The engines' threads come from the runner: while it can start none, a recognition fails with
+// the system's text; once it can, the same pool starts one per engine and reads.
+TEST(EngineFailures, APoolWithoutThreadsFailsWithTheSystemsTextAndReadsOnceItHasThem) {
+    kelpmoor_test::FakeRunner threads;
+    threads.no_thread = true;
+    TesseractPool starved(
+        threads, [] { return std::string("deu+eng"); }, 2);
+    starved.warm_up();  // fails quietly; the recognition reports it
+    auto image = kelpmoor_test::render_text("Speichern", {26, false, 300, 60});
+    ASSERT_TRUE(image);
+    auto refused = recognize(**image, codes, starved, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Resource temporarily unavailable");
+    EXPECT_EQ(threads.joined(), 0u);
+
+    threads.no_thread = false;
+    auto read = recognize(**image, codes, starved, false);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->text, "Speichern");
+    EXPECT_EQ(threads.joined(), 2u);
 }
 
 }  // namespace

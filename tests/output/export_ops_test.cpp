@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_runner.hpp"
 #include "fakes/temp_folder.hpp"
 #include "image/decode.hpp"
 
@@ -69,8 +70,9 @@ TEST(SaveAsFormat, JpegOnlyForJpgAndJpegNames) {
 }
 
 TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
+    kelpmoor_test::FakeRunner runner;
     kelpmoor_test::FakeClipboard clipboard;
-    ASSERT_TRUE(km::output::copy_capture(clipboard, solid(8, 4)));
+    ASSERT_TRUE(km::output::copy_capture(runner, clipboard, solid(8, 4)));
     // Offered with the encoding under way, not set once it is done.
     EXPECT_EQ(clipboard.offers(), 1);
     const auto contents = clipboard.contents();
@@ -85,9 +87,24 @@ TEST(CopyCapture, TakesTheClipboardWhileThePngIsEncoded) {
     // A failed write still fails the copy, with the clipboard's own text.
     kelpmoor_test::FakeClipboard refusing;
     refusing.fail_with("besetzt");
-    auto refused = km::output::copy_capture(refusing, solid(8, 4));
+    auto refused = km::output::copy_capture(runner, refusing, solid(8, 4));
     ASSERT_FALSE(refused);
     EXPECT_EQ(display_text(refused.error()), "besetzt");
+}
+
+// The encoding thread comes from the runner: without one the PNG is made first and set.
+TEST(CopyCapture, WithoutAnEncodingThreadSetsTheClipboardOnceThePngIsMade) {
+    kelpmoor_test::FakeRunner runner;
+    runner.no_thread = true;
+    kelpmoor_test::FakeClipboard clipboard;
+    ASSERT_TRUE(km::output::copy_capture(runner, clipboard, solid(8, 4)));
+    EXPECT_EQ(clipboard.offers(), 0);
+    const auto contents = clipboard.contents();
+    const auto* image = std::get_if<kelpmoor_test::FakeClipboard::Image>(&contents);
+    ASSERT_NE(image, nullptr);
+    auto decoded = km::image::decode_image(image->png);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), solid(8, 4)->pixels()));
 }
 
 TEST(SaveCapture, WritesANewFileInTheSaveFolderInTheChosenFormat) {

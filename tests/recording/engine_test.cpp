@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "recording/frame_handler.hpp"
 #include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
+#include "threads/runner.hpp"
 #include "threads/threads.hpp"
 
 namespace kelpmoor_lib::recording {
@@ -28,6 +31,47 @@ namespace {
 
 using namespace std::chrono_literals;
 using geometry::PixelRect;
+
+// The recordings' threads, started as in the program.
+threads::SystemRunner runner;
+
+// Starts threads as the program's runner does, but none of those named in refused.
+class Refusing final : public threads::Runner {
+  public:
+    explicit Refusing(std::set<std::string, std::less<>> refused) : refused_(std::move(refused)) {}
+    Start start_worker(std::string_view name, std::move_only_function<void()> work) override {
+        return real_.start_worker(name, std::move(work));
+    }
+    using Runner::start_thread;
+    std::expected<void, std::string> start_thread(std::string_view name,
+                                                  std::move_only_function<void()> fn,
+                                                  threads::AtQuit at_quit) override {
+        if (refused_.contains(name)) return std::unexpected(std::string(kRefusal));
+        return real_.start_thread(name, std::move(fn), at_quit);
+    }
+    std::expected<threads::JoinedThread, std::string> start_joined(
+        std::string_view name, std::move_only_function<void()> fn) override {
+        if (refused_.contains(name)) return std::unexpected(std::string(kRefusal));
+        return real_.start_joined(name, std::move(fn));
+    }
+    std::expected<void, std::string> start_after(std::string_view name,
+                                                 std::chrono::milliseconds delay,
+                                                 std::move_only_function<void()> fn) override {
+        return real_.start_after(name, delay, std::move(fn));
+    }
+    using Runner::run_pooled;
+    void run_pooled(std::move_only_function<void()> task, threads::AtQuit at_quit) override {
+        real_.run_pooled(std::move(task), at_quit);
+    }
+    threads::CpuGate& cpu() override { return real_.cpu(); }
+    threads::Bands& bands() override { return real_.bands(); }
+
+    static constexpr const char* kRefusal = "Resource temporarily unavailable";
+
+  private:
+    std::set<std::string, std::less<>> refused_;
+    threads::SystemRunner real_;
+};
 
 TEST(PixelRect, RoundsClampsAndKeepsEvenSizesInsideTheDisplay) {
     struct Case {
@@ -75,7 +119,7 @@ VideoFrame frame_at(BufferPool& pool, int64_t time) { return {pool.take(), time}
 TEST(Encoder, HoldsEightFramesThenBlocksAndWritesAllBeforeFinalising) {
     auto log = std::make_shared<SinkLog>();
     log->gate_open = 0;  // the sink is stuck
-    auto encoder = start_encoder(std::make_unique<FakeVideoSink>(log), 2, 2, 30);
+    auto encoder = start_encoder(runner, std::make_unique<FakeVideoSink>(log), 2, 2, 30);
     ASSERT_TRUE(encoder);
     auto pool = BufferPool::create(16, 0);
 
@@ -106,7 +150,7 @@ TEST(Encoder, HoldsEightFramesThenBlocksAndWritesAllBeforeFinalising) {
 
 TEST(Encoder, EqualClockReadingsStillGiveIncreasingSampleTimes) {
     auto log = std::make_shared<SinkLog>();
-    auto encoder = start_encoder(std::make_unique<FakeVideoSink>(log), 2, 2, 30);
+    auto encoder = start_encoder(runner, std::make_unique<FakeVideoSink>(log), 2, 2, 30);
     ASSERT_TRUE(encoder);
     auto pool = BufferPool::create(16, 0);
     for (int64_t t : {500, 500, 400, 900}) ASSERT_TRUE(send_frame(*encoder, frame_at(*pool, t)));
@@ -116,13 +160,21 @@ TEST(Encoder, EqualClockReadingsStillGiveIncreasingSampleTimes) {
 
 TEST(Encoder, StartAndWriteFailuresKeepTheirTexts) {
     auto log = std::make_shared<SinkLog>();
+    // Its thread comes from the runner: without it the sink is dropped unbegun.
+    Refusing no_encoder({"encoder"});
+    auto unstarted =
+        start_encoder(no_encoder, std::make_unique<FakeVideoSink>(log, "begun"), 2, 2, 30);
+    ASSERT_FALSE(unstarted);
+    EXPECT_EQ(unstarted.error(), "Encoder nicht gestartet");
+
     auto refused =
-        start_encoder(std::make_unique<FakeVideoSink>(log, "Permission denied"), 2, 2, 30);
+        start_encoder(runner, std::make_unique<FakeVideoSink>(log, "Permission denied"), 2, 2, 30);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Permission denied");
 
     // A failed write ends the thread: the finish answers the write's text, unfinalised.
-    auto broken = start_encoder(std::make_unique<FakeVideoSink>(log, std::nullopt, 0), 2, 2, 30);
+    auto broken =
+        start_encoder(runner, std::make_unique<FakeVideoSink>(log, std::nullopt, 0), 2, 2, 30);
     ASSERT_TRUE(broken);
     auto pool = BufferPool::create(16, 0);
     ASSERT_TRUE(send_frame(*broken, frame_at(*pool, 0)));
@@ -136,12 +188,12 @@ TEST(FrameHandler, CopiesTheRectangleBottomRowFirstFromPaddedAndPackedRows) {
     const PixelRect rect{0, 0, 4, 3};
     for (std::size_t padding : {std::size_t{0}, std::size_t{12}}) {
         auto log = std::make_shared<SinkLog>();
-        platform::fake::FakeFrameSource source({.row_padding = padding, .max_frames = 2});
+        platform::fake::FakeFrameSource source(runner, {.row_padding = padding, .max_frames = 2});
         auto handler = std::make_shared<std::shared_ptr<RecordingHandler>>();
         auto session = source.start(
             1, rect, [&]() -> std::expected<std::shared_ptr<platform::FrameHandler>, std::string> {
                 auto made = create_recording_handler(
-                    [&] { return std::make_unique<FakeVideoSink>(log); }, rect);
+                    runner, [&] { return std::make_unique<FakeVideoSink>(log); }, rect);
                 if (!made) return std::unexpected(made.error());
                 *handler = *made;
                 return *made;
@@ -190,8 +242,8 @@ struct RecorderFixture : ::testing::Test {
 
 TEST_F(RecorderFixture, BrokenEncoderSurfacesAtTheStopThroughTheWholeChain) {
     auto log = std::make_shared<SinkLog>();
-    platform::fake::FakeFrameSource source;
-    Recorder recorder(desktop, source);
+    platform::fake::FakeFrameSource source(runner);
+    Recorder recorder(runner, desktop, source);
     auto handle = recorder.spawn_recorder(
         7, {0, 0, 16, 16}, [&] { return std::make_unique<FakeVideoSink>(log, std::nullopt, 2); },
         reserve());
@@ -212,6 +264,7 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         std::optional<std::string> source_error;
         std::optional<std::string> sink_error;
         std::string text;
+        std::set<std::string, std::less<>> refused = {};  // threads the runner cannot start
     };
     const std::vector<Case> cases = {
         {9, {}, {}, "Kein Bildschirm gefunden"},
@@ -220,10 +273,15 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
          {},
          "Bildschirmaufnahme: Failed to convert item to `GraphicsCaptureItem`"},
         {7, {}, "Permission denied", "Bildschirmaufnahme: New handler error: Permission denied"},
+        // Every thread of a recording comes from the recorder's runner.
+        {7, {}, {}, "Bildschirmaufnahme: Resource temporarily unavailable", {"recorder"}},
+        {7, {}, {}, "Bildschirmaufnahme: Resource temporarily unavailable", {"capture"}},
+        {7, {}, {}, "Bildschirmaufnahme: New handler error: Encoder nicht gestartet", {"encoder"}},
     };
     for (const Case& c : cases) {
-        platform::fake::FakeFrameSource source({.start_error = c.source_error});
-        Recorder recorder(desktop, source);
+        Refusing starts(c.refused);
+        platform::fake::FakeFrameSource source(starts, {.start_error = c.source_error});
+        Recorder recorder(starts, desktop, source);
         auto log = std::make_shared<SinkLog>();
         RecordingFile file = reserve();
         auto handle = recorder.spawn_recorder(
@@ -232,13 +290,17 @@ TEST_F(RecorderFixture, FailedStartsRemoveTheReservedFileAndReportTheirText) {
         ASSERT_FALSE(handle);
         EXPECT_EQ(capture::display_text(handle.error()), c.text);
         EXPECT_FALSE(std::filesystem::exists(file.path)) << c.text;
+        // Nothing of the failed start is left running, nor anything quit would wait for.
+        EXPECT_TRUE(recorder.wait_until_finished(5s)) << c.text;
+        EXPECT_TRUE(threads::wait_at_quit(5s)) << c.text;
     }
 }
 
 // A source whose start answers only when the test lets it: after the recorder gave up.
 class LateSource final : public platform::FrameSource {
   public:
-    explicit LateSource(platform::fake::FakeFrameOptions options) : inner_(std::move(options)) {}
+    explicit LateSource(platform::fake::FakeFrameOptions options)
+        : inner_(runner, std::move(options)) {}
     std::expected<void, std::string> available() override { return inner_.available(); }
     std::expected<std::unique_ptr<platform::CaptureSession>, std::string> start(
         uint32_t display_id, PixelRect rect, platform::HandlerFactory make_handler) override {
@@ -258,7 +320,7 @@ TEST_F(RecorderFixture, AStartGivenUpRemovesItsFileAtOnceAndNoOtherFileLater) {
     for (const std::optional<std::string>& late_error :
          {std::optional<std::string>("DirectX error: device lost"), std::optional<std::string>()}) {
         LateSource source({.start_error = late_error});
-        Recorder recorder(desktop, source, {.start = 10ms});
+        Recorder recorder(runner, desktop, source, {.start = 10ms});
         auto log = std::make_shared<SinkLog>();
         RecordingFile file = reserve();
         auto handle = recorder.spawn_recorder(
@@ -297,10 +359,11 @@ TEST_F(RecorderFixture, AnExceptionDuringTheStartFailsItWithItsTextAndLeavesNoth
         {false, "Bildschirmaufnahme: New handler error: std::bad_alloc"},
     };
     for (const Case& c : cases) {
-        platform::fake::FakeFrameSource fake;
+        platform::fake::FakeFrameSource fake(runner);
         ThrowingSource throwing;
-        Recorder recorder(desktop, c.source_throws ? static_cast<platform::FrameSource&>(throwing)
-                                                   : static_cast<platform::FrameSource&>(fake));
+        Recorder recorder(runner, desktop,
+                          c.source_throws ? static_cast<platform::FrameSource&>(throwing)
+                                          : static_cast<platform::FrameSource&>(fake));
         RecordingFile file = reserve();
         auto handle = recorder.spawn_recorder(
             7, {0, 0, 16, 16}, []() -> std::unique_ptr<VideoSink> { throw std::bad_alloc(); },
@@ -314,8 +377,8 @@ TEST_F(RecorderFixture, AnExceptionDuringTheStartFailsItWithItsTextAndLeavesNoth
 }
 
 TEST_F(RecorderFixture, ARecordingWithoutFramesFailsWithTheEncodersTextAndLeavesNoFile) {
-    platform::fake::FakeFrameSource source({.max_frames = 0});
-    Recorder recorder(desktop, source);
+    platform::fake::FakeFrameSource source(runner, {.max_frames = 0});
+    Recorder recorder(runner, desktop, source);
     auto reserved = files::recording_file_path(dir.path());
     ASSERT_TRUE(reserved);
     auto fd = std::make_shared<files::UniqueFd>(std::move(reserved->fd));
@@ -332,8 +395,8 @@ TEST_F(RecorderFixture, ARecordingWithoutFramesFailsWithTheEncodersTextAndLeaves
 
 TEST_F(RecorderFixture, DroppingTheHandleStillFinalisesTheFile) {
     auto log = std::make_shared<SinkLog>();
-    platform::fake::FakeFrameSource source;
-    Recorder recorder(desktop, source);
+    platform::fake::FakeFrameSource source(runner);
+    Recorder recorder(runner, desktop, source);
     {
         auto handle = recorder.spawn_recorder(
             7, {0, 0, 8, 8}, [&] { return std::make_unique<FakeVideoSink>(log); }, reserve());

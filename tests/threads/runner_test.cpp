@@ -186,4 +186,46 @@ TEST(SystemRunner, EveryWorkerIsNamedByItsWork) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a-name-longer-t", "first-work", "second-work"}));
 }
 
+// A thread of its own that quit waits for (a recording's encoder) counts for the quit until it
+// ends, though the runner is closed to new workers; one quit does not wait for never counts.
+TEST(SystemRunner, QuitWaitsForAWaitedThreadStartedAfterTheCloseAndNeverForACutOffOne) {
+    using kelpmoor_lib::threads::AtQuit;
+    using kelpmoor_lib::threads::running_at_quit;
+    SystemRunner runner(1);
+    runner.close();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    const auto held = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return open; });
+    };
+    ASSERT_EQ(running_at_quit(), 0u);
+    ASSERT_TRUE(runner.start_thread("cut-off", held));
+    EXPECT_EQ(running_at_quit(), 0u);
+    ASSERT_TRUE(runner.start_thread("waited", held, AtQuit::Waits));
+    EXPECT_EQ(running_at_quit(), 1u);
+    EXPECT_FALSE(kelpmoor_lib::threads::wait_at_quit(0ms));
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(kelpmoor_lib::threads::wait_at_quit(60s));
+}
+
+// A joined thread runs under its name and is done once joined.
+TEST(SystemRunner, AJoinedThreadIsNamedAndDoneWhenJoined) {
+    SystemRunner runner(1);
+    std::string name;
+    auto thread = runner.start_joined("engine-thread", [&] {
+        char buffer[16] = {};
+        ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
+        name = buffer;
+    });
+    ASSERT_TRUE(thread) << thread.error();
+    thread->join();
+    EXPECT_EQ(name, "engine-thread");
+}
+
 }  // namespace

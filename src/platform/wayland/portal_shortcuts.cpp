@@ -5,7 +5,7 @@
 
 #include "logging/log.hpp"
 #include "platform/wayland/portal.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 namespace {
@@ -146,20 +146,19 @@ bool PortalShortcuts::offered() {
     return bus && portal_version(bus->get(), kInterface).has_value();
 }
 
-PortalShortcuts::PortalShortcuts(TakeToken take_token) : state_(std::make_shared<State>()) {
+PortalShortcuts::PortalShortcuts(threads::Runner& runner, TakeToken take_token)
+    : state_(std::make_shared<State>()) {
     state_->take_token = std::move(take_token);
     std::promise<GMainContext*> made;
     auto context = made.get_future();
-    auto started = threads::start(
-        "shortcuts",
-        [state = state_, made = std::move(made)]() mutable {
+    auto started =
+        runner.start_thread("shortcuts", [state = state_, made = std::move(made)]() mutable {
             GMainContext* own = g_main_context_new();
             g_main_context_push_thread_default(own);
             GMainLoop* loop = g_main_loop_new(own, FALSE);
             made.set_value(own);
             g_main_loop_run(loop);  // for the rest of the process
-        },
-        threads::AtQuit::CutOff);
+        });
     if (!started) {
         KM_LOG_WARN(kTarget, "Kürzel nicht verfügbar: {}", started.error());
         return;

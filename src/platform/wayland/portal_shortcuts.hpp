@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/global_shortcuts.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -19,7 +20,8 @@ class PortalShortcuts final : public GlobalShortcuts {
     // Gets the activation token that newer desktops send with a press (on the portal's thread,
     // before the press itself), with which the action's window may come to the front.
     using TakeToken = std::function<void(std::string token)>;
-    explicit PortalShortcuts(TakeToken take_token = {});
+    // The portal's thread starts through runner.
+    explicit PortalShortcuts(threads::Runner& runner, TakeToken take_token = {});
     ~PortalShortcuts() override;
     // The portal's calls run on a thread of their own; presses arrive there too.
     void bind(std::vector<ShortcutRequest> shortcuts,

@@ -71,6 +71,7 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> PipeWireFrameSource:
     }
     const bool pointer = !options_.include_pointer || options_.include_pointer();
     return start_capture_thread(
+        runner_,
         [this, rect, display_width, display_height,
          pointer]() -> std::expected<std::unique_ptr<Grabber>, std::string> {
             auto bus = session_bus();

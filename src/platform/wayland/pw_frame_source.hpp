@@ -10,6 +10,7 @@
 
 #include "platform/displays.hpp"
 #include "platform/frame_source.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -20,8 +21,9 @@ struct PipeWireSourceOptions {
 
 class PipeWireFrameSource final : public FrameSource {
   public:
-    PipeWireFrameSource(Displays& displays, PipeWireSourceOptions options)
-        : displays_(displays), options_(std::move(options)) {}
+    // The capture threads start through runner.
+    PipeWireFrameSource(threads::Runner& runner, Displays& displays, PipeWireSourceOptions options)
+        : runner_(runner), displays_(displays), options_(std::move(options)) {}
     // The portal must offer ScreenCast. Before the first recording the desktop's chooser is
     // shown here, at the press, so the start later needs no answer from the user.
     std::expected<void, std::string> available() override;
@@ -32,6 +34,7 @@ class PipeWireFrameSource final : public FrameSource {
     std::string read_token();
     void keep_token(const std::string& token);
 
+    threads::Runner& runner_;
     Displays& displays_;
     PipeWireSourceOptions options_;
     std::mutex token_mutex_;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "logging/log.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace kelpmoor_lib::platform::wayland {
@@ -149,20 +149,18 @@ namespace {
 const wl_registry_listener kRegistryListener{RegistryEvents::global, RegistryEvents::global_remove};
 }
 
-std::expected<std::shared_ptr<WaylandConnection>, std::string> WaylandConnection::open() {
+std::expected<std::shared_ptr<WaylandConnection>, std::string> WaylandConnection::open(
+    threads::Runner& runner) {
     std::shared_ptr<WaylandConnection> self(new WaylandConnection());
     if (auto connected = self->connect(); !connected) return std::unexpected(connected.error());
     self->loop_->thread = {};
     std::promise<void> running;
     auto ran = running.get_future();
-    auto started = threads::start(
-        "wayland",
-        [self, running = std::move(running)]() mutable {
-            self->loop_->thread = std::this_thread::get_id();
-            running.set_value();
-            self->serve();
-        },
-        threads::AtQuit::CutOff);
+    auto started = runner.start_thread("wayland", [self, running = std::move(running)]() mutable {
+        self->loop_->thread = std::this_thread::get_id();
+        running.set_value();
+        self->serve();
+    });
     if (!started) return std::unexpected(started.error());
     ran.wait();
     return self;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wayland/wl_protocols.hpp"
+#include "threads/runner.hpp"
 
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
@@ -50,7 +51,8 @@ class WaylandConnection {
   public:
     // Connects to $WAYLAND_DISPLAY, reads the globals and every output's description, and
     // starts the connection's thread. Fails with a German text. Any thread.
-    static std::expected<std::shared_ptr<WaylandConnection>, std::string> open();
+    static std::expected<std::shared_ptr<WaylandConnection>, std::string> open(
+        threads::Runner& runner);
     ~WaylandConnection();
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;

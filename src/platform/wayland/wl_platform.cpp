@@ -37,8 +37,9 @@ struct WaylandPlatform::Parts {
 };
 
 std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
-    std::function<std::string()> parent_window, const std::filesystem::path& state_folder) {
-    auto connection = WaylandConnection::open();
+    threads::Runner& runner, std::function<std::string()> parent_window,
+    const std::filesystem::path& state_folder) {
+    auto connection = WaylandConnection::open(runner);
     if (!connection) return std::unexpected(connection.error());
     return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(
         std::make_unique<Parts>(std::move(*connection), std::move(parent_window), state_folder)));

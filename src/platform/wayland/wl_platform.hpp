@@ -14,16 +14,17 @@
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
 #include "platform/window_stack.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
 class WaylandPlatform {
   public:
-    // Connects to $WAYLAND_DISPLAY. parent_window: see WaylandStills; state_folder keeps what
-    // the desktop granted (empty: nothing is asked for that would need keeping). Fails with a
-    // German text.
+    // Connects to $WAYLAND_DISPLAY, its event thread started through runner. parent_window:
+    // see WaylandStills; state_folder keeps what the desktop granted (empty: nothing is asked
+    // for that would need keeping). Fails with a German text.
     static std::expected<std::unique_ptr<WaylandPlatform>, std::string> open(
-        std::function<std::string()> parent_window = {},
+        threads::Runner& runner, std::function<std::string()> parent_window = {},
         const std::filesystem::path& state_folder = {});
     ~WaylandPlatform();
     WaylandPlatform(const WaylandPlatform&) = delete;

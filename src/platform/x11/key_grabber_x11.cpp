@@ -7,7 +7,7 @@
 
 #include "logging/log.hpp"
 #include "platform/x11/xcb_util.hpp"
-#include "threads/threads.hpp"
+#include "threads/runner.hpp"
 // xkb.h names a struct member "explicit", a C++ keyword.
 #define explicit explicit_  // NOLINT(clang-diagnostic-keyword-macro): only around xkb.h
 #include <xcb/xkb.h>
@@ -251,7 +251,8 @@ class X11KeyGrabber::Impl {
 
 X11KeyGrabber::X11KeyGrabber(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::expected<std::unique_ptr<X11KeyGrabber>, std::string> X11KeyGrabber::open() {
+std::expected<std::unique_ptr<X11KeyGrabber>, std::string> X11KeyGrabber::open(
+    threads::Runner& runner) {
     auto impl = std::make_unique<Impl>();
     int screen_number = 0;
     impl->conn_.reset(xcb_connect(nullptr, &screen_number));
@@ -293,7 +294,7 @@ std::expected<std::unique_ptr<X11KeyGrabber>, std::string> X11KeyGrabber::open()
 
     Impl* raw = impl.get();
     // Only allocation can throw in the loop (logged); the grabber then stops reacting.
-    auto started = threads::JoinedThread::start("hotkeys", [raw] { raw->run_events(); });
+    auto started = runner.start_joined("hotkeys", [raw] { raw->run_events(); });
     if (!started) return std::unexpected("Kürzel-Thread nicht startbar: " + started.error());
     impl->thread_ = std::move(*started);
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "platform/key_grabber.hpp"
+#include "threads/runner.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
 class X11KeyGrabber final : public KeyGrabber {
   public:
-    // Connects to $DISPLAY and starts the event thread. Fails with the connection's text.
-    static std::expected<std::unique_ptr<X11KeyGrabber>, std::string> open();
+    // Connects to $DISPLAY and starts the event thread through runner. Fails with the
+    // connection's text, or with "Kürzel-Thread nicht startbar: …".
+    static std::expected<std::unique_ptr<X11KeyGrabber>, std::string> open(threads::Runner& runner);
     // Stops the event thread and disconnects, which releases every grab.
     ~X11KeyGrabber() override;
     X11KeyGrabber(const X11KeyGrabber&) = delete;

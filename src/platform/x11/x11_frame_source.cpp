@@ -165,6 +165,7 @@ std::expected<void, std::string> X11FrameSource::available() {
 std::expected<std::unique_ptr<CaptureSession>, std::string> X11FrameSource::start(
     uint32_t display_id, geometry::PixelRect rect, HandlerFactory make_handler) {
     return start_capture_thread(
+        runner_,
         [display_id, rect]() -> std::expected<std::unique_ptr<Grabber>, std::string> {
             auto grabber = X11Grabber::create(display_id, rect);
             if (!grabber) return std::unexpected(grabber.error());

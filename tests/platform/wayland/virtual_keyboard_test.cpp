@@ -16,12 +16,15 @@
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_virtual_keyboard.hpp"
 #include "t3code/paste.hpp"
+#include "threads/runner.hpp"
 
 namespace {
 
 using namespace kelpmoor_lib;
 using namespace std::chrono_literals;
 using kelpmoor_test::wait_for;
+
+threads::SystemRunner runner;  // the connections' event threads
 
 std::string read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,7 +33,7 @@ std::string read_all(const std::filesystem::path& path) {
 
 TEST(VirtualKeyboard, TypesCtrlVIntoTheFocusedNativeWindowWhichPastesOurImage) {
     ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "run inside tools/wayland-session.sh";
-    auto connection = platform::wayland::WaylandConnection::open();
+    auto connection = platform::wayland::WaylandConnection::open(runner);
     ASSERT_TRUE(connection) << connection.error();
     ASSERT_TRUE((*connection)->has_virtual_keyboard());
     ASSERT_TRUE((*connection)->has_data_control());
@@ -74,7 +77,7 @@ TEST(VirtualKeyboard, TypesCtrlVIntoTheFocusedNativeWindowWhichPastesOurImage) {
 }
 
 TEST(VirtualKeyboard, ABrokenKeyIsNotCountedAsSent) {
-    auto connection = platform::wayland::WaylandConnection::open();
+    auto connection = platform::wayland::WaylandConnection::open(runner);
     ASSERT_TRUE(connection) << connection.error();
     platform::wayland::VirtualKeyboardInput input(*connection);
     // No key of the keymap makes keysym 0x1008ff00 alone; Control_L is one.
