@@ -3,8 +3,9 @@
 #   wl_private_bus             a session bus of our own that starts nothing on demand
 #   wl_portal <interface>...   the real portal frontend with our test backend for those
 #   wl_screencast <record> <args>... the ScreenCast portal with our backend (its record file
-#                              and arguments), the store behind its restore tokens, a
-#                              notification server (its record: $E2E_HOME/notifications.jsonl)
+#                              and arguments; with --mutter the desktop's screenshots too), the
+#                              store behind its restore tokens, a notification server (its
+#                              record: $E2E_HOME/notifications.jsonl)
 #                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
 if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
@@ -56,7 +57,13 @@ wl_screencast() {  # <record file> <backend args>...
   /usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
   E2E_FAKES+=($!)
   e2e_fake "$1" screencast_portal.py "$@"
-  wl_portal org.freedesktop.impl.portal.ScreenCast
+  if [ "$2" = --mutter ]; then
+    # The desktop's own screenshots too, for the overlay of a region recording.
+    wl_portal org.freedesktop.impl.portal.ScreenCast org.freedesktop.impl.portal.Screenshot \
+      org.freedesktop.impl.portal.Access
+  else
+    wl_portal org.freedesktop.impl.portal.ScreenCast
+  fi
   e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
   WL_VIDEOS=$E2E_HOME/videos
   mkdir -p "$WL_VIDEOS"
