@@ -8,6 +8,9 @@
 #                              record: $E2E_HOME/notifications.jsonl)
 #                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
+#   wl_wait_saved <n> <failure>  until <n> recordings were saved, as their notifications say
+#   wl_h264_of <video> <w>x<h> <what>  the video is H.264 of that size; its ffprobe fields in
+#                              $E2E_HOME/probe.txt, read by wl_field <name>
 if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
   export PIPEWIRE_RUNTIME_DIR=${PIPEWIRE_RUNTIME_DIR:-$WL_SESSION_RUNTIME}
 fi
@@ -69,3 +72,23 @@ wl_screencast() {  # <record file> <backend args>...
   mkdir -p "$WL_VIDEOS"
   e2e_settings "\"saveFolder\": \"$WL_VIDEOS\""
 }
+
+wl_wait_saved() {  # <count> <failure text>
+  local notes=$E2E_HOME/notifications.jsonl
+  for _ in $(seq 400); do
+    [ "$(grep -c "Bildschirmaufnahme gesichert" "$notes" 2>/dev/null)" -ge "$1" ] && return 0
+    e2e_check_alive
+    sleep 0.1
+  done
+  cat "$E2E_HOME/out.txt" "$notes"
+  e2e_fail "$2"
+}
+
+wl_h264_of() {  # <video> <width>x<height> <what>
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries \
+    stream=codec_name,width,height,nb_read_frames:format=duration -of default=nw=1 "$1" \
+    >"$E2E_HOME/probe.txt" || e2e_fail "ffprobe cannot read $3"
+  [ "$(wl_field codec_name),$(wl_field width)x$(wl_field height)" = "h264,$2" ] ||
+    e2e_fail "$3: $(cat "$E2E_HOME/probe.txt")"
+}
+wl_field() { sed -n "s/^$1=//p" "$E2E_HOME/probe.txt"; }

@@ -23,7 +23,6 @@ wl_reference() {  # <out.png>
   DBUS_SESSION_BUS_ADDRESS=$WL_DESKTOP_BUS /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
 }
 wl_screencast "$E2E_HOME/screencast.jsonl" --mutter "$WL_DESKTOP_BUS"
-notes=$E2E_HOME/notifications.jsonl
 # The shell takes one picture at a time: the overlay's is waited for before the test looks.
 DBUS_SESSION_BUS_ADDRESS=$WL_DESKTOP_BUS wl_watch_shots
 
@@ -40,7 +39,6 @@ running() {
   c=${WL_SEEN#\#}
   [ $((16#${c:0:2} - 16#${c:2:2})) -ge 40 ]
 }
-saved() { [ "$(grep -c "Bildschirmaufnahme gesichert" "$notes" 2>/dev/null)" -ge "$1" ]; }
 # A recording of the region, prepared by the <n>-th overlay and started.
 record() {  # <n>
   "$program" --action record-area || e2e_fail "record-area press $1 failed"
@@ -86,20 +84,10 @@ wl_pointer 565 540
 wl_press
 wl_release
 wl_pointer 1000 800
-for _ in $(seq 400); do
-  saved 1 && break
-  e2e_check_alive
-  sleep 0.1
-done
-saved 1 || { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "Stopp on the bar saved no recording"; }
+wl_wait_saved 1 "Stopp on the bar saved no recording"
 [ ! -s "$clicks" ] || e2e_fail "the click on Stopp reached the window below: $(cat "$clicks")"
 video=$(find "$WL_VIDEOS" -name 'Tovrin *.mp4')
-ffprobe -v error -count_frames -select_streams v:0 -show_entries \
-  stream=codec_name,width,height,nb_read_frames:format=duration -of default=nw=1 "$video" \
-  >"$E2E_HOME/probe.txt" || e2e_fail "ffprobe cannot read the recording"
-field() { sed -n "s/^$1=//p" "$E2E_HOME/probe.txt"; }
-[ "$(field codec_name),$(field width),$(field height)" = "h264,400,300" ] ||
-  e2e_fail "the recording: $(cat "$E2E_HOME/probe.txt")"
+wl_h264_of "$video" 400x300 "the recording stopped on the bar"
 ffmpeg -v error -i "$video" -frames:v 1 "$E2E_HOME/first.png" || e2e_fail "no first frame"
 convert "$E2E_HOME/empty.png" -crop 400x300+300+200 +repage "$E2E_HOME/want.png"
 psnr=$(compare -metric PSNR "$E2E_HOME/want.png" "$E2E_HOME/first.png" null: 2>&1 || true)
@@ -116,7 +104,6 @@ for _ in $(seq 100); do gone && break; sleep 0.05; done
 gone || e2e_fail "frame or bar stayed on the screen after Stopp"
 
 # A click beside the bar, on the recorded window, reaches that window.
-find "$WL_VIDEOS" -name 'Tovrin *.mp4' >"$E2E_HOME/known"
 record 2
 wl_pointer 1500 300
 wl_press
@@ -126,11 +113,6 @@ for _ in $(seq 100); do [ -s "$clicks" ] && break; sleep 0.05; done
 [ "$(cat "$clicks" 2>/dev/null)" = "1500 300" ] ||
   e2e_fail "the click beside the bar did not reach the window below: '$(cat "$clicks" 2>/dev/null)'"
 "$program" --action record-area || e2e_fail "the stop press failed"
-for _ in $(seq 400); do
-  saved 2 && break
-  e2e_check_alive
-  sleep 0.1
-done
-saved 2 || { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "the stop press saved no recording"; }
+wl_wait_saved 2 "the stop press saved no recording"
 e2e_stop
 echo "gnome region recording: ok"
