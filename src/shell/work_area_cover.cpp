@@ -30,9 +30,36 @@ geometry::LogicalRect monitor_rect(GtkWindow* window, const geometry::LogicalRec
     return {double(g.x), double(g.y), double(g.width), double(g.height)};
 }
 
-gboolean on_cover_configured(GtkWidget* window, GdkEvent*, gpointer data) {
-    guard("cover resized",
-          [&] { place_cover_content(GTK_WINDOW(window), *static_cast<CoverContent*>(data)); });
+void place_in(GtkWindow* window, CoverContent& cover, int width, int height) {
+    const geometry::LogicalPoint origin =
+        cover_origin(monitor_rect(window, cover.rect), {double(width), double(height)});
+    const cairo_rectangle_int_t at = in_cover(cover.rect, origin);
+    gtk_fixed_move(GTK_FIXED(cover.holder), cover.content, at.x, at.y);
+
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk) return;  // placed again once realized and sized
+    cairo_region_t* input =
+        cover.passthrough ? cairo_region_create() : cairo_region_create_rectangle(&at);
+    gdk_window_input_shape_combine_region(gdk, input, 0, 0);
+    cairo_region_destroy(input);
+    if (!cover.shape) return;
+    const geometry::LogicalPoint content_origin{origin.x - cover.rect.x, origin.y - cover.rect.y};
+    const cairo_rectangle_int_t outer = in_cover(cover.shape->outer, content_origin);
+    cairo_region_t* shape = cairo_region_create_rectangle(&outer);
+    for (const auto& hole : cover.shape->holes) {
+        const cairo_rectangle_int_t r = in_cover(hole, content_origin);
+        cairo_region_subtract_rectangle(shape, &r);
+    }
+    gtk_widget_shape_combine_region(GTK_WIDGET(window), shape);
+    cairo_region_destroy(shape);
+}
+
+// Handlers run before GTK's own takes the new size: the event's is the one to place by.
+gboolean on_cover_configured(GtkWidget* window, GdkEvent* event, gpointer data) {
+    guard("cover resized", [&] {
+        place_in(GTK_WINDOW(window), *static_cast<CoverContent*>(data), event->configure.width,
+                 event->configure.height);
+    });
     return FALSE;
 }
 
@@ -82,27 +109,7 @@ void move_cover_content(GtkWindow* window, CoverContent& cover, int x, int y) {
 void place_cover_content(GtkWindow* window, CoverContent& cover) {
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
-    const geometry::LogicalPoint origin =
-        cover_origin(monitor_rect(window, cover.rect), {double(width), double(height)});
-    const cairo_rectangle_int_t at = in_cover(cover.rect, origin);
-    gtk_fixed_move(GTK_FIXED(cover.holder), cover.content, at.x, at.y);
-
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    if (!gdk) return;  // placed again once realized and sized
-    cairo_region_t* input =
-        cover.passthrough ? cairo_region_create() : cairo_region_create_rectangle(&at);
-    gdk_window_input_shape_combine_region(gdk, input, 0, 0);
-    cairo_region_destroy(input);
-    if (!cover.shape) return;
-    const geometry::LogicalPoint content_origin{origin.x - cover.rect.x, origin.y - cover.rect.y};
-    const cairo_rectangle_int_t outer = in_cover(cover.shape->outer, content_origin);
-    cairo_region_t* shape = cairo_region_create_rectangle(&outer);
-    for (const auto& hole : cover.shape->holes) {
-        const cairo_rectangle_int_t r = in_cover(hole, content_origin);
-        cairo_region_subtract_rectangle(shape, &r);
-    }
-    gtk_widget_shape_combine_region(GTK_WIDGET(window), shape);
-    cairo_region_destroy(shape);
+    place_in(window, cover, width, height);
 }
 
 }  // namespace kelpmoor_lib::shell::detail
