@@ -14,7 +14,7 @@ WL_SESSION_RUNTIME=$XDG_RUNTIME_DIR
 e2e_private_home
 clicks=$E2E_HOME/clicks.txt
 wl_show_picture "$clicks"
-# Pointer and the desktop's pictures are the desktop's, on its own bus.
+# Pointer and screenshots come from the desktop, on its own bus.
 wl_input_start ""
 wl_pointer 1000 800  # the cursor rests away from every spot looked at
 source "$(dirname "$0")/portal_lib.sh"
@@ -61,7 +61,7 @@ record() {  # <n>
   done
   running || e2e_fail "the bar never showed it running: $WL_SEEN at 408,540"
 }
-# The frame's 2 px ring 2 to 4 px outside the region, and the bar: they show on the screen.
+# The screen before any frame or bar: what a recording of the region must show.
 wl_reference "$E2E_HOME/empty.png"
 
 owns_name() {
