@@ -49,6 +49,10 @@ struct WindowOptions {
     // Placed by the program and kept above normal windows; on Wayland a layer surface where
     // the compositor offers layer-shell (a toplevel is placed by the compositor).
     bool placed_above = false;
+    // Where Wayland offers no layer surfaces (GNOME): shown at its place all the same, on a
+    // transparent window covering its display's work area, for windows over others' content
+    // (shell/work_area_cover.hpp).
+    bool placed_on_cover = false;
     // Its page may hand over the draw state that is painted over the backdrop (overlays).
     bool takes_draw_state = false;
     std::string query;  // "tab=updates" loads index.html?tab=updates

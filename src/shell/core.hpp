@@ -24,6 +24,7 @@
 #include "shell/guard.hpp"
 #include "shell/native_surface.hpp"
 #include "shell/state_registry.hpp"
+#include "shell/work_area_cover.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 
@@ -52,6 +53,8 @@ struct WindowEntry {
     bool keyboard_grabbed = false;
     guint grab_retry = 0;  // the source retrying the grab
     int grab_attempts = 0;
+    // A window at its place on a cover (work_area_cover.hpp): where its content lies.
+    std::optional<CoverContent> cover;
 };
 
 struct Core {

@@ -226,10 +226,12 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     gtk_window_set_focus_on_map(w, options.focused);
     gtk_window_set_accept_focus(w, options.accept_focus);
     if (options.sticky) gtk_window_stick(w);
-    // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does.
+    // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does;
+    // without layer surfaces a window over others' content is placed on a cover.
     if (options.placed_above && !options.popup)
         make_layer_window(w, LayerLevel::Top,
                           options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused);
+    if (options.placed_on_cover && !options.popup && windows_need_covers()) entry->cover.emplace();
 
     if (options.transparent) {
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
@@ -245,12 +247,17 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
 
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    if (entry->cover)
+        make_cover(w, GTK_WIDGET(view), *entry->cover);
+    else
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     if (options.size) {
         const auto [width, height] = *options.size;
         // A non-resizable window ignores its default size; the view's request sizes it.
-        if (options.resizable)
+        if (entry->cover)
+            size_cover_content(w, *entry->cover, width, height);
+        else if (options.resizable)
             gtk_window_set_default_size(w, width, height);
         else
             gtk_widget_set_size_request(sized_widget(*entry), width, height);
@@ -352,6 +359,10 @@ void request_close(Core& core, WindowEntry& entry) {
 
 std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, int height) {
     if (width <= 0 || height <= 0) return std::unexpected(std::string("invalid window size"));
+    if (entry.cover) {
+        size_cover_content(GTK_WINDOW(entry.window), *entry.cover, width, height);
+        return {};
+    }
     // A non-resizable window ignores gtk_window_resize; the view's size request works.
     if (gtk_window_get_resizable(GTK_WINDOW(entry.window))) {
         gtk_window_resize(GTK_WINDOW(entry.window), width, height);
@@ -364,7 +375,9 @@ std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, 
 
 void set_window_position(WindowEntry& entry, int x, int y) {
     GtkWindow* window = GTK_WINDOW(entry.window);
-    if (is_layer_window(window))
+    if (entry.cover)
+        move_cover_content(window, *entry.cover, x, y);
+    else if (is_layer_window(window))
         place_layer_window(window, x, y);
     else
         gtk_window_move(window, x, y);
@@ -376,7 +389,10 @@ std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool
     gtk_widget_realize(entry.window);
     GdkWindow* gdk = gtk_widget_get_window(entry.window);
     if (!gdk) return std::unexpected(std::string("window has no native window"));
-    if (ignore) {
+    if (entry.cover) {
+        entry.cover->passthrough = ignore;
+        place_cover_content(GTK_WINDOW(entry.window), *entry.cover);
+    } else if (ignore) {
         cairo_region_t* empty = cairo_region_create();
         gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
         cairo_region_destroy(empty);
@@ -387,6 +403,11 @@ std::expected<void, std::string> set_window_passthrough(WindowEntry& entry, bool
 }
 
 void set_window_shape(WindowEntry& entry, const platform::WindowShape& shape) {
+    if (entry.cover) {
+        entry.cover->shape = shape;
+        place_cover_content(GTK_WINDOW(entry.window), *entry.cover);
+        return;
+    }
     const cairo_rectangle_int_t outer = whole(shape.outer);
     cairo_region_t* region = cairo_region_create_rectangle(&outer);
     for (const auto& hole : shape.holes) {

@@ -65,17 +65,20 @@ WindowOptions thumbnail() {
     o.placed_above = true;
     return o;
 }
-// Frame and bar stay where they were put and above the recorded windows, on Wayland too.
+// Frame and bar stay where they were put and above the recorded windows, on Wayland too: the
+// frame around the recorded pixels, never on them.
 WindowOptions recording_frame() {
     auto o = floating("Aufnahmebereich");
     o.focused = false;
     o.accept_focus = false;
     o.placed_above = true;
+    o.placed_on_cover = true;
     return o;
 }
 WindowOptions recording_bar() {
     auto o = floating("Bildschirmaufnahme");
     o.placed_above = true;
+    o.placed_on_cover = true;
     return o;
 }
 WindowOptions pin() {

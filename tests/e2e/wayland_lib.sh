@@ -27,15 +27,16 @@ wl_reference() {  # <out.png>
 }
 
 # Another program's window fills the screen with $E2E_HOME/screen.png, a picture that is not one
-# flat colour; returns once the screen shows it.
-wl_show_picture() {
+# flat colour; returns once the screen shows it. With a file, the window notes each click on it
+# there as "x y".
+wl_show_picture() {  # [clicks file]
   local width height
   read -r width height < <(wl_screen_size)
   convert -size "${width}x${height}" gradient:'#204080-#e0c040' \
     -fill white -draw 'rectangle 100,100 700,400' -fill '#c02020' -draw 'circle 1200,600 1300,700' \
     -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
   E2E_READY_SECONDS=30 e2e_fake "$E2E_HOME/picture.ready" wayland_picture.py \
-    "$E2E_HOME/screen.png" "$E2E_HOME/picture.ready"
+    "$E2E_HOME/screen.png" "$E2E_HOME/picture.ready" "$@"
   for _ in $(seq 100); do wl_shows_picture && return 0; sleep 0.1; done
   e2e_fail "the screen never showed the picture"
 }

@@ -11,7 +11,9 @@ Start is appended to RECORD_FILE as one JSON line {"call": ..., "options": {...}
 name what was asked (types, cursor_mode, persist_mode, restore_data). org.tovrin.Test.Close()
 ends the last session as a user would who stops the sharing; org.tovrin.Test.Kill() ends the
 last stream's producer alone; org.tovrin.Test.Refuse(b) makes the next Start answer
-"cancelled".
+"cancelled". With --mutter it also answers Screenshot (and the Access question before it) with
+the desktop's own picture, asked of that bus's portal, so a test on a bus of its own still has
+the desktop's screenshots.
 Usage: screencast_portal.py RECORD_FILE (--pattern WIDTH HEIGHT [SPEED] |
                               --dmabuf WIDTH HEIGHT PRODUCER | --mutter BUS_ADDRESS)"""
 import json
@@ -206,6 +208,33 @@ class Backend(RecordingObject):
         self.mutter_session.Start(dbus_interface=MUTTER + ".Session",
                                   reply_handler=lambda: None,
                                   error_handler=lambda e: error(e))
+
+    @dbus.service.method("org.freedesktop.impl.portal.Access", in_signature="osssssa{sv}",
+                         out_signature="ua{sv}")
+    def AccessDialog(self, handle, app_id, parent_window, title, subtitle, body, options):
+        return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
+
+    @dbus.service.method("org.freedesktop.impl.portal.Screenshot", in_signature="ossa{sv}",
+                         out_signature="ua{sv}", async_callbacks=("reply", "error"))
+    def Screenshot(self, handle, app_id, parent_window, options, reply, error):
+        token = "tovrintest%d" % id(handle)
+        sender = self.mutter_bus.get_unique_name()[1:].replace(".", "_")
+        path = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender, token)
+        match = []
+
+        def answered(code, results):
+            match[0].remove()
+            reply(dbus.UInt32(code), dbus.Dictionary(
+                {"uri": results["uri"]} if "uri" in results else {}, signature="sv"))
+
+        match.append(self.mutter_bus.add_signal_receiver(
+            answered, "Response", "org.freedesktop.portal.Request", None, path))
+        portal = self.mutter_bus.get_object("org.freedesktop.portal.Desktop",
+                                            "/org/freedesktop/portal/desktop")
+        portal.Screenshot("", dbus.Dictionary({"handle_token": token,
+                                               "interactive": False}, signature="sv"),
+                          dbus_interface="org.freedesktop.portal.Screenshot",
+                          reply_handler=lambda _request: None, error_handler=error)
 
     @dbus.service.method("org.tovrin.Test", in_signature="", out_signature="")
     def Close(self):

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A native Wayland window of another program that fills the display with a picture, so a
 capture has something to show that is not one flat colour. Writes the ready file once the
-window is fullscreen and drawn at the display's size.
-Usage: wayland_picture.py <png> <ready file>"""
+window is fullscreen and drawn at the display's size. With a clicks file, each press of a
+pointer button on it is appended there as "x y" (window pixels, the display's).
+Usage: wayland_picture.py <png> <ready file> [<clicks file>]"""
 import sys
 
 import gi
@@ -38,7 +39,16 @@ def on_state(widget, event):
     return False
 
 
+def pressed(_widget, event):
+    with open(sys.argv[3], "a", encoding="utf-8") as f:
+        f.write(f"{int(event.x)} {int(event.y)}\n")
+    return False
+
+
 area.connect("draw", draw)
+if len(sys.argv) > 3:
+    area.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+    area.connect("button-press-event", pressed)
 window.connect("window-state-event", on_state)
 window.connect("destroy", Gtk.main_quit)
 window.fullscreen()

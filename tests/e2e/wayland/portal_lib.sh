@@ -3,11 +3,15 @@
 #   wl_private_bus             a session bus of our own that starts nothing on demand
 #   wl_portal <interface>...   the real portal frontend with our test backend for those
 #   wl_screencast <record> <args>... the ScreenCast portal with our backend (its record file
-#                              and arguments), the store behind its restore tokens, a
-#                              notification server (its record: $E2E_HOME/notifications.jsonl)
+#                              and arguments; with --mutter the desktop's screenshots too), the
+#                              store behind its restore tokens, a notification server (its
+#                              record: $E2E_HOME/notifications.jsonl)
 #                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
 #   wl_dmabuf_reference <w> <h> <png>  the DMA-BUF producer's screen as a picture
+#   wl_wait_saved <n> <failure>  until <n> recordings were saved, as their notifications say
+#   wl_h264_of <video> <w>x<h> <what>  the video is H.264 of that size; its ffprobe fields in
+#                              $E2E_HOME/probe.txt, read by wl_field <name>
 if [ -n "${WL_SESSION_RUNTIME:-}" ]; then
   export PIPEWIRE_RUNTIME_DIR=${PIPEWIRE_RUNTIME_DIR:-$WL_SESSION_RUNTIME}
 fi
@@ -72,9 +76,35 @@ wl_screencast() {  # <record file> <backend args>...
   /usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
   E2E_FAKES+=($!)
   e2e_fake "$1" screencast_portal.py "$@"
-  wl_portal org.freedesktop.impl.portal.ScreenCast
+  if [ "$2" = --mutter ]; then
+    # The desktop's own screenshots too, for the overlay of a region recording.
+    wl_portal org.freedesktop.impl.portal.ScreenCast org.freedesktop.impl.portal.Screenshot \
+      org.freedesktop.impl.portal.Access
+  else
+    wl_portal org.freedesktop.impl.portal.ScreenCast
+  fi
   e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
   WL_VIDEOS=$E2E_HOME/videos
   mkdir -p "$WL_VIDEOS"
   e2e_settings "\"saveFolder\": \"$WL_VIDEOS\""
 }
+
+wl_wait_saved() {  # <count> <failure text>
+  local notes=$E2E_HOME/notifications.jsonl
+  for _ in $(seq 400); do
+    [ "$(grep -c "Bildschirmaufnahme gesichert" "$notes" 2>/dev/null)" -ge "$1" ] && return 0
+    e2e_check_alive
+    sleep 0.1
+  done
+  cat "$E2E_HOME/out.txt" "$notes"
+  e2e_fail "$2"
+}
+
+wl_h264_of() {  # <video> <width>x<height> <what>
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries \
+    stream=codec_name,width,height,nb_read_frames:format=duration -of default=nw=1 "$1" \
+    >"$E2E_HOME/probe.txt" || e2e_fail "ffprobe cannot read $3"
+  [ "$(wl_field codec_name),$(wl_field width)x$(wl_field height)" = "h264,$2" ] ||
+    e2e_fail "$3: $(cat "$E2E_HOME/probe.txt")"
+}
+wl_field() { sed -n "s/^$1=//p" "$E2E_HOME/probe.txt"; }

@@ -63,7 +63,6 @@ running() {  # <x> <y>: red outweighs green there
   c=${WL_SEEN#\#}
   [ $((16#${c:0:2} - 16#${c:2:2})) -ge 40 ]
 }
-saved() { [ "$(grep -c "Bildschirmaufnahme gesichert" "$notes")" -ge "$1" ]; }
 find "$WL_VIDEOS" -name 'Tovrin *.mp4' >"$E2E_HOME/known"
 "$program" --action record-area || e2e_fail "the second record-area press failed"
 wl_shows 300 200 "$want" || e2e_fail "no second overlay: $WL_SEEN at 300,200"
@@ -86,12 +85,7 @@ wl_pointer 565 540
 wl_press
 wl_release
 wl_pointer 1000 800  # where it was in the screen's reference
-for _ in $(seq 400); do
-  saved 2 && break
-  e2e_check_alive
-  sleep 0.1
-done
-saved 2 || { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "Stopp on the bar saved no recording"; }
+wl_wait_saved 2 "Stopp on the bar saved no recording"
 gone() {
   wl_reference "$E2E_HOME/after.png" &&
     [ "$(compare -metric AE "$E2E_HOME/after.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
@@ -100,13 +94,8 @@ for _ in $(seq 100); do gone && break; sleep 0.05; done
 gone || e2e_fail "frame or bar stayed on the screen after Stopp"
 video=$(find "$WL_VIDEOS" -name 'Tovrin *.mp4' | grep -vxF -f "$E2E_HOME/known")
 [ -n "$video" ] || e2e_fail "Stopp on the bar left no new file"
-ffprobe -v error -count_frames -select_streams v:0 -show_entries \
-  stream=codec_name,width,height,nb_read_frames:format=duration -of default=nw=1 "$video" \
-  >"$E2E_HOME/probe.txt" || e2e_fail "ffprobe cannot read the recording stopped on the bar"
-field() { sed -n "s/^$1=//p" "$E2E_HOME/probe.txt"; }
-[ "$(field codec_name),$(field width),$(field height)" = "h264,400,300" ] ||
-  e2e_fail "the recording stopped on the bar: $(cat "$E2E_HOME/probe.txt")"
-awk -v d="$(field duration)" -v f="$(field nb_read_frames)" 'BEGIN {
+wl_h264_of "$video" 400x300 "the recording stopped on the bar"
+awk -v d="$(wl_field duration)" -v f="$(wl_field nb_read_frames)" 'BEGIN {
   printf "stopped on the bar: %d frames in %.3f s (%.1f fps)\n", f, d, f / d
   exit !(d >= 1 && f / d >= 20 && f / d <= 31) }' ||
   e2e_fail "timing: $(cat "$E2E_HOME/probe.txt")"
