@@ -1,5 +1,6 @@
 // One full-display capture on Wayland as the program makes it, timed until another client has
-// the PNG: the Wayland layer's still of the primary display, the PNG encoding, the clipboard
+// the PNG: the display the pointer is on (asked of the desktop where it tells, as the action
+// does), the Wayland layer's still of it, the PNG encoding, the clipboard
 // (data control), then wl-paste reading image/png to its end. Prints one line per round:
 // "<ms> <bytes>". --portal takes the still through the Screenshot portal instead.
 //   wayland_capture_probe [--portal] <rounds>
@@ -9,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "capture/monitors.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "platform/wayland/portal.hpp"
@@ -45,6 +48,14 @@ long paste_bytes() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? total : -1;
 }
 
+// The display under the pointer, as the full-display action finds it.
+std::optional<platform::Display> pointer_display(platform::wayland::WaylandPlatform& wl) {
+    auto point = wl.pointer().pointer_position();
+    auto displays = wl.displays().list_displays();
+    if (!point || !displays) return std::nullopt;
+    return capture::display_at(*displays, *point);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +69,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& wl = **opened;
-    auto displays = wl.displays().list_displays();
-    if (!displays || displays->empty() || !displays->front().rect) return 1;
-    const auto& display = displays->front();
     auto bus = platform::wayland::session_bus();
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -72,7 +80,9 @@ int main(int argc, char** argv) {
             if (!decoded) return 1;
             still = decoded->image;
         } else {
-            auto grabbed = wl.stills().grab_display(display.id, *display.rect);
+            auto display = pointer_display(wl);
+            if (!display) return std::fprintf(stderr, "no display under the pointer\n"), 1;
+            auto grabbed = wl.stills().grab_display(display->id, *display->rect);
             if (!grabbed) return std::fprintf(stderr, "%s\n", grabbed.error().c_str()), 1;
             still = *grabbed;
         }

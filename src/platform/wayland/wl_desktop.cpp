@@ -1,8 +1,19 @@
 #include "platform/wayland/wl_desktop.hpp"
 
+#include "logging/log.hpp"
+#include "platform/wayland/focused_output.hpp"
 #include "platform/wayland/wl_outputs.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
+namespace {
+
+constexpr const char* kTarget = "kelpmoor_lib::platform::wayland";
+
+geometry::PhysicalPoint centre_of(const geometry::PhysicalRect& r) {
+    return {r.x + static_cast<int32_t>(r.width / 2), r.y + static_cast<int32_t>(r.height / 2)};
+}
+
+}  // namespace
 
 std::expected<std::vector<Display>, std::string> WaylandDisplays::list_displays() {
     std::vector<Display> displays;
@@ -14,10 +25,21 @@ std::expected<std::vector<Display>, std::string> WaylandDisplays::list_displays(
 std::expected<geometry::PhysicalPoint, std::string> WaylandPointer::pointer_position() {
     auto displays = displays_.list_displays();
     if (!displays) return std::unexpected(displays.error());
+    if (focused_output_) {
+        auto output = focused_output_();
+        if (output) {
+            if (auto d = display_of_output(*displays, *output); d && d->rect)
+                return centre_of(*d->rect);
+            output = std::unexpected("Ausgabe " + *output + " ist keiner der Bildschirme");
+        }
+        // Asked at every capture: one record says it, not one per capture.
+        if (!failure_logged_.exchange(true))
+            KM_LOG_WARN(kTarget, "Bildschirm mit dem Fokus unbekannt ({}), es gilt der erste",
+                        output.error());
+    }
     for (const Display& d : *displays) {
         if (!d.rect || !d.primary.value_or(false)) continue;
-        return geometry::PhysicalPoint{d.rect->x + static_cast<int32_t>(d.rect->width / 2),
-                                       d.rect->y + static_cast<int32_t>(d.rect->height / 2)};
+        return centre_of(*d.rect);
     }
     return std::unexpected(std::string("Kein Bildschirm gefunden"));
 }

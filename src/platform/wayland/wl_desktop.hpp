@@ -3,6 +3,8 @@
 // outputs); no pointer position, window list or active window, and no typing into other
 // applications; for those the answers stand in as the README's Wayland section says.
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/displays.hpp"
@@ -30,15 +32,20 @@ class WaylandDisplays final : public Displays {
     std::shared_ptr<WaylandConnection> connection_;
 };
 
-// Wayland tells no client where the pointer is: the primary display's centre stands for it, so
-// "the display under the pointer" is the primary one.
+// Wayland tells no client where the pointer is. Where the desktop names the output that has the
+// focus (focused_output; sway), that display's centre stands for the pointer; elsewhere, and
+// when asking fails, the primary display's centre (the first failure is logged).
 class WaylandPointer final : public Pointer {
   public:
-    explicit WaylandPointer(Displays& displays) : displays_(displays) {}
+    using FocusedOutput = std::function<std::expected<std::string, std::string>()>;
+    explicit WaylandPointer(Displays& displays, FocusedOutput focused_output = {})
+        : displays_(displays), focused_output_(std::move(focused_output)) {}
     std::expected<geometry::PhysicalPoint, std::string> pointer_position() override;
 
   private:
     Displays& displays_;
+    FocusedOutput focused_output_;
+    std::atomic<bool> failure_logged_{false};
 };
 
 // No window list and no active window: a window pick or the active window's capture says so

@@ -1,5 +1,8 @@
 #include "platform/wayland/wl_platform.hpp"
 
+#include <cstdlib>
+
+#include "platform/wayland/focused_output.hpp"
 #include "platform/wayland/portal_remote_desktop.hpp"
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_connection.hpp"
@@ -8,13 +11,23 @@
 #include "platform/wayland/wl_virtual_keyboard.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
+namespace {
+
+// sway tells over its IPC socket which output has the focus; other desktops tell nothing.
+WaylandPointer::FocusedOutput focused_output_source() {
+    const char* socket = std::getenv("SWAYSOCK");
+    if (socket == nullptr || *socket == '\0') return {};
+    return [path = std::filesystem::path(socket)] { return sway_focused_output(path); };
+}
+
+}  // namespace
 
 struct WaylandPlatform::Parts {
     Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window,
           const std::filesystem::path& state_folder)
         : connection(std::move(c)),
           displays(connection),
-          pointer(displays),
+          pointer(displays, focused_output_source()),
           stills(connection, displays, std::move(parent_window)) {
         if (connection->has_data_control())
             clipboard = std::make_unique<DataControlClipboard>(connection);
