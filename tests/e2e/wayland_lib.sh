@@ -14,16 +14,27 @@ wl_screen_size() {
   fi
 }
 
-# The screen as the desktop's own tools see it: grim on wlroots (only the output $WL_OUTPUT
-# when set), the Screenshot portal on GNOME.
+# The screen as the desktop's own tools see it: grim on wlroots (the output $WL_OUTPUT, by
+# default the first), the Screenshot portal on GNOME.
 wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
-    grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
+    grim -o "${WL_OUTPUT:-HEADLESS-1}" "$1"
   else
     # The desktop's own portal, also where the program has a bus of its own.
     DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-$DBUS_SESSION_BUS_ADDRESS} \
       /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
   fi
+}
+
+# A second display, HEADLESS-2, right of the first: made once per session (sway 1.7 cannot
+# take a headless output away again). When the test ends the focus goes back to the first
+# display, where the next test expects its windows to open.
+wl_second_output() {
+  if ! swaymsg -t get_outputs -r | /usr/bin/python3 -c 'import json, sys
+sys.exit(0 if any(o["name"] == "HEADLESS-2" for o in json.load(sys.stdin)) else 1)'; then
+    swaymsg -q create_output || e2e_fail "no second output"
+  fi
+  trap 'swaymsg -q focus output HEADLESS-1; e2e_cleanup' EXIT
 }
 
 # Another program's window fills the screen with $E2E_HOME/screen.png, a picture that is not one
@@ -148,7 +159,14 @@ wl_picture_at() {  # <x> <y>
 # On GNOME the headless shell has no input device at all: mutter's remote desktop session gives
 # both, through tests/fakes/mutter_input.py on the same pipe (the program argument goes unused).
 wl_input_start() {  # <virtual_pointer program>
-  read -r WL_LAYOUT < <(wl_screen_size)
+  # The pointer's absolute positions span every display; a second one stays once made.
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
+    read -r WL_LAYOUT < <(swaymsg -t get_outputs -r | /usr/bin/python3 -c 'import json, sys
+r = [o["rect"] for o in json.load(sys.stdin) if o["active"]]
+print(max(o["x"] + o["width"] for o in r), max(o["y"] + o["height"] for o in r))')
+  else
+    read -r WL_LAYOUT < <(wl_screen_size)
+  fi
   mkfifo "$E2E_HOME/pointer.in"
   exec 7<>"$E2E_HOME/pointer.in"  # read-write: opening it blocks neither side
   if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then

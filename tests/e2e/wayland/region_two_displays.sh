@@ -8,7 +8,7 @@ source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 e2e_private_home
-swaymsg -q create_output || e2e_fail "no second output"
+wl_second_output
 rect() {  # <output name>: its x y width height in the layout
   swaymsg -t get_outputs -r | /usr/bin/python3 -c 'import json, sys
 r = [o["rect"] for o in json.load(sys.stdin) if o["name"] == sys.argv[1]][0]
