@@ -92,6 +92,7 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
             platform::wayland::PortalShortcuts::offered()
                 ? new platform::wayland::PortalShortcuts(options.runner, take_activation_token)
                 : nullptr,
+        .window_dialog = wl.window_dialog(),
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up = [] {},

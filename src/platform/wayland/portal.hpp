@@ -28,6 +28,9 @@ struct PortalResponse {
     glib::Variant results;  // a{sv}
 };
 
+// portal_request's error when no answer came within its bound.
+inline constexpr const char* kPortalNoAnswer = "Das Portal antwortet nicht";
+
 // The Request path a call with this token gets from the portal for our bus name.
 std::string request_path(std::string_view unique_name, std::string_view token);
 // A token no other call of this process used.

@@ -13,6 +13,7 @@
 #include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
+#include "platform/window_dialog.hpp"
 #include "platform/window_stack.hpp"
 #include "threads/runner.hpp"
 
@@ -38,6 +39,8 @@ class WaylandPlatform {
     // The compositor's own clipboard for clients without focus; null where it has none (GNOME),
     // and the toolkit's clipboard must serve.
     clipboard::Clipboard* clipboard();
+    // The desktop's own capture dialog (GNOME, KDE); null where the desktop has none.
+    WindowDialog* window_dialog();
 
     struct Parts;
 
