@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,15 @@ struct PortalResponse {
 
 // portal_request's error when no answer came within its bound.
 inline constexpr const char* kPortalNoAnswer = "Das Portal antwortet nicht";
+
+// A window of ours lent as the parent of the portal's dialogs: "" or "wayland:<handle>",
+// valid while held lives.
+struct ParentWindow {
+    std::string handle;
+    std::shared_ptr<void> held;
+};
+// Asked on the worker that calls the portal, for each call.
+using ParentWindowSource = std::function<ParentWindow()>;
 
 // The Request path a call with this token gets from the portal for our bus name.
 std::string request_path(std::string_view unique_name, std::string_view token);

@@ -1,14 +1,15 @@
 #include "platform/wayland/portal_window_dialog.hpp"
 
-#include "platform/wayland/portal.hpp"
+#include "platform/wayland/portal_screenshot.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
 std::expected<std::optional<image::SharedImage>, std::string> PortalWindowDialog::pick() {
     auto bus = session_bus();
     if (!bus) return std::unexpected(bus.error());
-    auto bytes = portal_screenshot(
-        bus->get(), {.parent_window = parent_window_ ? parent_window_() : "", .interactive = true});
+    const ParentWindow parent = parent_window_ ? parent_window_() : ParentWindow{};
+    auto bytes =
+        portal_screenshot(bus->get(), {.parent_window = parent.handle, .interactive = true});
     if (!bytes) return std::unexpected(bytes.error());
     if (!*bytes) return std::nullopt;
     auto picture = decode_portal_picture(**bytes);

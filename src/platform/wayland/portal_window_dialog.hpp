@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/wayland/portal_screenshot.hpp"
+#include "platform/wayland/portal.hpp"
 #include "platform/window_dialog.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
@@ -13,13 +13,13 @@ namespace kelpmoor_lib::platform::wayland {
 class PortalWindowDialog final : public WindowDialog {
   public:
     // parent_window: as WaylandStills's, asked on the worker that picks.
-    explicit PortalWindowDialog(std::function<std::string()> parent_window)
+    explicit PortalWindowDialog(ParentWindowSource parent_window)
         : parent_window_(std::move(parent_window)) {}
 
     std::expected<std::optional<image::SharedImage>, std::string> pick() override;
 
   private:
-    std::function<std::string()> parent_window_;
+    ParentWindowSource parent_window_;
 };
 
 }  // namespace kelpmoor_lib::platform::wayland

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/wayland/portal_remote_desktop.hpp"
+#include "platform/wayland/portal_screenshot.hpp"
 #include "platform/wayland/portal_window_dialog.hpp"
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_connection.hpp"
@@ -13,7 +14,7 @@
 namespace kelpmoor_lib::platform::wayland {
 
 struct WaylandPlatform::Parts {
-    Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window,
+    Parts(std::shared_ptr<WaylandConnection> c, ParentWindowSource parent_window,
           const std::filesystem::path& state_folder)
         : connection(std::move(c)),
           displays(connection),
@@ -46,7 +47,7 @@ struct WaylandPlatform::Parts {
 };
 
 std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
-    threads::Runner& runner, std::function<std::string()> parent_window,
+    threads::Runner& runner, ParentWindowSource parent_window,
     const std::filesystem::path& state_folder) {
     auto connection = WaylandConnection::open(runner);
     if (!connection) return std::unexpected(connection.error());

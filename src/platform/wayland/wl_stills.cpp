@@ -10,7 +10,7 @@
 namespace kelpmoor_lib::platform::wayland {
 
 WaylandStills::WaylandStills(std::shared_ptr<WaylandConnection> connection, Displays& displays,
-                             std::function<std::string()> parent_window)
+                             ParentWindowSource parent_window)
     : connection_(std::move(connection)),
       displays_(displays),
       parent_window_(std::move(parent_window)),
@@ -66,8 +66,8 @@ std::expected<image::SharedImage, std::string> WaylandStills::through_portal(
     geometry::PhysicalRect rect) {
     auto bus = session_bus();
     if (!bus) return std::unexpected(bus.error());
-    auto bytes =
-        portal_screenshot(bus->get(), {.parent_window = parent_window_ ? parent_window_() : ""});
+    const ParentWindow parent = parent_window_ ? parent_window_() : ParentWindow{};
+    auto bytes = portal_screenshot(bus->get(), {.parent_window = parent.handle});
     if (!bytes) return std::unexpected(bytes.error());
     // Without a dialog there is nothing to cancel: the portal answers a picture or an error.
     if (!*bytes) return std::unexpected(std::string(kAccessRefused));
