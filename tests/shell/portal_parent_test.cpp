@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 
+#include "fakes/worker_with_loop.hpp"
 #include "shell/main_thread.hpp"
 
 namespace {
@@ -28,9 +28,9 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::seconds limit
 
 // portal_parent_window on a worker while the main loop runs.
 shell::PortalParent lent() {
-    auto asked = std::async(std::launch::async, [] { return shell::portal_parent_window(); });
-    iterate_until([&] { return asked.wait_for(0s) == std::future_status::ready; });
-    return asked.get();
+    shell::PortalParent parent;
+    kelpmoor_test::on_worker_with_loop([&] { parent = shell::portal_parent_window(); });
+    return parent;
 }
 
 TEST(PortalParent, TheFocusedWindowOfOursIsLentWhileAskedFor) {
