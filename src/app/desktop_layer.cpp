@@ -67,9 +67,9 @@ DesktopLayer& x11_layer(threads::Runner& runner) {
 std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
     const DesktopLayerOptions& options) {
     // The portal's dialogs (the first screenshot's access question, the window pick) over the
-    // window of ours that has the focus.
-    auto parent_window = [] {
-        auto parent = shell::portal_parent_window();
+    // window of ours that has the focus; for the access question one is presented if none has.
+    auto parent_window = [](bool for_access_question) {
+        auto parent = shell::portal_parent_window(for_access_question);
         return platform::wayland::ParentWindow{std::move(parent.handle),
                                                std::move(parent.exported)};
     };

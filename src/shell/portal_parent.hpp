@@ -10,12 +10,13 @@ namespace kelpmoor_lib::shell {
 
 struct PortalParent {
     std::string handle;              // "" (none) or "wayland:<exported handle>"
-    std::shared_ptr<void> exported;  // the export ends when the last copy is gone
+    std::shared_ptr<void> exported;  // the export (and a presented window) ends with the last copy
 };
 
-// The window of ours that has the focus, exported through xdg-foreign; none when no window of
-// ours has it, outside Wayland, or when the compositor gives no handle within a second.
-// Worker threads (it waits for the main loop).
-PortalParent portal_parent_window();
+// The window of ours that has the focus, exported through xdg-foreign. Where none of ours has
+// it and present_if_none, a small window of ours is presented to take the focus (it goes with
+// the export). None outside Wayland, when no window of ours gets the focus, or when the
+// compositor gives no handle within a second. Worker threads (it waits for the main loop).
+PortalParent portal_parent_window(bool present_if_none = false);
 
 }  // namespace kelpmoor_lib::shell

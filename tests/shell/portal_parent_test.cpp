@@ -1,7 +1,8 @@
 // On GNOME (tools/wayland-session.sh --desktop gnome): the window of ours that has the focus is
 // lent to the portal as "wayland:<handle>" through xdg-foreign; none without a focused window
-// of ours. Requests side by side share one export, and it ends with the last of them (the next
-// request gets a new handle), so no export outlives its dialogs.
+// of ours, unless one is to be presented for the desktop's access question. Requests side by side
+// share one export, and it ends with the last of them (the next request gets a new handle), so no
+// export outlives its dialogs.
 #include "shell/portal_parent.hpp"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,32 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::seconds limit
 }
 
 // portal_parent_window on a worker while the main loop runs.
-shell::PortalParent lent() {
+shell::PortalParent lent(bool present_if_none = false) {
     shell::PortalParent parent;
-    kelpmoor_test::on_worker_with_loop([&] { parent = shell::portal_parent_window(); });
+    kelpmoor_test::on_worker_with_loop(
+        [&] { parent = shell::portal_parent_window(present_if_none); });
     return parent;
+}
+
+int mapped_windows() {
+    GList* toplevels = gtk_window_list_toplevels();
+    int mapped = 0;
+    for (GList* l = toplevels; l != nullptr; l = l->next)
+        mapped += gtk_widget_get_mapped(GTK_WIDGET(l->data)) ? 1 : 0;
+    g_list_free(toplevels);
+    return mapped;
 }
 
 TEST(PortalParent, TheFocusedWindowOfOursIsLentWhileAskedFor) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     shell::detail::start_main_queue();
     EXPECT_EQ(lent().handle, "") << "no window of ours";
+    // For the access question a window of ours takes the focus, and goes with the export.
+    auto presented = lent(true);
+    EXPECT_TRUE(presented.handle.starts_with("wayland:")) << presented.handle;
+    EXPECT_EQ(mapped_windows(), 1);
+    presented = {};
+    EXPECT_TRUE(iterate_until([] { return mapped_windows() == 0; }));
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);

@@ -38,8 +38,10 @@ struct ParentWindow {
     std::string handle;
     std::shared_ptr<void> held;
 };
-// Asked on the worker that calls the portal, for each call.
-using ParentWindowSource = std::function<ParentWindow()>;
+// Asked on the worker that calls the portal, for each call; for_access_question: the desktop
+// will ask the user for access, which it does only for the application that has the focus, so
+// a window of ours is to take it if none has it.
+using ParentWindowSource = std::function<ParentWindow(bool for_access_question)>;
 
 // The Request path a call with this token gets from the portal for our bus name.
 std::string request_path(std::string_view unique_name, std::string_view token);

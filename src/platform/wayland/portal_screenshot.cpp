@@ -55,13 +55,14 @@ std::optional<std::string> screenshot_permission(GDBusConnection* bus) {
     return first;
 }
 
-GVariant* screenshot_args(const std::string& token, const ScreenshotAsk& ask) {
+GVariant* screenshot_args(const std::string& token, const ScreenshotAsk& ask,
+                          const std::string& parent_window) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(ask.interactive));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
-    return g_variant_new("(sa{sv})", ask.parent_window.c_str(), &options);
+    return g_variant_new("(sa{sv})", parent_window.c_str(), &options);
 }
 
 }  // namespace
@@ -125,10 +126,15 @@ std::expected<std::optional<std::vector<uint8_t>>, std::string> portal_screensho
     // A dialog waits on the user, and so does the access question until an answer is kept;
     // past those, a request left unanswered (GNOME's, while another client takes a
     // screenshot) ends soon, with a message.
-    const bool waits_on_user = ask.interactive || screenshot_permission(bus) != "yes";
+    const auto permission =
+        ask.interactive ? std::optional<std::string>() : screenshot_permission(bus);
+    const bool waits_on_user = ask.interactive || permission != "yes";
+    // The parent lives until the answer: the dialog belongs to it.
+    const ParentWindow parent =
+        ask.parent ? ask.parent(!ask.interactive && !permission) : ParentWindow{};
     auto response = portal_request(
         bus, "org.freedesktop.portal.Screenshot", "Screenshot",
-        [&](const std::string& token) { return screenshot_args(token, ask); },
+        [&](const std::string& token) { return screenshot_args(token, ask, parent.handle); },
         waits_on_user ? ask.user_limit : ask.quick_limit);
     if (!response)
         return std::unexpected(response.error() == kPortalNoAnswer ? std::string(kNoAnswer)

@@ -17,6 +17,7 @@
 #include "geometry/physical.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
+#include "platform/wayland/portal.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -30,8 +31,8 @@ inline constexpr const char* kAccessRefused =
     "die Antwort gemerkt und fragt nicht erneut";
 
 struct ScreenshotAsk {
-    // "" or "wayland:<exported handle>" of a window of ours, the parent of the desktop's dialog.
-    std::string parent_window;
+    // The window of ours the desktop's dialog belongs to; none: no parent.
+    ParentWindowSource parent;
     // The desktop's own dialog, where the user may pick a window; false: the whole desktop.
     bool interactive = false;
     // How long an answer may take while the desktop may wait on the user (its access question

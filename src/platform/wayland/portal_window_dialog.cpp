@@ -7,9 +7,7 @@ namespace kelpmoor_lib::platform::wayland {
 std::expected<std::optional<image::SharedImage>, std::string> PortalWindowDialog::pick() {
     auto bus = session_bus();
     if (!bus) return std::unexpected(bus.error());
-    const ParentWindow parent = parent_window_ ? parent_window_() : ParentWindow{};
-    auto bytes =
-        portal_screenshot(bus->get(), {.parent_window = parent.handle, .interactive = true});
+    auto bytes = portal_screenshot(bus->get(), {.parent = parent_window_, .interactive = true});
     if (!bytes) return std::unexpected(bytes.error());
     if (!*bytes) return std::nullopt;
     auto picture = decode_portal_picture(**bytes);

@@ -66,8 +66,7 @@ std::expected<image::SharedImage, std::string> WaylandStills::through_portal(
     geometry::PhysicalRect rect) {
     auto bus = session_bus();
     if (!bus) return std::unexpected(bus.error());
-    const ParentWindow parent = parent_window_ ? parent_window_() : ParentWindow{};
-    auto bytes = portal_screenshot(bus->get(), {.parent_window = parent.handle});
+    auto bytes = portal_screenshot(bus->get(), {.parent = parent_window_});
     if (!bytes) return std::unexpected(bytes.error());
     // Without a dialog there is nothing to cancel: the portal answers a picture or an error.
     if (!*bytes) return std::unexpected(std::string(kAccessRefused));

@@ -33,6 +33,15 @@ struct ScreenshotPortal : kelpmoor_test::PrivatePortal {
     void refuse_access() { test_call("RefuseAccess", g_variant_new("(b)", TRUE)); }
 
     auto shoot(const wl::ScreenshotAsk& ask) { return wl::portal_screenshot(bus.get(), ask); }
+    // Our window "wayland:abc"; each ask's for_access_question in order.
+    wl::ParentWindowSource ours() {
+        return [this](bool for_access_question) {
+            for_access.push_back(for_access_question);
+            return wl::ParentWindow{"wayland:abc", {}};
+        };
+    }
+
+    std::vector<bool> for_access;
 
     glib::Object<GDBusConnection> bus;
 
@@ -55,7 +64,7 @@ struct ScreenshotPortal : kelpmoor_test::PrivatePortal {
 // with its parent, a window of ours.
 TEST(PortalScreenshot, TheDesktopsDialogGivesThePictureOrNothingOrItsFailure) {
     ScreenshotPortal portal;
-    const wl::ScreenshotAsk ask{.parent_window = "wayland:abc", .interactive = true};
+    const wl::ScreenshotAsk ask{.parent = portal.ours(), .interactive = true};
 
     auto picked = portal.shoot(ask);
     ASSERT_TRUE(picked.has_value()) << picked.error();
@@ -80,15 +89,17 @@ TEST(PortalScreenshot, TheDesktopsDialogGivesThePictureOrNothingOrItsFailure) {
     auto failed = portal.shoot(ask);
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().starts_with("Bildschirmaufnahme: ")) << failed.error();
+    EXPECT_EQ(portal.for_access, std::vector<bool>({false, false, false}))
+        << "the dialog asks no access";
 }
 
 // The first screenshot without a dialog asks the user through the desktop's access dialog,
-// parented to our window. A refusal says so, and so does every later try: the desktop keeps
-// the answer and does not ask again.
+// parented to our window (which is to take the focus for it). A refusal says so, and so does
+// every later try: the desktop keeps the answer and does not ask again.
 TEST(PortalScreenshot, ARefusedAccessQuestionIsToldEachTime) {
     ScreenshotPortal portal;
     portal.refuse_access();
-    const wl::ScreenshotAsk ask{.parent_window = "wayland:abc"};
+    const wl::ScreenshotAsk ask{.parent = portal.ours()};
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto refused = portal.shoot(ask);
         ASSERT_FALSE(refused.has_value()) << attempt;
@@ -98,6 +109,7 @@ TEST(PortalScreenshot, ARefusedAccessQuestionIsToldEachTime) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["parent_window"], "wayland:abc");
     EXPECT_TRUE(portal.calls("Screenshot").empty());
+    EXPECT_EQ(portal.for_access, std::vector<bool>({true, false}));
 }
 
 // Once access is granted no dialog waits on the user: a request the desktop leaves unanswered
@@ -105,7 +117,7 @@ TEST(PortalScreenshot, ARefusedAccessQuestionIsToldEachTime) {
 // and the request is closed at the desktop, so nothing is left waiting.
 TEST(PortalScreenshot, AnUnansweredRequestEndsAtItsShortBoundToldAndClosed) {
     ScreenshotPortal portal;
-    const wl::ScreenshotAsk ask{.parent_window = "", .user_limit = 10min, .quick_limit = 300ms};
+    const wl::ScreenshotAsk ask{.parent = portal.ours(), .user_limit = 10min, .quick_limit = 300ms};
     auto granted = portal.shoot(ask);
     ASSERT_TRUE(granted.has_value()) << granted.error();
     portal.answer("silent");
@@ -117,6 +129,7 @@ TEST(PortalScreenshot, AnUnansweredRequestEndsAtItsShortBoundToldAndClosed) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), wl::kNoAnswer);
     EXPECT_TRUE(wait_for([&] { return portal.calls("Close").size() == 1; }));
+    EXPECT_EQ(portal.for_access, std::vector<bool>({true, false})) << "asked once, at the first";
 }
 
 }  // namespace
