@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         image::SharedImage still;
         if (portal) {
-            auto bytes = platform::wayland::portal_screenshot(bus ? bus->get() : nullptr, "");
+            auto bytes = platform::wayland::portal_screenshot(bus ? bus->get() : nullptr, {});
             if (!bytes) return std::fprintf(stderr, "%s\n", bytes.error().c_str()), 1;
-            auto decoded = image::decode_image(*bytes);
+            if (!*bytes) return 1;
+            auto decoded = image::decode_image(**bytes);
             if (!decoded) return 1;
             still = decoded->image;
         } else {

@@ -12,7 +12,9 @@
 #include "actions/recording_control.hpp"
 #include "actions/session.hpp"
 #include "capture/monitor_shots.hpp"
+#include "capture/monitors.hpp"
 #include "capture/pickable_windows.hpp"
+#include "capture/scale.hpp"
 #include "files/image_file.hpp"
 #include "geometry/scale.hpp"
 #include "image/crop.hpp"
@@ -45,6 +47,21 @@ CaptureResult deliver_existing(const Program& program, threads::CpuGate::Turn& t
 }
 
 }  // namespace
+
+CaptureResult capture_in_window_dialog(const Program& program) {
+    // The dialog waits on the user: only the delivery after it waits its turn.
+    auto picked = program.window_dialog->pick();
+    if (!picked) return std::unexpected(std::move(picked.error()));
+    if (!*picked) return {};  // cancelled, as a pick cancelled in the overlay
+    auto turn = line_up(program);
+    if (!turn) return std::unexpected(std::move(turn.error()));
+    // The desktop does not say where the window was: the scale of the display a full-display
+    // capture would take.
+    auto display = capture::display_under_cursor(program.desktop);
+    const double scale = display ? capture::still_scale(display->scale) : 1.0;
+    turn->wait();
+    return finish_capture(program, **picked, scale, Source::Window, {});
+}
 
 CaptureResult deliver_region(const Program& program, const CaptureRequest& request,
                              const OverlayDisplay& entry, const geometry::LogicalRect& rect) {
@@ -91,6 +108,7 @@ CaptureResult capture_fullscreen(const Program& program) {
 }
 
 CaptureResult capture_active_window(const Program& program) {
+    if (program.window_dialog) return capture_in_window_dialog(program);
     auto turn = line_up(program);
     if (!turn) return std::unexpected(std::move(turn.error()));
     const auto& desktop = program.desktop;

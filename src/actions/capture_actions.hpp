@@ -18,7 +18,11 @@ namespace kelpmoor_lib::actions {
 using CaptureResult = std::expected<void, std::string>;
 
 CaptureResult capture_fullscreen(const Program& program);
+// Where the desktop has a capture dialog of its own, through it.
 CaptureResult capture_active_window(const Program& program);
+// The window the user picks in the desktop's own dialog (program.window_dialog, set); a
+// cancelled dialog ends quietly.
+CaptureResult capture_in_window_dialog(const Program& program);
 // A window picked in the overlay, after a short pause that lets the overlays vanish.
 CaptureResult capture_window_by_id(const Program& program, uint32_t window_id);
 CaptureResult capture_repeat_area(const Program& program);

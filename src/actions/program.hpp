@@ -21,6 +21,7 @@
 #include "platform/frame_source.hpp"
 #include "platform/input.hpp"
 #include "platform/tray_hosts.hpp"
+#include "platform/window_dialog.hpp"
 #include "platform/window_host.hpp"
 #include "recording/encoder.hpp"
 #include "recording/recorder.hpp"
@@ -41,6 +42,9 @@ struct Program {
     // Operating-system services.
     capture::Desktop desktop;  // displays, pointer, window stack and stills; "us" is this process
     platform::Input& input;    // synthetic input on the desktop's connection
+    // The desktop's own capture dialog: the window pick and the active window where the desktop
+    // keeps its windows to itself but lets the user pick one there; null where it has none.
+    platform::WindowDialog* window_dialog = nullptr;
     platform::FrameSource& frames;  // recordings
     platform::WindowHost& host;     // windows, events, tray icon, pickers, the main loop's end
     platform::Autostart& autostart;

@@ -79,6 +79,9 @@ void dispatch_action(const Program& program, Action action) {
         case Action::CaptureAreaT3:
             return spawn_action_worker(program, selection_for({Source::Area, Next::PasteIntoT3}));
         case Action::CaptureAnyWindow:
+            // A desktop that keeps its windows to itself lets the user pick one in its dialog.
+            if (program.window_dialog)
+                return spawn_action_worker(program, capture_in_window_dialog);
             return spawn_action_worker(program, selection_for({Source::Window, Next::Deliver}));
         case Action::RecognizeText:
             return spawn_action_worker(program, selection_for({Source::Area, Next::Recognise}));

@@ -15,6 +15,7 @@
 #include "shell/display_backend.hpp"
 #include "shell/focused_clipboard.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/portal_parent.hpp"
 #include "shell/scale_factor.hpp"
 
 namespace kelpmoor_lib {
@@ -65,8 +66,15 @@ DesktopLayer& x11_layer(threads::Runner& runner) {
 
 std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
     const DesktopLayerOptions& options) {
-    auto opened =
-        platform::wayland::WaylandPlatform::open(options.runner, {}, options.state_folder);
+    // The portal's dialogs (the first screenshot's access question, the window pick) over the
+    // window of ours that has the focus; for the access question one is presented if none has.
+    auto parent_window = [](bool for_access_question) {
+        auto parent = shell::portal_parent_window(for_access_question);
+        return platform::wayland::ParentWindow{std::move(parent.handle),
+                                               std::move(parent.exported)};
+    };
+    auto opened = platform::wayland::WaylandPlatform::open(options.runner, parent_window,
+                                                           options.state_folder);
     if (!opened) {
         KM_LOG_ERROR(kTarget, "Wayland-Schicht nicht verfügbar: {}", opened.error());
         return std::nullopt;
@@ -92,6 +100,7 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
             platform::wayland::PortalShortcuts::offered()
                 ? new platform::wayland::PortalShortcuts(options.runner, take_activation_token)
                 : nullptr,
+        .window_dialog = wl.window_dialog(),
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::xdg::find_tray_hosts,
         .warm_up = [] {},

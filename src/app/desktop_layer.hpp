@@ -14,6 +14,7 @@
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
 #include "platform/tray_hosts.hpp"
+#include "platform/window_dialog.hpp"
 #include "platform/window_stack.hpp"
 #include "threads/runner.hpp"
 
@@ -31,6 +32,8 @@ struct DesktopLayer {
     std::function<hotkeys::Hotkeys::Grabber()> open_key_grabber;
     // Where the desktop keeps the program's shortcuts itself; then open_key_grabber is unused.
     platform::GlobalShortcuts* shortcuts = nullptr;
+    // Where the desktop picks windows in a capture dialog of its own.
+    platform::WindowDialog* window_dialog = nullptr;
     platform::TrayHosts (*find_tray_hosts)() = nullptr;
     // Prepares what the first capture would otherwise wait for; returns at once.
     std::function<void()> warm_up;

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "actions/runner.hpp"
 #include "fakes/fake_program.hpp"
 #include "fakes/png_bytes.hpp"
 #include "image/encode.hpp"
+#include "windows/kinds.hpp"
 
 namespace {
 
@@ -90,6 +92,70 @@ TEST(OpenImageFile, APipeIsNoImageAndHoldsNobody) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Datei ist kein lesbares Bild");
     EXPECT_FALSE(p.shots.current_info());
+}
+
+// Where the desktop keeps its windows to itself but has a capture dialog (GNOME, KDE), the
+// window pick and the active window go through that dialog: its picture is delivered as a
+// window capture (the display's scale, the settings' roads), a cancelled dialog ends quietly,
+// and its error is told. Neither asks the desktop for windows nor opens an overlay.
+TEST(WindowDialog, StandsInForTheWindowPickAndTheActiveWindow) {
+    const auto picture = image::RgbaImage::make(5, 3, std::vector<uint8_t>(5 * 3 * 4, 90));
+    struct Case {
+        const char* name;
+        std::expected<std::optional<image::SharedImage>, std::string> answer;
+        bool shot;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"a picked window",
+         std::optional<image::SharedImage>(picture),
+         true,
+         {"Kopiert: Die Aufnahme liegt in der Zwischenablage."}},
+        {"a cancelled dialog", std::optional<image::SharedImage>{}, false, {}},
+        {"a failed dialog",
+         std::unexpected(std::string("Bildschirmaufnahme: kaputt")),
+         false,
+         {"Aufnahme fehlgeschlagen: Bildschirmaufnahme: kaputt"}},
+    };
+    for (const auto action :
+         {action::Action::CaptureAnyWindow, action::Action::CaptureActiveWindow})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (action == action::Action::CaptureAnyWindow
+                                                    ? ", window pick"
+                                                    : ", active window"));
+            kelpmoor_test::FakeProgram p;
+            p.displays.result =
+                std::vector<platform::Display>{{.id = 1,
+                                                .name = "L",
+                                                .rect = geometry::PhysicalRect{0, 0, 80, 60},
+                                                .primary = true,
+                                                .scale = 2.0}};
+            p.pointer.result = geometry::PhysicalPoint{40, 30};
+            p.windows.list = std::unexpected(std::string("keine Fenster"));
+            p.windows.active = std::unexpected(std::string("keine Fenster"));
+            p.change_settings([](settings::Settings& s) { s.afterCapture = {false, true, false}; });
+            platform::fake::FakeWindowDialog dialog;
+            dialog.answer = c.answer;
+            p.program.window_dialog = &dialog;
+
+            actions::dispatch_action(p.program, action);
+            p.runner.run_all();
+
+            EXPECT_EQ(dialog.shown, 1);
+            const auto shot = p.shots.current_info();
+            ASSERT_EQ(shot.has_value(), c.shot);
+            if (shot) {
+                EXPECT_EQ(shot->width, 5u);
+                EXPECT_EQ(shot->height, 3u);
+                EXPECT_EQ(shot->scale, 2.0);
+                EXPECT_TRUE(p.clipboard.read_image().has_value()) << "the settings' clipboard road";
+            }
+            std::vector<std::string> notes;
+            for (const auto& n : p.notifications()) notes.push_back(n.title + ": " + n.body);
+            EXPECT_EQ(notes, c.notes);
+            EXPECT_FALSE(p.host.has_window(windows::window_label(windows::WindowKind::Overlay, 1)));
+            EXPECT_TRUE(p.stills.window_grabs.empty());
+        }
 }
 
 }  // namespace

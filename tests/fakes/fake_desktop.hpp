@@ -1,6 +1,6 @@
 #pragma once
-// Fakes of the display, pointer, window and still interfaces: plain data a test sets up,
-// including failures, so desktop logic runs without a display.
+// Fakes of the display, pointer, window, still and capture dialog interfaces: plain data a test
+// sets up, including failures, so desktop logic runs without a display.
 
 #include <functional>
 #include <map>
@@ -10,6 +10,7 @@
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
+#include "platform/window_dialog.hpp"
 #include "platform/window_stack.hpp"
 
 namespace kelpmoor_lib::platform::fake {
@@ -60,6 +61,20 @@ class FakeStills final : public Stills {
     std::vector<uint32_t> display_grabs;
     std::vector<uint32_t> window_grabs;
     std::mutex grabs_mutex;
+};
+
+// The desktop's capture dialog: answers what the test set (default: the user cancelled) and
+// counts how often it was shown.
+class FakeWindowDialog final : public WindowDialog {
+  public:
+    std::expected<std::optional<image::SharedImage>, std::string> pick() override {
+        ++shown;
+        return answer;
+    }
+
+    std::expected<std::optional<image::SharedImage>, std::string> answer =
+        std::optional<image::SharedImage>{};
+    int shown = 0;
 };
 
 }  // namespace kelpmoor_lib::platform::fake

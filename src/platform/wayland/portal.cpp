@@ -101,7 +101,7 @@ std::expected<PortalResponse, std::string> portal_request(
                                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
     glib::Error error(raw);
     std::expected<PortalResponse, std::string> result =
-        std::unexpected(std::string("Das Portal antwortet nicht"));
+        std::unexpected(std::string(kPortalNoAnswer));
     if (!reply) {
         if (error) g_dbus_error_strip_remote_error(error.get());
         result = std::unexpected(std::string(error ? error->message : "D-Bus-Fehler"));

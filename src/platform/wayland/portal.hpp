@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,20 @@ struct PortalResponse {
     PortalCode code = PortalCode::Other;
     glib::Variant results;  // a{sv}
 };
+
+// portal_request's error when no answer came within its bound.
+inline constexpr const char* kPortalNoAnswer = "Das Portal antwortet nicht";
+
+// A window of ours lent as the parent of the portal's dialogs: "" or "wayland:<handle>",
+// valid while held lives.
+struct ParentWindow {
+    std::string handle;
+    std::shared_ptr<void> held;
+};
+// Asked on the worker that calls the portal, for each call; for_access_question: the desktop
+// will ask the user for access, which it does only for the application that has the focus, so
+// a window of ours is to take it if none has it.
+using ParentWindowSource = std::function<ParentWindow(bool for_access_question)>;
 
 // The Request path a call with this token gets from the portal for our bus name.
 std::string request_path(std::string_view unique_name, std::string_view token);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ranges>
 
 #include "image/crop.hpp"
 #include "image/decode.hpp"
@@ -18,8 +19,6 @@ namespace kelpmoor_lib::platform::wayland {
 namespace {
 
 constexpr const char* kPrefix = "Bildschirmaufnahme: ";
-// The first use may wait on the desktop's access dialog, which waits on the user.
-constexpr std::chrono::minutes kAnswerLimit{2};
 
 std::string failure(std::string_view reason) { return kPrefix + std::string(reason); }
 
@@ -36,7 +35,49 @@ std::string refusal(const PortalResponse& response) {
                        : "Das Portal hat keine Aufnahme geliefert");
 }
 
+// What the desktop's permission store keeps for this program's screenshots without a dialog
+// ("yes", "no"); none when nothing is kept yet (the first use asks the user) or the store
+// cannot say. The portal knows a program outside a sandbox by the empty app id.
+std::optional<std::string> screenshot_permission(GDBusConnection* bus) {
+    glib::Variant reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.impl.portal.PermissionStore",
+        "/org/freedesktop/impl/portal/PermissionStore",
+        "org.freedesktop.impl.portal.PermissionStore", "Lookup",
+        g_variant_new("(ss)", "screenshot", "screenshot"), G_VARIANT_TYPE("(a{sas}v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+    if (!reply) return std::nullopt;
+    glib::Variant apps(g_variant_get_child_value(reply.get(), 0));
+    const gchar** values = nullptr;
+    if (!g_variant_lookup(apps.get(), "", "^a&s", &values)) return std::nullopt;
+    std::optional<std::string> first;
+    if (values[0] != nullptr) first = values[0];
+    g_free(static_cast<gpointer>(values));
+    return first;
+}
+
+GVariant* screenshot_args(const std::string& token, const ScreenshotAsk& ask,
+                          const std::string& parent_window) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(ask.interactive));
+    g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
+    return g_variant_new("(sa{sv})", parent_window.c_str(), &options);
+}
+
 }  // namespace
+
+bool portal_has_window_dialog(std::string_view current_desktop) {
+    const auto named = [](std::string_view name, std::string_view desktop) {
+        return name.size() == desktop.size() &&
+               g_ascii_strncasecmp(name.data(), desktop.data(), name.size()) == 0;
+    };
+    for (const auto part : std::views::split(current_desktop, ':')) {
+        const std::string_view name(part.begin(), part.end());
+        if (named(name, "GNOME") || named(name, "KDE")) return true;
+    }
+    return false;
+}
 
 std::expected<std::vector<uint8_t>, std::string> take_portal_file(
     const std::filesystem::path& path) {
@@ -80,28 +121,46 @@ std::expected<std::vector<uint8_t>, std::string> take_portal_file(
     return bytes;
 }
 
-std::expected<std::vector<uint8_t>, std::string> portal_screenshot(
-    GDBusConnection* bus, const std::string& parent_window) {
+std::expected<std::optional<std::vector<uint8_t>>, std::string> portal_screenshot(
+    GDBusConnection* bus, const ScreenshotAsk& ask) {
+    // A dialog waits on the user, and so does the access question until an answer is kept;
+    // past those, a request left unanswered (GNOME's, while another client takes a
+    // screenshot) ends soon, with a message.
+    const auto permission =
+        ask.interactive ? std::optional<std::string>() : screenshot_permission(bus);
+    const bool waits_on_user = ask.interactive || permission != "yes";
+    // The parent lives until the answer: the dialog belongs to it.
+    const ParentWindow parent =
+        ask.parent ? ask.parent(!ask.interactive && !permission) : ParentWindow{};
     auto response = portal_request(
         bus, "org.freedesktop.portal.Screenshot", "Screenshot",
-        [&](const std::string& token) {
-            GVariantBuilder options;
-            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&options, "{sv}", "handle_token",
-                                  g_variant_new_string(token.c_str()));
-            g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(FALSE));
-            g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
-            return g_variant_new("(sa{sv})", parent_window.c_str(), &options);
-        },
-        kAnswerLimit);
-    if (!response) return std::unexpected(failure(response.error()));
-    if (response->code != PortalCode::Success) return std::unexpected(refusal(*response));
+        [&](const std::string& token) { return screenshot_args(token, ask, parent.handle); },
+        waits_on_user ? ask.user_limit : ask.quick_limit);
+    if (!response)
+        return std::unexpected(response.error() == kPortalNoAnswer ? std::string(kNoAnswer)
+                                                                   : failure(response.error()));
+    if (response->code == PortalCode::Cancelled && ask.interactive) return std::nullopt;
+    if (response->code != PortalCode::Success) {
+        // The portal answers a refused access question like any failure, without a reason;
+        // the answer it keeps tells them apart.
+        if (!ask.interactive && response->code == PortalCode::Other &&
+            screenshot_permission(bus) == "no")
+            return std::unexpected(std::string(kAccessRefused));
+        return std::unexpected(refusal(*response));
+    }
     const gchar* uri = nullptr;
     if (!g_variant_lookup(response->results.get(), "uri", "&s", &uri))
         return std::unexpected(failure("Das Portal nennt keine Datei"));
     glib::Chars file(g_filename_from_uri(uri, nullptr, nullptr));
     if (!file) return std::unexpected(failure(std::string(uri) + " ist keine lokale Datei"));
     return take_portal_file(file.get());
+}
+
+std::expected<image::SharedImage, std::string> decode_portal_picture(
+    std::span<const uint8_t> bytes) {
+    auto decoded = image::decode_image(bytes);
+    if (!decoded) return std::unexpected(failure(image::display_text(decoded.error())));
+    return decoded->image;
 }
 
 std::expected<image::SharedImage, std::string> cut_desktop(const image::SharedImage& picture,

@@ -4,6 +4,8 @@
 
 #include "platform/wayland/focused_output.hpp"
 #include "platform/wayland/portal_remote_desktop.hpp"
+#include "platform/wayland/portal_screenshot.hpp"
+#include "platform/wayland/portal_window_dialog.hpp"
 #include "platform/wayland/wl_clipboard.hpp"
 #include "platform/wayland/wl_connection.hpp"
 #include "platform/wayland/wl_desktop.hpp"
@@ -23,12 +25,17 @@ WaylandPointer::FocusedOutput focused_output_source() {
 }  // namespace
 
 struct WaylandPlatform::Parts {
-    Parts(std::shared_ptr<WaylandConnection> c, std::function<std::string()> parent_window,
+    Parts(std::shared_ptr<WaylandConnection> c, ParentWindowSource parent_window,
           const std::filesystem::path& state_folder)
         : connection(std::move(c)),
           displays(connection),
           pointer(displays, focused_output_source()),
-          stills(connection, displays, std::move(parent_window)) {
+          stills(connection, displays, parent_window) {
+        // The portal picks its backend by the desktop's name, and so do we: the desktop's
+        // compositor cannot tell which backend the portal uses.
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        if (portal_has_window_dialog(desktop != nullptr ? desktop : ""))
+            window_dialog = std::make_unique<PortalWindowDialog>(std::move(parent_window));
         if (connection->has_data_control())
             clipboard = std::make_unique<DataControlClipboard>(connection);
         // The virtual keyboard asks nobody; the portal asks the user once.
@@ -47,10 +54,11 @@ struct WaylandPlatform::Parts {
     WaylandStills stills;
     std::unique_ptr<Input> input;
     std::unique_ptr<DataControlClipboard> clipboard;
+    std::unique_ptr<PortalWindowDialog> window_dialog;
 };
 
 std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::open(
-    threads::Runner& runner, std::function<std::string()> parent_window,
+    threads::Runner& runner, ParentWindowSource parent_window,
     const std::filesystem::path& state_folder) {
     auto connection = WaylandConnection::open(runner);
     if (!connection) return std::unexpected(connection.error());
@@ -67,5 +75,6 @@ WindowStack& WaylandPlatform::window_stack() { return parts_->window_stack; }
 Stills& WaylandPlatform::stills() { return parts_->stills; }
 Input& WaylandPlatform::input() { return *parts_->input; }
 clipboard::Clipboard* WaylandPlatform::clipboard() { return parts_->clipboard.get(); }
+WindowDialog* WaylandPlatform::window_dialog() { return parts_->window_dialog.get(); }
 
 }  // namespace kelpmoor_lib::platform::wayland

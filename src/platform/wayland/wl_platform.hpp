@@ -13,6 +13,8 @@
 #include "platform/input.hpp"
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
+#include "platform/wayland/portal.hpp"
+#include "platform/window_dialog.hpp"
 #include "platform/window_stack.hpp"
 #include "threads/runner.hpp"
 
@@ -24,7 +26,7 @@ class WaylandPlatform {
     // see WaylandStills; state_folder keeps what the desktop granted (empty: nothing is asked
     // for that would need keeping). Fails with a German text.
     static std::expected<std::unique_ptr<WaylandPlatform>, std::string> open(
-        threads::Runner& runner, std::function<std::string()> parent_window = {},
+        threads::Runner& runner, ParentWindowSource parent_window = {},
         const std::filesystem::path& state_folder = {});
     ~WaylandPlatform();
     WaylandPlatform(const WaylandPlatform&) = delete;
@@ -38,6 +40,8 @@ class WaylandPlatform {
     // The compositor's own clipboard for clients without focus; null where it has none (GNOME),
     // and the toolkit's clipboard must serve.
     clipboard::Clipboard* clipboard();
+    // The desktop's own capture dialog (GNOME, KDE); null where the desktop has none.
+    WindowDialog* window_dialog();
 
     struct Parts;
 

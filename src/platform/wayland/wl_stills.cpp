@@ -10,7 +10,7 @@
 namespace kelpmoor_lib::platform::wayland {
 
 WaylandStills::WaylandStills(std::shared_ptr<WaylandConnection> connection, Displays& displays,
-                             std::function<std::string()> parent_window)
+                             ParentWindowSource parent_window)
     : connection_(std::move(connection)),
       displays_(displays),
       parent_window_(std::move(parent_window)),
@@ -66,15 +66,15 @@ std::expected<image::SharedImage, std::string> WaylandStills::through_portal(
     geometry::PhysicalRect rect) {
     auto bus = session_bus();
     if (!bus) return std::unexpected(bus.error());
-    auto bytes = portal_screenshot(bus->get(), parent_window_ ? parent_window_() : "");
+    auto bytes = portal_screenshot(bus->get(), {.parent = parent_window_});
     if (!bytes) return std::unexpected(bytes.error());
-    auto decoded = image::decode_image(*bytes);
-    if (!decoded)
-        return std::unexpected("Bildschirmaufnahme: " +
-                               std::string(image::display_text(decoded.error())));
+    // Without a dialog there is nothing to cancel: the portal answers a picture or an error.
+    if (!*bytes) return std::unexpected(std::string(kAccessRefused));
+    auto decoded = decode_portal_picture(**bytes);
+    if (!decoded) return std::unexpected(decoded.error());
     auto displays = displays_.list_displays();
     if (!displays) return std::unexpected(displays.error());
-    return cut_desktop(decoded->image, *displays, rect);
+    return cut_desktop(*decoded, *displays, rect);
 }
 
 }  // namespace kelpmoor_lib::platform::wayland

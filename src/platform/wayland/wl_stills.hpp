@@ -9,6 +9,7 @@
 
 #include "platform/displays.hpp"
 #include "platform/stills.hpp"
+#include "platform/wayland/portal.hpp"
 #include "platform/wayland/wl_connection.hpp"
 #include "platform/wayland/wl_screencopy.hpp"
 
@@ -16,10 +17,10 @@ namespace kelpmoor_lib::platform::wayland {
 
 class WaylandStills final : public Stills {
   public:
-    // parent_window answers the portal's parent window ("" or "wayland:<handle>") for a
-    // dialog the desktop may show; asked on worker threads.
+    // parent_window lends a window of ours as the parent of a dialog the desktop may show
+    // (its access question at the first use); asked on worker threads.
     WaylandStills(std::shared_ptr<WaylandConnection> connection, Displays& displays,
-                  std::function<std::string()> parent_window);
+                  ParentWindowSource parent_window);
     ~WaylandStills() override;
 
     std::expected<image::SharedImage, std::string> grab_display(
@@ -35,7 +36,7 @@ class WaylandStills final : public Stills {
 
     std::shared_ptr<WaylandConnection> connection_;
     Displays& displays_;
-    std::function<std::string()> parent_window_;
+    ParentWindowSource parent_window_;
     std::unique_ptr<ScreencopyBuffers> buffers_;  // connection thread only
 };
 

@@ -5,8 +5,8 @@
 # delivers exactly that crop of the screen as the desktop's own tools see it, to another client
 # through the clipboard and to a file. A later `--action capture-area` is handed over; Escape
 # cancels it, with no click before, and leaves clipboard and folder as they were. A window pick
-# says in German that this desktop keeps its windows to itself (not on GNOME, where it goes
-# through the desktop's own dialog).
+# says in German that this desktop keeps its windows to itself; on GNOME it goes through the
+# desktop's own dialog, where Escape ends it quietly.
 #   region_capture.sh <program> <virtual_pointer>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
@@ -86,6 +86,41 @@ if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   e2e_wait_for_text "$notes" "Dieser Desktop gibt Programmen keine Fenster preis" 30 ||
     { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "a window pick did not say why it cannot be"; }
   echo "window pick refused: ok"
+else
+  # 4. The window pick goes through the desktop's own screenshot dialog; Escape there ends it
+  # quietly, as Escape in the overlay does, and leaves nothing waiting: a full-display capture
+  # after it is saved, and no failure was told.
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.impl.portal.Screenshot'" \
+    "type='signal',interface='org.freedesktop.portal.Request',member='Response'" \
+    >"$E2E_HOME/portal-calls.txt" 2>&1 &
+  E2E_FAKES+=($!)
+  e2e_wait_for_text "$E2E_HOME/portal-calls.txt" "member=NameLost" 10 ||
+    e2e_fail "the bus monitor did not start"
+  timeout 60 "$program" --action capture-any-window >"$E2E_HOME/later.txt" 2>&1 ||
+    e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
+  e2e_wait_for_text "$E2E_HOME/portal-calls.txt" "member=Screenshot" 30 ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "a window pick showed no dialog of the desktop"; }
+  grep -A40 "member=Screenshot" "$E2E_HOME/portal-calls.txt" | grep -A1 '"interactive"' |
+    grep -q "boolean true" || e2e_fail "the desktop's dialog was not asked for"
+  # The dialog takes the keyboard once it shows: Escape until the portal answers.
+  for _ in $(seq 60); do
+    grep -A2 "member=Response" "$E2E_HOME/portal-calls.txt" | grep -q "uint32 1" && break
+    wl_key Escape
+    sleep 0.5
+  done
+  grep -A2 "member=Response" "$E2E_HOME/portal-calls.txt" | grep -q "uint32 1" ||
+    e2e_fail "Escape did not cancel the desktop's dialog"
+  timeout 60 "$program" --action capture-fullscreen >"$E2E_HOME/later.txt" 2>&1 ||
+    e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
+  [ "$(grep -c '"Gespeichert"' "$notes")" -eq 1 ] || e2e_fail "unexpected saves: $(cat "$notes")"
+  for _ in $(seq 300); do [ "$(grep -c '"Gespeichert"' "$notes")" -ge 2 ] && break; sleep 0.1; done
+  [ "$(grep -c '"Gespeichert"' "$notes")" -eq 2 ] ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no full-display capture after the dialog"; }
+  if grep -q "Aufnahme fehlgeschlagen" "$notes"; then
+    e2e_fail "the cancelled dialog was told as a failure: $(cat "$notes")"
+  fi
+  [ "$(find "$shots" -mindepth 1 | wc -l)" -eq 2 ] || e2e_fail "the cancelled dialog saved a file"
+  echo "window pick through the desktop's dialog, cancelled: ok"
 fi
 
 e2e_stop

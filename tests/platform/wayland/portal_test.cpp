@@ -23,6 +23,27 @@ TEST(Portal, RequestPathFromTheBusNameAndToken) {
     EXPECT_NE(next_token(), next_token());
 }
 
+// The desktops whose Screenshot portal has a dialog to pick a window in, by the name list the
+// portal picks its backend by (matched without regard to case, as the portal does).
+TEST(Portal, KnowsTheDesktopsWithAWindowDialogByName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"GNOME", true},
+        {"ubuntu:GNOME", true},
+        {"GNOME-Classic:GNOME", true},
+        {"KDE", true},
+        {"kde", true},
+        {"sway", false},
+        {"Hyprland", false},
+        {"wlroots", false},
+        {"", false},
+        {"X-GNOME-Flashback", false},
+        {"KDEX:GNOMEX", false},
+        {"sway:", false},
+    };
+    for (const auto& [desktop, has] : cases)
+        EXPECT_EQ(portal_has_window_dialog(desktop), has) << '"' << desktop << '"';
+}
+
 struct TempDir {
     fs::path path;
     TempDir() {
