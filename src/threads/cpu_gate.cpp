@@ -111,8 +111,8 @@ std::size_t usable_cpus() {
 
 // An eighth of the memory keeps the desktop usable beside a burst (on a 4 GiB laptop 64
 // waiting 1080p screens or 16 at 4K). Never less than eight 4K screens, so a small machine
-// still takes a short burst; never more than 1 GiB, since the last of that many waits some
-// twenty seconds for its turn already.
+// still takes a short burst; never more than 1 GiB, more than a user expects a screenshot tool
+// to take, and already 129 waiting 1080p screens or 32 at 4K.
 std::size_t waiting_capture_bytes(std::size_t physical_bytes) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     return std::clamp<std::size_t>(physical_bytes / 8, 256 * kMiB, 1024 * kMiB);
