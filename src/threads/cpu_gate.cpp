@@ -109,6 +109,12 @@ std::size_t usable_cpus() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// glibc raises its threshold for mapping a block to the largest mapped one freed, so after the
+// first screen's PNG the others come from the arena of the thread that encodes them, and an
+// arena's top is kept even by malloc_trim: a 4K burst left ~3 MB in each of some 30 arenas, one
+// for every capture that waited beside the others.
+void map_large_blocks() { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 // An eighth of the memory keeps the desktop usable beside a burst (on a 4 GiB laptop 64
 // waiting 1080p screens or 16 at 4K). Never less than eight 4K screens, so a small machine
 // still takes a short burst; never more than 1 GiB, more than a user expects a screenshot tool

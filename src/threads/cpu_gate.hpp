@@ -89,6 +89,10 @@ class CpuGate::Turn {
 // The CPUs this process may run on (its affinity mask), at least 1.
 std::size_t usable_cpus();
 
+// Blocks of 1 MiB and more (a screen's PNG) are mapped on their own and go back to the system
+// once freed. Once, while the process has one thread.
+void map_large_blocks();
+
 // What the captures that wait may hold together (CpuGate's waiting_bytes) on a machine with
 // physical_bytes of memory: an eighth of it, at least 256 MiB and at most 1 GiB.
 std::size_t waiting_capture_bytes(std::size_t physical_bytes);

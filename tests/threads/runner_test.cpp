@@ -1,6 +1,7 @@
 #include "threads/runner.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -8,14 +9,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "threads/threads.hpp"
 
 namespace {
+
+// Written to and seen, so the compiler cannot leave the allocation out.
+void* touched(void* block, std::size_t size) {
+    if (block) std::memset(block, 1, size);
+    asm volatile("" : : "r"(block) : "memory");
+    return block;
+}
 
 using kelpmoor_lib::threads::Runner;
 using kelpmoor_lib::threads::SystemRunner;
@@ -182,6 +193,21 @@ TEST(CpuGate, ATurnGivesItsBytesBackOnceItRunsOrLeaves) {
     third->hold(2);
     EXPECT_EQ(gate.waiting_bytes(), 2u);
     EXPECT_TRUE(gate.line_up(8)) << "held 2 + 8";
+}
+
+// A thread's freed PNG-sized block is not kept in its arena, even after a larger one was freed
+// (which raises glibc's own threshold for mapping blocks).
+TEST(LargeBlocks, AreMappedOnTheirOwnAfterALargerOneWasFreed) {
+    kelpmoor_lib::threads::map_large_blocks();
+    std::size_t mapped_before = 0, mapped_while = 0;
+    std::thread([&] {
+        std::free(touched(std::malloc(std::size_t{8} << 20), std::size_t{8} << 20));
+        mapped_before = ::mallinfo2().hblks;
+        void* block = touched(std::malloc(std::size_t{3} << 20), std::size_t{3} << 20);
+        mapped_while = ::mallinfo2().hblks;
+        std::free(block);
+    }).join();
+    EXPECT_EQ(mapped_while, mapped_before + 1);
 }
 
 // An eighth of the machine's memory, within 256 MiB and 1 GiB.
