@@ -198,6 +198,9 @@ TEST(CpuGate, ATurnGivesItsBytesBackOnceItRunsOrLeaves) {
 // A thread's freed PNG-sized block is not kept in its arena, even after a larger one was freed
 // (which raises glibc's own threshold for mapping blocks).
 TEST(LargeBlocks, AreMappedOnTheirOwnAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
     kelpmoor_lib::threads::map_large_blocks();
     std::size_t mapped_before = 0, mapped_while = 0;
     std::thread([&] {
