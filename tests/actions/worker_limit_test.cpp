@@ -220,6 +220,7 @@ TEST(WorkerLimit, SmallScreensLetMoreWaitThanLargeWithinTheirBytes) {
         }
         EXPECT_EQ(p.grabs(), waiting);
         EXPECT_EQ(p.refused(), 1u);
+        EXPECT_EQ(p.notifications().size(), 1u);
         const std::size_t held = p.waiting_bytes();
         EXPECT_EQ(held, waiting * width * height * 4);
         EXPECT_TRUE(held <= kBudget || waiting == 1) << held;
