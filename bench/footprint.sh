@@ -53,9 +53,17 @@ if [ -n "${KM_FOOTPRINT_INNER:-}" ]; then
       # too many wait. The 30 s count from the last: on a busy machine that takes a minute.
       t0=$(date +%s)
       xdotool key --delay 5 $(printf 'ctrl+shift+1 %.0s' $(seq 100))
-      for _ in $(seq 3000); do [ $(($(copied) + $(refused))) -ge 110 ] && break; sleep 0.1; done
+      # The program's PSS is sampled meanwhile: the waiting captures' pixels are its peak.
+      peak=0
+      for _ in $(seq 3000); do
+        [ $(($(copied) + $(refused))) -ge 110 ] && break
+        read -r total _ <<<"$(bench_pss "$E2E_PID")"
+        [ "$total" -gt "$peak" ] && peak=$total
+        sleep 0.1
+      done
       echo "burst of 100 presses: $(($(copied) - 10)) copied, $(refused) refused in" \
-        "$(($(date +%s) - t0)) s, $(find "$E2E_HOME/shots" -type f | wc -l) files saved in all"
+        "$(($(date +%s) - t0)) s, $(find "$E2E_HOME/shots" -type f | wc -l) files saved in all," \
+        "peak PSS $peak MB (before it $before MB)"
       sleep 30
       bench_pss_row "$E2E_PID" "30 s after the burst (before it $before MB)" "$((before + 50))"
       bench_details "$E2E_PID"

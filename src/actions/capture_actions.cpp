@@ -31,11 +31,34 @@ std::unexpected<std::string> failed(const T& error) {
 }
 
 // The press's place in the line for the encoding and saving, taken before the screen is read
-// so that the waiting pictures stay few; a press beyond them is refused.
-std::expected<threads::CpuGate::Turn, std::string> line_up(const Program& program) {
-    auto turn = program.runner.cpu().line_up();
+// so that the pixels the waiting captures hold stay within their budget; a press that would
+// take them past it is refused.
+std::expected<threads::CpuGate::Turn, std::string> line_up(const Program& program,
+                                                           std::size_t bytes) {
+    auto turn = program.runner.cpu().line_up(bytes);
     if (!turn) return std::unexpected(std::string("Zu viele Aufnahmen warten auf das Speichern"));
     return std::move(*turn);
+}
+
+// What a picture of the screen will hold before it is read: the largest display's. Once read,
+// its turn holds what it is (a window, a smaller display).
+std::size_t screen_bytes(const Program& program) {
+    auto displays = program.desktop.displays.list_displays();
+    if (!displays) return 0;  // the read fails the same way and says so
+    std::size_t most = 0;
+    for (const platform::Display& d : *displays)
+        if (d.rect) most = std::max(most, std::size_t{d.rect->width} * d.rect->height * 4);
+    return most;
+}
+
+std::expected<threads::CpuGate::Turn, std::string> line_up_for_screen(const Program& program) {
+    return line_up(program, screen_bytes(program));
+}
+
+// Waits for the turn, from now on holding what the picture read holds.
+void wait_holding(threads::CpuGate::Turn& turn, const image::SharedImage& picture) {
+    turn.hold(picture->pixels().size());
+    turn.wait();
 }
 
 CaptureResult deliver_existing(const Program& program, threads::CpuGate::Turn& turn,
@@ -53,7 +76,7 @@ CaptureResult capture_in_window_dialog(const Program& program) {
     auto picked = program.window_dialog->pick();
     if (!picked) return std::unexpected(std::move(picked.error()));
     if (!*picked) return {};  // cancelled, as a pick cancelled in the overlay
-    auto turn = line_up(program);
+    auto turn = line_up(program, (**picked)->pixels().size());
     if (!turn) return std::unexpected(std::move(turn.error()));
     // The desktop does not say where the window was: the scale of the display a full-display
     // capture would take.
@@ -71,7 +94,7 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
     // Its picture was taken when the overlay opened; only the delivery waits its turn.
     std::optional<threads::CpuGate::Turn> turn;
     if (request.next == Next::Deliver) {
-        auto lined_up = line_up(program);
+        auto lined_up = line_up(program, frozen->first->pixels().size());
         if (!lined_up) return std::unexpected(std::move(lined_up.error()));
         turn.emplace(std::move(*lined_up));
         turn->wait();
@@ -98,32 +121,32 @@ CaptureResult deliver_region(const Program& program, const CaptureRequest& reque
 }
 
 CaptureResult capture_fullscreen(const Program& program) {
-    auto turn = line_up(program);
+    auto turn = line_up_for_screen(program);
     if (!turn) return std::unexpected(std::move(turn.error()));
     windows::hide_own_windows(program.host);
     auto shot = capture::capture_monitor_under_cursor(program.desktop);
     if (!shot) return failed(shot.error());
-    turn->wait();
+    wait_holding(*turn, shot->image);
     return finish_capture(program, shot->image, shot->scale, Source::Display, shot->frame);
 }
 
 CaptureResult capture_active_window(const Program& program) {
     if (program.window_dialog) return capture_in_window_dialog(program);
-    auto turn = line_up(program);
+    auto turn = line_up_for_screen(program);
     if (!turn) return std::unexpected(std::move(turn.error()));
     const auto& desktop = program.desktop;
     auto window = capture::active_window(desktop);
     if (!window) return failed(window.error());
     auto still = capture::capture_window(desktop, window->id);
     if (!still) return failed(still.error());
-    turn->wait();
+    wait_holding(*turn, still->image);
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
 
 CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     // The overlays must be off the screen before the window's pixels are read.
     constexpr std::chrono::milliseconds kOverlayWait{300};
-    auto turn = line_up(program);
+    auto turn = line_up_for_screen(program);
     if (!turn) return std::unexpected(std::move(turn.error()));
     if (!windows::await_overlays_gone(program.host, kOverlayWait))
         KM_LOG_WARN("kelpmoor_lib::actions", "Overlays nach {} ms noch offen",
@@ -139,7 +162,7 @@ CaptureResult capture_window_by_id(const Program& program, uint32_t window_id) {
     // window has answered its Expose, so only its own repainted content will do.
     auto still = capture::capture_window(desktop, window_id, platform::WindowRead::Repainted);
     if (!still) return failed(still.error());
-    turn->wait();
+    wait_holding(*turn, still->image);
     return finish_capture(program, still->image, still->scale, Source::Window, {});
 }
 
@@ -150,12 +173,12 @@ CaptureResult capture_repeat_area(const Program& program) {
                        "Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen.");
         return {};
     }
-    auto turn = line_up(program);
+    auto turn = line_up_for_screen(program);
     if (!turn) return std::unexpected(std::move(turn.error()));
     windows::hide_own_windows(program.host);
     auto shot = capture::capture_monitor_by_id(program.desktop, last->display_id);
     if (!shot) return failed(shot.error());
-    turn->wait();
+    wait_holding(*turn, shot->image);
     // Another display (the remembered one is gone) may be smaller: only what lies on it.
     auto cropped = image::crop_image(
         shot->image, geometry::display_pixels(last->rect, shot->frame.size(), shot->scale));
@@ -164,13 +187,14 @@ CaptureResult capture_repeat_area(const Program& program) {
 }
 
 CaptureResult load_clipboard_image(const Program& program) {
-    auto turn = line_up(program);
-    if (!turn) return std::unexpected(std::move(turn.error()));
     auto bytes = program.clipboard.read_image();
     if (!bytes) {
         program.notify("Kein Bild", "Die Zwischenablage enthält kein Bild.");
         return {};
     }
+    // Until its turn it holds what was offered; its pixels come after.
+    auto turn = line_up(program, bytes->size());
+    if (!turn) return std::unexpected(std::move(turn.error()));
     // An offered image that does not decode (damaged, or over the size limit) is the image
     // error, not an empty clipboard.
     return deliver_existing(program, *turn, *bytes);
@@ -184,11 +208,11 @@ CaptureResult open_file_dialog(const Program& program) {
 }
 
 CaptureResult open_image_file(const Program& program, const std::filesystem::path& path) {
-    auto turn = line_up(program);
-    if (!turn) return std::unexpected(std::move(turn.error()));
     // The system's own text of what went wrong ("Is a directory", "Permission denied").
     auto bytes = files::read_image_file(path);
     if (!bytes) return std::unexpected(bytes.error().message());
+    auto turn = line_up(program, bytes->size());
+    if (!turn) return std::unexpected(std::move(turn.error()));
     return deliver_existing(program, *turn, *bytes);
 }
 

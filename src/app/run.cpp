@@ -23,6 +23,7 @@
 #include "overlay/overlay_surface.hpp"
 #include "shell/builder.hpp"
 #include "shots/shots.hpp"
+#include "threads/cpu_gate.hpp"
 #include "updater/restart.hpp"
 #include "updater/updates.hpp"
 
@@ -54,6 +55,8 @@ int run(int argc, char** argv, RunHooks hooks) {
     shell::hold_quit_signals();
     // glibc's own number of malloc arenas stays: capped at two, or at one per core, a 4K
     // shot's PNG reached the pasting program ~5 ms later, while a burst left no less behind.
+    // What a burst's captures leave in them is freed instead: large blocks are mapped.
+    threads::map_large_blocks();
     // While this is the only thread (setenv races with any other thread's getenv).
     ocr::set_omp_thread_limit();
     updater::take_start_report();

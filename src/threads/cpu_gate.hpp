@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace kelpmoor_lib::threads {
@@ -20,20 +19,24 @@ class CpuGate {
   public:
     class Turn;
 
-    // limit: turns that run at once (at least 1); most_waiting: how many lined-up turns that do
-    // not run yet may exist, each holding a capture's pixels, before line_up refuses.
+    // limit: turns that run at once (at least 1); waiting_bytes: what the lined-up turns that do
+    // not run yet may hold together (each a capture's pixels) before line_up refuses one.
     // after_burst: run by the thread whose turn ends a burst (two or more turns present at
     // once) once none is left, before the allocator's free memory goes back to the system; it
     // drops what only the burst needed.
-    CpuGate(std::size_t limit, std::size_t most_waiting, std::function<void()> after_burst = {});
+    CpuGate(std::size_t limit, std::size_t waiting_bytes, std::function<void()> after_burst = {});
     CpuGate(const CpuGate&) = delete;
     CpuGate& operator=(const CpuGate&) = delete;
 
-    // A place in the line, taken at the press before the screen is read; none when
-    // most_waiting turns wait already (the capture is refused). Any thread.
-    std::optional<Turn> line_up();
+    // A place in the line, taken at the press before the screen is read, holding bytes (what its
+    // picture will, as far as known before it is read); none when the waiting turns would hold
+    // more than waiting_bytes with it (the capture is refused). When none waits it is always
+    // taken, however large. Any thread.
+    std::optional<Turn> line_up(std::size_t bytes);
 
     std::size_t limit() const { return limit_; }
+    // What the turns that wait hold now. Any thread.
+    std::size_t waiting_bytes() const;
     // When the turns still present (waiting or running) lined up, oldest first: the presses
     // whose captures are not done. Any thread.
     std::vector<std::chrono::system_clock::time_point> unfinished() const;
@@ -41,16 +44,20 @@ class CpuGate {
   private:
     friend class Turn;
     void wait(uint64_t ticket);
+    void hold(uint64_t ticket, std::size_t bytes);
     void leave(uint64_t ticket, bool running);
+    void stop_waiting(std::map<uint64_t, std::size_t>::iterator at);
 
     const std::size_t limit_;
-    const std::size_t most_waiting_;
+    const std::size_t most_waiting_bytes_;
     const std::function<void()> after_burst_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<uint64_t, std::chrono::system_clock::time_point> present_;  // by ticket
     uint64_t next_ticket_ = 0;
-    std::set<uint64_t> waiting_;  // lined up, not running yet, oldest first
+    // Lined up, not running yet, oldest first: what each holds.
+    std::map<uint64_t, std::size_t> waiting_;
+    std::size_t waiting_bytes_ = 0;  // their sum
     std::size_t running_ = 0;
     std::size_t most_present_ = 0;  // turns at once since the gate was last idle
 };
@@ -63,6 +70,10 @@ class CpuGate::Turn {
     Turn(const Turn&) = delete;
     ~Turn();
 
+    // What this turn's picture holds now that it is read, in place of what line_up counted (a
+    // window is smaller than its display); never refused, the picture exists. Before wait();
+    // the capture's thread.
+    void hold(std::size_t bytes);
     // Blocks until every earlier turn runs or has left and fewer than the limit run; from then
     // on this turn runs until it is destroyed. Once; the thread of the capture's work.
     void wait();
@@ -77,5 +88,15 @@ class CpuGate::Turn {
 
 // The CPUs this process may run on (its affinity mask), at least 1.
 std::size_t usable_cpus();
+
+// Blocks of 1 MiB and more (a screen's PNG) are mapped on their own and go back to the system
+// once freed. Once, while the process has one thread.
+void map_large_blocks();
+
+// What the captures that wait may hold together (CpuGate's waiting_bytes) on a machine with
+// physical_bytes of memory: an eighth of it, at least 256 MiB and at most 1 GiB.
+std::size_t waiting_capture_bytes(std::size_t physical_bytes);
+// The same for this machine's physical memory (the least when it cannot be read). Any thread.
+std::size_t waiting_capture_bytes();
 
 }  // namespace kelpmoor_lib::threads

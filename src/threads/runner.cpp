@@ -8,7 +8,7 @@
 namespace kelpmoor_lib::threads {
 
 SystemRunner::SystemRunner(std::size_t cpu_limit, std::function<void()> after_burst)
-    : cpu_(cpu_limit, kMostWaitingCaptures, std::move(after_burst)) {}
+    : cpu_(cpu_limit, waiting_capture_bytes(), std::move(after_burst)) {}
 
 Runner::Start SystemRunner::start_worker(std::string_view name,
                                          std::move_only_function<void()> work) {

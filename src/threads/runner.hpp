@@ -89,8 +89,4 @@ class SystemRunner final : public Runner {
     BandCrew bands_;
 };
 
-// How many captures may wait, their pixels held, for their turn beside the running ones: at 4K
-// (33 MB a screen) some 260 MB, a few seconds of a burst on two CPUs.
-inline constexpr std::size_t kMostWaitingCaptures = 8;
-
 }  // namespace kelpmoor_lib::threads

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "action/action.hpp"
 #include "actions/runner.hpp"
@@ -58,21 +60,25 @@ struct Gate {
     }
 };
 
-// One 64 x 48 display under the pointer; captures are only stored (no copy, save or window).
+// One display of that size under the pointer; captures are only stored (no copy, save or
+// window).
+void one_display_storing_only(kelpmoor_test::FakeProgram& p, uint32_t width, uint32_t height) {
+    p.displays.result =
+        std::vector<platform::Display>{{.id = 1,
+                                        .name = "A",
+                                        .rect = geometry::PhysicalRect{0, 0, width, height},
+                                        .primary = true,
+                                        .scale = 1.0}};
+    p.change_settings([](settings::Settings& s) {
+        s.afterCapture.copy = false;
+        s.afterCapture.save = false;
+        s.afterCapture.show = false;
+    });
+}
+
+// One 64 x 48 display, the system's runner at one turn.
 struct Limited : kelpmoor_test::FakeProgram {
-    Limited() {
-        displays.result =
-            std::vector<platform::Display>{{.id = 1,
-                                            .name = "A",
-                                            .rect = geometry::PhysicalRect{0, 0, 64, 48},
-                                            .primary = true,
-                                            .scale = 1.0}};
-        change_settings([](settings::Settings& s) {
-            s.afterCapture.copy = false;
-            s.afterCapture.save = false;
-            s.afterCapture.show = false;
-        });
-    }
+    Limited() { one_display_storing_only(*this, 64, 48); }
     ~Limited() {
         dialog.release();
         EXPECT_TRUE(threads::wait_at_quit(kPatience));
@@ -137,7 +143,7 @@ TEST(WorkerLimit, AnOpenDialogKeepsNoRecordingFromBeingPreparedOrCancelled) {
 TEST(WorkerLimit, ABurstsPicturesAreTakenAtTheirPress) {
     Limited p;
     constexpr std::size_t kPresses = 5;
-    auto held = p.runner.cpu().line_up();
+    auto held = p.runner.cpu().line_up(0);
     ASSERT_TRUE(held);
     held->wait();
     for (std::size_t i = 0; i < kPresses; ++i)
@@ -149,26 +155,113 @@ TEST(WorkerLimit, ABurstsPicturesAreTakenAtTheirPress) {
     EXPECT_EQ(p.shots.current_info()->id, kPresses);
 }
 
-// The pictures that wait are bounded: a press beyond them is refused and told, not read.
-TEST(WorkerLimit, APressBeyondTheWaitingOnesIsRefusedAndTold) {
-    Limited p;
-    const std::size_t waiting = threads::kMostWaitingCaptures;
-    auto held = p.runner.cpu().line_up();
-    ASSERT_TRUE(held);
-    held->wait();
-    for (std::size_t i = 0; i < waiting; ++i)
-        actions::dispatch_action(p.limited, Action::CaptureFullscreen);
-    ASSERT_TRUE(eventually([&] { return p.grabs() == waiting; }));
-    actions::dispatch_action(p.limited, Action::CaptureFullscreen);
-    ASSERT_TRUE(eventually([&] { return !p.notifications().empty(); }));
-    const auto told = p.notifications();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].title, "Aufnahme fehlgeschlagen");
-    EXPECT_EQ(told[0].body, "Zu viele Aufnahmen warten auf das Speichern");
-    EXPECT_EQ(p.grabs(), waiting);
-    held.reset();
-    ASSERT_TRUE(threads::wait_at_quit(kPatience));
-    EXPECT_EQ(p.grabs(), waiting);
+// One display of the size given, at one turn, the gate's budget the test's: each press's worker
+// runs on a thread of the test's, so presses wait at the gate as the program's do.
+struct Budgeted : kelpmoor_test::FakeProgram {
+    Budgeted(uint32_t width, uint32_t height, std::size_t budget) : gated(1, budget) {
+        one_display_storing_only(*this, width, height);
+    }
+    ~Budgeted() { release(); }
+    // Takes the one turn: every press from now on waits.
+    void hold_turn() {
+        auto turn = gated.cpu().line_up(0);
+        ASSERT_TRUE(turn);
+        held.emplace(std::move(*turn));
+        held->wait();
+    }
+    // Frees the turn and waits until every press is done.
+    void release() {
+        held.reset();
+        presses.clear();
+    }
+    void press(Action action) {
+        actions::dispatch_action(limited, action);
+        presses.emplace_back(gated.take_worker());
+    }
+    std::size_t grabs() {
+        std::lock_guard lock(stills.grabs_mutex);
+        return stills.display_grabs.size() + stills.window_grabs.size();
+    }
+    // Presses refused and told so.
+    std::size_t refused() {
+        std::size_t n = 0;
+        for (const auto& told : notifications())
+            if (told.title == "Aufnahme fehlgeschlagen" &&
+                told.body == "Zu viele Aufnahmen warten auf das Speichern")
+                ++n;
+        return n;
+    }
+    std::size_t waiting_bytes() { return gated.cpu().waiting_bytes(); }
+
+    kelpmoor_test::FakeRunner gated;
+    actions::Program limited = record(desktop(), input, clipboard, host, gated, hotkeys);
+    std::optional<threads::CpuGate::Turn> held;
+    std::vector<std::jthread> presses;
+};
+
+// What waits is bounded by the pixels it holds, not by presses: a burst of small screens waits
+// more than one of large ones, never more than the budget but for one capture alone, and a
+// press beyond is refused and told without reading the screen; the ones that waited are
+// delivered once the turn is free.
+TEST(WorkerLimit, SmallScreensLetMoreWaitThanLargeWithinTheirBytes) {
+    constexpr std::size_t kBudget = 10 * 64 * 48 * 4;
+    struct Case {
+        uint32_t width, height;
+        std::size_t waiting;
+    };
+    for (const auto [width, height, waiting] :
+         {Case{64, 48, 10}, Case{128, 96, 2}, Case{256, 192, 1}}) {
+        SCOPED_TRACE(width);
+        Budgeted p(width, height, kBudget);
+        p.hold_turn();
+        for (std::size_t i = 0; i <= waiting; ++i) {
+            p.press(Action::CaptureFullscreen);
+            ASSERT_TRUE(eventually([&] { return p.grabs() + p.refused() == i + 1; }));
+        }
+        EXPECT_EQ(p.grabs(), waiting);
+        EXPECT_EQ(p.refused(), 1u);
+        EXPECT_EQ(p.notifications().size(), 1u);
+        const std::size_t held = p.waiting_bytes();
+        EXPECT_EQ(held, waiting * width * height * 4);
+        EXPECT_TRUE(held <= kBudget || waiting == 1) << held;
+        p.release();
+        EXPECT_EQ(p.grabs(), waiting);
+        ASSERT_TRUE(p.shots.current_info());
+        EXPECT_EQ(p.shots.current_info()->id, waiting);
+    }
+}
+
+// The bytes of a capture that is done are free again: the next burst waits as many.
+TEST(WorkerLimit, ACaptureThatIsDoneGivesItsBytesBack) {
+    Budgeted p(64, 48, 2 * 64 * 48 * 4);
+    for (std::size_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        p.hold_turn();
+        for (int i = 0; i < 3; ++i) p.press(Action::CaptureFullscreen);
+        ASSERT_TRUE(eventually([&] { return p.grabs() + p.refused() == 3 * round; }));
+        EXPECT_EQ(p.grabs(), 2 * round);
+        EXPECT_EQ(p.refused(), round);
+        p.release();
+        EXPECT_EQ(p.waiting_bytes(), 0u);
+    }
+}
+
+// A window's capture lines up as large as its display and then holds only its own pixels.
+TEST(WorkerLimit, AWindowsCaptureHoldsItsOwnSizeNotItsDisplays) {
+    constexpr geometry::PhysicalRect kWindow{0, 0, 48, 40};
+    constexpr std::size_t kWindowBytes = std::size_t{48} * 40 * 4;
+    Budgeted p(128, 96, 2 * 128 * 96 * 4);
+    p.windows.list = std::vector<platform::TopLevel>{
+        {.id = 7, .z = 1, .frame = kWindow, .pid = 1, .app = "a", .title = "A"}};
+    p.windows.active = std::optional<uint32_t>{7};
+    p.stills.window_sizes[7] = kWindow;
+    p.hold_turn();
+    for (std::size_t i = 1; i <= 3; ++i) {
+        p.press(Action::CaptureActiveWindow);
+        ASSERT_TRUE(
+            eventually([&] { return p.waiting_bytes() == i * kWindowBytes || p.refused() > 0; }));
+        ASSERT_EQ(p.refused(), 0u) << "press " << i;
+    }
 }
 
 }  // namespace

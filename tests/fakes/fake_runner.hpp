@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace kelpmoor_test {
 class FakeRunner final : public kelpmoor_lib::threads::Runner {
   public:
     using Task = std::move_only_function<void()>;
+
+    FakeRunner() = default;
+    // The gate captures line up at: limit turns at once, waiting_bytes held by those that wait.
+    FakeRunner(std::size_t limit, std::size_t waiting_bytes) : cpu_(limit, waiting_bytes) {}
 
     Start start_worker(std::string_view, Task work) override {
         std::lock_guard lock(mutex_);
@@ -115,18 +120,21 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         std::lock_guard lock(mutex_);
         return delays_;
     }
-    // Takes the oldest queued thread out, for a test that runs it on a thread of its own.
-    Task take_thread() {
-        std::lock_guard lock(mutex_);
-        Task t = std::move(threads_.front());
-        threads_.pop_front();
-        return t;
-    }
+    // Takes the oldest queued thread or worker out, for a test that runs it on a thread of its
+    // own.
+    Task take_thread() { return take(threads_); }
+    Task take_worker() { return take(workers_); }
 
     bool closed = false;     // start_worker answers Closed
     bool no_thread = false;  // nothing can be started
 
   private:
+    Task take(std::deque<Task>& q) {
+        std::lock_guard lock(mutex_);
+        Task t = std::move(q.front());
+        q.pop_front();
+        return t;
+    }
     std::size_t size(const std::deque<Task>& q) const {
         std::lock_guard lock(mutex_);
         return q.size();
@@ -157,7 +165,7 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
         std::atomic<std::size_t> jobs{0};
     } bands_;
     // Never full for the tests that run one capture at a time on their own thread.
-    kelpmoor_lib::threads::CpuGate cpu_{64, 64};
+    kelpmoor_lib::threads::CpuGate cpu_{64, std::numeric_limits<std::size_t>::max()};
 };
 
 }  // namespace kelpmoor_test

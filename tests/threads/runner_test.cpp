@@ -1,6 +1,7 @@
 #include "threads/runner.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -8,14 +9,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "threads/threads.hpp"
 
 namespace {
+
+// Written to and seen, so the compiler cannot leave the allocation out.
+void* touched(void* block, std::size_t size) {
+    if (block) std::memset(block, 1, size);
+    asm volatile("" : : "r"(block) : "memory");
+    return block;
+}
 
 using kelpmoor_lib::threads::Runner;
 using kelpmoor_lib::threads::SystemRunner;
@@ -37,7 +48,7 @@ TEST(CpuGate, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
         std::vector<std::size_t> started;
         for (std::size_t i = 0; i < burst; ++i) {
             // Lined up in press order, as the presses' workers do before they read the screen.
-            auto turn = runner.cpu().line_up();
+            auto turn = runner.cpu().line_up(1);
             ASSERT_TRUE(turn);
             const auto start =
                 runner.start_worker("burst", [&, i, turn = std::move(*turn)]() mutable {
@@ -78,8 +89,8 @@ TEST(CpuGate, ABurstRunsAtMostTheLimitAtOnceEveryOneInOrder) {
 // A place left before its turn came (a capture that failed to read the screen) holds nobody.
 TEST(CpuGate, ATurnLeftUnusedLetsTheNextOneRun) {
     kelpmoor_lib::threads::CpuGate gate(1, 4);
-    auto first = gate.line_up();
-    auto second = gate.line_up();
+    auto first = gate.line_up(1);
+    auto second = gate.line_up(1);
     ASSERT_TRUE(first && second);
     first.reset();
     second->wait();  // would wait for ever behind the first
@@ -92,19 +103,19 @@ TEST(CpuGate, TheAfterBurstHookRunsOnceTheLastTurnOfABurstHasLeft) {
     int runs = 0;
     kelpmoor_lib::threads::CpuGate gate(1, 4, [&runs] { ++runs; });
     {
-        auto lone = gate.line_up();
+        auto lone = gate.line_up(1);
         ASSERT_TRUE(lone);
         lone->wait();
     }
     EXPECT_EQ(runs, 0) << "a lone press";
 
-    auto first = gate.line_up();
-    auto second = gate.line_up();
+    auto first = gate.line_up(1);
+    auto second = gate.line_up(1);
     ASSERT_TRUE(first && second);
     first->wait();
     first.reset();
     EXPECT_EQ(runs, 0) << "a turn of the burst is still present";
-    auto third = gate.line_up();  // lines up before the burst is over: it belongs to it
+    auto third = gate.line_up(1);  // lines up before the burst is over: it belongs to it
     ASSERT_TRUE(third);
     second->wait();
     second.reset();
@@ -112,7 +123,7 @@ TEST(CpuGate, TheAfterBurstHookRunsOnceTheLastTurnOfABurstHasLeft) {
     third.reset();
     EXPECT_EQ(runs, 1) << "the burst is over";
 
-    auto later = gate.line_up();
+    auto later = gate.line_up(1);
     ASSERT_TRUE(later);
     later->wait();
     later.reset();
@@ -121,14 +132,102 @@ TEST(CpuGate, TheAfterBurstHookRunsOnceTheLastTurnOfABurstHasLeft) {
 
 TEST(CpuGate, RefusesAPlaceWhenTheMostWaitingAlreadyWait) {
     kelpmoor_lib::threads::CpuGate gate(1, 2);
-    auto running = gate.line_up();
+    auto running = gate.line_up(1);
     ASSERT_TRUE(running);
     running->wait();
-    auto a = gate.line_up(), b = gate.line_up();
+    auto a = gate.line_up(1), b = gate.line_up(1);
     ASSERT_TRUE(a && b);
-    EXPECT_FALSE(gate.line_up());
+    EXPECT_FALSE(gate.line_up(1));
     a.reset();
-    EXPECT_TRUE(gate.line_up());
+    EXPECT_TRUE(gate.line_up(1));
+}
+
+// Presses of the sizes given line up behind a running turn: what waits never holds more than
+// the budget, unless it is one capture alone, and a refused large one keeps no smaller one out.
+TEST(CpuGate, WhatWaitsHoldsAtMostTheBudgetUnlessItIsOneCaptureAlone) {
+    constexpr std::size_t kBudget = 10;
+    struct Case {
+        std::vector<std::size_t> sizes;
+        std::vector<bool> taken;
+    };
+    const Case cases[] = {
+        {{4, 4, 4}, {true, true, false}}, {{4, 4, 2}, {true, true, true}},
+        {{4, 7, 6}, {true, false, true}}, {{25, 1}, {true, false}},
+        {{1, 25}, {true, false}},
+    };
+    for (const auto& [sizes, taken] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(sizes));
+        kelpmoor_lib::threads::CpuGate gate(1, kBudget);
+        auto running = gate.line_up(kBudget);
+        ASSERT_TRUE(running);
+        running->wait();
+        std::vector<kelpmoor_lib::threads::CpuGate::Turn> waiting;
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            auto turn = gate.line_up(sizes[i]);
+            EXPECT_EQ(turn.has_value(), taken[i]) << "press " << i;
+            if (!turn) continue;
+            held += sizes[i];
+            waiting.push_back(std::move(*turn));
+        }
+        EXPECT_EQ(gate.waiting_bytes(), held);
+    }
+}
+
+// A turn gives its bytes back when it starts running or leaves unused; what it holds once its
+// picture is read replaces what it lined up with.
+TEST(CpuGate, ATurnGivesItsBytesBackOnceItRunsOrLeaves) {
+    kelpmoor_lib::threads::CpuGate gate(1, 10);
+    auto first = gate.line_up(6);
+    ASSERT_TRUE(first);
+    first->wait();
+    EXPECT_EQ(gate.waiting_bytes(), 0u) << "running";
+    auto second = gate.line_up(6);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(gate.line_up(6));
+    second.reset();
+    EXPECT_EQ(gate.waiting_bytes(), 0u) << "left unused";
+    auto third = gate.line_up(8);
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(gate.line_up(8));
+    third->hold(2);
+    EXPECT_EQ(gate.waiting_bytes(), 2u);
+    EXPECT_TRUE(gate.line_up(8)) << "held 2 + 8";
+}
+
+// A thread's freed PNG-sized block is not kept in its arena, even after a larger one was freed
+// (which raises glibc's own threshold for mapping blocks).
+TEST(LargeBlocks, AreMappedOnTheirOwnAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+    kelpmoor_lib::threads::map_large_blocks();
+    std::size_t mapped_before = 0, mapped_while = 0;
+    std::thread([&] {
+        std::free(touched(std::malloc(std::size_t{8} << 20), std::size_t{8} << 20));
+        mapped_before = ::mallinfo2().hblks;
+        void* block = touched(std::malloc(std::size_t{3} << 20), std::size_t{3} << 20);
+        mapped_while = ::mallinfo2().hblks;
+        std::free(block);
+    }).join();
+    EXPECT_EQ(mapped_while, mapped_before + 1);
+}
+
+// An eighth of the machine's memory, within 256 MiB and 1 GiB.
+TEST(CpuGate, TheWaitingBudgetIsAShareOfTheMemoryWithinBounds) {
+    using kelpmoor_lib::threads::waiting_capture_bytes;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    struct Case {
+        std::size_t memory, budget;
+    };
+    for (const auto [memory, budget] :
+         {Case{0, 256 * kMiB}, Case{1024 * kMiB, 256 * kMiB}, Case{4096 * kMiB, 512 * kMiB},
+          Case{6144 * kMiB, 768 * kMiB}, Case{65536 * kMiB, 1024 * kMiB}}) {
+        EXPECT_EQ(waiting_capture_bytes(memory), budget) << memory / kMiB << " MiB";
+    }
+    const std::size_t here = waiting_capture_bytes();
+    EXPECT_GE(here, 256 * kMiB);
+    EXPECT_LE(here, 1024 * kMiB);
 }
 
 // The limit follows the CPUs the process may use, not the machine's: a program confined to
