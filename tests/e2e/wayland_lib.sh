@@ -15,7 +15,7 @@ wl_screen_size() {
 }
 
 # The screen as the desktop's own tools see it: grim on wlroots (only the output $WL_OUTPUT
-# when set), the Screenshot portal on GNOME.
+# when set), the Screenshot portal on GNOME and KDE.
 wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
     grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
@@ -38,13 +38,24 @@ wl_show_picture() {
   e2e_fail "the screen never showed the picture"
 }
 wl_shows_picture() {
+  local width height
   # GNOME opens its overview at the start, which shows windows small: leave it as a user would.
   if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then
     gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
       -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
   fi
-  wl_reference "$E2E_HOME/before.png" &&
-    [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
+  wl_reference "$E2E_HOME/before.png" || return 1
+  [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ] &&
+    return 0
+  # KDE's portal draws the pointer into its pictures: there the one place that may differ is
+  # a pointer's size.
+  [ "${TOVRIN_TEST_DESKTOP:-}" = kde ] || return 1
+  local box
+  box=$(compare -compose src -highlight-color white -lowlight-color black "$E2E_HOME/before.png" \
+    "$E2E_HOME/screen.png" png:- 2>/dev/null | convert png:- -trim -format '%w %h' info:) ||
+    return 1
+  read -r width height <<<"$box"
+  [ "$width" -le 32 ] && [ "$height" -le 32 ]
 }
 
 # GNOME's shell takes one picture at a time for the portal, and a picture the program asks for
@@ -140,7 +151,9 @@ wl_picture_at() {  # <x> <y>
 # at pixels away from the cursor.
 # On GNOME the headless shell has no input device at all: mutter's remote desktop session gives
 # both, through tests/fakes/mutter_input.py on the same pipe (the program argument goes unused).
-wl_input_start() {  # <virtual_pointer program>
+# KWin's virtual session has none either, and no virtual pointer protocol: the program argument
+# there is tests/fakes/kwin_fake_input.cpp, which types too.
+wl_input_start() {  # <virtual_pointer or kwin_fake_input program>
   read -r WL_LAYOUT < <(wl_screen_size)
   mkfifo "$E2E_HOME/pointer.in"
   exec 7<>"$E2E_HOME/pointer.in"  # read-write: opening it blocks neither side
@@ -148,6 +161,11 @@ wl_input_start() {  # <virtual_pointer program>
     e2e_background "mutter's remote input" "$E2E_HOME/pointer.ready" \
       bash -c 'exec /usr/bin/python3 "$0" "$1" <"$2"' "$E2E_WAYLAND_HERE/../fakes/mutter_input.py" \
       "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
+    return
+  fi
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = kde ]; then
+    e2e_background "KWin's fake input" "$E2E_HOME/pointer.ready" \
+      bash -c 'exec "$0" "$1" <"$2"' "$1" "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
     return
   fi
   [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || e2e_fail "no pointer input on $TOVRIN_TEST_DESKTOP"
@@ -160,7 +178,7 @@ wl_pointer() { echo "move $1 $2 $WL_LAYOUT" >&7; }  # <x> <y>
 wl_press() { echo press >&7; }
 wl_release() { echo release >&7; }
 wl_key() {  # <keysym name>
-  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then echo "key $1" >&7; else wtype -k "$1"; fi
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then wtype -k "$1"; else echo "key $1" >&7; fi
 }
 wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$1" "$2"
