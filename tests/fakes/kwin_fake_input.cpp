@@ -23,20 +23,15 @@ namespace {
 // packaged in Debian 12.
 const wl_interface* no_types[] = {nullptr, nullptr, nullptr};
 const wl_message fake_input_requests[] = {
-    {"authenticate", "ss", no_types},
-    {"pointer_motion", "ff", no_types},
-    {"button", "uu", no_types},
-    {"axis", "uf", no_types},
-    {"touch_down", "2uff", no_types},
-    {"touch_motion", "2uff", no_types},
-    {"touch_up", "2u", no_types},
-    {"touch_cancel", "2", no_types},
-    {"touch_frame", "2", no_types},
-    {"pointer_motion_absolute", "3ff", no_types},
+    {"authenticate", "ss", no_types},  {"pointer_motion", "ff", no_types},
+    {"button", "uu", no_types},        {"axis", "uf", no_types},
+    {"touch_down", "2uff", no_types},  {"touch_motion", "2uff", no_types},
+    {"touch_up", "2u", no_types},      {"touch_cancel", "2", no_types},
+    {"touch_frame", "2", no_types},    {"pointer_motion_absolute", "3ff", no_types},
     {"keyboard_key", "4uu", no_types},
 };
-const wl_interface fake_input_interface = {
-    "org_kde_kwin_fake_input", 4, 11, fake_input_requests, 0, nullptr};
+const wl_interface fake_input_interface = {"org_kde_kwin_fake_input", 4, 11,
+                                           fake_input_requests,       0, nullptr};
 
 enum Request : uint32_t { kAuthenticate = 0, kButton = 2, kMotionAbsolute = 9, kKey = 10 };
 
@@ -103,7 +98,8 @@ int main(int argc, char** argv) {
     if (std::FILE* ready = std::fopen(argv[1], "w")) std::fclose(ready);
     // KWin keeps the device while the connection stays.
     for (std::string line; std::getline(std::cin, line);) {
-        if (!handle(g.fake_input, line)) std::fprintf(stderr, "kwin_fake_input: %s?\n", line.c_str());
+        if (!handle(g.fake_input, line))
+            std::fprintf(stderr, "kwin_fake_input: %s?\n", line.c_str());
         if (wl_display_roundtrip(display) == -1) return 1;
     }
     wl_display_disconnect(display);
