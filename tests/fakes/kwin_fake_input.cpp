@@ -13,9 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
+
+#include "fakes/wayland_device.hpp"
 
 namespace {
 
@@ -84,24 +85,17 @@ bool handle(wl_proxy* input, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return std::fprintf(stderr, "usage: %s <ready file>\n", argv[0]), 2;
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return std::fprintf(stderr, "no Wayland display\n"), 1;
     Globals g;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistry, &g);
-    wl_display_roundtrip(display);
-    if (!g.fake_input) return std::fprintf(stderr, "KWin lends no fake input (version 4)\n"), 1;
-    wl_proxy_marshal(g.fake_input, kAuthenticate, "tovrin tests", "drives the program under test");
-    wl_display_roundtrip(display);
-    if (wl_display_get_error(display) != 0) return 1;
-    if (std::FILE* ready = std::fopen(argv[1], "w")) std::fclose(ready);
-    // KWin keeps the device while the connection stays.
-    for (std::string line; std::getline(std::cin, line);) {
-        if (!handle(g.fake_input, line))
-            std::fprintf(stderr, "kwin_fake_input: %s?\n", line.c_str());
-        if (wl_display_roundtrip(display) == -1) return 1;
-    }
-    wl_display_disconnect(display);
-    return 0;
+    return wayland_device::run(
+        argc, argv, "kwin_fake_input",
+        [&g](wl_display* display, wl_registry* registry) -> wl_proxy* {
+            wl_registry_add_listener(registry, &kRegistry, &g);
+            wl_display_roundtrip(display);
+            if (!g.fake_input)
+                return std::fprintf(stderr, "KWin lends no fake input (version 4)\n"), nullptr;
+            wl_proxy_marshal(g.fake_input, kAuthenticate, "tovrin tests",
+                             "drives the program under test");
+            return g.fake_input;
+        },
+        handle);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # On KDE (KWin's virtual session with its own portal backend and shortcut server): the program's
 # portal session hands the desktop all fifteen actions under their German names, the settings'
-# accelerators as their keys; when the desktop fires "capture-fullscreen" (kglobalaccel's
-# invokeShortcut, as its own key handling does) the portal reports it and the program saves a
-# capture whose pixels equal the portal's own picture of the screen.
+# accelerators as their keys, and a later run of the program finds them where the first left
+# them (one set of shortcuts for the program, its keys its own, not taken by the run before);
+# when the desktop fires "capture-fullscreen" (kglobalaccel's invokeShortcut, as its own key
+# handling does) the portal reports it and the program saves a capture whose pixels equal the
+# portal's own picture of the screen.
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
@@ -16,20 +18,28 @@ e2e_fake "$notes" notification_daemon.py "$notes"
 shots=$E2E_HOME/shots
 e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false false true)"
 
-e2e_start "$program"
-e2e_wait_for_text "$E2E_HOME/out.txt" "15 von 15 Kürzeln beim Desktop gebunden" 60 ||
-  { cat "$E2E_HOME/out.txt"; e2e_fail "the desktop did not bind the shortcuts"; }
+start_bound() {
+  e2e_start "$program"
+  e2e_wait_for_text "$E2E_HOME/out.txt" "15 von 15 Kürzeln beim Desktop gebunden" 60 ||
+    { cat "$E2E_HOME/out.txt"; e2e_fail "the desktop did not bind the shortcuts"; }
+}
+start_bound
+e2e_stop
+start_bound
 
 accel() {  # <object path> <method> [args...]
   gdbus call --session -d org.kde.kglobalaccel -o "$1" -m "$2" "${@:3}"
 }
-# The desktop keeps the bindings of a program without an app id under a component of its own.
-component=
+# The desktop keeps the bindings of a program without an app id under a component named after
+# its portal session.
+components=()
 for path in $(accel /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[^']*"); do
   accel "$path" org.kde.kglobalaccel.Component.shortcutNames | grep -q "'capture-fullscreen'" &&
-    component=$path
+    components+=("$path")
 done
-[ -n "$component" ] || e2e_fail "no component of the desktop holds capture-fullscreen"
+[ "${#components[@]}" -eq 1 ] ||
+  e2e_fail "expected one component of the desktop with the actions, found: ${components[*]}"
+component=${components[0]}
 
 # Each action under its German name; where the settings have an accelerator, it is its key
 # (Qt's key code: Ctrl 0x04000000, Shift 0x02000000, Alt 0x08000000).
