@@ -15,12 +15,14 @@ wl_screen_size() {
 }
 
 # The screen as the desktop's own tools see it: grim on wlroots (only the output $WL_OUTPUT
-# when set), the Screenshot portal on GNOME and KDE.
+# when set), the Screenshot portal on GNOME and KDE (on the desktop's bus, also where a test
+# gave the program a private one: portal_lib.sh's $WL_DESKTOP_BUS).
 wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
     grim ${WL_OUTPUT:+-o "$WL_OUTPUT"} "$1"
   else
-    /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
+    DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-${DBUS_SESSION_BUS_ADDRESS:-}} \
+      /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
   fi
 }
 
