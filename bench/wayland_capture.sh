@@ -30,7 +30,8 @@ if [ "${1:-}" = --rounds ]; then
   exit
 fi
 if [ "${1:-}" = --portal-rounds ]; then
-  "$2" --portal "$3" | awk '{ print $1 }' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  "$2" --portal "$3" | awk '{ print $1 }' | sort -n |
+    awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
   exit
 fi
 build=${1:-build}
