@@ -232,7 +232,8 @@ EOF
 fi
 
 # ---- outside: the caller ------------------------------------------------------------------
-[ $# -gt 0 ] || { echo "usage: $0 --desktop sway|gnome|kde [--size WxH] -- command..." >&2; exit 2; }
+[ $# -gt 0 ] ||
+  { echo "usage: $0 --desktop sway|gnome|kde [--size WxH] -- command..." >&2; exit 2; }
 W=$(mktemp -d)
 inner_pid=
 cleanup() {

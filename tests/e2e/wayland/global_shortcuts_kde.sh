@@ -33,7 +33,8 @@ accel() {  # <object path> <method> [args...]
 # The desktop keeps the bindings of a program without an app id under a component named after
 # its portal session.
 components=()
-for path in $(accel /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[^']*"); do
+all=$(accel /kglobalaccel org.kde.KGlobalAccel.allComponents) || e2e_fail "no kglobalaccel"
+for path in $(grep -o "/component/[^']*" <<<"$all"); do
   accel "$path" org.kde.kglobalaccel.Component.shortcutNames | grep -q "'capture-fullscreen'" &&
     components+=("$path")
 done
@@ -43,9 +44,10 @@ component=${components[0]}
 
 # Each action under its German name; where the settings have an accelerator, it is its key
 # (Qt's key code: Ctrl 0x04000000, Shift 0x02000000, Alt 0x08000000).
-accel "$component" org.kde.kglobalaccel.Component.allShortcutInfos >"$E2E_HOME/infos.txt" ||
+infos=$E2E_HOME/infos.txt
+accel "$component" org.kde.kglobalaccel.Component.allShortcutInfos >"$infos" ||
   e2e_fail "the component gave no shortcut infos"
-/usr/bin/python3 - "$E2E_HOME/infos.txt" <<'PY' || e2e_fail "wrong shortcuts: $(cat "$E2E_HOME/infos.txt")"
+/usr/bin/python3 - "$infos" <<'PY' || e2e_fail "wrong shortcuts: $(cat "$infos")"
 import ast, re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 # gdbus prints (ssssssaiai) records: id, name, component, its name, context, its name, keys,
@@ -54,7 +56,8 @@ infos = ast.literal_eval(re.sub(r"@ai ", "", text))[0]
 got = {i[0]: (i[1], i[6]) for i in infos}
 assert len(got) == 15, sorted(got)
 assert got["capture-fullscreen"] == ("Vollbild aufnehmen", [0x04000000 | 0x02000000 | 0x31]), got
-assert got["capture-area-t3"] == ("Bereich in T3 Code einfügen", [0x04000000 | 0x08000000 | 0x54]), got
+assert got["capture-area-t3"] == (
+    "Bereich in T3 Code einfügen", [0x04000000 | 0x08000000 | 0x54]), got
 assert got["settings"][0] == "Einstellungen …", got
 assert got["open-file"][1] == [], got
 PY
