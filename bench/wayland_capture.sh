@@ -2,6 +2,7 @@
 # Full-display capture → PNG received by another client (wl-paste), on a headless sway at
 # 1920×1080 and 3840×2160, beside grim alone writing its PNG (the floor) and beside the
 # Screenshot portal's road: the median of <runs> rounds of each, and each one's ratio to grim.
+# Then KWin's virtual session at 1920×1080, which offers the portal's road only.
 #   bench/wayland_capture.sh [build] [runs]
 set -u
 cd "$(dirname "$0")/.."
@@ -28,6 +29,11 @@ if [ "${1:-}" = --rounds ]; then
   rounds "$2" "$3"
   exit
 fi
+if [ "${1:-}" = --portal-rounds ]; then
+  "$2" --portal "$3" | awk '{ print $1 }' | sort -n |
+    awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  exit
+fi
 build=${1:-build}
 runs=${2:-9}
 probe=$(realpath "$build/bench/wayland_capture_probe")
@@ -42,3 +48,6 @@ for size in 1920x1080 3840x2160; do
   printf '%-10s %10s %10s (%4s×) %10s (%4s×)\n' "$size" "$grim" "$layer" "$(ratio "$layer")" \
     "$portal" "$(ratio "$portal")"
 done
+read -r portal < <(tools/wayland-session.sh --desktop kde --size 1920x1080 -- \
+  bash -c '"$TOVRIN_SESSION_RUN" "$0" --portal-rounds "$1" "$2"' "$self" "$probe" "$runs")
+printf '%-10s %10s %16s %10s (KDE)\n' 1920x1080 - - "$portal"

@@ -4,9 +4,9 @@
 # page, the page's type check, lint and layering, and the layering of the native modules. Then the build, the
 # page's unit tests and view tests, and all native tests (display tests inside a private Xvfb
 # + openbox + D-Bus session, one at a time; the rest in parallel; the Wayland tests inside a
-# headless sway and then a headless gnome-shell, one at a time). Then the unit tests again, built
-# with AddressSanitizer and with ThreadSanitizer (tools/sanitize.sh). Last, the fuzz targets,
-# built with clang and run about 20 s each over their committed corpus.
+# headless sway, a headless gnome-shell and KWin's virtual session, one at a time). Then the
+# unit tests again, built with AddressSanitizer and with ThreadSanitizer (tools/sanitize.sh).
+# Last, the fuzz targets, built with clang and run about 20 s each over their committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,8 +34,8 @@ echo "== page: unit tests, view tests in headless Chromium"
 (cd ui && npx vitest run && npx vitest run --config vitest.views.config.ts)
 
 echo "== native tests"
-tools/xsession.sh -- ctest --test-dir build --output-on-failure -j"$jobs" -LE '^(sway|gnome)$'
-for desktop in sway gnome; do
+tools/xsession.sh -- ctest --test-dir build --output-on-failure -j"$jobs" -LE '^(sway|gnome|kde)$'
+for desktop in sway gnome kde; do
   echo "== native tests on a headless $desktop"
   tools/wayland-session.sh --desktop "$desktop" -- \
     ctest --test-dir build --output-on-failure -L "^$desktop\$"

@@ -5,12 +5,14 @@
 #   gnome  gnome-shell --headless with a stand-in logind (python3-dbusmock) on a private system
 #          bus, pipewire, wireplumber, xdg-desktop-portal with its -gnome backend; the
 #          screenshot permission is granted up front, as a user who once said yes has it
+#   kde    kwin_wayland --virtual (which keeps the global shortcuts itself), pipewire,
+#          wireplumber, xdg-desktop-portal with its -kde backend
 # Each gets its own runtime folder, session bus and home. The desktop runs as an unprivileged
 # user (sway refuses root); the command runs as the caller, with the session's variables and
 # TOVRIN_SESSION_RUN, a wrapper that runs a command as the desktop's user inside the session
 # (itself when the caller is that user). Every process started here, and every peer of the
 # private buses, is stopped by PID afterwards; the command's exit status is returned.
-#   tools/wayland-session.sh --desktop sway|gnome [--size WxH] [--user UID] -- command args...
+#   tools/wayland-session.sh --desktop sway|gnome|kde [--size WxH] [--user UID] -- command args...
 set -u
 desktop=sway
 size=1920x1080
@@ -25,7 +27,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-case "$desktop" in sway | gnome) ;; *) echo "unknown desktop: $desktop" >&2; exit 2 ;; esac
+case "$desktop" in sway | gnome | kde) ;; *) echo "unknown desktop: $desktop" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 
 # Waits up to $2 seconds for the command to succeed; false when it never did.
@@ -105,9 +107,12 @@ PY
   if [ "$desktop" = sway ]; then
     private_bus_service "$services" org.freedesktop.impl.portal.desktop.wlr \
       /usr/libexec/xdg-desktop-portal-wlr
-  else
+  elif [ "$desktop" = gnome ]; then
     private_bus_service "$services" org.freedesktop.impl.portal.desktop.gnome \
       /usr/libexec/xdg-desktop-portal-gnome
+  else
+    private_bus_service "$services" org.freedesktop.impl.portal.desktop.kde \
+      /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
   fi
   # The shell's and the portals' settings keep what they are told.
   private_bus_service "$services" ca.desrt.dconf /usr/libexec/dconf-service
@@ -136,6 +141,26 @@ EOF
     export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$(socket_of)
     export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n1)
     wait_until 20 swaymsg -t get_outputs -r >/dev/null || { echo "sway does not answer" >&2; exit 1; }
+  elif [ "$desktop" = kde ]; then
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    # The installed kwin_wayland carries a file capability (cap_sys_resource) that an
+    # unprivileged user in a container may not gain, so exec refuses it; a copy carries none.
+    mkdir -p "$W/bin"
+    cp /usr/bin/kwin_wayland "$W/bin/kwin_wayland"
+    # It lends its fake-input protocol only to programs a desktop file vouches for: the tests'
+    # input device (tests/fakes/kwin_fake_input.cpp) has none, so this session lifts the check.
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$W/bin/kwin_wayland" --virtual --width "$width" \
+      --height "$height" --socket kde-wayland --no-lockscreen >"$log/kwin.log" 2>&1 &
+    pids+=($!)
+    wait_until 30 test -S "$XDG_RUNTIME_DIR/kde-wayland" ||
+      { tail -n 30 "$log/kwin.log" >&2; exit 1; }
+    export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/kde-wayland
+    wait_until 30 has_name org.kde.KWin || { tail -n 30 "$log/kwin.log" >&2; exit 1; }
+    # The portal's dialogs need the workspace's dialog frame, which comes only with the whole
+    # Plasma workspace (and systemd): a stand-in of ours.
+    export QML2_IMPORT_PATH=$here/../tests/fakes/qml
+    # The portal writes its pictures into the user's Pictures folder, which a login makes.
+    mkdir -p "$HOME/Pictures"
   else
     export XDG_CURRENT_DESKTOP=GNOME
     # gnome-shell asks logind on the system bus
@@ -173,6 +198,7 @@ EOF
   # Services the bus starts on demand see the desktop through its activation environment.
   dbus-update-activation-environment HOME WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
     XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_SESSION_TYPE NO_AT_BRIDGE GTK_A11Y \
+    ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION QML2_IMPORT_PATH} \
     ${SWAYSOCK:+SWAYSOCK} ${DBUS_SYSTEM_BUS_ADDRESS:+DBUS_SYSTEM_BUS_ADDRESS}
   pipewire >"$log/pipewire.log" 2>&1 &
   pids+=($!)
@@ -194,7 +220,7 @@ EOF
   {
     for name in HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_SESSION_TYPE \
       XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SWAYSOCK DBUS_SYSTEM_BUS_ADDRESS \
-      NO_AT_BRIDGE GTK_A11Y; do
+      NO_AT_BRIDGE GTK_A11Y KDE_FULL_SESSION KDE_SESSION_VERSION; do
       [ -n "${!name:-}" ] && printf 'export %s=%q\n' "$name" "${!name}"
     done
     echo "export TOVRIN_TEST_DESKTOP=$desktop"
@@ -206,7 +232,8 @@ EOF
 fi
 
 # ---- outside: the caller ------------------------------------------------------------------
-[ $# -gt 0 ] || { echo "usage: $0 --desktop sway|gnome [--size WxH] -- command..." >&2; exit 2; }
+[ $# -gt 0 ] ||
+  { echo "usage: $0 --desktop sway|gnome|kde [--size WxH] -- command..." >&2; exit 2; }
 W=$(mktemp -d)
 inner_pid=
 cleanup() {

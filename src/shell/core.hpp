@@ -48,6 +48,7 @@ struct WindowEntry {
     // A window with a backdrop: its native surface paints it and takes its input, its view is
     // never shown. Override-redirect windows get the keyboard only through a grab.
     bool popup = false;
+    bool covers = false;  // a popup covering its display (display_cover.hpp)
     std::unique_ptr<NativeSurface> surface;
     std::string cursor;  // the surface's cursor as last set
     bool keyboard_grabbed = false;

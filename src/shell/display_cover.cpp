@@ -27,4 +27,10 @@ void cover_display(GtkWindow* window, int x, int y) {
                                      monitor ? monitor_index(display, monitor) : 0);
 }
 
+void move_layer_cover(GtkWindow* window, int x, int y) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y))
+        cover_monitor_with_layer_window(window, monitor);
+}
+
 }  // namespace kelpmoor_lib::shell::detail

@@ -14,5 +14,7 @@ bool popups_cover_displays();
 // Makes a toplevel cover the display that (x, y), logical desktop coordinates, lies on. Main
 // thread, before the window is realized.
 void cover_display(GtkWindow* window, int x, int y);
+// Makes a layer surface made by cover_display cover the display that (x, y) lies on.
+void move_layer_cover(GtkWindow* window, int x, int y);
 
 }  // namespace kelpmoor_lib::shell::detail

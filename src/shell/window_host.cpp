@@ -212,6 +212,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     // On Wayland a popup is a toplevel covering its display (display_cover.hpp).
     const bool covers = options.popup && popups_cover_displays();
     entry->popup = options.popup && !covers;
+    entry->covers = covers;
     entry->surface = std::move(surface);
 
     GtkWidget* window = gtk_window_new(entry->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -377,6 +378,11 @@ void set_window_position(WindowEntry& entry, int x, int y) {
     GtkWindow* window = GTK_WINDOW(entry.window);
     if (entry.cover)
         move_cover_content(window, *entry.cover, x, y);
+    // A covering layer surface moved by its corner would lose its other anchors and keep no
+    // size of its own, which KWin refuses outright (it ends the connection): it covers the
+    // display the point lies on instead.
+    else if (entry.covers && is_layer_window(window))
+        move_layer_cover(window, x, y);
     else if (is_layer_window(window))
         place_layer_window(window, x, y);
     else

@@ -15,13 +15,13 @@ wl_screen_size() {
 }
 
 # The screen as the desktop's own tools see it: grim on wlroots (the output $WL_OUTPUT, by
-# default the first), the Screenshot portal on GNOME.
+# default the first), the Screenshot portal on GNOME and KDE (on the desktop's bus, also where a
+# test gave the program a private one: portal_lib.sh's $WL_DESKTOP_BUS).
 wl_reference() {  # <out.png>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
     grim -o "${WL_OUTPUT:-HEADLESS-1}" "$1"
   else
-    # The desktop's own portal, also where the program has a bus of its own.
-    DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-$DBUS_SESSION_BUS_ADDRESS} \
+    DBUS_SESSION_BUS_ADDRESS=${WL_DESKTOP_BUS:-${DBUS_SESSION_BUS_ADDRESS:-}} \
       /usr/bin/python3 "$E2E_WAYLAND_HERE/wayland/portal_shot.py" "$1"
   fi
 }
@@ -60,9 +60,20 @@ wl_leave_overview() {
     -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
 }
 wl_shows_picture() {
+  local width height
   wl_leave_overview
-  wl_reference "$E2E_HOME/before.png" &&
-    [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ]
+  wl_reference "$E2E_HOME/before.png" || return 1
+  [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ] &&
+    return 0
+  # KDE's portal draws the pointer into its pictures: there the one place that may differ is
+  # a pointer's size.
+  [ "${TOVRIN_TEST_DESKTOP:-}" = kde ] || return 1
+  local box
+  box=$(compare -compose src -highlight-color white -lowlight-color black "$E2E_HOME/before.png" \
+    "$E2E_HOME/screen.png" png:- 2>/dev/null | convert png:- -trim -format '%w %h' info:) ||
+    return 1
+  read -r width height <<<"$box"
+  [ "$width" -le 32 ] && [ "$height" -le 32 ]
 }
 
 # GNOME's shell takes one picture at a time for the portal, and a picture the program asks for
@@ -158,7 +169,9 @@ wl_picture_at() {  # <x> <y>
 # at pixels away from the cursor.
 # On GNOME the headless shell has no input device at all: mutter's remote desktop session gives
 # both, through tests/fakes/mutter_input.py on the same pipe (the program argument goes unused).
-wl_input_start() {  # <virtual_pointer program>
+# KWin's virtual session has none either, and no virtual pointer protocol: the program argument
+# there is tests/fakes/kwin_fake_input.cpp, which types too.
+wl_input_start() {  # <virtual_pointer or kwin_fake_input program>
   # The pointer's absolute positions span every display; a second one stays once made.
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
     read -r WL_LAYOUT < <(swaymsg -t get_outputs -r | /usr/bin/python3 -c 'import json, sys
@@ -175,6 +188,11 @@ print(max(o["x"] + o["width"] for o in r), max(o["y"] + o["height"] for o in r))
       "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
     return
   fi
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = kde ]; then
+    e2e_background "KWin's fake input" "$E2E_HOME/pointer.ready" \
+      bash -c 'exec "$0" "$1" <"$2"' "$1" "$E2E_HOME/pointer.ready" "$E2E_HOME/pointer.in"
+    return
+  fi
   [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || e2e_fail "no pointer input on $TOVRIN_TEST_DESKTOP"
   wtype -s 600000 -k Shift_L &
   E2E_FAKES+=($!)
@@ -185,7 +203,7 @@ wl_pointer() { echo "move $1 $2 $WL_LAYOUT" >&7; }  # <x> <y>
 wl_press() { echo press >&7; }
 wl_release() { echo release >&7; }
 wl_key() {  # <keysym name>
-  if [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ]; then echo "key $1" >&7; else wtype -k "$1"; fi
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then wtype -k "$1"; else echo "key $1" >&7; fi
 }
 wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$1" "$2"

@@ -12,9 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
+
+#include "fakes/wayland_device.hpp"
 
 namespace {
 
@@ -84,25 +85,16 @@ bool handle(wl_proxy* pointer, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return std::fprintf(stderr, "usage: %s <ready file>\n", argv[0]), 2;
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return std::fprintf(stderr, "no Wayland display\n"), 1;
     Globals g;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistry, &g);
-    wl_display_roundtrip(display);
-    if (!g.seat || !g.manager)
-        return std::fprintf(stderr, "the compositor offers no virtual pointer\n"), 1;
-    wl_proxy* pointer =
-        wl_proxy_marshal_constructor(g.manager, 0, &virtual_pointer_interface, g.seat, nullptr);
-    wl_display_roundtrip(display);
-    if (!pointer || wl_display_get_error(display) != 0) return 1;
-    if (std::FILE* ready = std::fopen(argv[1], "w")) std::fclose(ready);
-    // The compositor keeps the device while the connection stays.
-    for (std::string line; std::getline(std::cin, line);) {
-        if (!handle(pointer, line)) std::fprintf(stderr, "virtual_pointer: %s?\n", line.c_str());
-        if (wl_display_roundtrip(display) == -1) return 1;
-    }
-    wl_display_disconnect(display);
-    return 0;
+    return wayland_device::run(
+        argc, argv, "virtual_pointer",
+        [&g](wl_display* display, wl_registry* registry) -> wl_proxy* {
+            wl_registry_add_listener(registry, &kRegistry, &g);
+            wl_display_roundtrip(display);
+            if (!g.seat || !g.manager)
+                return std::fprintf(stderr, "the compositor offers no virtual pointer\n"), nullptr;
+            return wl_proxy_marshal_constructor(g.manager, 0, &virtual_pointer_interface, g.seat,
+                                                nullptr);
+        },
+        handle);
 }

@@ -14,6 +14,11 @@ constexpr const char* kTarget = "kelpmoor_lib::hotkeys";
 constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
 // Binding may open the desktop's own dialog, which waits on the user.
 constexpr std::chrono::minutes kAnswerLimit{5};
+// The session's name. KDE keeps the shortcuts of a program without an app id under its
+// session's name, and a key one name holds stays taken from every other: a name of its own in
+// each run left the keys with the run before, and the user's choices behind. The one session
+// is closed before the next is made, so the name is free again.
+constexpr const char* kSessionToken = "tovrin";
 
 GVariant* shortcut_list(const std::vector<ShortcutRequest>& shortcuts) {
     GVariantBuilder list;
@@ -101,7 +106,7 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
             g_variant_builder_add(&options, "{sv}", "handle_token",
                                   g_variant_new_string(token.c_str()));
             g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                  g_variant_new_string(token.c_str()));
+                                  g_variant_new_string(kSessionToken));
             g_variant_builder_add(&options, "{sv}", "shortcuts", shortcut_list(shortcuts));
             return g_variant_new("(a{sv})", &options);
         },

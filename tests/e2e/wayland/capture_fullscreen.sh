@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # On a Wayland desktop (tools/wayland-session.sh): capture-fullscreen with copy and save on and
 # show off, while another program's window has the focus. A "Tovrin … .png" whose pixels equal
-# the screen as the desktop's own tools see it (grim on wlroots, the Screenshot portal on GNOME)
-# is in the save folder. On wlroots another client (wl-paste) receives an image/png with the same
+# the screen as the desktop's own tools see it (grim on wlroots, the Screenshot portal on GNOME
+# and KDE) is in the save folder. Another client (wl-paste) receives an image/png with the same
 # pixels, and "Gespeichert" and "Kopiert" are notified. GNOME lends the clipboard only to the
 # focused program: a small window of ours takes the focus for it, which needs a keyboard on the
 # seat, as every desk has (mutter's remote input gives the headless one its keyboard).

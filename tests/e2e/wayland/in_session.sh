@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Wayland test inside the desktop session it was written for, as that desktop's user
 # (tools/wayland-session.sh provides TOVRIN_SESSION_RUN).
-#   in_session.sh <sway|gnome> <script> args...
+#   in_session.sh <sway|gnome|kde> <script> args...
 desktop=$1
 shift
 if [ "${TOVRIN_TEST_DESKTOP:-}" != "$desktop" ] || [ -z "${TOVRIN_SESSION_RUN:-}" ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screen recording on a Wayland desktop through the ScreenCast portal (the real frontend with
-# the test backend tests/fakes/screencast_portal.py): on sway the shared monitor is a test
-# pattern GStreamer sends into PipeWire, on GNOME mutter's own stream of its monitor.
+# the test backend tests/fakes/screencast_portal.py): on sway and KDE the shared monitor is a
+# test pattern GStreamer sends into PipeWire, on GNOME mutter's own stream of its monitor.
 # The first press shows the desktop's consent once and keeps its restore token; the next
 # recording passes it back unasked. A full-display recording started and stopped by --action is
 # an H.264 MP4 of the display's size, ~30 fps, whose first frame is the screen (PSNR >= 30 dB);
@@ -25,7 +25,7 @@ width=1920 height=1080
 calls=$E2E_HOME/screencast.jsonl
 if [ -n "$dmabuf_producer" ]; then
   wl_screencast "$calls" --dmabuf "$width" "$height" "$dmabuf_producer"
-elif [ "$desktop" = sway ]; then
+elif [ "$desktop" != gnome ]; then
   wl_screencast "$calls" --pattern "$width" "$height"
 else
   wl_screencast "$calls" --mutter "$WL_DESKTOP_BUS"
@@ -100,7 +100,7 @@ recording_started() {  # <files before>
 reference() {  # <out.png>
   if [ -n "$dmabuf_producer" ]; then
     wl_dmabuf_reference "$width" "$height" "$1"
-  elif [ "$desktop" = sway ]; then
+  elif [ "$desktop" != gnome ]; then
     wl_screen_reference "$width" "$height" "$1"
   else
     DBUS_SESSION_BUS_ADDRESS=$WL_DESKTOP_BUS /usr/bin/python3 "$(dirname "$0")/portal_shot.py" "$1" ||
