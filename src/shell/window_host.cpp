@@ -376,11 +376,11 @@ std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, 
 
 void set_window_position(WindowEntry& entry, int x, int y) {
     GtkWindow* window = GTK_WINDOW(entry.window);
+    // A work-area cover moves its content. A covering layer surface moved by its corner would
+    // lose its other anchors and keep no size of its own, which KWin refuses outright (it ends
+    // the connection): it covers the display the point lies on instead.
     if (entry.cover)
         move_cover_content(window, *entry.cover, x, y);
-    // A covering layer surface moved by its corner would lose its other anchors and keep no
-    // size of its own, which KWin refuses outright (it ends the connection): it covers the
-    // display the point lies on instead.
     else if (entry.covers && is_layer_window(window))
         move_layer_cover(window, x, y);
     else if (is_layer_window(window))
