@@ -30,9 +30,23 @@ SelectionResult fail_start(const Program& program, std::string error,
                            const std::vector<uint32_t>& unrecorded) {
     auto taken = program.session.with_pending(
         [](auto& pending) { return std::exchange(pending, std::nullopt); });
-    discard_selection(program, std::move(taken));
+    discard_selection(program, taken);
     drop_shots(program, unrecorded);
     return std::unexpected(std::move(error));
+}
+
+// The frozen shots of a selection taken out of the session; never under the pending lock.
+void drop_frozen(const Program& program, const std::optional<PendingSelection>& taken) {
+    if (!taken) return;
+    for (const auto& d : taken->displays) program.shots.remove_unless_current(d.shot_id);
+}
+
+// Ends a stale selection under the pending lock: its overlays are closed there, so that a
+// selection started right after keeps its own. Its frozen shots the caller drops after the lock.
+std::optional<PendingSelection> end_stale(const Program& program,
+                                          std::optional<PendingSelection>& pending) {
+    windows::close_overlays(program.host);
+    return std::exchange(pending, std::nullopt);
 }
 
 const OverlayDisplay* entry_for(const PendingSelection& pending, std::string_view label) {
@@ -84,10 +98,9 @@ std::vector<capture::WindowInfo> windows_on_display(const std::vector<capture::W
     return kept;
 }
 
-void discard_selection(const Program& program, std::optional<PendingSelection> taken) {
+void discard_selection(const Program& program, const std::optional<PendingSelection>& taken) {
     windows::close_overlays(program.host);
-    if (!taken) return;
-    for (const auto& d : taken->displays) program.shots.remove_unless_current(d.shot_id);
+    drop_frozen(program, taken);
 }
 
 namespace {
@@ -141,15 +154,17 @@ SelectionResult open_selection(const Program& program, const CaptureRequest& req
 }  // namespace
 
 SelectionResult start_selection(const Program& program, const CaptureRequest& request) {
+    std::optional<PendingSelection> ended;
     const bool proceed = program.session.with_pending([&](auto& pending) {
         if (pending) {
             if (!stale(program, *pending)) return false;
             KM_LOG_WARN(kTarget, "Hängengebliebene Auswahl wird verworfen");
-            discard_selection(program, std::exchange(pending, std::nullopt));
+            ended = end_stale(program, pending);
         }
         pending = PendingSelection{program.now(), request, {}, {}};
         return true;
     });
+    drop_frozen(program, ended);
     if (!proceed) return {};
     std::vector<uint32_t> unrecorded;
     try {
@@ -162,13 +177,14 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
 }
 
 void watch_selection(const Program& program) {
-    const bool discarded = program.session.with_pending([&](auto& pending) {
-        if (!pending || !stale(program, *pending)) return false;
-        KM_LOG_WARN(kTarget, "Auswahl wurde nicht sichtbar und wird verworfen");
-        discard_selection(program, std::exchange(pending, std::nullopt));
-        return true;
-    });
-    if (discarded)
+    auto ended =
+        program.session.with_pending([&](auto& pending) -> std::optional<PendingSelection> {
+            if (!pending || !stale(program, *pending)) return std::nullopt;
+            KM_LOG_WARN(kTarget, "Auswahl wurde nicht sichtbar und wird verworfen");
+            return end_stale(program, pending);
+        });
+    drop_frozen(program, ended);
+    if (ended)
         program.notify("Auswahl nicht angezeigt",
                        "Die Aufnahme konnte nicht gestartet werden. Bitte noch einmal versuchen.");
 }

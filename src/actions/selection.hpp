@@ -1,7 +1,7 @@
 #pragma once
 // The selection session: every display frozen, one overlay per display, the page's three
-// overlay commands, and the clean-up of overlays and frozen shots. Lock order: the pending
-// selection before the shot store; under the pending lock nothing waits for the main loop.
+// overlay commands, and the clean-up of overlays and frozen shots. Under the pending lock the
+// shot store is never called and nothing waits for the main loop.
 
 #include <chrono>
 #include <expected>
@@ -37,7 +37,7 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
 // The watchdog's check, 5.5 s after the start: a selection no overlay made visible goes.
 void watch_selection(const Program& program);
 // Closes every overlay, then drops the taken selection's frozen shots.
-void discard_selection(const Program& program, std::optional<PendingSelection> taken);
+void discard_selection(const Program& program, const std::optional<PendingSelection>& taken);
 
 // Main loop: the bodies of overlay_info, overlay_ready and overlay_finish, for the overlay
 // whose window has this label.

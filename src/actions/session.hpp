@@ -1,6 +1,6 @@
 #pragma once
 // The capture session: the pending selection, the last region and the recording slot, each
-// behind its own mutex. Lock order: pending selection before the shot store.
+// behind its own mutex. Under the pending lock the shot store is never called.
 
 #include <chrono>
 #include <cstdint>

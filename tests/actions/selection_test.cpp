@@ -427,4 +427,31 @@ TEST(Selection, WatchdogAndFinishNeverDeadlock) {
     }
 }
 
+// A capture storing its shot on a worker while a stale selection ends on another thread (the
+// watchdog, or a press that starts over): both run to their end, the capture's shot is current
+// and the stale selection's frozen shots are gone.
+TEST(Selection, AStaleSelectionEndsWhileACaptureStoresItsShot) {
+    enum class End { Watchdog, NewPress };
+    for (const End end : {End::Watchdog, End::NewPress}) {
+        for (int round = 0; round < 100; ++round) {
+            Desktop p;
+            ASSERT_TRUE(actions::start_selection(p.program, kArea));
+            p.clock += 6s;
+            auto capture = std::async(std::launch::async,
+                                      [&] { return actions::capture_fullscreen(p.program); });
+            if (end == End::Watchdog)
+                actions::watch_selection(p.program);
+            else
+                ASSERT_TRUE(actions::start_selection(p.program, kOcr));
+            ASSERT_EQ(capture.wait_for(5s), std::future_status::ready);
+            ASSERT_TRUE(capture.get());
+            EXPECT_FALSE(p.has_shot(1) || p.has_shot(2));
+            const auto current = p.shots.current_info();
+            ASSERT_TRUE(current);
+            EXPECT_GT(current->id, 2u);
+            EXPECT_EQ(p.pending(), end == End::NewPress);
+        }
+    }
+}
+
 }  // namespace
