@@ -76,13 +76,17 @@ wl_shows_picture() {
   [ "$width" -le 32 ] && [ "$height" -le 32 ]
 }
 
-# GNOME's shell takes one picture at a time for the portal, and a picture the program asks for
-# while the test's own is being taken is lost: there the test waits for the program's picture
-# before it looks at the screen. wl_watch_shots before the program's first capture, then
-# wl_wait_own_shot <n> once the n-th capture was asked for. Nothing to wait for elsewhere.
+# GNOME's shell takes one picture at a time for the portal, and a picture asked for while
+# another is being taken is lost (the GNOME portal answers no request the shell refused as busy):
+# there the test waits for the program's picture before it looks at the screen.
+# wl_watch_shots before the program's first capture, then wl_wait_own_shot <n> once the n-th
+# capture was asked for. Only answers to Screenshot requests count: the program's other portal
+# requests (its global shortcuts' session, the remote desktop's) are answered on the same Request
+# interface, often while its picture is still being taken. Nothing to wait for elsewhere.
 wl_watch_shots() {
   [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] || return 0
   dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.portal.Screenshot',member='Screenshot'" \
     "type='signal',interface='org.freedesktop.portal.Request',member='Response'" \
     >"$E2E_HOME/responses.txt" 2>&1 &
   E2E_FAKES+=($!)
@@ -93,12 +97,37 @@ wl_watch_shots() {
   done
   e2e_fail "the bus monitor did not start"
 }
+# How many of the Screenshot requests seen by wl_watch_shots were answered, the test's own
+# (portal_shot.py's handle_token check<pid>) left out. A request's path is its sender's unique
+# name and its handle_token.
+wl_own_shots_answered() {
+  awk '
+    /^[^ ]/ {
+      token_next = 0
+      asking = $0 ~ /interface=org\.freedesktop\.portal\.Screenshot; member=Screenshot$/
+      if (asking && match($0, /sender=:[0-9.]+/)) {
+        sender = substr($0, RSTART + 8, RLENGTH - 8)
+        gsub(/\./, "_", sender)
+      }
+      if ($0 ~ /member=Response$/ && match($0, /path=[^;]+/) &&
+          (substr($0, RSTART + 5, RLENGTH - 5) in asked))
+        answered++
+      next
+    }
+    asking && /string "handle_token"/ { token_next = 1; next }
+    token_next && match($0, /string "[^"]*"/) {
+      token = substr($0, RSTART + 8, RLENGTH - 9)
+      if (token !~ /^check[0-9]*$/)
+        asked["/org/freedesktop/portal/desktop/request/" sender "/" token] = 1
+      token_next = 0
+    }
+    END { print answered + 0 }' "$E2E_HOME/responses.txt"
+}
 wl_wait_own_shot() {  # <count>
   [ "${TOVRIN_TEST_DESKTOP:-}" = gnome ] || return 0
   local answers
   for _ in $(seq 600); do
-    # The test's own requests are named check<pid> (portal_shot.py).
-    answers=$(grep 'member=Response' "$E2E_HOME/responses.txt" | grep -vc '/check[0-9]*;')
+    answers=$(wl_own_shots_answered)
     [ "$answers" -ge "$1" ] && return 0
     e2e_check_alive
     sleep 0.05
@@ -143,6 +172,7 @@ wl_shaded() {  # <#rrggbb>
 # Waits until the screen shows about that colour there; $WL_SEEN is the last colour seen, the
 # last screen $E2E_HOME/shown.png.
 wl_shows() {  # <x> <y> <r g b> [polls, default 100]
+  WL_SEEN="no picture"
   for _ in $(seq "${4:-100}"); do
     wl_reference "$E2E_HOME/shown.png" || return 1
     WL_SEEN=$(wl_rgb "$E2E_HOME/shown.png" "$1" "$2")

@@ -34,6 +34,8 @@ bus.call_sync("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop
               GLib.VariantType("(o)"), Gio.DBusCallFlags.NONE, -1, None)
 GLib.timeout_add_seconds(60, loop.quit)
 loop.run()
+if not answer:
+    sys.exit("the portal did not answer within 60 s")
 if answer.get("code") != 0:
     sys.exit(f"the portal answered {answer}")
 source = unquote(urlparse(answer["results"]["uri"]).path)
