@@ -5,8 +5,8 @@
 # delivers exactly that crop of the screen as the desktop's own tools see it, to another client
 # through the clipboard and to a file. A later `--action capture-area` is handed over; Escape
 # cancels it, with no click before, and leaves clipboard and folder as they were. A window pick
-# says in German that this desktop keeps its windows to itself; on GNOME it goes through the
-# desktop's own dialog, where Escape ends it quietly.
+# says in German that this desktop keeps its windows to itself on sway; on GNOME it goes through
+# the desktop's own dialog, where Escape ends it quietly.
 #   region_capture.sh <program> <virtual_pointer>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
@@ -86,7 +86,8 @@ if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   e2e_wait_for_text "$notes" "Dieser Desktop gibt Programmen keine Fenster preis" 30 ||
     { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "a window pick did not say why it cannot be"; }
   echo "window pick refused: ok"
-else
+elif [ "$TOVRIN_TEST_DESKTOP" = gnome ]; then
+  # (KDE's dialog needs the Plasma workspace, which the headless session stands in for.)
   # 4. The window pick goes through the desktop's own screenshot dialog; Escape there ends it
   # quietly, as Escape in the overlay does, and leaves nothing waiting: a full-display capture
   # after it is saved, and no failure was told.
