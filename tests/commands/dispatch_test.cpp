@@ -247,6 +247,19 @@ TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
     EXPECT_EQ(std::pair(copied->width, copied->height), std::pair(5u, 4u));
 }
 
+// A frozen display's PNG, made when the page first asks for it, compresses its strips on the
+// bands of the program's runner.
+TEST_F(Dispatch, AFrozenDisplaysPngIsEncodedInBandsOnTheProgramsRunner) {
+    auto image =
+        km::image::RgbaImage::make(1024, 640, std::vector<uint8_t>(size_t{1024} * 640 * 4, 255));
+    const auto id = p.shots.insert_frozen(image, 1.0).id;
+    const auto png = call_json("shot_png", "{\"id\":" + std::to_string(id) + "}");
+    ASSERT_TRUE(png.answered());
+    EXPECT_EQ((*png.reply)->status, 200);
+    EXPECT_EQ(km::image::sniff_format((*png.reply)->body), km::image::ImageFormat::Png);
+    EXPECT_EQ(p.runner.band_jobs(), 1u);
+}
+
 TEST_F(Dispatch, AReducedShotIsShrunkOnTheWorkerAsJpegOrAsPngWithAlpha) {
     // 9 x 5 at factor 4: 3 x 2 pixels, the last column and row from partial blocks.
     const struct {
