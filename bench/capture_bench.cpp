@@ -25,7 +25,7 @@ std::string size_label(uint32_t w, uint32_t h) {
 // One display grab (MIT-SHM into the kept segment, then BGRX to a fresh RGBA image).
 void BM_GrabDisplay(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("needs DISPLAY (tools/xsession.sh)");
-    platform::x11::X11Platform x11;
+    platform::x11::X11Platform x11{kelpmoor_bench::program_bands()};
     if (!x11.warm_up()) return state.SkipWithError("warm-up failed");
     auto displays = x11.displays().list_displays();
     if (!displays || displays->empty() || !displays->front().rect)
@@ -43,7 +43,7 @@ BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The whole operation a full-screen capture calls: pointer, display list, frame and grab.
 void BM_CaptureMonitorUnderCursor(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("needs DISPLAY (tools/xsession.sh)");
-    platform::x11::X11Platform x11;
+    platform::x11::X11Platform x11{kelpmoor_bench::program_bands()};
     if (!x11.warm_up()) return state.SkipWithError("warm-up failed");
     capture::Desktop desktop{x11.displays(), x11.pointer(), x11.window_stack(), x11.stills(),
                              static_cast<uint32_t>(getpid())};

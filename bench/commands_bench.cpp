@@ -41,6 +41,7 @@ struct Fixture {
     std::vector<uint8_t> png;
 
     explicit Fixture(const char* name) : png(screen(name)) {
+        program.runner.run_bands_on(kelpmoor_bench::program_bands());
         auto decoded = km::image::decode_image(png);
         program.shots.insert(decoded->image, 1.0, png, "image/png");
     }

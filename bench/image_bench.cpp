@@ -55,7 +55,7 @@ void png_encode(benchmark::State& state, const char* name, PngOptions options) {
     const auto& image = screen(name);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto png = encode_png(*image, options);
+        auto png = encode_png(*image, kelpmoor_bench::program_bands(), options);
         if (!png) state.SkipWithError("encode failed");
         bytes = png ? png->size() : 0;
     }
@@ -71,7 +71,7 @@ void jpeg_encode(benchmark::State& state, const char* name) {
     const auto& image = screen(name);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto jpeg = encode_image(image, true);
+        auto jpeg = encode_image(image, true, kelpmoor_bench::program_bands());
         bytes = jpeg ? jpeg->size() : 0;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -79,7 +79,8 @@ void jpeg_encode(benchmark::State& state, const char* name) {
 
 void lanczos_4k_to_1080p(benchmark::State& state, const char* name) {
     const auto& image = screen(name);
-    for (auto _ : state) benchmark::DoNotOptimize(resize_image(image, 1920, 1080));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resize_image(image, 1920, 1080, kelpmoor_bench::program_bands()));
 }
 
 int register_all() {

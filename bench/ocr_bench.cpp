@@ -138,9 +138,11 @@ void text() {
         "Einstellungen speichern\nGröße der Übersicht: 12 Maße\nStraße und Fußweg schließen\n"
         "Save settings and close\nRecent files: 24 items",
         {13, false, 600, 200});
-    (void)ocr::recognize(*region, codes, pool, false);  // engines made
-    report("600x200 region, 13 px text", 9,
-           [&] { (void)ocr::recognize(*region, codes, pool, false); });
+    (void)ocr::recognize(*region, codes, pool, kelpmoor_bench::program_bands(),
+                         false);  // engines made
+    report("600x200 region, 13 px text", 9, [&] {
+        (void)ocr::recognize(*region, codes, pool, kelpmoor_bench::program_bands(), false);
+    });
     std::string page_text;
     for (int i = 0; i < 50; ++i)
         page_text +=
@@ -161,13 +163,15 @@ void text() {
             const auto t0 = Clock::now();
             const double c0 = cpu_ms();
             std::size_t lines = 0;
-            (void)ocr::recognize(*screen, codes, sized, false);  // with start-up
+            (void)ocr::recognize(*screen, codes, sized, kelpmoor_bench::program_bands(),
+                                 false);  // with start-up
             const double first = ms(Clock::now() - t0), first_cpu = cpu_ms() - c0;
             std::printf("%s, %zu engine(s), first call with start-up: %.0f ms, CPU/wall %.2f\n",
                         name, n, first, first_cpu / first);
             report((std::string(name) + ", " + std::to_string(n) + " engine(s), warm").c_str(), 3,
                    [&] {
-                       auto r = ocr::read_image(*screen, codes, sized);
+                       auto r =
+                           ocr::read_image(*screen, codes, sized, kelpmoor_bench::program_bands());
                        lines = r ? r->lines.size() : 0;
                    });
             std::printf("    (%zu lines)\n", lines);
@@ -217,6 +221,7 @@ struct TimedInput final : platform::Input {
 
 // The paste over this X server's desktop and timed input, the rest of the program fakes.
 struct BenchPaste {
+    BenchPaste() { fakes.runner.run_bands_on(kelpmoor_bench::program_bands()); }
     std::expected<void, std::string> paste(const image::SharedImage& crop) {
         auto program = fakes.over({x11.displays(), x11.pointer(), x11.window_stack(), x11.stills(),
                                    static_cast<uint32_t>(getpid())},
@@ -224,7 +229,7 @@ struct BenchPaste {
         return actions::paste_into_t3(program, crop);
     }
 
-    platform::x11::X11Platform x11;
+    platform::x11::X11Platform x11{kelpmoor_bench::program_bands()};
     kelpmoor_test::FakeProgram fakes;
     TimedInput keys_timed{x11.input()};
 };
@@ -283,7 +288,7 @@ void print_lines(const char* path) {
     const auto start = ocr::to_grey(**kelpmoor_test::render_text("Start", {26, false, 160, 60}));
     (void)pool.recognize(std::vector<ocr::GreyImage>(pool.parallelism(), start));  // engines made
     const auto t0 = Clock::now();
-    auto read = ocr::read_image(*screen, codes, pool);
+    auto read = ocr::read_image(*screen, codes, pool, kelpmoor_bench::program_bands());
     const double wall = ms(Clock::now() - t0);
     if (!read) {
         std::fprintf(stderr, "%s\n", read.error().message.c_str());

@@ -1,13 +1,14 @@
 #pragma once
 // Image work splits its rows over threads here as in the running program (whose runner hands
-// its crew to the image module), not on the calling thread alone.
+// its crew down to the image work), not on the calling thread alone.
 
-#include "image/bands.hpp"
 #include "threads/bands.hpp"
 
 namespace kelpmoor_bench {
 
-inline const bool kProgramBands =
-    (kelpmoor_lib::image::use_bands(*new kelpmoor_lib::threads::BandCrew()), true);
+inline kelpmoor_lib::threads::Bands& program_bands() {
+    static auto* crew = new kelpmoor_lib::threads::BandCrew();
+    return *crew;
+}
 
 }  // namespace kelpmoor_bench

@@ -19,6 +19,7 @@
 #include "files/save_file.hpp"
 #include "platform/x11/x11_frame_source.hpp"
 #include "platform/x11/x11_platform.hpp"
+#include "program_bands.hpp"
 #include "recording/h264_sink.hpp"
 #include "recording/recorder.hpp"
 #include "recording/yuv420.hpp"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     recording::H264Options options;
     if (argc == 6) options.preset = argv[5];
 
-    platform::x11::X11Platform desktop;
+    platform::x11::X11Platform desktop{kelpmoor_bench::program_bands()};
     threads::SystemRunner runner;
     platform::x11::X11FrameSource source(runner);
     recording::Recorder recorder(runner, desktop.displays(), source);

@@ -19,7 +19,6 @@
 #include "platform/wayland/portal.hpp"
 #include "platform/wayland/portal_screenshot.hpp"
 #include "platform/wayland/wl_platform.hpp"
-#include "program_bands.hpp"
 #include "threads/runner.hpp"
 
 namespace {
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
             if (!grabbed) return std::fprintf(stderr, "%s\n", grabbed.error().c_str()), 1;
             still = *grabbed;
         }
-        auto png = image::encode_image(still, false);
+        auto png = image::encode_image(still, false, runner.bands());
         if (!png) return 1;
         if (auto set = wl.clipboard()->set_png(std::move(*png), still->width(), still->height());
             !set)

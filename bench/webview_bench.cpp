@@ -35,7 +35,6 @@
 #include "hotkeys/hotkey_registry.hpp"
 #include "image/decode.hpp"
 #include "platform/x11/key_grabber_x11.hpp"
-#include "program_bands.hpp"
 #include "shell/builder.hpp"
 #include "shell/clipboard_gtk.hpp"
 #include "webview_program.hpp"

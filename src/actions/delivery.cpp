@@ -23,7 +23,8 @@ using output::SaveError;
 
 // The save step. When the file would hold exactly the shot's PNG (PNG chosen, no downscale)
 // the bytes already made are written; otherwise the save makes its own.
-std::expected<std::filesystem::path, SaveError> save_step(const image::SharedImage& image,
+std::expected<std::filesystem::path, SaveError> save_step(threads::Bands& bands,
+                                                          const image::SharedImage& image,
                                                           double scale,
                                                           const settings::Settings& settings,
                                                           const std::vector<uint8_t>& png) {
@@ -31,7 +32,7 @@ std::expected<std::filesystem::path, SaveError> save_step(const image::SharedIma
         !output::downscaled_size(image->width(), image->height(), scale, settings.downscaleOnSave);
     const bool as_png =
         settings.saveFormat == settings::SaveFormat::Png || !output::prefers_jpeg(*image);
-    if (!unchanged || !as_png) return output::save_capture(image, scale, settings);
+    if (!unchanged || !as_png) return output::save_capture(bands, image, scale, settings);
     const auto folder = files::save_folder(settings.saveFolder);
     auto path = files::save_image_file(folder, png, "png");
     if (!path) return std::unexpected(SaveError::io(path.error(), folder));
@@ -80,7 +81,7 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
     clipboard::Result written = std::unexpected(std::string("not copied"));
     auto png = copy
                    ? output::encode_while_offered(program.runner, program.clipboard, image, written)
-                   : image::encode_png(*image);
+                   : image::encode_png(*image, program.runner.bands());
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
     const bool copied = written.has_value();
 
@@ -89,7 +90,7 @@ DeliveryResult finish_capture(const Program& program, const image::SharedImage& 
     std::vector<std::string> failures;
     std::optional<std::filesystem::path> saved_to;
     if (save) {
-        if (auto saved = save_step(image, scale, settings, *png))
+        if (auto saved = save_step(program.runner.bands(), image, scale, settings, *png))
             saved_to = std::move(*saved);
         else
             failures.push_back(output::display_text(saved.error()));

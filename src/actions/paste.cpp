@@ -19,7 +19,7 @@ std::expected<void, std::string> paste_into_t3(const Program& program,
                                                const image::SharedImage& crop,
                                                const t3code::FocusTiming& timing) {
     const auto& image = *crop;
-    auto png = image::encode_png(image);
+    auto png = image::encode_png(image, program.runner.bands());
     if (!png) return std::unexpected(std::string(image::display_text(png.error())));
     if (auto copied = program.clipboard.set_png(std::move(*png), image.width(), image.height());
         !copied)

@@ -5,7 +5,7 @@ namespace kelpmoor_lib::actions {
 std::expected<ocr::Recognition, std::string> recognize_and_copy(const Program& program,
                                                                 const image::RgbaImage& image) {
     auto found = ocr::recognize(image, program.qr_reader, program.text_engine,
-                                program.store.get().ocrRemoveLineBreaks);
+                                program.runner.bands(), program.store.get().ocrRemoveLineBreaks);
     if (!found) return std::unexpected(ocr::display_text(found.error()));
     if (found->found == ocr::Found::Nothing) return *found;  // the clipboard stays as it was
     auto copied = program.clipboard.set_text(found->text);

@@ -31,7 +31,8 @@ void take_activation_token(std::string token) {
 }
 
 DesktopLayer& x11_layer(threads::Runner& runner) {
-    auto& x11 = *new platform::x11::X11Platform([] { return shell::window_scale_factor(); });
+    auto& x11 = *new platform::x11::X11Platform(runner.bands(),
+                                                [] { return shell::window_scale_factor(); });
     auto& frames = *new platform::x11::X11FrameSource(runner);
     return *new DesktopLayer{
         .displays = x11.displays(),

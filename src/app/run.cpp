@@ -23,6 +23,7 @@
 #include "overlay/overlay_surface.hpp"
 #include "shell/builder.hpp"
 #include "shots/shots.hpp"
+#include "threads/bands.hpp"
 #include "threads/cpu_gate.hpp"
 #include "updater/restart.hpp"
 #include "updater/updates.hpp"
@@ -133,8 +134,15 @@ int run(int argc, char** argv, RunHooks hooks) {
                 if (running)
                     commands::dispatch(running->program, std::move(request), std::move(responder));
             })
-        // The capture overlays, the only windows with a backdrop.
-        .native_surfaces(overlay::make_overlay_surface);
+        // The capture overlays, the only windows with a backdrop; their frames are converted in
+        // bands on the runner's crew. Only a capture opens one, and none runs before the setup
+        // step made the program.
+        .native_surfaces(
+            [&running](const platform::WindowOptions& surface, shell::FrameMemory memory) {
+                static threads::InlineBands before_setup;
+                return overlay::make_overlay_surface(
+                    surface, memory, running ? running->runner.bands() : before_setup);
+            });
 
     auto app = builder.build(*context.config, *context.assets);
     if (!app) {

@@ -9,7 +9,6 @@
 #include "app/paths.hpp"
 #include "app/update_checker.hpp"
 #include "config/build_config.hpp"
-#include "image/bands.hpp"
 #include "image/pixel_pool.hpp"
 #include "logging/log.hpp"
 #include "modules/module_file.hpp"
@@ -34,7 +33,6 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
     // A burst's captures leave more screen buffers idle than the next capture needs.
     auto& runner = *new threads::SystemRunner(threads::usable_cpus(),
                                               [] { image::release_idle_pixel_buffers(); });
-    image::use_bands(runner.bands());
     auto& desktop = make_desktop_layer({runner, state_folder(app.config().identifier), [&store] {
                                             return store.get().captureCursor !=
                                                    settings::CursorCapture::Exclude;

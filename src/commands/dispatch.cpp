@@ -49,12 +49,12 @@ struct Call {
 
 Outcome do_shot_png(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
-    return shot_png(c.program.shots, *id);
+    return shot_png(c.program.shots, *id, c.program.runner.bands());
 }
 Prepared do_shot_reduced(Call& c) {
     KM_TRY_PREPARED(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));
     KM_TRY_PREPARED(factor, json_arg<wire::U32Codec>(c.payload(), c.name, "factor"));
-    return shot_reduced(c.program.shots, *id, *factor);
+    return shot_reduced(c.program.shots, *id, *factor, c.program.runner.bands());
 }
 Outcome do_shot_info(Call& c) {
     KM_TRY(id, json_arg<wire::U32Codec>(c.payload(), c.name, "id"));

@@ -38,7 +38,7 @@ Outcome export_to(const Program& program, const image::SharedImage& image, doubl
         }
         case ExportTarget::Kind::Save: {
             const auto settings = program.store.get();
-            auto path = output::save_capture(image, scale, settings);
+            auto path = output::save_capture(program.runner.bands(), image, scale, settings);
             if (!path) return rejected(export_error_text(path.error()));
             // The notification's body is for display: invalid UTF-8 is repaired there.
             program.notify("Gespeichert", path->string());
@@ -48,7 +48,8 @@ Outcome export_to(const Program& program, const image::SharedImage& image, doubl
         }
         case ExportTarget::Kind::SaveAs: {
             const auto settings = program.store.get();
-            auto saved = output::save_capture_as(image, scale, settings, target.path);
+            auto saved = output::save_capture_as(program.runner.bands(), image, scale, settings,
+                                                 target.path);
             if (!saved) return rejected(export_error_text(saved.error()));
             auto json = path_json(target.path);
             if (!json) return rejected(std::move(json.error()));
@@ -62,25 +63,25 @@ Outcome export_to(const Program& program, const image::SharedImage& image, doubl
 
 bool usable_scale(double scale) { return std::isfinite(scale) && scale > 0.0; }
 
-Outcome shot_png(shots::Shots& shots, uint32_t id) {
-    auto png = shots.png(id);  // shared: the copy below is made outside the store's lock
+Outcome shot_png(shots::Shots& shots, uint32_t id, threads::Bands& bands) {
+    auto png = shots.png(id, bands);  // shared: the copy below is made outside the store's lock
     if (!png) return rejected(image_error_text(png.error()));
     if (!*png) return rejected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
     return shell::Reply::bytes(std::vector<uint8_t>(**png), "image/png");
 }
 
-Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor) {
+Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor, threads::Bands& bands) {
     if (factor == 0) return std::unexpected(std::string(kBadScale));
     if (factor == 1)
-        return [outcome = shot_png(shots, id)]() mutable { return std::move(outcome); };
+        return [outcome = shot_png(shots, id, bands)]() mutable { return std::move(outcome); };
     auto shot = shots.image(id);  // shared: a later removal leaves it to the worker
     if (!shot) return std::unexpected(fmt::format("Bild {} ist nicht mehr vorhanden", id));
-    return [image = std::move(shot->first), factor]() -> Outcome {
+    return [image = std::move(shot->first), factor, &bands]() -> Outcome {
         auto reduced = image::reduce_image(image, factor);
         if (!reduced) return rejected(image_error_text(reduced.error()));
         // JPEG decodes in a fraction of PNG's time, but has no alpha.
         const bool opaque = image::is_opaque(**reduced);
-        auto bytes = opaque ? image::encode_jpeg(**reduced) : image::encode_png(**reduced);
+        auto bytes = opaque ? image::encode_jpeg(**reduced) : image::encode_png(**reduced, bands);
         if (!bytes) return rejected(image_error_text(bytes.error()));
         return shell::Reply::bytes(std::move(*bytes), opaque ? "image/jpeg" : "image/png");
     };
@@ -197,8 +198,8 @@ Outcome recognize_text(const Program& program, const shell::Request& request) {
     auto decoded = image::decode_image(read->bytes);
     if (!decoded) return rejected(image_error_text(decoded.error()));
     const bool remove_line_breaks = program.store.get().ocrRemoveLineBreaks;
-    auto recognized =
-        ocr::recognize(*decoded->image, program.qr_reader, program.text_engine, remove_line_breaks);
+    auto recognized = ocr::recognize(*decoded->image, program.qr_reader, program.text_engine,
+                                     program.runner.bands(), remove_line_breaks);
     if (!recognized) return rejected(recognition_error_text(std::move(recognized.error().message)));
     if (recognized->found != ocr::Found::Nothing) {
         auto copied = program.clipboard.set_text(recognized->text);

@@ -12,6 +12,7 @@
 #include "actions/program.hpp"
 #include "commands/outcome.hpp"
 #include "commands/records.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::commands {
 
@@ -22,11 +23,12 @@ using actions::Program;
 using Deferred = std::move_only_function<Outcome()>;
 using Prepared = std::expected<Deferred, std::string>;
 
-Outcome shot_png(shots::Shots& shots, uint32_t id);
+// A large shot is encoded in bands on bands (here and in shot_reduced).
+Outcome shot_png(shots::Shots& shots, uint32_t id, threads::Bands& bands);
 // The shot shrunk by a whole factor (image::reduce_image), for the page to show while the full
 // PNG is still on its way: JPEG when the image is opaque, else PNG. Factor 1 answers what
 // shot_png answers. The shot is looked up at once; the shrinking and encoding are deferred.
-Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor);
+Prepared shot_reduced(shots::Shots& shots, uint32_t id, uint32_t factor, threads::Bands& bands);
 Outcome shot_info(shots::Shots& shots, uint32_t id);
 Outcome current_shot(shots::Shots& shots);
 Outcome pin_shot(std::string_view label, shots::Shots& shots);

@@ -1,21 +1,12 @@
 #include "image/bands.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace kelpmoor_lib::image {
-namespace {
 
-threads::InlineBands inline_bands;
-std::atomic<threads::Bands*> installed{&inline_bands};
-
-}  // namespace
-
-threads::Bands& use_bands(threads::Bands& bands) { return *installed.exchange(&bands); }
-
-void run_bands(unsigned bands, const std::function<void(unsigned)>& band) {
-    installed.load()->run(std::clamp(bands, 1u, kMaxBands), band);
+void run_bands(threads::Bands& on, unsigned bands, const std::function<void(unsigned)>& band) {
+    on.run(std::clamp(bands, 1u, kMaxBands), band);
 }
 
 RowRange band_rows(uint32_t height, unsigned bands, unsigned i) {

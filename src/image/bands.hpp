@@ -1,6 +1,6 @@
 #pragma once
-// Work on the rows of a large image split into bands, run by the bands the runner gives (the
-// composition root hands them over once; until then every band runs on the calling thread).
+// Work on the rows of a large image split into bands, run by the bands its caller passes down
+// (the runner's: the program's crew, a test's counting fake).
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +12,9 @@ namespace kelpmoor_lib::image {
 // At most this many bands, one on the calling thread.
 inline constexpr unsigned kMaxBands = 8;
 
-// What every later run_bands runs on; it must outlive them. Answers what they ran on before.
-// Any thread.
-threads::Bands& use_bands(threads::Bands& bands);
-
-// Calls band(i) for every i < bands (clamped to 1..kMaxBands), band 0 on the calling thread,
-// and returns when all are done. band must not throw. Any thread.
-void run_bands(unsigned bands, const std::function<void(unsigned)>& band);
+// Calls band(i) on on for every i < bands (clamped to 1..kMaxBands), band 0 on the calling
+// thread, and returns when all are done. band must not throw. Any thread.
+void run_bands(threads::Bands& on, unsigned bands, const std::function<void(unsigned)>& band);
 
 // The first row and the number of rows of band i when height rows are split into bands.
 struct RowRange {

@@ -7,6 +7,7 @@
 
 #include "image/image_error.hpp"
 #include "image/rgba_image.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::image {
 
@@ -54,12 +55,13 @@ inline constexpr PngOptions kPngLibDefault{6, true, false, ZlibStrategy::Default
 
 // PNG with kPngScreen (alpha kept unless constant 255), or JPEG (see encode_jpeg).
 // Encoding on any codec failure. A freshly allocated buffer holding the whole file.
-std::expected<EncodedBytes, ImageError> encode_image(const SharedImage& image, bool jpeg);
+std::expected<EncodedBytes, ImageError> encode_image(const SharedImage& image, bool jpeg,
+                                                     threads::Bands& bands);
 
 // PNG of 8 bits per channel with the given options. Encoding on any failure (a zero side too).
-// Any thread; an unfiltered image of 512 Ki pixels or more is compressed on up to 8 short-lived
-// threads of its own.
-std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image,
+// Any thread; an unfiltered image of 512 Ki pixels or more is compressed in up to 8 row strips
+// run on bands.
+std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image, threads::Bands& bands,
                                                    const PngOptions& options = kPngScreen);
 
 // Baseline JFIF JPEG at quality 90: Annex K tables scaled to 20 % ((entry × 20 + 50) / 100),

@@ -129,8 +129,8 @@ void deflate_strip(const RgbaImage& image, bool rgb, int level, int strategy,
 
 }  // namespace
 
-std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage& image, bool drop_opaque_alpha,
-                                                  int level, int strategy) {
+std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage& image, threads::Bands& bands,
+                                                  bool drop_opaque_alpha, int level, int strategy) {
     if (image.height() == 0 || image.width() == 0) return std::nullopt;
     Strips& state = strips_state();
     std::unique_lock hold(state.mutex);
@@ -146,7 +146,7 @@ std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage& image, bool d
     // an image with a translucent pixel is compressed a second time, with its alpha.
     bool rgb = drop_opaque_alpha;
     const auto compress = [&] {
-        run_bands(strips,
+        run_bands(bands, strips,
                   [&](unsigned i) { deflate_strip(image, rgb, level, strategy, parts[i]); });
     };
     compress();

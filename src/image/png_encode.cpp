@@ -131,7 +131,7 @@ class PngWriter {
 
 }  // namespace
 
-std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image,
+std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image, threads::Bands& bands,
                                                    const PngOptions& options) {
     if (image.width() == 0 || image.height() == 0 || image.width() > PNG_UINT_31_MAX ||
         image.height() > PNG_UINT_31_MAX)
@@ -140,9 +140,9 @@ std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image,
     const uint64_t pixels = uint64_t(image.width()) * image.height();
     if (!options.adaptive_filter && pixels >= kParallelMinPixels &&
         image.pixels().size() <= kParallelMaxBytes) {
-        if (auto rows =
-                details::deflate_rows_parallel(image, options.drop_opaque_alpha, options.zlib_level,
-                                               zlib_strategy(options.strategy))) {
+        if (auto rows = details::deflate_rows_parallel(image, bands, options.drop_opaque_alpha,
+                                                       options.zlib_level,
+                                                       zlib_strategy(options.strategy))) {
             if (!reserve(out, rows->size() + 1024)) return std::unexpected(ImageError::Encoding);
             PngWriter writer;
             if (writer.write_stream(image, rows->rgb(), *rows, out)) return out;
@@ -159,8 +159,9 @@ std::expected<EncodedBytes, ImageError> encode_png(const RgbaImage& image,
     return out;
 }
 
-std::expected<EncodedBytes, ImageError> encode_image(const SharedImage& image, bool jpeg) {
-    return jpeg ? encode_jpeg(*image) : encode_png(*image, kPngScreen);
+std::expected<EncodedBytes, ImageError> encode_image(const SharedImage& image, bool jpeg,
+                                                     threads::Bands& bands) {
+    return jpeg ? encode_jpeg(*image) : encode_png(*image, bands, kPngScreen);
 }
 
 }  // namespace kelpmoor_lib::image

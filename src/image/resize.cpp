@@ -90,7 +90,7 @@ std::optional<std::vector<std::vector<float>>> band_rows_memory(unsigned bands,
 }  // namespace
 
 std::expected<SharedImage, ImageError> resize_image(const SharedImage& image, uint64_t width,
-                                                    uint64_t height) {
+                                                    uint64_t height, threads::Bands& on) {
     // A result is held like any decoded picture, so it gets the same ceiling. Past it, an
     // allocation the kernel overcommits would not fail but end the program while it is filled.
     if (!details::fits_decode_limit(width, height)) return std::unexpected(ImageError::Graphics);
@@ -106,7 +106,7 @@ std::expected<SharedImage, ImageError> resize_image(const SharedImage& image, ui
     auto sums = band_rows_memory(bands, image->stride());
     if (!sums) return std::unexpected(ImageError::Graphics);
     uint8_t* out = pixels->data();
-    run_bands(bands, [&](unsigned i) {
+    run_bands(on, bands, [&](unsigned i) {
         const auto band = band_rows(out_h, bands, i);
         for (uint32_t y = band.first; y < band.first + band.count; ++y) {
             vertical_pass(*image, *rows, y, (*sums)[i]);

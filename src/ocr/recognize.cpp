@@ -23,7 +23,7 @@ constexpr uint32_t kCutReach = 24;
 constexpr uint32_t kSplitHeight = 8;
 
 // The grey image scaled ×2 with Lanczos3; none when the resampler refuses it.
-std::optional<GreyImage> doubled(const GreyImage& grey) {
+std::optional<GreyImage> doubled(const GreyImage& grey, threads::Bands& crew) {
     std::vector<uint8_t> rgba(grey.pixels.size() * 4);
     for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
         rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = grey.pixels[i];
@@ -31,7 +31,7 @@ std::optional<GreyImage> doubled(const GreyImage& grey) {
     }
     auto scaled =
         image::resize_image(image::RgbaImage::make(grey.width, grey.height, std::move(rgba)),
-                            uint64_t{grey.width} * 2, uint64_t{grey.height} * 2);
+                            uint64_t{grey.width} * 2, uint64_t{grey.height} * 2, crew);
     if (!scaled) return std::nullopt;
     const auto px = (*scaled)->pixels();
     GreyImage out{(*scaled)->width(), (*scaled)->height(), std::vector<uint8_t>(px.size() / 4)};
@@ -44,7 +44,7 @@ bool blank_after_trim(const std::string& line) { return trim_unicode_space(line)
 }  // namespace
 
 std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrReader& codes,
-                                            TextEngine& engine) {
+                                            TextEngine& engine, threads::Bands& crew) {
     if (image.width() > INT_MAX || image.height() > INT_MAX)
         return std::unexpected(OcrError{"out of range integral type conversion attempted"});
     GreyImage grey = to_grey(image);
@@ -62,7 +62,7 @@ std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrRea
 
     const uint64_t doubled_pixels = uint64_t{grey.width} * grey.height * 4;
     if (typical_line_height(runs) < kSmallLine && doubled_pixels <= kMaxScaledPixels) {
-        if (auto big = doubled(grey)) {
+        if (auto big = doubled(grey, crew)) {
             grey = std::move(*big);
             for (auto& run : runs) run = {run.top * 2, run.height * 2};
         }
@@ -100,8 +100,9 @@ std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrRea
 }
 
 std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, QrReader& codes,
-                                               TextEngine& engine, bool remove_line_breaks) {
-    auto reading = read_image(image, codes, engine);
+                                               TextEngine& engine, threads::Bands& crew,
+                                               bool remove_line_breaks) {
+    auto reading = read_image(image, codes, engine, crew);
     if (!reading) return std::unexpected(std::move(reading.error()));
     Recognition result;
     if (!reading->codes.empty()) {

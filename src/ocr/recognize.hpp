@@ -9,6 +9,7 @@
 #include "image/rgba_image.hpp"
 #include "ocr/qr_reader.hpp"
 #include "ocr/text_engine.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::ocr {
 
@@ -19,9 +20,10 @@ struct Reading {
 
 // QR codes first (codes); when there are any the text engine is not asked. Otherwise the grey
 // image, inverted when dark, doubled (Lanczos3) when its lines are small and the result stays
-// within 4 megapixels, cut into bands that the engine reads in parallel. Any thread; blocks.
+// within 4 megapixels (resampled in row bands on crew), cut into bands that the engine reads
+// in parallel. Any thread; blocks.
 std::expected<Reading, OcrError> read_image(const image::RgbaImage& image, QrReader& codes,
-                                            TextEngine& engine);
+                                            TextEngine& engine, threads::Bands& crew);
 
 enum class Found { Text, Code, Nothing };
 
@@ -36,6 +38,7 @@ struct Recognition {
 // read_image, then the codes (one per line) or the lines joined. The caller puts the text on
 // the clipboard; it is never logged. Any thread; blocks.
 std::expected<Recognition, OcrError> recognize(const image::RgbaImage& image, QrReader& codes,
-                                               TextEngine& engine, bool remove_line_breaks);
+                                               TextEngine& engine, threads::Bands& crew,
+                                               bool remove_line_breaks);
 
 }  // namespace kelpmoor_lib::ocr

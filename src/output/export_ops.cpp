@@ -28,11 +28,12 @@ uint64_t scaled_side(uint64_t side, double scale) {
     return static_cast<uint64_t>(v);
 }
 
-std::expected<image::SharedImage, SaveError> prepared(const image::SharedImage& image, double scale,
+std::expected<image::SharedImage, SaveError> prepared(threads::Bands& bands,
+                                                      const image::SharedImage& image, double scale,
                                                       bool downscale) {
     auto size = downscaled_size(image->width(), image->height(), scale, downscale);
     if (!size) return image;
-    auto resized = image::resize_image(image, size->first, size->second);
+    auto resized = image::resize_image(image, size->first, size->second, bands);
     if (!resized) return std::unexpected(SaveError::image(resized.error()));
     return std::move(*resized);
 }
@@ -95,8 +96,8 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     // Outlives the encoding thread, which fulfils it whatever happens.
     std::promise<clipboard::PngBytes> made;
     std::optional<Encoded> encoded;
-    auto encoding = runner.start_joined("encode", [&made, &encoded, &image] {
-        encoded = image::encode_png(*image);
+    auto encoding = runner.start_joined("encode", [&made, &encoded, &image, &runner] {
+        encoded = image::encode_png(*image, runner.bands());
         try {
             made.set_value(*encoded ? std::make_shared<const std::vector<uint8_t>>(**encoded)
                                     : nullptr);
@@ -105,7 +106,7 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
         }
     });
     if (!encoding) {
-        auto png = image::encode_png(*image);
+        auto png = image::encode_png(*image, runner.bands());
         if (!png) return png;
         written = clipboard.set_png(*png, width, height);
         clipboard::log_clipboard_error(written);
@@ -121,13 +122,14 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     return png;
 }
 
-std::expected<std::filesystem::path, SaveError> save_capture(const image::SharedImage& image,
+std::expected<std::filesystem::path, SaveError> save_capture(threads::Bands& bands,
+                                                             const image::SharedImage& image,
                                                              double scale,
                                                              const settings::Settings& settings) {
-    auto ready = prepared(image, scale, settings.downscaleOnSave);
+    auto ready = prepared(bands, image, scale, settings.downscaleOnSave);
     if (!ready) return std::unexpected(std::move(ready.error()));
     const bool jpeg = settings.saveFormat == settings::SaveFormat::Auto && prefers_jpeg(**ready);
-    auto bytes = image::encode_image(*ready, jpeg);
+    auto bytes = image::encode_image(*ready, jpeg, bands);
     if (!bytes) return std::unexpected(SaveError::image(bytes.error()));
     const auto folder = files::save_folder(settings.saveFolder);
     auto path = files::save_image_file(folder, *bytes, jpeg ? "jpg" : "png");
@@ -135,13 +137,14 @@ std::expected<std::filesystem::path, SaveError> save_capture(const image::Shared
     return std::move(*path);
 }
 
-std::expected<void, SaveError> save_capture_as(const image::SharedImage& image, double scale,
+std::expected<void, SaveError> save_capture_as(threads::Bands& bands,
+                                               const image::SharedImage& image, double scale,
                                                const settings::Settings& settings,
                                                const std::filesystem::path& target) {
     const bool jpeg = names_jpeg(target);
-    auto ready = prepared(image, scale, settings.downscaleOnSave);
+    auto ready = prepared(bands, image, scale, settings.downscaleOnSave);
     if (!ready) return std::unexpected(std::move(ready.error()));
-    auto bytes = image::encode_image(*ready, jpeg);
+    auto bytes = image::encode_image(*ready, jpeg, bands);
     if (!bytes) return std::unexpected(SaveError::image(bytes.error()));
     if (auto written = files::save_image_as(target, *bytes); !written)
         return std::unexpected(SaveError::io(written.error(), target.parent_path()));

@@ -35,14 +35,17 @@ std::expected<image::EncodedBytes, image::ImageError> encode_while_offered(
     clipboard::Result& written);
 
 // Downscaled when asked, encoded as PNG or JPEG (saveFormat, auto by colour variety), written
-// to a new file in the save folder. Answers the file's path.
-std::expected<std::filesystem::path, SaveError> save_capture(const image::SharedImage& image,
+// to a new file in the save folder. Answers the file's path. Large images are resized and
+// encoded in bands on bands.
+std::expected<std::filesystem::path, SaveError> save_capture(threads::Bands& bands,
+                                                             const image::SharedImage& image,
                                                              double scale,
                                                              const settings::Settings& settings);
 
 // Downscaled when asked, JPEG for a .jpg/.jpeg name (any case), else PNG, written to exactly
-// target (replaced atomically; its folder is not created).
-std::expected<void, SaveError> save_capture_as(const image::SharedImage& image, double scale,
+// target (replaced atomically; its folder is not created). Bands as for save_capture.
+std::expected<void, SaveError> save_capture_as(threads::Bands& bands,
+                                               const image::SharedImage& image, double scale,
                                                const settings::Settings& settings,
                                                const std::filesystem::path& target);
 

@@ -210,8 +210,8 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json) {
     return s;
 }
 
-Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory,
-                   GiveBack give_back)
+Backdrop::Backdrop(const image::RgbaImage& image, double scale, threads::Bands& on,
+                   cairo_surface_t* memory, GiveBack give_back)
     : surface_(memory),
       give_back_(give_back),
       scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
@@ -236,12 +236,12 @@ Backdrop::Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t*
             }
         }
     };
-    // A display's frame in bands on the image module's threads: at 4K one pass took 10-21 ms
+    // A display's frame in bands: at 4K one pass took 10-21 ms
     // of the time before the overlay can open.
     const auto height = static_cast<uint32_t>(h);
     const unsigned bands =
         uint64_t{image.width()} * image.height() >= kBandMinPixels ? image::band_count() : 1;
-    image::run_bands(bands, [&](unsigned i) {
+    image::run_bands(on, bands, [&](unsigned i) {
         const auto rows = image::band_rows(height, bands, i);
         convert(rows.first, rows.count);
     });

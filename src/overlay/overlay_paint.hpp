@@ -14,6 +14,7 @@
 
 #include "geometry/logical.hpp"
 #include "image/rgba_image.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::overlay {
 
@@ -49,13 +50,13 @@ std::optional<OverlayDrawState> parse_draw_state(std::string_view json);
 
 // The frozen image as a premultiplied cairo surface at device scale. Its memory is `memory`,
 // an ARGB32 image surface of the image's size that give_back takes back at the end, or plain
-// memory when none is given. Converted on any thread; painted on the main loop; dropped
-// anywhere.
+// memory when none is given. Converted on any thread (a large one in bands on the bands given);
+// painted on the main loop; dropped anywhere.
 class Backdrop {
   public:
     using GiveBack = void (*)(cairo_surface_t*);
-    Backdrop(const image::RgbaImage& image, double scale, cairo_surface_t* memory = nullptr,
-             GiveBack give_back = nullptr);
+    Backdrop(const image::RgbaImage& image, double scale, threads::Bands& bands,
+             cairo_surface_t* memory = nullptr, GiveBack give_back = nullptr);
     ~Backdrop();
     Backdrop(const Backdrop&) = delete;
     Backdrop& operator=(const Backdrop&) = delete;

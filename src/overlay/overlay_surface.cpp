@@ -32,13 +32,14 @@ std::optional<std::expected<OverlaySurface::Repaint, std::string>> OverlaySurfac
 std::string OverlaySurface::cursor() const { return state_.window_style ? "pointer" : "crosshair"; }
 
 std::unique_ptr<shell::NativeSurface> make_overlay_surface(const platform::WindowOptions& options,
-                                                           shell::FrameMemory memory) {
+                                                           shell::FrameMemory memory,
+                                                           threads::Bands& bands) {
     const auto& image = *options.backdrop;
     const double scale = options.size && options.size->first > 0
                              ? static_cast<double>(image.width()) / options.size->first
                              : 1.0;
     return std::make_unique<OverlaySurface>(
-        std::make_unique<Backdrop>(image, scale, memory.surface, memory.give_back),
+        std::make_unique<Backdrop>(image, scale, bands, memory.surface, memory.give_back),
         options.takes_draw_state);
 }
 

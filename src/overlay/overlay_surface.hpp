@@ -40,8 +40,9 @@ class OverlaySurface final : public shell::NativeSurface {
 };
 
 // The shell's factory: the frozen backdrop converted into the memory given, at the scale of its
-// pixels to the window's logical size. Any thread.
+// pixels to the window's logical size, in bands on bands. Any thread.
 std::unique_ptr<shell::NativeSurface> make_overlay_surface(const platform::WindowOptions& options,
-                                                           shell::FrameMemory memory);
+                                                           shell::FrameMemory memory,
+                                                           threads::Bands& bands);
 
 }  // namespace kelpmoor_lib::overlay

@@ -17,6 +17,7 @@
 #include "image/image_error.hpp"
 #include "shell/core.hpp"
 #include "shell/main_thread.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::shell {
 namespace {
@@ -131,7 +132,9 @@ std::expected<std::vector<uint8_t>, std::string> encode_icon(const platform::Tra
         return std::unexpected(std::string("tray icon: invalid image"));
     auto rgba = image::RgbaImage::make(static_cast<uint32_t>(image.width),
                                        static_cast<uint32_t>(image.height), image.rgba);
-    auto png = image::encode_png(*rgba);
+    // An icon is far below the size worth splitting into bands.
+    threads::InlineBands one_band;
+    auto png = image::encode_png(*rgba, one_band);
     if (!png) return std::unexpected("tray icon: " + std::string(image::display_text(png.error())));
     return std::move(*png);
 }

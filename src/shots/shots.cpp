@@ -76,7 +76,7 @@ std::optional<ShotInfo> Shots::current_info() const {
     return std::nullopt;
 }
 
-std::expected<PngBytes, image::ImageError> Shots::png(uint32_t id) {
+std::expected<PngBytes, image::ImageError> Shots::png(uint32_t id, threads::Bands& bands) {
     image::SharedImage frozen;
     {
         std::lock_guard lock(mutex_);
@@ -85,7 +85,7 @@ std::expected<PngBytes, image::ImageError> Shots::png(uint32_t id) {
         if (it->second.png) return it->second.png;
         frozen = it->second.image;
     }
-    auto encoded = image::encode_png(*frozen);
+    auto encoded = image::encode_png(*frozen, bands);
     if (!encoded) return std::unexpected(encoded.error());
     auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*encoded));
     std::lock_guard lock(mutex_);

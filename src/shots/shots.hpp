@@ -14,6 +14,7 @@
 
 #include "image/image_error.hpp"
 #include "image/rgba_image.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::shots {
 
@@ -61,8 +62,8 @@ class Shots {
     std::optional<ShotInfo> current_info() const;
     // The PNG bytes of a shot, shared (no copy under the lock); nullptr when id is gone. A
     // frozen display's are encoded by the first caller, outside the lock, and kept; the
-    // encoder's error when that fails. Any thread.
-    std::expected<PngBytes, image::ImageError> png(uint32_t id);
+    // encoder's error when that fails; a large one is encoded in bands on bands. Any thread.
+    std::expected<PngBytes, image::ImageError> png(uint32_t id, threads::Bands& bands);
 
   private:
     ShotInfo store(image::SharedImage image, double scale, PngBytes bytes, std::string mime);

@@ -25,7 +25,8 @@ namespace png_bytes = kelpmoor_test::png_bytes;
 
 std::vector<uint8_t> small_png() {
     std::vector<uint8_t> px(3 * 2 * 4, 200);
-    return *image::encode_png(*image::RgbaImage::make(3, 2, std::move(px)));
+    threads::InlineBands one_thread;
+    return *image::encode_png(*image::RgbaImage::make(3, 2, std::move(px)), one_thread);
 }
 
 // Only an empty clipboard is "Kein Bild"; an image it offers that does not decode is the image

@@ -72,6 +72,14 @@ struct After {
     bool show, copy, save;
 };
 
+// What happens after a capture, files going to folder.
+void deliver(kelpmoor_test::FakeProgram& p, const After& after, const TempFolder& folder) {
+    p.change_settings([&](settings::Settings& s) {
+        s.afterCapture = {after.show, after.copy, after.save};
+        s.saveFolder = folder.path();
+    });
+}
+
 struct Case {
     const char* name;
     After after;
@@ -139,11 +147,8 @@ TEST(FinishCapture, WhatHappensByKindAndSettings) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         kelpmoor_test::FakeProgram p;
-        p.change_settings([&](settings::Settings& s) {
-            s.afterCapture = {c.after.show, c.after.copy, c.after.save};
-            s.areaOpens = c.opens;
-            s.saveFolder = folder.path();
-        });
+        deliver(p, c.after, folder);
+        p.change_settings([&](settings::Settings& s) { s.areaOpens = c.opens; });
 
         ASSERT_TRUE(
             actions::finish_capture(p.program, flat_image(6, 4), 1.0, c.kind, {0, 0, 800, 600}));
@@ -181,7 +186,7 @@ TEST(FinishCapture, OneEncodingServesClipboardShotAndFile) {
 
     const auto info = p.shots.current_info();
     ASSERT_TRUE(info);
-    const auto stored = p.shots.png(info->id);
+    const auto stored = p.shots.png(info->id, p.runner.bands());
     ASSERT_TRUE(stored && *stored);
     const auto contents = p.clipboard.contents();
     const auto& copied = std::get<kelpmoor_test::FakeClipboard::Image>(contents);
@@ -193,6 +198,38 @@ TEST(FinishCapture, OneEncodingServesClipboardShotAndFile) {
     EXPECT_EQ(saved[0].extension(), ".png");
     const auto file = kelpmoor_test::read_text(saved[0]);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), **stored);
+}
+
+// A large capture's encoding (and its resize when downscaled for the file) runs its bands on
+// the runner the program was given, whichever steps the settings ask for.
+TEST(FinishCapture, LargeCapturesRunTheirBandsOnTheProgramsRunner) {
+    const struct {
+        const char* name;
+        After after;
+        bool downscale;
+        std::size_t band_jobs;
+    } cases[] = {
+        {"copy: one encoding for clipboard and shot", {false, true, false}, false, 1},
+        {"show", {true, false, false}, false, 1},
+        {"save as it is: the shot's bytes", {false, false, true}, false, 1},
+        {"save downscaled: the shot's PNG, the resize, the file's PNG",
+         {false, false, true},
+         true,
+         3},
+    };
+    const auto large = flat_image(2048, 1200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        kelpmoor_test::FakeProgram p;
+        deliver(p, c.after, folder);
+        p.change_settings([&](settings::Settings& s) {
+            s.saveFormat = settings::SaveFormat::Png;
+            s.downscaleOnSave = c.downscale;
+        });
+        ASSERT_TRUE(actions::finish_capture(p.program, large, 2.0, Source::Display, {}));
+        EXPECT_EQ(p.runner.band_jobs(), c.band_jobs);
+    }
 }
 
 TEST(FinishCapture, SaveRulesStillApply) {

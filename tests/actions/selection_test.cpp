@@ -217,12 +217,12 @@ TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
 TEST(Selection, AFrozenDisplaysPngIsMadeFromItsPixelsAndKept) {
     Desktop p;
     ASSERT_TRUE(actions::start_selection(p.program, kArea));
-    auto png = p.shots.png(2);
+    auto png = p.shots.png(2, p.runner.bands());
     ASSERT_TRUE(png && *png);
     auto decoded = image::decode_image(**png);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(std::ranges::equal(decoded->image->pixels(), p.shots.image(2)->first->pixels()));
-    EXPECT_EQ(p.shots.png(2)->get(), png->get());  // kept, not encoded again
+    EXPECT_EQ(p.shots.png(2, p.runner.bands())->get(), png->get());  // kept, not encoded again
 }
 
 TEST(Selection, FinishTakesTheSelectionOnceAndDelivers) {

@@ -134,7 +134,8 @@ void pin_larger_than_display_and_check(const shell::App& app) {
     auto image = km::image::RgbaImage::make(
         w * 3 / 2, h * 3 / 2, std::vector<uint8_t>(size_t(w * 3 / 2) * (h * 3 / 2) * 4, 90));
     invoke_then(app,
-                bytes_request("pin_image", *km::image::encode_png(*image), "%7B%22scale%22%3A1%7D"),
+                bytes_request("pin_image", *km::image::encode_png(*image, running->runner.bands()),
+                              "%7B%22scale%22%3A1%7D"),
                 [app](Got pinned) {
                     if (pinned != Got{200, "null"}) std::_Exit(42);
                     check_hidden_then_ready(app, "pin-2");
@@ -160,7 +161,7 @@ void pin_larger_than_display_and_check(const shell::App& app) {
         running = &km::make_program(app, store);
         std::system("xdotool mousemove 500 300");
         auto image = km::image::RgbaImage::make(200, 100, std::vector<uint8_t>(200 * 100 * 4, 90));
-        auto png = *km::image::encode_png(*image);
+        auto png = *km::image::encode_png(*image, running->runner.bands());
         // The uploads answer from a worker while the main loop runs on: the pin's window is
         // still made on the main loop, and the copy reaches the GTK clipboard from there too.
         invoke_then(
@@ -169,12 +170,14 @@ void pin_larger_than_display_and_check(const shell::App& app) {
                 check_hidden_then_ready(app, "pin-1");
                 auto small =
                     km::image::RgbaImage::make(30, 20, std::vector<uint8_t>(30 * 20 * 4, 40));
-                invoke_then(
-                    app, bytes_request("export_image", *km::image::encode_png(*small), kCopyParams),
-                    [app](Got exported) {
-                        if (exported != Got{200, "null"}) std::_Exit(37);
-                        pin_larger_than_display_and_check(app);
-                    });
+                invoke_then(app,
+                            bytes_request("export_image",
+                                          *km::image::encode_png(*small, running->runner.bands()),
+                                          kCopyParams),
+                            [app](Got exported) {
+                                if (exported != Got{200, "null"}) std::_Exit(37);
+                                pin_larger_than_display_and_check(app);
+                            });
             });
         return {};
     });

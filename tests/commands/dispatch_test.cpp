@@ -69,7 +69,7 @@ class Dispatch : public ::testing::Test {
     }
     std::vector<uint8_t> png(uint32_t w, uint32_t h) {
         auto image = km::image::RgbaImage::make(w, h, std::vector<uint8_t>(size_t{w} * h * 4, 200));
-        return *km::image::encode_png(*image);
+        return *km::image::encode_png(*image, p.runner.bands());
     }
     uint32_t store_shot(double scale) {
         auto bytes = png(4, 2);
@@ -209,8 +209,9 @@ TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
 
     // Made with other options than the program's own, so that a second encoding would show.
     auto six_by_three = km::image::RgbaImage::make(6, 3, std::vector<uint8_t>(72, 30));
-    const auto page_png = *km::image::encode_png(*six_by_three, km::image::kPngLibDefault);
-    ASSERT_NE(page_png, *km::image::encode_png(*six_by_three));
+    const auto page_png =
+        *km::image::encode_png(*six_by_three, p.runner.bands(), km::image::kPngLibDefault);
+    ASSERT_NE(page_png, *km::image::encode_png(*six_by_three, p.runner.bands()));
     Caught copied, pinned;
     dispatch(bytes_request("export_image", page_png, copy), copied);
     dispatch(bytes_request("pin_image", page_png, scale1), pinned);
@@ -236,7 +237,7 @@ TEST_F(Dispatch, UploadsAnswerRequestErrorsAtOnceAndDecodeOnlyInTheirTask) {
 TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
     auto image = km::image::RgbaImage::make(5, 4, std::vector<uint8_t>(80, 90));
     auto jpeg =
-        call(bytes_request("export_image", *km::image::encode_image(image, true),
+        call(bytes_request("export_image", *km::image::encode_image(image, true, p.runner.bands()),
                            "%7B%22scale%22%3A1%2C%22target%22%3A%7B%22kind%22%3A%22copy%22%7D%7D"));
     EXPECT_EQ(jpeg.body(), "null");
     const auto contents = p.clipboard.contents();
@@ -244,6 +245,19 @@ TEST_F(Dispatch, CopiedUploadsInAnotherFormatBecomePng) {
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(km::image::sniff_format(copied->png), km::image::ImageFormat::Png);
     EXPECT_EQ(std::pair(copied->width, copied->height), std::pair(5u, 4u));
+}
+
+// A frozen display's PNG, made when the page first asks for it, compresses its strips on the
+// bands of the program's runner.
+TEST_F(Dispatch, AFrozenDisplaysPngIsEncodedInBandsOnTheProgramsRunner) {
+    auto image =
+        km::image::RgbaImage::make(1024, 640, std::vector<uint8_t>(size_t{1024} * 640 * 4, 255));
+    const auto id = p.shots.insert_frozen(image, 1.0).id;
+    const auto png = call_json("shot_png", "{\"id\":" + std::to_string(id) + "}");
+    ASSERT_TRUE(png.answered());
+    EXPECT_EQ((*png.reply)->status, 200);
+    EXPECT_EQ(km::image::sniff_format((*png.reply)->body), km::image::ImageFormat::Png);
+    EXPECT_EQ(p.runner.band_jobs(), 1u);
 }
 
 TEST_F(Dispatch, AReducedShotIsShrunkOnTheWorkerAsJpegOrAsPngWithAlpha) {
@@ -261,7 +275,10 @@ TEST_F(Dispatch, AReducedShotIsShrunkOnTheWorkerAsJpegOrAsPngWithAlpha) {
         std::vector<uint8_t> px(9 * 5 * 4, 120);
         for (std::size_t i = 3; i < px.size(); i += 4) px[i] = c.alpha;
         auto image = km::image::RgbaImage::make(9, 5, std::move(px));
-        const auto id = p.shots.insert(image, 1.0, *km::image::encode_png(*image), "image/png").id;
+        const auto id =
+            p.shots
+                .insert(image, 1.0, *km::image::encode_png(*image, p.runner.bands()), "image/png")
+                .id;
         Caught caught;
         const std::string args = "{\"id\":" + std::to_string(id) + ",\"factor\":4}";
         dispatch(json_request("shot_reduced", args), caught);
@@ -448,7 +465,8 @@ TEST_F(Dispatch, CopyTargetsRejectWithTheClipboardsText) {
     p.text_engine.lines = {"Hallo"};
     p.text_engine.error.reset();
     auto text = call(bytes_request(
-        "recognize_text", *km::image::encode_png(*km::image::RgbaImage::make(40, 30, lined)),
+        "recognize_text",
+        *km::image::encode_png(*km::image::RgbaImage::make(40, 30, lined), p.runner.bands()),
         "%7B%22scale%22%3A1%7D"));
     EXPECT_EQ(rejection(text), "the clipboard could not be taken over");
     EXPECT_EQ(p.text_engine.calls, 1);

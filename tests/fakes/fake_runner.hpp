@@ -2,7 +2,8 @@
 // A runner for tests: every worker, thread and pool task waits in its queue until the test
 // runs it, so a test decides what has happened so far. Running a queue also runs what the
 // work queued meanwhile. Joined threads (an engine pool's, an event loop) run for real, as
-// their owners join them; image bands run on the calling thread.
+// their owners join them; image bands run on the calling thread (or on the crew a benchmark
+// hands over with run_bands_on).
 
 #include <atomic>
 #include <chrono>
@@ -116,6 +117,9 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
     }
     // How many band jobs ran, each on the calling thread.
     std::size_t band_jobs() const { return bands_.jobs.load(); }
+    // Band jobs from now on run on crew (a benchmark's, as in the running program); it must
+    // outlive them.
+    void run_bands_on(kelpmoor_lib::threads::Bands& crew) { bands_.crew = &crew; }
     std::vector<std::chrono::milliseconds> delays() const {
         std::lock_guard lock(mutex_);
         return delays_;
@@ -160,9 +164,11 @@ class FakeRunner final : public kelpmoor_lib::threads::Runner {
     struct CountedBands final : kelpmoor_lib::threads::Bands {
         void run(unsigned n, const std::function<void(unsigned)>& band) override {
             jobs.fetch_add(1);
+            if (auto* on = crew.load()) return on->run(n, band);
             for (unsigned i = 0; i < n; ++i) band(i);
         }
         std::atomic<std::size_t> jobs{0};
+        std::atomic<kelpmoor_lib::threads::Bands*> crew{nullptr};
     } bands_;
     // Never full for the tests that run one capture at a time on their own thread.
     kelpmoor_lib::threads::CpuGate cpu_{64, std::numeric_limits<std::size_t>::max()};

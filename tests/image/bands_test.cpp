@@ -24,10 +24,10 @@ struct Made {
     std::vector<uint8_t> resized;
 };
 
-Made make_both(const SharedImage& image) {
-    auto png = encode_png(*image);
+Made make_both(const SharedImage& image, kelpmoor_lib::threads::Bands& bands) {
+    auto png = encode_png(*image, bands);
     EXPECT_TRUE(png);
-    auto resized = resize_image(image, 777, 501);
+    auto resized = resize_image(image, 777, 501, bands);
     EXPECT_TRUE(resized);
     if (!png || !resized) return {};
     const auto px = (*resized)->pixels();
@@ -41,17 +41,9 @@ TEST(Bands, TheProgramsCrewAndATestRunnersBandsMakeTheSameImages) {
         return Rgba{int(n % 7 == 0 ? n >> 8 & 255 : 240), int(y % 256), int(x % 256), 255};
     });
     kelpmoor_lib::threads::BandCrew crew;
-    Made on_crew;
-    {
-        kelpmoor_test::UsingBands using_crew(crew);
-        on_crew = make_both(image);
-    }
+    const Made on_crew = make_both(image, crew);
     kelpmoor_test::FakeRunner runner;
-    Made inline_made;
-    {
-        kelpmoor_test::UsingBands using_runner(runner.bands());
-        inline_made = make_both(image);
-    }
+    const Made inline_made = make_both(image, runner.bands());
     // Both the PNG and the resize ran their bands on the runner's.
     EXPECT_EQ(runner.band_jobs(), 2u);
     EXPECT_EQ(inline_made.png, on_crew.png);

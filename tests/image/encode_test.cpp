@@ -10,6 +10,7 @@
 namespace {
 
 using namespace kelpmoor_lib::image;
+using kelpmoor_test::inline_bands;
 using kelpmoor_test::make_image;
 using kelpmoor_test::pixel;
 using kelpmoor_test::Rgba;
@@ -29,7 +30,7 @@ TEST(EncodeImage, TransparentRedPixel) {
     const auto red = make_image(1, 1, [](uint32_t, uint32_t) { return Rgba{255, 0, 0, 0}; });
 
     // JPEG drops alpha without blending: the stored red shows, opaque.
-    const auto jpeg = decode_back(encode_image(red, true));
+    const auto jpeg = decode_back(encode_image(red, true, inline_bands()));
     ASSERT_TRUE(jpeg);
     const auto j = pixel(*jpeg, 0, 0);
     EXPECT_GE(j.r, 250);
@@ -38,7 +39,7 @@ TEST(EncodeImage, TransparentRedPixel) {
     EXPECT_EQ(j.a, 255);
 
     // PNG keeps the pixel exactly.
-    const auto png = decode_back(encode_image(red, false));
+    const auto png = decode_back(encode_image(red, false, inline_bands()));
     ASSERT_TRUE(png);
     const auto p = pixel(*png, 0, 0);
     EXPECT_EQ(p.r, 255);
@@ -57,7 +58,7 @@ TEST(EncodeImage, PngRoundTripsExactlyAndDropsOnlyConstantAlpha) {
     });
     for (const auto& [image, color_type] : {std::pair{opaque, 2}, std::pair{translucent, 6}}) {
         for (const auto& options : {kPngScreen, kPngLibDefault}) {
-            const auto png = encode_png(*image, options);
+            const auto png = encode_png(*image, inline_bands(), options);
             ASSERT_TRUE(png);
             if (options.drop_opaque_alpha) {
                 EXPECT_EQ(png_color_type(*png), color_type);
@@ -70,7 +71,7 @@ TEST(EncodeImage, PngRoundTripsExactlyAndDropsOnlyConstantAlpha) {
         }
     }
     // With dropping off, an opaque image stays RGBA.
-    const auto rgba = encode_png(*opaque, {1, false, false, ZlibStrategy::Default});
+    const auto rgba = encode_png(*opaque, inline_bands(), {1, false, false, ZlibStrategy::Default});
     ASSERT_TRUE(rgba);
     EXPECT_EQ(png_color_type(*rgba), 6);
 }
@@ -82,7 +83,6 @@ TEST(EncodeImage, LargePngsCompressedInStripsRoundTrip) {
     // and twice at once, and must come out the same each time. One translucent pixel in the
     // last row makes the strips start again with alpha after they began without it.
     kelpmoor_lib::threads::BandCrew crew;  // the running program's
-    kelpmoor_test::UsingBands on_crew(crew);
     enum class Alpha { Opaque, Scattered, LastPixel };
     for (const Alpha alpha : {Alpha::Opaque, Alpha::Scattered, Alpha::LastPixel}) {
         SCOPED_TRACE(static_cast<int>(alpha));
@@ -94,7 +94,7 @@ TEST(EncodeImage, LargePngsCompressedInStripsRoundTrip) {
             if (alpha == Alpha::LastPixel && x == w - 1 && y == h - 1) a = 254;
             return Rgba{int(n % 7 == 0 ? n >> 8 & 255 : 240), int(y % 256), int(x % 256), a};
         });
-        const auto png = encode_png(*image);
+        const auto png = encode_png(*image, crew);
         ASSERT_TRUE(png);
         EXPECT_EQ(png_color_type(*png), alpha == Alpha::Opaque ? 2 : 6);
         const auto back = decode_back(png);
@@ -102,10 +102,10 @@ TEST(EncodeImage, LargePngsCompressedInStripsRoundTrip) {
         EXPECT_TRUE(std::equal(back->pixels().begin(), back->pixels().end(),
                                image->pixels().begin(), image->pixels().end()));
 
-        EXPECT_EQ(encode_png(*image), png);
+        EXPECT_EQ(encode_png(*image, crew), png);
         std::expected<EncodedBytes, ImageError> other;
-        std::thread second([&] { other = encode_png(*image); });
-        const auto first = encode_png(*image);
+        std::thread second([&] { other = encode_png(*image, crew); });
+        const auto first = encode_png(*image, crew);
         second.join();
         EXPECT_EQ(first, png);
         EXPECT_EQ(other, png);
@@ -128,8 +128,8 @@ TEST(EncodeImage, SideLimits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const auto image = blank(c.width, c.height);
-        const auto png = encode_image(image, false);
-        const auto jpeg = encode_image(image, true);
+        const auto png = encode_image(image, false, inline_bands());
+        const auto jpeg = encode_image(image, true, inline_bands());
         EXPECT_EQ(bool(png), c.png_ok);
         EXPECT_EQ(bool(jpeg), c.jpeg_ok);
         if (!jpeg) {

@@ -7,25 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "image/bands.hpp"
+#include "fakes/test_bands.hpp"
 #include "image/rgba_image.hpp"
-#include "threads/bands.hpp"
 
 namespace kelpmoor_test {
-
-// While it lives, image work runs its bands on bands (the program's crew, a test runner's);
-// then on what it ran on before.
-class UsingBands {
-  public:
-    explicit UsingBands(kelpmoor_lib::threads::Bands& bands)
-        : before_(kelpmoor_lib::image::use_bands(bands)) {}
-    ~UsingBands() { kelpmoor_lib::image::use_bands(before_); }
-    UsingBands(const UsingBands&) = delete;
-    UsingBands& operator=(const UsingBands&) = delete;
-
-  private:
-    kelpmoor_lib::threads::Bands& before_;
-};
 
 inline std::vector<uint8_t> read_fixture(const std::string& name) {
     std::ifstream in(std::string(KM_FIXTURES_DIR) + "/image/" + name, std::ios::binary);

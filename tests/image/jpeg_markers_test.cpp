@@ -62,7 +62,7 @@ TEST(EncodeJpeg, BaselineJfifWithScaledAnnexKTablesAndNoSubsampling) {
     const auto image = kelpmoor_test::make_image(33, 17, [](uint32_t x, uint32_t y) {
         return kelpmoor_test::Rgba{int(x * 7), int(y * 15), 128, 255};
     });
-    const auto jpeg = encode_image(image, true);
+    const auto jpeg = encode_image(image, true, kelpmoor_test::inline_bands());
     ASSERT_TRUE(jpeg);
     ASSERT_GE(jpeg->size(), 4u);
     EXPECT_EQ((*jpeg)[0], 0xFF);

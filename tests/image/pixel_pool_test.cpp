@@ -103,10 +103,9 @@ TEST(Bands, EveryRowOnceInOrderedBands) {
 
 TEST(Bands, EveryBandRunsOnceAlsoWithTwoCallersAtOnce) {
     kelpmoor_lib::threads::BandCrew crew;  // the running program's
-    kelpmoor_test::UsingBands on_crew(crew);
-    const auto count_runs = [] {
+    const auto count_runs = [&crew] {
         std::vector<std::atomic<int>> runs(kMaxBands);
-        run_bands(kMaxBands, [&](unsigned i) { runs[i].fetch_add(1); });
+        run_bands(crew, kMaxBands, [&](unsigned i) { runs[i].fetch_add(1); });
         return std::ranges::all_of(runs, [](const std::atomic<int>& n) { return n == 1; });
     };
     bool other = true;

@@ -28,13 +28,13 @@ TEST(ResizeImage, SidesOutsideU32AreGraphics) {
                  {4294967295ull, 4294967295ull},  // fits u32, but not in memory
                  {16385, 8192}};                  // one column past the decode limit
     for (const auto& c : cases) {
-        const auto resized = resize_image(image, c.width, c.height);
+        const auto resized = resize_image(image, c.width, c.height, kelpmoor_test::inline_bands());
         ASSERT_FALSE(resized) << c.width << "x" << c.height;
         EXPECT_EQ(resized.error(), ImageError::Graphics);
     }
     // A source without pixels has nothing to resample.
     const auto empty = RgbaImage::make(0, 4, {});
-    const auto resized = resize_image(empty, 4, 4);
+    const auto resized = resize_image(empty, 4, 4, kelpmoor_test::inline_bands());
     ASSERT_FALSE(resized);
     EXPECT_EQ(resized.error(), ImageError::Graphics);
 }
@@ -46,7 +46,7 @@ TEST(ResizeImage, ChannelsAreResampledEachOnTheirOwn) {
         return Rgba{int(x * 37 % 256), 17, 200, (x + y) % 7 == 0 ? 0 : 255};
     });
     for (const auto& [w, h] : {std::pair{71, 23}, std::pair{400, 100}, std::pair{200, 50}}) {
-        const auto resized = resize_image(image, w, h);
+        const auto resized = resize_image(image, w, h, kelpmoor_test::inline_bands());
         ASSERT_TRUE(resized);
         ASSERT_EQ((*resized)->width(), uint32_t(w));
         ASSERT_EQ((*resized)->height(), uint32_t(h));
@@ -74,7 +74,7 @@ TEST(ResizeImage, MatchesAFloatLanczos3Reference) {
         const int v = x < 32 ? 40 : 220;
         return Rgba{v, v, v, 255};
     });
-    const auto resized = resize_image(image, w / 2, 2);
+    const auto resized = resize_image(image, w / 2, 2, kelpmoor_test::inline_bands());
     ASSERT_TRUE(resized);
     int worst = 0;
     for (uint32_t x = 0; x < w / 2; ++x) {
@@ -193,7 +193,7 @@ TEST(ResizeImage, MatchesTheReferenceOnTellingImages) {
     };
     for (const auto& c : cases) {
         const auto image = make_image(c.in_w, c.in_h, c.fill);
-        const auto resized = resize_image(image, c.out_w, c.out_h);
+        const auto resized = resize_image(image, c.out_w, c.out_h, kelpmoor_test::inline_bands());
         ASSERT_TRUE(resized) << c.name;
         ASSERT_EQ((*resized)->width(), c.out_w) << c.name;
         ASSERT_EQ((*resized)->height(), c.out_h) << c.name;

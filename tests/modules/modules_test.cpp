@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "fakes/temp_folder.hpp"
+#include "fakes/test_bands.hpp"
 #include "modules/module_file.hpp"
 #include "modules/net_module.hpp"
 #include "modules/recording_module.hpp"
@@ -45,7 +46,7 @@ TEST(Modules, TheTextModuleBringsTheOpenMpRuntimeUnderTheThreadLimit) {
                                                    [] { return std::string("deu+eng"); });
     auto image = kelpmoor_test::render_text("Einstellungen speichern", {});
     ASSERT_TRUE(image) << "pango-view missing";
-    auto found = ocr::recognize(**image, *codes, *engine, false);
+    auto found = ocr::recognize(**image, *codes, *engine, kelpmoor_test::inline_bands(), false);
     ASSERT_TRUE(found) << ocr::display_text(found.error());
     EXPECT_EQ(found->text, "Einstellungen speichern");
 
@@ -65,7 +66,7 @@ TEST(Modules, TheTextModuleReadsQrCodesBeforeText) {
                                                   {true, "hell auf dunkel"}};
     for (const auto& [light_on_dark, text] : cases) {
         auto found = ocr::recognize(*kelpmoor_test::render_qr(text, 4, light_on_dark), *codes,
-                                    *engine, false);
+                                    *engine, kelpmoor_test::inline_bands(), false);
         ASSERT_TRUE(found) << text << ": " << ocr::display_text(found.error());
         EXPECT_EQ(found->found, ocr::Found::Code) << text;
         EXPECT_EQ(found->text, text);
@@ -85,7 +86,7 @@ TEST(Modules, AMissingModuleFileMakesNothing) {
     ASSERT_TRUE(image) << "pango-view missing";
     // A QR code is no way round it: the reader is in the same module.
     for (const auto& region : {*image, kelpmoor_test::render_qr("trotzdem", 4, false)}) {
-        auto found = ocr::recognize(*region, *codes, *engine, false);
+        auto found = ocr::recognize(*region, *codes, *engine, kelpmoor_test::inline_bands(), false);
         ASSERT_FALSE(found);
         EXPECT_TRUE(ocr::display_text(found.error()).starts_with("Texterkennung fehlgeschlagen: "));
         EXPECT_NE(found.error().message.find(modules::kTextModule), std::string::npos);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fakes/fake_runner.hpp"
+#include "fakes/test_bands.hpp"
 #include "ocr/languages.hpp"
 #include "ocr/ocr_fixtures.hpp"
 #include "ocr/qr.hpp"
@@ -77,7 +78,7 @@ std::string read_text(const std::string& text, const TextLook& look) {
     auto image = kelpmoor_test::render_text(text, look);
     EXPECT_TRUE(image) << "pango-view missing";
     if (!image) return {};
-    auto result = recognize(**image, codes, pool(), false);
+    auto result = recognize(**image, codes, pool(), kelpmoor_test::inline_bands(), false);
     EXPECT_TRUE(result) << (result ? "" : result.error().message);
     return result ? result->text : std::string();
 }
@@ -110,7 +111,7 @@ TEST(TextAccuracy, HyphenatedLinesJoinWithTheSetting) {
     auto image = kelpmoor_test::render_text("Ein langer Satz mit Zeilen-\numbruch am Ende",
                                             {13, false, 600, 120});
     ASSERT_TRUE(image);
-    auto result = recognize(**image, codes, pool(), true);
+    auto result = recognize(**image, codes, pool(), kelpmoor_test::inline_bands(), true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     EXPECT_EQ(result->text, "Ein langer Satz mit Zeilenumbruch am Ende");
@@ -150,7 +151,7 @@ TEST(QrCodes, CasesOfCodes) {
         {"utf-8 payload", utf8, Found::Code, "Grüße 🙂 ß — 東京"},
     };
     for (const auto& c : cases) {
-        auto result = recognize(*c.image, codes, pool(), true);
+        auto result = recognize(*c.image, codes, pool(), kelpmoor_test::inline_bands(), true);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->found, c.found) << c.name;
         EXPECT_EQ(result->text, c.text) << c.name;
@@ -168,12 +169,13 @@ TEST(EngineFailures, MissingLanguageDataIsAnOcrErrorAndAQrCodeStillReads) {
     ASSERT_TRUE(image);
     // A blank region fails the same way: the engine's missing data is no "nothing found".
     for (const auto& region : {*image, kelpmoor_test::solid(200, 60, 0xffffff)}) {
-        auto result = recognize(*region, codes, broken, false);
+        auto result = recognize(*region, codes, broken, kelpmoor_test::inline_bands(), false);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "no Tesseract data for \"deu\" in " + empty.string());
     }
     // A readable code no longer depends on the text engine.
-    auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), codes, broken, false);
+    auto code = recognize(*kelpmoor_test::render_qr("trotzdem", 4, false), codes, broken,
+                          kelpmoor_test::inline_bands(), false);
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text, "trotzdem");
     unsetenv("TESSDATA_PREFIX");
@@ -194,13 +196,13 @@ TEST(EngineFailures, APoolWithoutThreadsFailsWithTheSystemsTextAndReadsOnceItHas
     starved.warm_up();  // fails quietly; the recognition reports it
     auto image = kelpmoor_test::render_text("Speichern", {26, false, 300, 60});
     ASSERT_TRUE(image);
-    auto refused = recognize(**image, codes, starved, false);
+    auto refused = recognize(**image, codes, starved, kelpmoor_test::inline_bands(), false);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Resource temporarily unavailable");
     EXPECT_EQ(threads.joined(), 0u);
 
     threads.no_thread = false;
-    auto read = recognize(**image, codes, starved, false);
+    auto read = recognize(**image, codes, starved, kelpmoor_test::inline_bands(), false);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->text, "Speichern");
     EXPECT_EQ(threads.joined(), 2u);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "fakes/fake_text_engine.hpp"
+#include "fakes/test_bands.hpp"
 #include "ocr/bands.hpp"
 #include "ocr/join_lines.hpp"
 #include "ocr/languages.hpp"
@@ -201,7 +202,7 @@ TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
     auto page = kelpmoor_test::solid(400, 200, 0xffffff);
     page = kelpmoor_test::paste(page, kelpmoor_test::render_qr("https://example.org/ä", 4, false),
                                 10, 10);
-    auto result = recognize(*page, codes, engine, true);
+    auto result = recognize(*page, codes, engine, kelpmoor_test::inline_bands(), true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Code);
     EXPECT_EQ(result->text, "https://example.org/ä");
@@ -211,7 +212,8 @@ TEST(RecognizeImage, QrCodeSkipsTheTextEngine) {
 TEST(RecognizeImage, BlankImageNeedsNoEngine) {
     for (const uint32_t rgb : {0xffffffu, 0x202020u}) {
         FakeEngine engine;
-        auto result = recognize(*kelpmoor_test::solid(300, 100, rgb), codes, engine, false);
+        auto result = recognize(*kelpmoor_test::solid(300, 100, rgb), codes, engine,
+                                kelpmoor_test::inline_bands(), false);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->found, Found::Nothing);
         EXPECT_EQ(result->text, "");
@@ -220,7 +222,8 @@ TEST(RecognizeImage, BlankImageNeedsNoEngine) {
     // But it reads as nothing only when the engine could have read something.
     FakeEngine broken;
     broken.not_ready = OcrError{"no Tesseract data"};
-    auto result = recognize(*kelpmoor_test::solid(300, 100, 0xffffff), codes, broken, false);
+    auto result = recognize(*kelpmoor_test::solid(300, 100, 0xffffff), codes, broken,
+                            kelpmoor_test::inline_bands(), false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "no Tesseract data");
 }
@@ -229,7 +232,7 @@ TEST(RecognizeImage, DarkSmallTextIsInvertedDoubledAndBlankLinesDropped) {
     FakeEngine engine;
     auto text = kelpmoor_test::render_text("Hallo\nWelt", {13, true, 300, 80});
     ASSERT_TRUE(text) << "pango-view missing";
-    auto result = recognize(**text, codes, engine, false);
+    auto result = recognize(**text, codes, engine, kelpmoor_test::inline_bands(), false);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Text);
     ASSERT_EQ(engine.calls, 1);
@@ -254,7 +257,7 @@ TEST(RecognizeImage, LargeTextIsNotScaledAndErrorsPassThrough) {
     auto text = kelpmoor_test::render_text("Groß", {26, false, 300, 80});
     ASSERT_TRUE(text);
     engine.error = OcrError{"kaputt"};
-    auto result = recognize(**text, codes, engine, false);
+    auto result = recognize(**text, codes, engine, kelpmoor_test::inline_bands(), false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "kaputt");
     ASSERT_FALSE(engine.seen.empty());
@@ -266,7 +269,7 @@ TEST(RecognizeImage, OnlyBlankLinesMeanNothing) {
     engine.lines = {" ", "\t", ""};
     auto text = kelpmoor_test::render_text("x", {26, false, 100, 60});
     ASSERT_TRUE(text);
-    auto result = recognize(**text, codes, engine, true);
+    auto result = recognize(**text, codes, engine, kelpmoor_test::inline_bands(), true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->found, Found::Nothing);
 }

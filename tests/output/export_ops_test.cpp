@@ -12,6 +12,7 @@
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/test_bands.hpp"
 #include "image/decode.hpp"
 
 namespace {
@@ -112,7 +113,8 @@ TEST(SaveCapture, WritesANewFileInTheSaveFolderInTheChosenFormat) {
     km::settings::Settings settings;
     settings.saveFolder = dir / "neu";  // created on the way
     settings.downscaleOnSave = true;
-    auto png_path = km::output::save_capture(solid(40, 20), 2.0, settings);
+    auto png_path =
+        km::output::save_capture(kelpmoor_test::inline_bands(), solid(40, 20), 2.0, settings);
     ASSERT_TRUE(png_path) << display_text(png_path.error());
     EXPECT_EQ(png_path->parent_path(), dir / "neu");
     EXPECT_EQ(png_path->extension(), ".png");
@@ -120,14 +122,16 @@ TEST(SaveCapture, WritesANewFileInTheSaveFolderInTheChosenFormat) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->image->width(), 20u);  // downscaled by the scale
 
-    auto jpg_path = km::output::save_capture(varied(64, 64, 4096), 1.0, settings);
+    auto jpg_path = km::output::save_capture(kelpmoor_test::inline_bands(), varied(64, 64, 4096),
+                                             1.0, settings);
     ASSERT_TRUE(jpg_path);
     EXPECT_EQ(jpg_path->extension(), ".jpg");
     EXPECT_EQ(km::image::sniff_format(read(*jpg_path)), km::image::ImageFormat::Jpeg);
     EXPECT_NE(*jpg_path, *png_path);
 
     settings.saveFormat = km::settings::SaveFormat::Png;
-    auto forced = km::output::save_capture(varied(64, 64, 4096), 1.0, settings);
+    auto forced = km::output::save_capture(kelpmoor_test::inline_bands(), varied(64, 64, 4096), 1.0,
+                                           settings);
     ASSERT_TRUE(forced);
     EXPECT_EQ(forced->extension(), ".png");
 }
@@ -137,12 +141,14 @@ TEST(SaveCaptureAs, ReplacesExactlyThatFileAndNeverMakesItsFolder) {
     const km::settings::Settings settings;
     const auto target = dir / "bild.JPG";
     std::ofstream(target) << "old";
-    ASSERT_TRUE(km::output::save_capture_as(solid(6, 6), 2.0, settings, target));
+    ASSERT_TRUE(km::output::save_capture_as(kelpmoor_test::inline_bands(), solid(6, 6), 2.0,
+                                            settings, target));
     const auto bytes = read(target);
     EXPECT_EQ(km::image::sniff_format(bytes), km::image::ImageFormat::Jpeg);
     EXPECT_EQ(km::image::decode_image(bytes)->image->width(), 6u);  // downscale is off
 
-    auto missing = km::output::save_capture_as(solid(6, 6), 1.0, settings, dir / "nein/a.png");
+    auto missing = km::output::save_capture_as(kelpmoor_test::inline_bands(), solid(6, 6), 1.0,
+                                               settings, dir / "nein/a.png");
     ASSERT_FALSE(missing);
     EXPECT_EQ(
         display_text(missing.error()),

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/test_bands.hpp"
+
 namespace {
 
 using namespace kelpmoor_lib;
@@ -89,7 +91,8 @@ TEST(OverlayPaint, BackdropHoldsEveryPixelPremultipliedAtEverySize) {
                 p[2] = static_cast<uint8_t>(x ^ y);
                 p[3] = alpha(x, y);
             }
-        const Backdrop backdrop(*image::RgbaImage::make(w, h, std::move(px)), 1.0);
+        const Backdrop backdrop(*image::RgbaImage::make(w, h, std::move(px)), 1.0,
+                                kelpmoor_test::inline_bands());
         cairo_surface_t* s = backdrop.surface();
         const auto* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
@@ -114,7 +117,7 @@ TEST(OverlayPaint, BackdropHoldsEveryPixelPremultipliedAtEverySize) {
 }
 
 TEST(OverlayPaint, LoupeAtTheOriginHasSevenBlackRowsAndColumns) {
-    const Backdrop backdrop(*flat(64, 64, 255, 255, 255), 1.0);
+    const Backdrop backdrop(*flat(64, 64, 255, 255, 255), 1.0, kelpmoor_test::inline_bands());
     Canvas canvas(120, 120);
     overlay::paint_loupe_block(canvas.cr, backdrop, {0, 0});
     // Device pixels -7..-1 lie outside the image: canvas pixels 0..55 stay black.
@@ -134,7 +137,8 @@ TEST(OverlayPaint, LoupeMagnifiesTheDevicePixelUnderThePointer) {
     std::vector<uint8_t> px(size_t{40} * 40 * 4, 255);
     uint8_t* p = &px[(size_t{30} * 40 + 15) * 4];
     p[1] = p[2] = 0;
-    const Backdrop backdrop(*image::RgbaImage::make(40, 40, std::move(px)), 1.5);
+    const Backdrop backdrop(*image::RgbaImage::make(40, 40, std::move(px)), 1.5,
+                            kelpmoor_test::inline_bands());
     Canvas canvas(120, 120);
     overlay::paint_loupe_block(canvas.cr, backdrop, {10.4, 20.0});
     EXPECT_EQ(canvas.at(60, 60), 0xff0000u);  // the centre cell
@@ -142,7 +146,7 @@ TEST(OverlayPaint, LoupeMagnifiesTheDevicePixelUnderThePointer) {
 }
 
 TEST(OverlayPaint, ShadeCutOutAndGuides) {
-    const Backdrop backdrop(*flat(200, 100, 255, 255, 255), 1.0);
+    const Backdrop backdrop(*flat(200, 100, 255, 255, 255), 1.0, kelpmoor_test::inline_bands());
     Canvas canvas(200, 100);
     OverlayDrawState state;
     state.highlight = geometry::LogicalRect{50, 20, 40, 30};
@@ -195,7 +199,7 @@ TEST(OverlayPaint, DrawStatesFromThePage) {
 }
 
 TEST(OverlayPaint, BadgesAndTheLabelShowOverTheShade) {
-    const Backdrop backdrop(*flat(300, 200, 255, 255, 255), 1.0);
+    const Backdrop backdrop(*flat(300, 200, 255, 255, 255), 1.0, kelpmoor_test::inline_bands());
     Canvas canvas(300, 200);
     OverlayDrawState state;
     state.pointer = geometry::LogicalPoint{40, 30};
@@ -273,7 +277,7 @@ TEST(OverlayPaint, RepaintingTheDamageEqualsAFullPaint) {
                 static_cast<uint32_t>(kW * scale), static_cast<uint32_t>(kH * scale),
                 std::vector<uint8_t>(px.begin(),
                                      px.begin() + static_cast<long>(kW * scale * kH * scale * 4))),
-            scale);
+            scale, kelpmoor_test::inline_bands());
         for (const auto& c : cases) {
             Canvas incremental(kW, kH, scale), full(kW, kH, scale);
             overlay::paint_overlay(incremental.cr, backdrop, c.before);

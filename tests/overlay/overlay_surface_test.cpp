@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/test_bands.hpp"
+
 namespace {
 
 using namespace kelpmoor_lib;
@@ -51,14 +53,16 @@ TEST(OverlayInput, TellsThePageWhatHappenedInItsOwnNumbering) {
                   nlohmann::json::parse(c.want))
             << c.want;
     }
-    auto surface = overlay::make_overlay_surface(overlay_options(halves(4, 1), 4), {});
+    auto surface = overlay::make_overlay_surface(overlay_options(halves(4, 1), 4), {},
+                                                 kelpmoor_test::inline_bands());
     const auto event = surface->input({Kind::Key, 0, 0, 0, "Escape"});
     ASSERT_TRUE(event);
     EXPECT_EQ(event->name, "overlay-input");
 }
 
 TEST(OverlaySurface, TakesOnlyItsDrawStateAndOnlyWhereAllowed) {
-    auto surface = overlay::make_overlay_surface(overlay_options(halves(200, 100), 200), {});
+    auto surface = overlay::make_overlay_surface(overlay_options(halves(200, 100), 200), {},
+                                                 kelpmoor_test::inline_bands());
     EXPECT_FALSE(surface->command("plugin:event|listen", "{}")) << "another command is the shell's";
     const auto bad = surface->command("plugin:overlay|draw", "{\"highlight\": {\"x\": 1}}");
     ASSERT_TRUE(bad && !*bad);
@@ -76,8 +80,8 @@ TEST(OverlaySurface, TakesOnlyItsDrawStateAndOnlyWhereAllowed) {
     ASSERT_TRUE(*surface->command("plugin:overlay|draw", R"({"style": "area"})"));
     EXPECT_EQ(surface->cursor(), "crosshair");
 
-    auto refusing =
-        overlay::make_overlay_surface(overlay_options(halves(200, 100), 200, false), {});
+    auto refusing = overlay::make_overlay_surface(overlay_options(halves(200, 100), 200, false), {},
+                                                  kelpmoor_test::inline_bands());
     const auto refused = refusing->command("plugin:overlay|draw", R"({"style": "area"})");
     ASSERT_TRUE(refused && !*refused);
     EXPECT_EQ(refused->error(), "Command plugin:overlay|draw not allowed by ACL");
@@ -86,7 +90,8 @@ TEST(OverlaySurface, TakesOnlyItsDrawStateAndOnlyWhereAllowed) {
 // A 200 × 100 frozen display on a window 100 logical pixels wide: two device pixels to each
 // logical one, so the right half starts at logical x 50.
 TEST(OverlaySurface, PaintsItsBackdropAtTheScaleOfTheWindowsLogicalSize) {
-    auto surface = overlay::make_overlay_surface(overlay_options(halves(200, 100), 100), {});
+    auto surface = overlay::make_overlay_surface(overlay_options(halves(200, 100), 100), {},
+                                                 kelpmoor_test::inline_bands());
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 50);
     cairo_t* cr = cairo_create(target);
     surface->paint(cr);
@@ -110,7 +115,8 @@ TEST(OverlaySurface, HandsItsFrameMemoryBackOnceWhenDropped) {
     given_back = 0;
     cairo_surface_t* memory = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
     auto surface =
-        overlay::make_overlay_surface(overlay_options(halves(8, 4), 8), {memory, count_given_back});
+        overlay::make_overlay_surface(overlay_options(halves(8, 4), 8), {memory, count_given_back},
+                                      kelpmoor_test::inline_bands());
     EXPECT_EQ(given_back, 0);
     surface.reset();
     EXPECT_EQ(given_back, 1);

@@ -20,6 +20,7 @@
 #include "capture/monitor_shots.hpp"
 #include "capture/monitors.hpp"
 #include "capture/pickable_windows.hpp"
+#include "fakes/fake_runner.hpp"
 #include "fakes/temp_folder.hpp"
 #include "platform/x11/x11_platform.hpp"
 #include "test_windows.hpp"
@@ -164,7 +165,8 @@ class X11Desktop : public ::testing::Test {
     static inline uint16_t height_ = 0;
     static inline TestWindows* windows_ = nullptr;
     // A loaded machine answers an Expose late; the grab ends once the window has repainted.
-    platform::x11::X11Platform platform_{[] { return 1; }, {.repaint_wait = 10s}};
+    kelpmoor_test::FakeRunner runner_;
+    platform::x11::X11Platform platform_{runner_.bands(), [] { return 1; }, {.repaint_wait = 10s}};
 };
 
 TEST_F(X11Desktop, ListsBothMonitorsWithTheirAtomsAndFrames) {
@@ -184,7 +186,7 @@ TEST_F(X11Desktop, ListsBothMonitorsWithTheirAtomsAndFrames) {
               (geometry::LogicalRect{double(half_), 0, double(half_), double(height_)}));
 
     // The shell's integer scale divides every frame.
-    platform::x11::X11Platform scaled([] { return 2; });
+    platform::x11::X11Platform scaled(runner_.bands(), [] { return 2; });
     auto halved = scaled.displays().list_displays();
     ASSERT_TRUE(halved.has_value());
     EXPECT_EQ(*capture::monitor_frame((*halved)[1]),
@@ -244,10 +246,23 @@ TEST_F(X11Desktop, StillOfTheMonitorUnderThePointerEqualsImport) {
     EXPECT_EQ(other, 0u);
 }
 
+// A monitor's pixels are converted in bands on the bands the platform was given, one job per
+// grab, through shared memory and GetImage alike.
+TEST_F(X11Desktop, ADisplayGrabConvertsInBandsOnThePlatformsBands) {
+    platform::x11::X11Platform plain(runner_.bands(), [] { return 1; }, {.use_shm = false});
+    const geometry::PhysicalRect rect{0, 0, half_, height_};
+    for (auto* platform : {&platform_, &plain}) {
+        const auto before = runner_.band_jobs();
+        auto shot = platform->stills().grab_display(1, rect);
+        ASSERT_TRUE(shot.has_value()) << shot.error();
+        EXPECT_EQ(runner_.band_jobs(), before + 1);
+    }
+}
+
 // Servers without MIT-SHM (other IPC namespace, remote X) are read with GetImage: same pixels.
 TEST_F(X11Desktop, GetImageFallbackGivesTheSamePixels) {
     ASSERT_TRUE(shows(listed_window(100, 100, 300, 200, 0x336699, "fallback"), 0x336699));
-    platform::x11::X11Platform plain([] { return 1; }, {.use_shm = false});
+    platform::x11::X11Platform plain(runner_.bands(), [] { return 1; }, {.use_shm = false});
     const geometry::PhysicalRect rect{0, 0, half_, height_};
     auto fast = platform_.stills().grab_display(1, rect);
     auto slow = plain.stills().grab_display(1, rect);

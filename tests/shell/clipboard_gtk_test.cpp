@@ -16,6 +16,7 @@
 
 #include "fakes/command_output.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/test_bands.hpp"
 #include "fakes/worker_with_loop.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
@@ -68,7 +69,7 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
     km::shell::SystemClipboard clipboard(std::chrono::milliseconds(3000));
     TempFolder folder;
     const auto image = pattern(37, 23);
-    const auto png = *km::image::encode_png(*image);
+    const auto png = *km::image::encode_png(*image, kelpmoor_test::inline_bands());
 
     on_worker_with_loop([&] {
         // Our image: image/png first, served byte for byte; other types made from it.
@@ -85,7 +86,7 @@ TEST(ClipboardGtk, OffersReadsAndTextRoundTrips) {
         EXPECT_EQ(clipboard.read_image(), png);
 
         // Another owner's PNG comes back unchanged.
-        const auto other = *km::image::encode_png(*pattern(5, 9));
+        const auto other = *km::image::encode_png(*pattern(5, 9), kelpmoor_test::inline_bands());
         kelpmoor_test::write_text(folder / "other.png", std::string(other.begin(), other.end()));
         command_output("xclip -selection clipboard -t image/png -i '" +
                        (folder / "other.png").string() + "' >/dev/null 2>&1");
@@ -125,7 +126,7 @@ TEST(ClipboardGtk, APendingPngIsOwnedAtOnceAndServedWhenMade) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
     km::shell::detail::start_main_queue();
     km::shell::SystemClipboard clipboard(std::chrono::milliseconds(3000));
-    const auto png = *km::image::encode_png(*pattern(37, 23));
+    const auto png = *km::image::encode_png(*pattern(37, 23), kelpmoor_test::inline_bands());
 
     on_worker_with_loop([&] {
         std::promise<km::clipboard::PngBytes> made;

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "fakes/test_bands.hpp"
+
 namespace {
 
 using kelpmoor_lib::image::RgbaImage;
@@ -82,15 +84,16 @@ TEST(Shots, AnImageReferenceOutlivesItsShot) {
     EXPECT_EQ(held->second, 2.0);
     shots.remove_unless_current(id);
     EXPECT_FALSE(shots.image(id));
-    EXPECT_EQ(*shots.png(id), nullptr);
+    EXPECT_EQ(*shots.png(id, kelpmoor_test::inline_bands()), nullptr);
     EXPECT_EQ(held->first->pixels()[0], 7);
 }
 
 TEST(Shots, PngBytesAreSharedNotCopied) {
     Shots shots;
     auto id = add(shots);
-    EXPECT_EQ(shots.png(id)->get(), shots.png(id)->get());
-    EXPECT_EQ(**shots.png(id), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(shots.png(id, kelpmoor_test::inline_bands())->get(),
+              shots.png(id, kelpmoor_test::inline_bands())->get());
+    EXPECT_EQ(**shots.png(id, kelpmoor_test::inline_bands()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(Shots, ConcurrentInsertsGetDistinctIds) {

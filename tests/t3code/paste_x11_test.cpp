@@ -10,6 +10,7 @@
 #include "fakes/command_output.hpp"
 #include "fakes/fake_program.hpp"
 #include "fakes/temp_folder.hpp"
+#include "fakes/test_bands.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "platform/test_windows.hpp"
@@ -107,7 +108,7 @@ struct X11Paste {
     }
     std::vector<notify::Notification> notes() const { return fakes.notifications(); }
 
-    platform::x11::X11Platform platform;
+    platform::x11::X11Platform platform{kelpmoor_test::inline_bands()};
     kelpmoor_test::FakeProgram fakes;
     clipboard::Clipboard* custom_clipboard = nullptr;
 };

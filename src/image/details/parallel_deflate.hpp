@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/rgba_image.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::image::details {
 
@@ -28,7 +29,8 @@ class DeflatedRows {
     bool rgb() const { return rgb_; }
 
   private:
-    friend std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage&, bool, int, int);
+    friend std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage&, threads::Bands&,
+                                                             bool, int, int);
     DeflatedRows(std::unique_lock<std::mutex> hold, bool rgb) : hold_(std::move(hold)), rgb_(rgb) {}
 
     std::unique_lock<std::mutex> hold_;
@@ -42,7 +44,7 @@ class DeflatedRows {
 // One strip per band (image/bands.hpp). drop_opaque_alpha: an image whose every alpha is 255
 // is compressed as RGB. level and strategy as zlib's. None when zlib or memory fails; the
 // caller then compresses on one thread.
-std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage& image, bool drop_opaque_alpha,
-                                                  int level, int strategy);
+std::optional<DeflatedRows> deflate_rows_parallel(const RgbaImage& image, threads::Bands& bands,
+                                                  bool drop_opaque_alpha, int level, int strategy);
 
 }  // namespace kelpmoor_lib::image::details

@@ -29,14 +29,15 @@ std::expected<void, std::string> check_format(const X11Link& link, uint8_t depth
     return std::unexpected(fmt::format("X-Server: Farbtiefe {} wird nicht unterstützt", depth));
 }
 
-// Screens are converted in bands on the image module's threads (4K: one 33 MB pass); small
-// window grabs on the calling thread.
+// Screens are converted in bands (4K: one 33 MB pass); small window grabs on the calling
+// thread.
 constexpr uint64_t kBandMinPixels = 512 * 1024;
 
-image::SharedImage to_rgba(const uint8_t* bgrx, std::size_t stride, uint32_t w, uint32_t h) {
+image::SharedImage to_rgba(threads::Bands& on, const uint8_t* bgrx, std::size_t stride, uint32_t w,
+                           uint32_t h) {
     return image::make_filled_image(w, h, [&](std::span<uint8_t> rgba) {
         const unsigned bands = uint64_t{w} * h >= kBandMinPixels ? image::band_count() : 1;
-        image::run_bands(bands, [&](unsigned i) {
+        image::run_bands(on, bands, [&](unsigned i) {
             const auto rows = image::band_rows(h, bands, i);
             bgrx_to_rgba(bgrx + rows.first * stride, stride, w, rows.count,
                          rgba.data() + std::size_t{rows.first} * w * 4);
@@ -57,8 +58,8 @@ std::expected<ShmSegment*, std::string> segment_for(X11Link& link, uint32_t segm
     return &segments.emplace(segment_key, std::move(*segment)).first->second;
 }
 
-std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_drawable_t drawable,
-                                                          uint8_t depth,
+std::expected<image::SharedImage, std::string> read_image(X11Link& link, threads::Bands& bands,
+                                                          xcb_drawable_t drawable, uint8_t depth,
                                                           geometry::PhysicalRect rect,
                                                           uint32_t segment_key) {
     if (rect.width == 0 || rect.height == 0 || rect.width > 32767 || rect.height > 32767)
@@ -78,7 +79,7 @@ std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_dra
                                   (*segment)->id(), 0),
                 "ShmGetImage");
             if (!reply) return std::unexpected(reply.error());
-            return to_rgba((*segment)->data(), std::size_t{w} * 4, w, h);
+            return to_rgba(bands, (*segment)->data(), std::size_t{w} * 4, w, h);
         }
         // A server that cannot attach our segment (other IPC namespace) still answers GetImage.
     }
@@ -87,7 +88,7 @@ std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_dra
     if (!reply) return std::unexpected(reply.error());
     if (static_cast<std::size_t>(xcb_get_image_data_length(reply->get())) < bytes)
         return std::unexpected(std::string("GetImage: zu wenig Bilddaten"));
-    return to_rgba(xcb_get_image_data(reply->get()), std::size_t{w} * 4, w, h);
+    return to_rgba(bands, xcb_get_image_data(reply->get()), std::size_t{w} * 4, w, h);
 }
 
 }  // namespace kelpmoor_lib::platform::x11

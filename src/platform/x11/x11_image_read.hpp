@@ -8,6 +8,7 @@
 #include "geometry/physical.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/x11/x11_connection.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -15,9 +16,10 @@ namespace kelpmoor_lib::platform::x11 {
 inline constexpr uint32_t kWindowSegment = 0xFFFFFFFFu;
 
 // rect is in the drawable's coordinates; depth is the drawable's. segment_key picks the
-// segment to reuse (display id, or kWindowSegment); it is created or grown on demand.
-std::expected<image::SharedImage, std::string> read_image(X11Link& link, xcb_drawable_t drawable,
-                                                          uint8_t depth,
+// segment to reuse (display id, or kWindowSegment); it is created or grown on demand. A screen's
+// pixels are converted in bands on bands.
+std::expected<image::SharedImage, std::string> read_image(X11Link& link, threads::Bands& bands,
+                                                          xcb_drawable_t drawable, uint8_t depth,
                                                           geometry::PhysicalRect rect,
                                                           uint32_t segment_key);
 

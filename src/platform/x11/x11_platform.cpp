@@ -10,12 +10,12 @@
 namespace kelpmoor_lib::platform::x11 {
 
 struct X11Platform::Parts {
-    Parts(std::function<int()> scale_factor, X11Options options)
+    Parts(threads::Bands& bands, std::function<int()> scale_factor, X11Options options)
         : connection(std::make_shared<X11Connection>(options.use_shm)),
           displays(connection, std::move(scale_factor)),
           pointer(connection),
           window_stack(connection),
-          stills(connection, options.repaint_wait),
+          stills(connection, bands, options.repaint_wait),
           input(connection) {}
 
     std::shared_ptr<X11Connection> connection;
@@ -26,8 +26,9 @@ struct X11Platform::Parts {
     X11Input input;
 };
 
-X11Platform::X11Platform(std::function<int()> scale_factor, X11Options options)
-    : parts_(std::make_unique<Parts>(std::move(scale_factor), options)) {}
+X11Platform::X11Platform(threads::Bands& bands, std::function<int()> scale_factor,
+                         X11Options options)
+    : parts_(std::make_unique<Parts>(bands, std::move(scale_factor), options)) {}
 X11Platform::~X11Platform() = default;
 
 Displays& X11Platform::displays() { return parts_->displays; }

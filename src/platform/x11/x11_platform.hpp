@@ -13,6 +13,7 @@
 #include "platform/pointer.hpp"
 #include "platform/stills.hpp"
 #include "platform/window_stack.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -26,9 +27,10 @@ struct X11Options {
 class X11Platform {
   public:
     // scale_factor answers X11's one integer scale (the desktop shell's, e.g. GDK's); it is
-    // asked on every display listing, from worker threads.
+    // asked on every display listing, from worker threads. Screens are read in bands on bands.
     explicit X11Platform(
-        std::function<int()> scale_factor = [] { return 1; }, X11Options options = {});
+        threads::Bands& bands, std::function<int()> scale_factor = [] { return 1; },
+        X11Options options = {});
     ~X11Platform();
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;

@@ -10,14 +10,15 @@ std::expected<image::SharedImage, std::string> X11Stills::grab_display(
     uint32_t display_id, geometry::PhysicalRect rect) {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
-    return read_image(**link, (*link)->root(), (*link)->screen().root_depth, rect, display_id);
+    return read_image(**link, bands_, (*link)->root(), (*link)->screen().root_depth, rect,
+                      display_id);
 }
 
 std::expected<image::SharedImage, std::string> X11Stills::grab_window(uint32_t window_id,
                                                                       WindowRead read) {
     auto link = connection_->acquire();
     if (!link) return std::unexpected(link.error());
-    return grab_window_on(**link, window_id, read, repaint_wait_);
+    return grab_window_on(**link, bands_, window_id, read, repaint_wait_);
 }
 
 std::expected<void, std::string> X11Stills::warm_up() {
@@ -31,8 +32,8 @@ std::expected<void, std::string> X11Stills::warm_up() {
     // the later ones (fresh memory costs 120-240 ms at 4K).
     for (const Display& d : *monitors) {
         if (!d.rect) continue;
-        auto still =
-            read_image(**link, (*link)->root(), (*link)->screen().root_depth, *d.rect, d.id);
+        auto still = read_image(**link, bands_, (*link)->root(), (*link)->screen().root_depth,
+                                *d.rect, d.id);
         if (!still) return std::unexpected(still.error());
     }
     return {};

@@ -7,13 +7,16 @@
 
 #include "platform/stills.hpp"
 #include "platform/x11/x11_connection.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
 class X11Stills final : public Stills {
   public:
-    X11Stills(std::shared_ptr<X11Connection> connection, std::chrono::milliseconds repaint_wait)
-        : connection_(std::move(connection)), repaint_wait_(repaint_wait) {}
+    // Screens are converted in bands on bands.
+    X11Stills(std::shared_ptr<X11Connection> connection, threads::Bands& bands,
+              std::chrono::milliseconds repaint_wait)
+        : connection_(std::move(connection)), bands_(bands), repaint_wait_(repaint_wait) {}
 
     std::expected<image::SharedImage, std::string> grab_display(
         uint32_t display_id, geometry::PhysicalRect rect) override;
@@ -26,6 +29,7 @@ class X11Stills final : public Stills {
 
   private:
     std::shared_ptr<X11Connection> connection_;
+    threads::Bands& bands_;
     std::chrono::milliseconds repaint_wait_;
 };
 

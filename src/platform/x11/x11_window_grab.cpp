@@ -83,6 +83,7 @@ bool compositor_running(X11Link& link) {
 }
 
 std::expected<image::SharedImage, std::string> read_window_pixmap(X11Link& link,
+                                                                  threads::Bands& bands,
                                                                   xcb_window_t toplevel,
                                                                   uint8_t depth,
                                                                   geometry::PhysicalRect region) {
@@ -92,7 +93,7 @@ std::expected<image::SharedImage, std::string> read_window_pixmap(X11Link& link,
                         "NameWindowPixmap");
         !ok)
         return std::unexpected(ok.error());
-    auto image = read_image(link, pixmap, depth, region, kWindowSegment);
+    auto image = read_image(link, bands, pixmap, depth, region, kWindowSegment);
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
     return image;
@@ -185,8 +186,8 @@ std::vector<xcb_window_t> output_windows(X11Link& link, xcb_window_t toplevel) {
     return out;
 }
 
-std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xcb_window_t toplevel,
-                                                               uint8_t depth,
+std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, threads::Bands& bands,
+                                                               xcb_window_t toplevel, uint8_t depth,
                                                                geometry::PhysicalRect region,
                                                                std::chrono::milliseconds wait) {
     xcb_connection_t* c = link.conn();
@@ -212,7 +213,7 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
         xcb_flush(c);
         await_repaint(link, damage, region, wait);
     }
-    auto image = read_window_pixmap(link, toplevel, depth, region);
+    auto image = read_window_pixmap(link, bands, toplevel, depth, region);
     if (redirected) xcb_composite_unredirect_window(c, toplevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     if (damage != XCB_NONE) xcb_damage_destroy(c, damage);
     xcb_flush(c);
@@ -222,7 +223,8 @@ std::expected<image::SharedImage, std::string> read_redirected(X11Link& link, xc
 }  // namespace
 
 std::expected<image::SharedImage, std::string> grab_window_on(
-    X11Link& link, xcb_window_t client, WindowRead read, std::chrono::milliseconds repaint_wait) {
+    X11Link& link, threads::Bands& bands, xcb_window_t client, WindowRead read,
+    std::chrono::milliseconds repaint_wait) {
     xcb_connection_t* c = link.conn();
     auto toplevel = toplevel_of(link, client);
     if (!toplevel) return std::unexpected(toplevel.error());
@@ -256,14 +258,15 @@ std::expected<image::SharedImage, std::string> grab_window_on(
                                          region.height};
 
     if (link.has_composite() && compositor_running(link))
-        return read_window_pixmap(link, *toplevel, g.depth, region);
+        return read_window_pixmap(link, bands, *toplevel, g.depth, region);
     if (read == WindowRead::Screen && inside_root(link, on_root) &&
         unobscured(link, *toplevel, on_root))
-        return read_image(link, link.root(), link.screen().root_depth, on_root, kWindowSegment);
+        return read_image(link, bands, link.root(), link.screen().root_depth, on_root,
+                          kWindowSegment);
     if (link.has_composite())
-        return read_redirected(link, *toplevel, g.depth, region, repaint_wait);
+        return read_redirected(link, bands, *toplevel, g.depth, region, repaint_wait);
     // No way to the hidden parts: what the screen shows there.
-    return read_image(link, link.root(), link.screen().root_depth, on_root, kWindowSegment);
+    return read_image(link, bands, link.root(), link.screen().root_depth, on_root, kWindowSegment);
 }
 
 }  // namespace kelpmoor_lib::platform::x11

@@ -13,6 +13,7 @@
 #include "image/rgba_image.hpp"
 #include "platform/stills.hpp"
 #include "platform/x11/x11_connection.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::platform::x11 {
 
@@ -21,6 +22,7 @@ namespace kelpmoor_lib::platform::x11 {
 inline constexpr std::chrono::milliseconds kRepaintQuiet{40};
 
 std::expected<image::SharedImage, std::string> grab_window_on(
-    X11Link& link, xcb_window_t client, WindowRead read, std::chrono::milliseconds repaint_wait);
+    X11Link& link, threads::Bands& bands, xcb_window_t client, WindowRead read,
+    std::chrono::milliseconds repaint_wait);
 
 }  // namespace kelpmoor_lib::platform::x11
