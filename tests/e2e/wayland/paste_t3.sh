@@ -30,6 +30,7 @@ portal() {  # <backend args>...
   wl_private_bus
   typed=$E2E_HOME/remote-desktop-$RANDOM.jsonl
   e2e_fake "$typed" remote_desktop_portal.py "$typed" --mutter "$WL_DESKTOP_BUS" "$@"
+  wl_granted_screenshots
   wl_portal org.freedesktop.impl.portal.RemoteDesktop org.freedesktop.impl.portal.Screenshot \
     org.freedesktop.impl.portal.Access
 }

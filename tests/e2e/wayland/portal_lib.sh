@@ -9,6 +9,7 @@
 #                              and an empty folder for videos, $WL_VIDEOS, in the settings
 #   wl_screen_reference <w> <h> <png>  the test backend's pattern as a picture
 #   wl_dmabuf_reference <w> <h> <png>  the DMA-BUF producer's screen as a picture
+#   wl_granted_screenshots     the permission store, screenshots granted
 #   wl_wait_saved <n> <failure>  until <n> recordings were saved, as their notifications say
 #   wl_h264_of <video> <w>x<h> <what>  the video is H.264 of that size; its ffprobe fields in
 #                              $E2E_HOME/probe.txt, read by wl_field <name>
@@ -54,6 +55,23 @@ wl_portal() {  # <impl interface>...
 }
 
 # The colour bars the test backend sends, as one PNG: what a first frame must show.
+# The store behind the portal's permissions, with screenshots granted as for a user who once
+# said yes: the program then asks no access question, and lends no window of its own the focus
+# for one (which would change how the focused window looks in the picture).
+wl_granted_screenshots() {
+  /usr/libexec/xdg-permission-store -r >"$E2E_HOME/permission-store.log" 2>&1 &
+  E2E_FAKES+=($!)
+  local granted=
+  for _ in $(seq 200); do
+    gdbus call --session -d org.freedesktop.impl.portal.PermissionStore \
+      -o /org/freedesktop/impl/portal/PermissionStore \
+      -m org.freedesktop.impl.portal.PermissionStore.SetPermission \
+      screenshot true screenshot '' "['yes']" >/dev/null 2>&1 && { granted=1; break; }
+    sleep 0.05
+  done
+  [ -n "$granted" ] || e2e_fail "the screenshot permission could not be granted"
+}
+
 wl_screen_reference() {  # <width> <height> <out.png>
   gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! \
     "video/x-raw,format=RGB,width=$1,height=$2" ! pngenc ! filesink location="$3" ||
