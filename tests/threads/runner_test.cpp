@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -292,12 +293,19 @@ TEST(SystemRunner, QuitWaitsForAWaitedThreadStartedAfterTheCloseAndNeverForACutO
     using kelpmoor_lib::threads::running_at_quit;
     SystemRunner runner(1);
     runner.close();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    const auto held = [&] {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return open; });
+    // Shared with the threads, which may still be ending when the test is done with them.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int ended = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto held = [gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->open; });
+        ++gate->ended;
+        gate->changed.notify_all();
     };
     ASSERT_EQ(running_at_quit(), 0u);
     ASSERT_TRUE(runner.start_thread("cut-off", held));
@@ -306,11 +314,13 @@ TEST(SystemRunner, QuitWaitsForAWaitedThreadStartedAfterTheCloseAndNeverForACutO
     EXPECT_EQ(running_at_quit(), 1u);
     EXPECT_FALSE(kelpmoor_lib::threads::wait_at_quit(0ms));
     {
-        std::lock_guard lock(mutex);
-        open = true;
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
     }
-    changed.notify_all();
+    gate->changed.notify_all();
     EXPECT_TRUE(kelpmoor_lib::threads::wait_at_quit(60s));
+    std::unique_lock lock(gate->mutex);
+    EXPECT_TRUE(gate->changed.wait_for(lock, 60s, [&] { return gate->ended == 2; }));
 }
 
 // A joined thread runs under its name and is done once joined.
