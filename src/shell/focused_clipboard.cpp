@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 
+#include "shell/focus_window.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -80,13 +81,8 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 void take_with_window(FocusWait* wait) {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = new_focus_window();
     wait->window = window;
-    gtk_window_set_title(GTK_WINDOW(window), "Tovrin");
-    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1, 1);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), wait);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), wait);
     wait->timeout = g_timeout_add(

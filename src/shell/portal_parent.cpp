@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "shell/focus_window.hpp"
 #include "shell/main_thread.hpp"
 
 namespace kelpmoor_lib::shell {
@@ -96,13 +97,8 @@ gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer data) {
 std::shared_ptr<Export> present_window() {
     if (!GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) return nullptr;
     auto state = std::make_shared<Export>();
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = new_focus_window();
     state->presented = window;
-    gtk_window_set_title(GTK_WINDOW(window), "Tovrin");
-    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1, 1);
     g_signal_connect_data(window, "focus-in-event", G_CALLBACK(on_focus_in),
                           new std::weak_ptr<Export>(state), free_weak, GConnectFlags{});
     gtk_window_present(GTK_WINDOW(window));
