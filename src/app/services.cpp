@@ -5,6 +5,7 @@
 
 #include "actions/runner.hpp"
 #include "actions/session.hpp"
+#include "actions/tray_state.hpp"
 #include "app/desktop_layer.hpp"
 #include "app/paths.hpp"
 #include "app/update_checker.hpp"
@@ -58,8 +59,15 @@ RunningProgram& make_program(const shell::App& app, settings::Store& store,
     const auto run_action = [&record](action::Action action) {
         shell::post_to_main([&record, action] { actions::dispatch_action(*record, action); });
     };
+    // The desktop answers the shortcuts later: the tray then shows what it took.
+    const auto refresh_tray = [&record] {
+        shell::post_to_main([&record] {
+            if (auto menu = actions::refresh_tray(*record); !menu)
+                KM_LOG_WARN("kelpmoor_lib::tray", "Menü nicht aktualisiert: {}", menu.error());
+        });
+    };
     auto& hotkeys = desktop.shortcuts
-                        ? *new hotkeys::Hotkeys(*desktop.shortcuts, run_action)
+                        ? *new hotkeys::Hotkeys(*desktop.shortcuts, run_action, refresh_tray)
                         : *new hotkeys::Hotkeys(desktop.open_key_grabber(), run_action);
 
     auto& program = *new actions::Program{

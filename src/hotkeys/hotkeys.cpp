@@ -15,8 +15,11 @@ Hotkeys::Hotkeys(Grabber grabber, std::function<void(action::Action)> run_action
 }
 
 Hotkeys::Hotkeys(platform::GlobalShortcuts& shortcuts,
-                 std::function<void(action::Action)> run_action)
-    : shortcuts_(&shortcuts), run_action_(std::move(run_action)) {}
+                 std::function<void(action::Action)> run_action,
+                 std::function<void()> answer_changed)
+    : shortcuts_(&shortcuts),
+      run_action_(std::move(run_action)),
+      answer_changed_(std::move(answer_changed)) {}
 
 std::vector<std::string> Hotkeys::register_hotkeys(const settings::Hotkeys& hotkeys) {
     if (shortcuts_) {
@@ -25,9 +28,20 @@ std::vector<std::string> Hotkeys::register_hotkeys(const settings::Hotkeys& hotk
         // desktop ask its user once more.
         if (requests == bound_) return {};
         bound_ = requests;
-        shortcuts_->bind(std::move(requests), [run = run_action_](std::string_view id) {
-            if (const auto action = action::parse_action(id)) run(*action);
-        });
+        shortcuts_->bind(
+            std::move(requests),
+            [run = run_action_](std::string_view id) {
+                if (const auto action = action::parse_action(id)) run(*action);
+            },
+            [this](bool taken) {
+                bool changed = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    changed = desktop_refused_ == taken;
+                    desktop_refused_ = !taken;
+                }
+                if (changed && answer_changed_) answer_changed_();
+            });
         return {};
     }
     const auto bindings = bindings_of(hotkeys);
@@ -54,7 +68,16 @@ std::vector<std::string> Hotkeys::refused() const {
 
 settings::Hotkeys Hotkeys::working(const settings::Hotkeys& hotkeys) const {
     std::lock_guard lock(mutex_);
-    return without(hotkeys, refused_actions_);
+    if (!desktop_refused_) return without(hotkeys, refused_actions_);
+    std::vector<action::Action> every;
+    for (const HotkeyBinding& binding : bindings_of(hotkeys)) every.push_back(binding.action);
+    return without(hotkeys, every);
+}
+
+bool Hotkeys::assigned_by_desktop() const {
+    if (grabber_) return false;
+    std::lock_guard lock(mutex_);
+    return !shortcuts_ || desktop_refused_;
 }
 
 void Hotkeys::resume_if_suspended(const settings::Hotkeys& hotkeys) {

@@ -21,10 +21,12 @@ class GlobalShortcuts {
   public:
     virtual ~GlobalShortcuts() = default;
     // Replaces the program's shortcuts with these. Returns at once: the desktop may ask its
-    // user first; what fails is logged. on_activated gets the id of each pressed shortcut, on
-    // the shortcuts' own thread. Main thread.
+    // user first; what fails is logged. on_activated gets the id of each pressed shortcut,
+    // on_answer once whether the desktop took the shortcuts (false: it refused them all), both
+    // on the shortcuts' own thread. Main thread.
     virtual void bind(std::vector<ShortcutRequest> shortcuts,
-                      std::function<void(std::string_view id)> on_activated) = 0;
+                      std::function<void(std::string_view id)> on_activated,
+                      std::function<void(bool taken)> on_answer) = 0;
 };
 
 }  // namespace kelpmoor_lib::platform

@@ -184,6 +184,82 @@ e2e_web_children() {
   pgrep -P "$1" -f 'WebKit(Web|Network)Process' || true
 }
 
+# Waits until the file holds the text (grep -F) on at least <count> lines, at most [seconds]
+# (default 30).
+e2e_wait_for_count() {  # <file> <text> <count> [seconds]
+  local deadline=$((SECONDS + ${4:-30}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" -ge "$3" ] && return 0
+    e2e_check_alive
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the program with a fake StatusNotifierWatcher on the bus, as a tray host has it, and
+# connects to the item it registers there (e2e_tray_connect), whose tooltip is "Tovrin".
+e2e_tray_start() {  # <program> [args...]
+  local registered=$E2E_HOME/watcher.txt tooltip
+  e2e_fake "$registered" status_notifier_watcher.py "$registered"
+  e2e_start "$@"
+  e2e_tray_connect "$registered" || { cat "$E2E_HOME/out.txt"; e2e_fail "no tray item registered"; }
+  tooltip=$(e2e_tray_property Title)
+  [ "$tooltip" = "(<'Tovrin'>,)" ] || e2e_fail "tooltip: $tooltip"
+}
+
+# The tray menu under the default settings, as e2e_tray_layout prints it without the ids: with
+# the hotkeys as shortcuts ("keys"), or with no shortcut where no hotkey could be bound
+# ("no-keys").
+e2e_tray_default_menu() {  # keys|no-keys
+  local menu
+  menu=$(cat <<'TEXT'
+Bildschirmaufnahme (Bereich) …	Control+Alt+r
+Bildschirmaufnahme (Vollbild)	Control+Alt+f
+-	
+Vollbild aufnehmen	Control+Shift+1
+Bereich aufnehmen	Control+Shift+2
+Bereich in T3 Code einfügen	Control+Alt+t
+Bereich wiederholen	
+Aktives Fenster aufnehmen	
+Fenster wählen …	
+-	
+Text / QR-Code erkennen	Control+Alt+o
+Bild aus Zwischenablage	
+Bild öffnen …	
+-	
+Editor zeigen	
+Einstellungen …	
+Nach Updates suchen …	
+-	
+Tovrin beenden	
+TEXT
+)
+  if [ "$1" = keys ]; then echo "$menu"; else echo "$menu" | cut -f1 | sed 's/$/	/'; fi
+}
+
+# Waits up to [seconds] (default 10) until the tray menu is the expected one (lines as
+# e2e_tray_default_menu prints them): the program rebuilds it when the desktop answers later.
+e2e_tray_wait_menu() {  # <expected> [seconds]
+  local deadline=$((SECONDS + ${2:-10})) actual
+  while :; do
+    actual=$(e2e_tray_layout | cut -f2-) || e2e_fail "GetLayout failed"
+    [ "$actual" = "$1" ] && return 0
+    [ $SECONDS -lt $deadline ] || break
+    e2e_check_alive
+    sleep 0.1
+  done
+  diff <(echo "$1") <(echo "$actual")
+  e2e_fail "the menu layout differs"
+}
+
+# The quit item ends the program with status 0, and it never warned of a missing tray.
+e2e_tray_quit() {
+  e2e_tray_click "Tovrin beenden"
+  e2e_wait_exit 10 "the quit item"
+  ! grep -qF "Kein Infobereich gefunden" "$E2E_LOG" ||
+    e2e_fail "warned of a missing tray although a watcher was there"
+}
+
 # The program's tray item, as the fake watcher recorded it last (tests/fakes/
 # status_notifier_watcher.py): sets E2E_TRAY_NAME, E2E_TRAY_PATH and E2E_TRAY_MENU. Waits up to
 # 30 s for a registration.

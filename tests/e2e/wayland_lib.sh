@@ -182,6 +182,130 @@ wl_shows() {  # <x> <y> <r g b> [polls, default 100]
   done
   return 1
 }
+# A capture test's run over another program's picture: a private home, the input
+# (wl_input_start) with the cursor, drawn into the screen's pixels, resting away from every spot
+# looked at, a notification server (its record $E2E_HOME/notifications.jsonl), and settings that
+# copy and save into the empty folder $E2E_HOME/shots.
+wl_capture_run() {  # <virtual_pointer or kwin_fake_input program>
+  e2e_private_home
+  wl_show_picture
+  wl_input_start "$1"
+  wl_pointer 1000 800
+  e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
+  e2e_settings "\"saveFolder\": \"$E2E_HOME/shots\"" "$(e2e_after_capture false true true)"
+}
+
+# The screen shows the overlay's shade over the picture there, or fails the test.
+wl_expect_shade() {  # <x> <y>
+  local want
+  want=$(wl_shaded "$(wl_rgb "$E2E_HOME/screen.png" "$1" "$2")")
+  wl_shows "$1" "$2" "$want" || e2e_fail "the screen shows $WL_SEEN at $1,$2, not the shade ($want)"
+}
+# The screen shows the picture itself there, or fails the test.
+wl_expect_picture() {  # <x> <y>
+  wl_shows "$1" "$2" "$(wl_picture_at "$1" "$2")" ||
+    e2e_fail "the screen shows $WL_SEEN at $1,$2, not the picture"
+}
+
+# Waits until the program told of its <count>-th saved capture ("Gespeichert", in the
+# notification server's record $E2E_HOME/notifications.jsonl); that file is $WL_SAVED.
+wl_saved() {  # <count>
+  local notes=$E2E_HOME/notifications.jsonl
+  e2e_wait_for_count "$notes" '"Gespeichert"' "$1" 30 ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Gespeichert\" for capture $1"; }
+  WL_SAVED=$(/usr/bin/python3 - "$notes" "$1" <<'PY'
+import json, sys
+saved = [n["body"] for n in map(json.loads, open(sys.argv[1], encoding="utf-8"))
+         if n["summary"] == "Gespeichert"]
+print(saved[int(sys.argv[2]) - 1])
+PY
+)
+}
+# The <count>-th capture was saved and copied with exactly the pixels of <want.png>: the file
+# it was saved to, and the PNG another client reads from the clipboard ($E2E_HOME/clip.png).
+wl_delivered() {  # <count> <want.png>
+  local notes=$E2E_HOME/notifications.jsonl
+  wl_saved "$1"
+  e2e_wait_for_count "$notes" '"Kopiert"' "$1" 30 ||
+    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Kopiert\" for capture $1"; }
+  wl_paste_png "$E2E_HOME/clip.png"
+  wl_same_pixels "$E2E_HOME/clip.png" "$2"
+  wl_same_pixels "$WL_SAVED" "$2"
+}
+
+# A window pick, started by the function <pick>: on sway a German message says that the desktop
+# keeps its windows to itself; on GNOME it goes through the desktop's own screenshot dialog,
+# where Escape ends it quietly, as Escape in the overlay does, and leaves nothing waiting: a
+# full-display capture started by the function <fullscreen> after it is saved, and no failure
+# was told. (KDE's dialog needs the Plasma workspace, which the headless session stands in for.)
+# Needs the notification server's record and the input (wl_input_start).
+wl_check_window_pick() {  # <pick> <fullscreen>
+  local notes=$E2E_HOME/notifications.jsonl saves
+  if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
+    "$1"
+    e2e_wait_for_text "$notes" "Dieser Desktop gibt Programmen keine Fenster preis" 30 ||
+      { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "a window pick did not say why it cannot be"; }
+    echo "window pick refused: ok"
+  elif [ "$TOVRIN_TEST_DESKTOP" = gnome ]; then
+    saves=$(grep -c '"Gespeichert"' "$notes")
+    dbus-monitor --session "type='method_call',interface='org.freedesktop.impl.portal.Screenshot'" \
+      "type='signal',interface='org.freedesktop.portal.Request',member='Response'" \
+      >"$E2E_HOME/portal-calls.txt" 2>&1 &
+    E2E_FAKES+=($!)
+    e2e_wait_for_text "$E2E_HOME/portal-calls.txt" "member=NameLost" 10 ||
+      e2e_fail "the bus monitor did not start"
+    "$1"
+    e2e_wait_for_text "$E2E_HOME/portal-calls.txt" "member=Screenshot" 30 ||
+      { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "a window pick showed no dialog of the desktop"; }
+    grep -A40 "member=Screenshot" "$E2E_HOME/portal-calls.txt" | grep -A1 '"interactive"' |
+      grep -q "boolean true" || e2e_fail "the desktop's dialog was not asked for"
+    # The dialog takes the keyboard once it shows: Escape until the portal answers.
+    for _ in $(seq 60); do
+      grep -A2 "member=Response" "$E2E_HOME/portal-calls.txt" | grep -q "uint32 1" && break
+      wl_key Escape
+      sleep 0.5
+    done
+    grep -A2 "member=Response" "$E2E_HOME/portal-calls.txt" | grep -q "uint32 1" ||
+      e2e_fail "Escape did not cancel the desktop's dialog"
+    "$2"
+    [ "$(grep -c '"Gespeichert"' "$notes")" -eq "$saves" ] ||
+      e2e_fail "unexpected saves: $(cat "$notes")"
+    wl_saved $((saves + 1))
+    [ "$(find "$(dirname "$WL_SAVED")" -mindepth 1 | wc -l)" -eq $((saves + 1)) ] ||
+      e2e_fail "the cancelled dialog saved a file"
+    if grep -q "Aufnahme fehlgeschlagen" "$notes"; then
+      e2e_fail "the cancelled dialog was told as a failure: $(cat "$notes")"
+    fi
+    echo "window pick through the desktop's dialog, cancelled: ok"
+  fi
+}
+
+# A window of the program with this title shows: on sway in the desktop's window tree;
+# elsewhere (no window list for an ordinary client) as the screen no longer showing the picture
+# over at least 400,000 pixels, about a settings window's size.
+wl_expect_own_window() {  # <title>
+  local count
+  for _ in $(seq 150); do
+    if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
+      swaymsg -t get_tree -r | /usr/bin/python3 -c 'import json, sys
+def windows(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from windows(child)
+title, pid = sys.argv[1], int(sys.argv[2])
+sys.exit(0 if any(w.get("name") == title and w.get("pid") == pid and w.get("visible")
+                  for w in windows(json.load(sys.stdin))) else 1)' "$1" "$E2E_PID" && return 0
+    else
+      wl_reference "$E2E_HOME/shown.png" || e2e_fail "no picture of the screen"
+      count=$(compare -metric AE "$E2E_HOME/shown.png" "$E2E_HOME/screen.png" null: 2>&1)
+      [ "${count%.*}" -ge 400000 ] 2>/dev/null && return 0
+    fi
+    e2e_check_alive
+    sleep 0.1
+  done
+  e2e_fail "no window \"$1\" of the program shows"
+}
+
 # The picture's own colour at x, y, as "r g b".
 wl_picture_at() {  # <x> <y>
   local c

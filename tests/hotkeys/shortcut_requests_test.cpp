@@ -55,12 +55,15 @@ TEST(ShortcutRequests, EveryActionWithTheSettingsAccelerators) {
 class RecordingShortcuts : public platform::GlobalShortcuts {
   public:
     void bind(std::vector<platform::ShortcutRequest> shortcuts,
-              std::function<void(std::string_view)> on_activated) override {
+              std::function<void(std::string_view)> on_activated,
+              std::function<void(bool)> on_answer) override {
         bound.push_back(std::move(shortcuts));
         press = std::move(on_activated);
+        answer = std::move(on_answer);
     }
     std::vector<std::vector<platform::ShortcutRequest>> bound;
     std::function<void(std::string_view)> press;
+    std::function<void(bool)> answer;
 };
 
 TEST(ShortcutRequests, HotkeysHandTheDesktopItsShortcuts) {
@@ -85,6 +88,43 @@ TEST(ShortcutRequests, HotkeysHandTheDesktopItsShortcuts) {
     hotkeys.register_hotkeys(set);
     ASSERT_EQ(desktop.bound.size(), 2u);
     EXPECT_EQ(desktop.bound[1][1].preferred_trigger, "LOGO+2");
+}
+
+// A desktop that refuses the shortcuts (a portal without a backend for them, as on sway or
+// GNOME 43) binds none: the tray shows none of their keys, the settings send the user to the
+// desktop's own keyboard settings, and both follow the desktop's later answers.
+TEST(ShortcutRequests, WhatTheDesktopRefusedIsOfferedNowhere) {
+    RecordingShortcuts desktop;
+    int changes = 0;
+    Hotkeys hotkeys(
+        desktop, [](action::Action) {}, [&changes] { ++changes; });
+    settings::Hotkeys set;
+    set.fullscreen = "Control+Shift+1";
+    set.ocr = "Control+Alt+O";
+    struct Step {
+        const char* what;
+        std::optional<bool> answer;  // none: the desktop has not answered yet
+        bool keys_offered;
+        bool in_desktop_settings;
+        int changes;
+    } steps[] = {
+        {"before the answer", std::nullopt, true, false, 0},
+        {"refused", false, false, true, 1},
+        {"refused again after new settings", false, false, true, 1},
+        {"taken after all", true, true, false, 2},
+        {"taken again", true, true, false, 2},
+    };
+    for (const Step& step : steps) {
+        hotkeys.register_hotkeys(set);
+        set.area = set.area ? std::nullopt : std::optional<std::string>("Super+2");  // bind anew
+        if (step.answer) desktop.answer(*step.answer);
+        const auto offered = hotkeys.working(set);
+        EXPECT_EQ(offered.fullscreen.has_value(), step.keys_offered) << step.what;
+        EXPECT_EQ(offered.ocr.has_value(), step.keys_offered) << step.what;
+        EXPECT_EQ(hotkeys.assigned_by_desktop(), step.in_desktop_settings) << step.what;
+        EXPECT_EQ(changes, step.changes) << step.what;
+        EXPECT_TRUE(hotkeys.refused().empty()) << step.what;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ struct PortalShortcuts::State {
         session.clear();
     }
 
-    void bind(const std::vector<ShortcutRequest>& shortcuts);
+    // Whether the desktop took them; each refusal is logged.
+    bool bind(const std::vector<ShortcutRequest>& shortcuts);
 };
 
 namespace {
@@ -88,12 +89,12 @@ void activated_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*
 
 }  // namespace
 
-void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts) {
+bool PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts) {
     if (!bus) {
         auto opened = session_bus();
         if (!opened) {
             KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", opened.error());
-            return;
+            return false;
         }
         bus = std::move(*opened);
     }
@@ -116,7 +117,7 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         !(g_variant_lookup(created->results.get(), "session_handle", "&s", &handle) ||
           g_variant_lookup(created->results.get(), "session_handle", "&o", &handle))) {
         KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", refusal("Sitzung", created));
-        return;
+        return false;
     }
     session = handle;
     activated = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kInterface, "Activated",
@@ -135,7 +136,7 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         kAnswerLimit);
     if (!bound || bound->code != PortalCode::Success) {
         KM_LOG_WARN(kTarget, "Kürzel nicht gebunden: {}", refusal("Kürzel", bound));
-        return;
+        return false;
     }
     GVariant* list = nullptr;
     std::size_t count = 0;
@@ -144,6 +145,7 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         g_variant_unref(list);
     }
     KM_LOG_INFO(kTarget, "{} von {} Kürzeln beim Desktop gebunden", count, shortcuts.size());
+    return true;
 }
 
 bool PortalShortcuts::offered() {
@@ -174,22 +176,24 @@ PortalShortcuts::PortalShortcuts(threads::Runner& runner, TakeToken take_token)
 PortalShortcuts::~PortalShortcuts() = default;
 
 void PortalShortcuts::bind(std::vector<ShortcutRequest> shortcuts,
-                           std::function<void(std::string_view id)> on_activated) {
-    if (!state_->context) return;
+                           std::function<void(std::string_view id)> on_activated,
+                           std::function<void(bool taken)> on_answer) {
+    if (!state_->context) return on_answer(false);
     struct Job {
         std::shared_ptr<State> state;
         std::vector<ShortcutRequest> shortcuts;
         std::function<void(std::string_view)> on_activated;
+        std::function<void(bool)> on_answer;
     };
     g_main_context_invoke_full(
         state_->context, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto& job = *static_cast<Job*>(data);
             job.state->on_activated = std::move(job.on_activated);
-            job.state->bind(job.shortcuts);
+            job.on_answer(job.state->bind(job.shortcuts));
             return G_SOURCE_REMOVE;
         },
-        new Job{state_, std::move(shortcuts), std::move(on_activated)},
+        new Job{state_, std::move(shortcuts), std::move(on_activated), std::move(on_answer)},
         [](gpointer data) { delete static_cast<Job*>(data); });
 }
 

@@ -25,7 +25,8 @@ class PortalShortcuts final : public GlobalShortcuts {
     ~PortalShortcuts() override;
     // The portal's calls run on a thread of their own; presses arrive there too.
     void bind(std::vector<ShortcutRequest> shortcuts,
-              std::function<void(std::string_view id)> on_activated) override;
+              std::function<void(std::string_view id)> on_activated,
+              std::function<void(bool taken)> on_answer) override;
 
     struct State;
 

@@ -28,16 +28,6 @@ notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 shots=$E2E_HOME/shots
 e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false false true)"
-saved() {  # <count>: waits for that many files in the save folder; the newest in $newest
-  for _ in $(seq 300); do
-    [ "$(grep -cF '"Gespeichert"' "$notes" 2>/dev/null)" -ge "$1" ] && break
-    e2e_check_alive
-    sleep 0.1
-  done
-  [ "$(grep -cF '"Gespeichert"' "$notes")" -ge "$1" ] ||
-    { cat "$E2E_HOME/out.txt" "$notes"; e2e_fail "no \"Gespeichert\" for capture $1"; }
-  newest=$(ls -t "$shots"/*.png | head -n1)
-}
 same_as_output() {  # <image> <output>
   grim -o "$2" "$E2E_HOME/want.png" || e2e_fail "no picture of $2"
   [ "$(identify -format '%wx%h' "$1")" = "$(identify -format '%wx%h' "$E2E_HOME/want.png")" ] ||
@@ -47,15 +37,15 @@ same_as_output() {  # <image> <output>
 
 pointer_on $((x2 + 600)) 500 HEADLESS-2
 e2e_start "$program" --action capture-fullscreen
-saved 1
-same_as_output "$newest" HEADLESS-2
+wl_saved 1
+same_as_output "$WL_SAVED" HEADLESS-2
 echo "the pointer on the second display takes the second: ok"
 
 pointer_on 600 500 HEADLESS-1
 timeout 90 "$program" --action capture-fullscreen >"$E2E_HOME/later.txt" 2>&1 ||
   e2e_fail "the second start failed: $(cat "$E2E_HOME/later.txt")"
-saved 2
-same_as_output "$newest" HEADLESS-1
+wl_saved 2
+same_as_output "$WL_SAVED" HEADLESS-1
 echo "the pointer back on the first display takes the first: ok"
 
 e2e_stop
