@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # On a Wayland desktop (tools/wayland-session.sh), the tray as a tray host drives it: a fake
 # StatusNotifierWatcher on the session's bus takes the program's item. Its menu has the fifteen
-# items, with shortcuts only where the desktop bound them (sway and GNOME 43 keep none for a
-# program). "clicked" events, with copy and save on: the full display, pixel-exact against the
+# items, with shortcuts only where the desktop bound them (KDE does; sway and GNOME 43 keep
+# none for a program). "clicked" events, with copy and save on: the full display, pixel-exact against the
 # desktop's own picture, and a region dragged in the overlay, exactly that crop, each to
 # another client through the clipboard and to a file; the window pick (sway: a German message;
 # GNOME: the desktop's dialog, cancelled with Escape); the settings window opens; quit ends the
 # program with status 0.
-#   tray_roads.sh <program> <virtual_pointer>
+#   tray_roads.sh <program> <virtual_pointer or kwin_fake_input>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 wl_capture_run "$2"
 
-# 1. The menu: the desktop answered the shortcuts' binding before it counts.
+# 1. The menu, once the desktop answered the shortcuts' binding.
 wl_watch_shots
 e2e_tray_start "$program"
 if [ "$TOVRIN_TEST_DESKTOP" = kde ]; then keys=keys; else keys=no-keys; fi
