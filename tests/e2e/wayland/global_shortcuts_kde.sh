@@ -16,7 +16,10 @@ wl_show_picture
 notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 shots=$E2E_HOME/shots
-e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false false true)"
+settings() {  # [member...]
+  e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false false true)" "$@"
+}
+settings
 
 start_bound() {
   e2e_start "$program"
@@ -71,6 +74,25 @@ mapfile -t saved < <(find "$shots" -name '*.png')
 [ "${#saved[@]}" -eq 1 ] || e2e_fail "expected one saved capture, found ${#saved[@]}"
 wl_reference "$E2E_HOME/reference.png" || e2e_fail "no reference picture of the screen"
 wl_same_pixels "${saved[0]}" "$E2E_HOME/reference.png"
+
+e2e_stop
+
+# The accelerator of "capture-fullscreen" changes from Ctrl+Shift+1 to Ctrl+Shift+9.
+settings '"hotkeys": {"fullscreen": "CmdOrCtrl+Shift+9"}'
+start_bound
+old_key=$((0x04000000 | 0x02000000 | 0x31)) new_key=$((0x04000000 | 0x02000000 | 0x39))
+held_by() {  # <key>: the action the desktop fires for the key, if any
+  accel /kglobalaccel org.kde.KGlobalAccel.action "$1" | grep -o "'[^']*'" | sed -n "2s/'//gp"
+}
+[ "$(held_by "$new_key")" = capture-fullscreen ] ||
+  e2e_fail "the new key fires \"$(held_by "$new_key")\", not capture-fullscreen:" \
+    "$(accel "$component" org.kde.kglobalaccel.Component.allShortcutInfos)"
+[ -z "$(held_by "$old_key")" ] || e2e_fail "the old key still fires \"$(held_by "$old_key")\""
+accel "$component" org.kde.kglobalaccel.Component.invokeShortcut "$(held_by "$new_key")" \
+  default >/dev/null || e2e_fail "the desktop could not fire the new key's shortcut"
+for _ in $(seq 300); do [ "$(find "$shots" -name '*.png' | wc -l)" -eq 2 ] && break; sleep 0.1; done
+[ "$(find "$shots" -name '*.png' | wc -l)" -eq 2 ] ||
+  { cat "$E2E_HOME/out.txt"; e2e_fail "the new key saved no capture"; }
 
 e2e_stop
 echo "wayland global_shortcuts (kde): ok"
