@@ -75,18 +75,20 @@ struct PortalShortcuts::State {
 
     // KDE keeps the key of a shortcut it knows, whatever the new session proposes: one whose
     // trigger changed since its last session (this run's or an earlier one's) is forgotten
-    // there first, so it takes the new one.
-    void forget_changed(const std::vector<ShortcutRequest>& shortcuts) {
+    // there first, so it takes the new one. False when the desktop kept the old keys.
+    bool forget_changed(const std::vector<ShortcutRequest>& shortcuts) {
         if (!taken) taken = taken_file.empty() ? Triggers{} : read_triggers(taken_file);
         const auto changed = changed_triggers(*taken, shortcuts);
-        if (changed.empty()) return;
+        if (changed.empty()) return true;
         // The desktop names the program's component after the app id the portal found for it,
         // or after the session without one.
         const std::string components[] = {kSessionToken,
                                           std::string(config::build_config().identifier)};
-        if (auto forgotten = forget_kde_shortcuts(bus.get(), components, changed); !forgotten)
+        auto forgotten = forget_kde_shortcuts(bus.get(), components, changed);
+        if (!forgotten)
             KM_LOG_WARN(kTarget, "Geänderte Kürzel behalten beim Desktop ihre alten Tasten: {}",
                         forgotten.error());
+        return forgotten.has_value();
     }
 
     void took(const std::vector<ShortcutRequest>& shortcuts) {
@@ -129,7 +131,8 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         bus = std::move(*opened);
     }
     close_session();
-    if (kde) forget_changed(shortcuts);
+    // Where the old keys stayed, the next binding tries again.
+    const bool moved = !kde || forget_changed(shortcuts);
     auto created = portal_request(
         bus.get(), kInterface, "CreateSession",
         [&](const std::string& token) {
@@ -151,7 +154,7 @@ void PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         return;
     }
     session = handle;
-    took(shortcuts);
+    if (moved) took(shortcuts);
     activated = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kInterface, "Activated",
                                                    kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                    activated_signal, this, nullptr);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "fakes/private_portal.hpp"
 #include "fakes/temp_folder.hpp"
@@ -84,6 +85,17 @@ std::vector<std::string> steps(const std::filesystem::path& record) {
     return out;
 }
 
+// KDE's shortcut server, recording into the portal backend's record (which exists already), once
+// it owns its name.
+std::unique_ptr<kelpmoor_test::BusFake> start_server(const std::filesystem::path& record) {
+    auto started = kelpmoor_test::BusFake::start(
+        "/usr/bin/python3", {KM_SOURCE_DIR "/tests/fakes/kglobalaccel.py", record.string()},
+        record);
+    if (!started || !wait_for([] { return kelpmoor_test::bus_has_name("org.kde.kglobalaccel"); }))
+        return nullptr;
+    return std::make_unique<kelpmoor_test::BusFake>(std::move(*started));
+}
+
 // Binding again with changed triggers has the server forget exactly the changed shortcuts, of
 // the components named after the session and after the app id, before the new session; what
 // the desktop took outlasts the run, so a trigger changed before a later run counts too.
@@ -91,17 +103,19 @@ TEST(PortalShortcutsOnKde, ForgetsTheChangedShortcutsBeforeTheNewSession) {
     kelpmoor_test::PrivatePortal portal("shortcuts_portal.py", {},
                                         "org.freedesktop.impl.portal.GlobalShortcuts;",
                                         [] { return PortalShortcuts::offered(); });
-    auto server = kelpmoor_test::BusFake::start(
-        "/usr/bin/python3", {KM_SOURCE_DIR "/tests/fakes/kglobalaccel.py", portal.record.string()},
-        portal.record);
-    ASSERT_TRUE(server.has_value());
-    ASSERT_TRUE(wait_for([] { return kelpmoor_test::bus_has_name("org.kde.kglobalaccel"); }));
+    auto server = start_server(portal.record);
+    ASSERT_TRUE(server != nullptr);
     // The frontend has picked its backend by the test's desktop; the program sees KDE.
     setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
 
     // An earlier run left "b" on CTRL+2.
     const auto taken = portal.folder / "state" / "desktop-shortcuts.json";
     ASSERT_TRUE(keep_triggers(taken, {{"a", "CTRL+1"}, {"b", "CTRL+2"}, {"c", ""}}));
+    // The shortcuts' thread runs on past the test, on the process's one bus connection: the
+    // end of the test's bus is not to end the process, as the session's end ends the program.
+    auto bus = session_bus();
+    ASSERT_TRUE(bus);
+    g_dbus_connection_set_exit_on_close(bus->get(), FALSE);
     kelpmoor_lib::threads::SystemRunner runner;
     PortalShortcuts desktop(runner, taken);
     const auto bind = [&](std::vector<ShortcutRequest> set, std::size_t sessions) {
@@ -121,11 +135,17 @@ TEST(PortalShortcutsOnKde, ForgetsTheChangedShortcutsBeforeTheNewSession) {
     EXPECT_EQ(steps(portal.record),
               (std::vector<std::string>{"tovrin/b", app + "/b", "session", "tovrin/a", "tovrin/c",
                                         app + "/a", app + "/c", "session", "session"}));
-    // The shortcuts' thread runs on, with the bus connection it shares: when the test's bus
-    // ends, that would end the process as the session's end ends the program.
-    auto bus = session_bus();
-    ASSERT_TRUE(bus);
-    g_dbus_connection_set_exit_on_close(bus->get(), FALSE);
+
+    // Without the server the desktop keeps the old key of "b": the next binding tries again.
+    server.reset();
+    ASSERT_TRUE(wait_for([] { return !kelpmoor_test::bus_has_name("org.kde.kglobalaccel"); }));
+    ASSERT_TRUE(bind(shortcuts({{"a", ""}, {"b", "CTRL+4"}, {"c", "LOGO+c"}}), 4));
+    server = start_server(portal.record);
+    ASSERT_TRUE(server != nullptr);
+    ASSERT_TRUE(bind(shortcuts({{"a", ""}, {"b", "CTRL+4"}, {"c", "LOGO+c"}}), 5));
+    const auto last = steps(portal.record);
+    EXPECT_EQ(std::vector<std::string>(last.end() - 4, last.end()),
+              (std::vector<std::string>{"session", "tovrin/b", app + "/b", "session"}));
 }
 
 }  // namespace
