@@ -97,10 +97,14 @@ std::optional<std::reference_wrapper<DesktopLayer>> wayland_layer(
         .open_key_grabber = []() -> hotkeys::Hotkeys::Grabber {
             return std::unexpected(std::string(platform::wayland::kShortcutsElsewhere));
         },
-        .shortcuts =
-            platform::wayland::PortalShortcuts::offered()
-                ? new platform::wayland::PortalShortcuts(options.runner, take_activation_token)
-                : nullptr,
+        .shortcuts = platform::wayland::PortalShortcuts::offered()
+                         ? new platform::wayland::PortalShortcuts(
+                               options.runner,
+                               options.state_folder.empty()
+                                   ? std::filesystem::path()
+                                   : options.state_folder / "desktop-shortcuts.json",
+                               take_activation_token)
+                         : nullptr,
         .window_dialog = wl.window_dialog(),
         // The tray's hosts are found on the session bus; no X server is asked.
         .find_tray_hosts = platform::xdg::find_tray_hosts,

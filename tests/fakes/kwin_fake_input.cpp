@@ -5,7 +5,8 @@
 // one a line, each handled by KWin before the next is read:
 //   move <x> <y> [<layout width> <layout height>]   the pointer to x, y of the layout
 //   press | release                                  the left button
-//   key <name>                                       a key pressed and released (Escape)
+//   key <name>[+<name>...]                           keys pressed in order, released in reverse
+//                                                    (Escape, Control_L+Shift_L+9)
 //   kwin_fake_input <ready file>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fakes/wayland_device.hpp"
 
@@ -55,7 +57,8 @@ struct Key {
     const char* name;
     uint32_t code;
 };
-constexpr Key kKeys[] = {{"Escape", KEY_ESC}};
+constexpr Key kKeys[] = {
+    {"Escape", KEY_ESC}, {"Control_L", KEY_LEFTCTRL}, {"Shift_L", KEY_LEFTSHIFT}, {"9", KEY_9}};
 
 // One command; false when it is none.
 bool handle(wl_proxy* input, const std::string& line) {
@@ -69,13 +72,20 @@ bool handle(wl_proxy* input, const std::string& line) {
     } else if (verb == "press" || verb == "release") {
         wl_proxy_marshal(input, kButton, BTN_LEFT, verb == "press" ? 1u : 0u);
     } else if (verb == "key") {
-        std::string name;
-        in >> name;
-        const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                      [&](const Key& k) { return name == k.name; });
-        if (key == std::end(kKeys)) return false;
-        wl_proxy_marshal(input, kKey, key->code, 1u);
-        wl_proxy_marshal(input, kKey, key->code, 0u);
+        std::string chord;
+        in >> chord;
+        std::vector<uint32_t> codes;
+        std::istringstream names(chord);
+        for (std::string name; std::getline(names, name, '+');) {
+            const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                          [&](const Key& k) { return name == k.name; });
+            if (key == std::end(kKeys)) return false;
+            codes.push_back(key->code);
+        }
+        if (codes.empty()) return false;
+        for (const uint32_t code : codes) wl_proxy_marshal(input, kKey, code, 1u);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            wl_proxy_marshal(input, kKey, *code, 0u);
     } else {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ranges>
 
 namespace kelpmoor_lib::platform::wayland {
 namespace {
@@ -141,6 +142,16 @@ std::expected<PortalResponse, std::string> portal_request(
     add_match(bus, path, false);
     g_main_context_pop_thread_default(context.get());
     return result;
+}
+
+bool current_desktop_is(std::string_view current_desktop, std::string_view name) {
+    for (const auto part : std::views::split(current_desktop, ':')) {
+        const std::string_view desktop(part.begin(), part.end());
+        if (desktop.size() == name.size() &&
+            g_ascii_strncasecmp(desktop.data(), name.data(), name.size()) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace kelpmoor_lib::platform::wayland

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "glib_handles/handles.hpp"
 
@@ -65,5 +66,9 @@ std::optional<uint32_t> portal_version(GDBusConnection* bus, const char* interfa
 // A u property of the interface; none where the portal has no such.
 std::optional<uint32_t> portal_property(GDBusConnection* bus, const char* interface,
                                         const char* name);
+
+// Whether $XDG_CURRENT_DESKTOP (a colon-separated list, the names the portal picks its backends
+// by) names this desktop, in any case.
+bool current_desktop_is(std::string_view current_desktop, std::string_view name);
 
 }  // namespace kelpmoor_lib::platform::wayland

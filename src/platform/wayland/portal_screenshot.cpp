@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <ranges>
 
 #include "image/crop.hpp"
 #include "image/decode.hpp"
@@ -68,15 +67,8 @@ GVariant* screenshot_args(const std::string& token, const ScreenshotAsk& ask,
 }  // namespace
 
 bool portal_has_window_dialog(std::string_view current_desktop) {
-    const auto named = [](std::string_view name, std::string_view desktop) {
-        return name.size() == desktop.size() &&
-               g_ascii_strncasecmp(name.data(), desktop.data(), name.size()) == 0;
-    };
-    for (const auto part : std::views::split(current_desktop, ':')) {
-        const std::string_view name(part.begin(), part.end());
-        if (named(name, "GNOME") || named(name, "KDE")) return true;
-    }
-    return false;
+    return current_desktop_is(current_desktop, "GNOME") ||
+           current_desktop_is(current_desktop, "KDE");
 }
 
 std::expected<std::vector<uint8_t>, std::string> take_portal_file(

@@ -1,9 +1,14 @@
 #include "platform/wayland/portal_shortcuts.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 
+#include "config/build_config.hpp"
 #include "logging/log.hpp"
+#include "platform/wayland/kde_shortcut_keys.hpp"
 #include "platform/wayland/portal.hpp"
 #include "threads/runner.hpp"
 
@@ -53,6 +58,9 @@ struct PortalShortcuts::State {
     guint activated = 0;
     std::function<void(std::string_view)> on_activated;
     TakeToken take_token;
+    bool kde = false;                  // the desktop keeps the keys it gave
+    std::filesystem::path taken_file;  // where the triggers below outlast the run; "": nowhere
+    std::optional<Triggers> taken;     // what the desktop's last session was made with
 
     void close_session() {
         if (activated) g_dbus_connection_signal_unsubscribe(bus.get(), activated);
@@ -63,6 +71,31 @@ struct PortalShortcuts::State {
                 nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
         }
         session.clear();
+    }
+
+    // KDE keeps the key of a shortcut it knows, whatever the new session proposes: one whose
+    // trigger changed since its last session (this run's or an earlier one's) is forgotten
+    // there first, so it takes the new one. False when the desktop kept the old keys.
+    bool forget_changed(const std::vector<ShortcutRequest>& shortcuts) {
+        if (!taken) taken = taken_file.empty() ? Triggers{} : read_triggers(taken_file);
+        const auto changed = changed_triggers(*taken, shortcuts);
+        if (changed.empty()) return true;
+        // The desktop names the program's component after the app id the portal found for it,
+        // or after the session without one.
+        const std::string components[] = {kSessionToken,
+                                          std::string(config::build_config().identifier)};
+        auto forgotten = forget_kde_shortcuts(bus.get(), components, changed);
+        if (!forgotten)
+            KM_LOG_WARN(kTarget, "Geänderte Kürzel behalten beim Desktop ihre alten Tasten: {}",
+                        forgotten.error());
+        return forgotten.has_value();
+    }
+
+    void took(const std::vector<ShortcutRequest>& shortcuts) {
+        taken = triggers_of(shortcuts);
+        if (!kde || taken_file.empty()) return;
+        if (auto kept = keep_triggers(taken_file, *taken); !kept)
+            KM_LOG_WARN(kTarget, "Kürzel des Desktops nicht gemerkt: {}", kept.error());
     }
 
     // Whether the desktop took them; each refusal is logged.
@@ -99,6 +132,8 @@ bool PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         bus = std::move(*opened);
     }
     close_session();
+    // Where the old keys stayed, the next binding tries again.
+    const bool moved = !kde || forget_changed(shortcuts);
     auto created = portal_request(
         bus.get(), kInterface, "CreateSession",
         [&](const std::string& token) {
@@ -120,6 +155,7 @@ bool PortalShortcuts::State::bind(const std::vector<ShortcutRequest>& shortcuts)
         return false;
     }
     session = handle;
+    if (moved) took(shortcuts);
     activated = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kInterface, "Activated",
                                                    kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                    activated_signal, this, nullptr);
@@ -153,9 +189,13 @@ bool PortalShortcuts::offered() {
     return bus && portal_version(bus->get(), kInterface).has_value();
 }
 
-PortalShortcuts::PortalShortcuts(threads::Runner& runner, TakeToken take_token)
+PortalShortcuts::PortalShortcuts(threads::Runner& runner, std::filesystem::path taken_file,
+                                 TakeToken take_token)
     : state_(std::make_shared<State>()) {
     state_->take_token = std::move(take_token);
+    state_->taken_file = std::move(taken_file);
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    state_->kde = kde_keeps_shortcuts(desktop != nullptr ? desktop : "");
     std::promise<GMainContext*> made;
     auto context = made.get_future();
     auto started =

@@ -2,7 +2,10 @@
 // The program's shortcuts through the GlobalShortcuts portal (KDE Plasma 5.27+, GNOME 48+,
 // Hyprland): one portal session holds every shortcut; a new set closes it and opens another.
 // The session is made with the shortcuts in its options too, as KDE 5.27 expects them there.
+// On KDE, which keeps a key once given, a shortcut whose trigger changed is forgotten there
+// first (kde_shortcut_keys.hpp).
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +23,10 @@ class PortalShortcuts final : public GlobalShortcuts {
     // Gets the activation token that newer desktops send with a press (on the portal's thread,
     // before the press itself), with which the action's window may come to the front.
     using TakeToken = std::function<void(std::string token)>;
-    // The portal's thread starts through runner.
-    explicit PortalShortcuts(threads::Runner& runner, TakeToken take_token = {});
+    // The portal's thread starts through runner. taken_file keeps, on KDE, the triggers the
+    // desktop last took, so a trigger changed before a later run moves the key too; "": none.
+    PortalShortcuts(threads::Runner& runner, std::filesystem::path taken_file,
+                    TakeToken take_token = {});
     ~PortalShortcuts() override;
     // The portal's calls run on a thread of their own; presses arrive there too.
     void bind(std::vector<ShortcutRequest> shortcuts,
