@@ -114,11 +114,18 @@ click_at() {  # <x> <y> in the window
   wl_release
   wl_pointer $(at 815 575)
 }
+# A click that comes before the window takes input is lost: it is made again until the
+# window shows what it does (neither click undoes itself once taken).
+click_until() {  # <x> <y> <seen x> <seen y> <r g b>
+  for _ in 1 2 3 4 5; do
+    click_at "$1" "$2"
+    wl_shows $(at "$3" "$4") "$5" 40 && return 0
+  done
+  return 1
+}
 wl_shows $(at 20 30) "$smoke" || e2e_fail "the settings window did not open on Allgemein: $WL_SEEN"
-click_at 100 64
-wl_shows $(at 20 64) "$smoke" || e2e_fail "the hotkeys tab did not show: $WL_SEEN"
-click_at 533 87
-wl_shows $(at 533 72) "$snow" || e2e_fail "the recorder did not start listening: $WL_SEEN"
+click_until 100 64 20 64 "$smoke" || e2e_fail "the hotkeys tab did not show: $WL_SEEN"
+click_until 533 87 533 72 "$snow" || e2e_fail "the recorder did not start listening: $WL_SEEN"
 wl_key Control_L+Shift_L+9
 setting() {
   /usr/bin/python3 -c 'import json, sys
