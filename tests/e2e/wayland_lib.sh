@@ -200,15 +200,17 @@ wl_shows() {  # <x> <y> <r g b> [polls, default 100]
 }
 # A capture test's run over another program's picture: a private home, the input
 # (wl_input_start) with the cursor, drawn into the screen's pixels, resting away from every spot
-# looked at, a notification server (its record $E2E_HOME/notifications.jsonl), and settings that
-# copy and save into the empty folder $E2E_HOME/shots.
+# looked at, a notification server (its record $E2E_HOME/notifications.jsonl, named by $notes),
+# and settings that copy and save into the empty folder $E2E_HOME/shots (named by $shots).
 wl_capture_run() {  # <virtual_pointer or kwin_fake_input program>
   e2e_private_home
   wl_show_picture
   wl_input_start "$1"
   wl_pointer 1000 800
-  e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
-  e2e_settings "\"saveFolder\": \"$E2E_HOME/shots\"" "$(e2e_after_capture false true true)"
+  notes=$E2E_HOME/notifications.jsonl
+  shots=$E2E_HOME/shots
+  e2e_fake "$notes" notification_daemon.py "$notes"
+  e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
 }
 
 # A later start of the program with `--action <action>`, handed over to the running one.

@@ -12,8 +12,6 @@ source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 wl_capture_run "$2"
-notes=$E2E_HOME/notifications.jsonl
-shots=$E2E_HOME/shots
 
 # 1. The overlay's look: the shaded frozen screen, the loupe's label under the pointer (pills
 # are #08090a inside their border), and the size badge while a button is held.

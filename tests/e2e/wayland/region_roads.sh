@@ -14,8 +14,6 @@ source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 wl_capture_run "$2"
-notes=$E2E_HOME/notifications.jsonl
-shots=$E2E_HOME/shots
 
 # The body of the last notification titled <title>, once there is one.
 told() {  # <title>
