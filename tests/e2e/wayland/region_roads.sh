@@ -8,7 +8,8 @@
 # - capture-active-window goes the window pick's way: on sway a German message, on GNOME the
 #   desktop's own dialog, where Escape ends it quietly (KDE's is left out);
 # - recognize-text opens the overlay, and a drag over dark text on light ground puts that text on
-#   the clipboard for another client and tells it.
+#   the clipboard for another client and tells it; over an empty area it says so, and the
+#   clipboard keeps what it had.
 #   region_roads.sh <program> <virtual_pointer or kwin_fake_input>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
@@ -120,9 +121,20 @@ body=$(told "Text kopiert")
 [ "$body" = "$want" ] || e2e_fail "told: $body"
 clip=$(timeout 10 wl-paste -n) || e2e_fail "the clipboard could not be read"
 [ "$clip" = "$want" ] || e2e_fail "the clipboard holds: $clip"
+echo "recognize text: ok"
+
+# An empty area: told so, and the clipboard keeps the text.
+wl_later "$program" recognize-text
+wl_wait_own_shot 6
+wl_expect_shade 1000 600
+wl_drag 1000 500 1300 700
+body=$(told "Kein Text erkannt")
+[ "$body" = "Im gewählten Bereich wurde kein Text gefunden." ] || e2e_fail "told: $body"
+clip=$(timeout 10 wl-paste -n) || e2e_fail "the clipboard could not be read"
+[ "$clip" = "$want" ] || e2e_fail "the clipboard holds: $clip"
 [ "$(saved_count)" -eq "$saves" ] || e2e_fail "recognition saved a file"
 failures_told $failed
-echo "recognize text: ok"
+echo "recognize an empty area: ok"
 
 e2e_stop
 echo "wayland region_roads ($TOVRIN_TEST_DESKTOP): ok"
