@@ -159,6 +159,79 @@ TEST(WindowDialog, StandsInForTheWindowPickAndTheActiveWindow) {
         }
 }
 
+// The repeat takes the remembered logical rectangle from a new still of its display, in that
+// display's scale as it is now; with the display gone, from the one under the pointer, clamped
+// to it. Before any region it only says so.
+TEST(CaptureRepeatArea, TheLastRegionFromTheDisplayAsItIsNow) {
+    struct Case {
+        const char* name;
+        std::optional<actions::LastArea> last;
+        double left_scale;
+        std::vector<uint32_t> grabs;
+        std::optional<std::pair<uint64_t, uint64_t>> size;  // of the shot, in pixels
+        std::vector<std::string> notes;
+    };
+    const std::vector<std::string> copied{"Kopiert: Die Aufnahme liegt in der Zwischenablage."};
+    const Case cases[] = {
+        {"no region yet",
+         std::nullopt,
+         1.0,
+         {},
+         std::nullopt,
+         {"Noch kein Bereich: Nimm zuerst einen Bereich auf, dann lässt er sich wiederholen."}},
+        {"the same display", actions::LastArea{1, {10, 10, 30, 20}}, 1.0, {1}, {{30, 20}}, copied},
+        {"its scale is 2 now",
+         actions::LastArea{1, {10, 10, 30, 20}},
+         2.0,
+         {1},
+         {{60, 40}},
+         copied},
+        // The right display under the pointer is 100 x 50: only what lies on it.
+        {"its display is gone",
+         actions::LastArea{9, {60, 30, 50, 40}},
+         1.0,
+         {2},
+         {{40, 20}},
+         copied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelpmoor_test::FakeProgram p;
+        // The left display is 80 x 60 logical pixels at either scale.
+        const auto width = static_cast<uint32_t>(80 * c.left_scale);
+        const auto height = static_cast<uint32_t>(60 * c.left_scale);
+        const auto right = static_cast<int32_t>(width);
+        p.displays.result =
+            std::vector<platform::Display>{{.id = 1,
+                                            .name = "L",
+                                            .rect = geometry::PhysicalRect{0, 0, width, height},
+                                            .primary = true,
+                                            .scale = c.left_scale},
+                                           {.id = 2,
+                                            .name = "R",
+                                            .rect = geometry::PhysicalRect{right, 0, 100, 50},
+                                            .primary = false,
+                                            .scale = 1.0}};
+        p.pointer.result = geometry::PhysicalPoint{right + 50, 25};
+        p.change_settings([](settings::Settings& s) { s.afterCapture = {false, true, false}; });
+        if (c.last) p.session.set_last_area(*c.last);
+
+        const auto result = actions::capture_repeat_area(p.program);
+
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(p.stills.display_grabs, c.grabs);
+        const auto shot = p.shots.current_info();
+        ASSERT_EQ(shot.has_value(), c.size.has_value());
+        if (shot) {
+            EXPECT_EQ(std::pair(shot->width, shot->height), *c.size);
+            EXPECT_EQ(shot->scale, c.grabs.front() == 1 ? c.left_scale : 1.0);
+        }
+        std::vector<std::string> notes;
+        for (const auto& n : p.notifications()) notes.push_back(n.title + ": " + n.body);
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
 }  // namespace
 
 // A full-display capture from a worker while the editor and the preview are open, with the

@@ -75,6 +75,12 @@ e2e_saving_home() {  # <folder name> [member...]
   e2e_settings "\"saveFolder\": \"$E2E_SAVE_FOLDER\"" "$@"
 }
 
+# Renders the text file's lines as the recognition tests read them: dark DejaVu Sans on white.
+e2e_render_text() {  # <text file> <png>
+  pango-view -q --dpi=96 --margin=12 --font="DejaVu Sans 26px" --foreground='#1e1e1e' \
+    --background='#ffffff' --output="$2" "$1" || e2e_fail "could not render $1"
+}
+
 # Starts a stand-in program in the background and waits up to E2E_READY_SECONDS (30 s: a python3
 # fake takes seconds to start on a loaded machine) for the file it writes once it is ready;
 # e2e_cleanup stops it. <name> says what did not start.

@@ -27,8 +27,7 @@ registered=$E2E_HOME/watcher.txt
 e2e_fake "$registered" status_notifier_watcher.py "$registered"
 
 printf 'Einstellungen speichern\n' >"$E2E_HOME/text.txt"
-pango-view -q --dpi=96 --margin=12 --font="DejaVu Sans 26px" --foreground='#1e1e1e' \
-  --background='#ffffff' --output="$E2E_HOME/text.png" "$E2E_HOME/text.txt"
+e2e_render_text "$E2E_HOME/text.txt" "$E2E_HOME/text.png"
 convert -size 1920x1080 xc:'#f4f4f4' "$E2E_HOME/text.png" -geometry +100+100 -composite \
   -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
 display -window root "$E2E_HOME/screen.png"

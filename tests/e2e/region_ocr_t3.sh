@@ -11,18 +11,14 @@ notes=$E2E_HOME/notifications.jsonl
 e2e_fake "$notes" notification_daemon.py "$notes"
 images=$(dirname "$0")/../../contract/images
 
-render() {  # text file, png
-  pango-view -q --dpi=96 --margin=12 --font="DejaVu Sans 26px" --foreground='#1e1e1e' \
-    --background='#ffffff' --output="$2" "$1"
-}
 size() { identify -format '%wx%h' "$1"; }
 clipboard() { xclip -selection clipboard -o 2>/dev/null; }
 
 # The screen: the fixtures on a plain background, each where a drag finds it.
 printf 'Einstellungen speichern\nGröße der Übersicht\n' >"$E2E_HOME/text.txt"
-render "$E2E_HOME/text.txt" "$E2E_HOME/text.png"
+e2e_render_text "$E2E_HOME/text.txt" "$E2E_HOME/text.png"
 printf 'Ein langer Satz mit Zeilen-\numbruch am Ende\n' >"$E2E_HOME/hyphen.txt"
-render "$E2E_HOME/hyphen.txt" "$E2E_HOME/hyphen.png"
+e2e_render_text "$E2E_HOME/hyphen.txt" "$E2E_HOME/hyphen.png"
 convert -size 120x80 gradient:orange-navy -depth 8 "$E2E_HOME/gradient.png"
 convert -size 1920x1080 xc:'#f4f4f4' \
   "$E2E_HOME/text.png" -geometry +100+100 -composite \

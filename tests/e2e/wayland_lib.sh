@@ -48,7 +48,19 @@ wl_show_picture() {  # [clicks file]
     -depth 8 "$E2E_HOME/screen.png" || e2e_fail "could not make the screen image"
   E2E_READY_SECONDS=30 e2e_fake "$E2E_HOME/picture.ready" wayland_picture.py \
     "$E2E_HOME/screen.png" "$E2E_HOME/picture.ready" "$@"
-  for _ in $(seq 100); do wl_shows_picture && return 0; sleep 0.1; done
+  WL_PICTURE_PID=${E2E_FAKES[-1]}
+  wl_await_picture
+}
+# The same window shows another picture of the display's size in place of the first; returns
+# once that part of the screen shows it (the cursor, drawn into the screen's pixels on sway,
+# resting elsewhere), and $E2E_HOME/screen.png is that picture.
+wl_change_picture() {  # <png> <WxH+X+Y>
+  cp "$1" "$E2E_HOME/screen.png" || e2e_fail "no picture $1"
+  kill -USR1 "$WL_PICTURE_PID" || e2e_fail "the picture's window is gone"
+  wl_await_picture "$2"
+}
+wl_await_picture() {  # [WxH+X+Y]
+  for _ in $(seq 100); do wl_shows_picture "$@" && return 0; sleep 0.1; done
   e2e_fail "the screen never showed the picture"
 }
 # GNOME opens its overview at the start, which shows windows small and gives none the focus:
@@ -59,18 +71,22 @@ wl_leave_overview() {
     gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
     -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
 }
-wl_shows_picture() {
-  local width height
+wl_shows_picture() {  # [WxH+X+Y: only that part]
+  local width height seen=$E2E_HOME/before.png want=$E2E_HOME/screen.png
   wl_leave_overview
-  wl_reference "$E2E_HOME/before.png" || return 1
-  [ "$(compare -metric AE "$E2E_HOME/before.png" "$E2E_HOME/screen.png" null: 2>&1)" = 0 ] &&
-    return 0
+  wl_reference "$seen" || return 1
+  if [ -n "${1:-}" ]; then
+    convert "$seen" -crop "$1" +repage "$E2E_HOME/before-part.png" &&
+      convert "$want" -crop "$1" +repage "$E2E_HOME/screen-part.png" || return 1
+    seen=$E2E_HOME/before-part.png want=$E2E_HOME/screen-part.png
+  fi
+  [ "$(compare -metric AE "$seen" "$want" null: 2>&1)" = 0 ] && return 0
   # KDE's portal draws the pointer into its pictures: there the one place that may differ is
   # a pointer's size.
   [ "${TOVRIN_TEST_DESKTOP:-}" = kde ] || return 1
   local box
-  box=$(compare -compose src -highlight-color white -lowlight-color black "$E2E_HOME/before.png" \
-    "$E2E_HOME/screen.png" png:- 2>/dev/null | convert png:- -trim -format '%w %h' info:) ||
+  box=$(compare -compose src -highlight-color white -lowlight-color black "$seen" "$want" \
+    png:- 2>/dev/null | convert png:- -trim -format '%w %h' info:) ||
     return 1
   read -r width height <<<"$box"
   [ "$width" -le 32 ] && [ "$height" -le 32 ]
@@ -184,15 +200,23 @@ wl_shows() {  # <x> <y> <r g b> [polls, default 100]
 }
 # A capture test's run over another program's picture: a private home, the input
 # (wl_input_start) with the cursor, drawn into the screen's pixels, resting away from every spot
-# looked at, a notification server (its record $E2E_HOME/notifications.jsonl), and settings that
-# copy and save into the empty folder $E2E_HOME/shots.
+# looked at, a notification server (its record $E2E_HOME/notifications.jsonl, named by $notes),
+# and settings that copy and save into the empty folder $E2E_HOME/shots (named by $shots).
 wl_capture_run() {  # <virtual_pointer or kwin_fake_input program>
   e2e_private_home
   wl_show_picture
   wl_input_start "$1"
   wl_pointer 1000 800
-  e2e_fake "$E2E_HOME/notifications.jsonl" notification_daemon.py "$E2E_HOME/notifications.jsonl"
-  e2e_settings "\"saveFolder\": \"$E2E_HOME/shots\"" "$(e2e_after_capture false true true)"
+  notes=$E2E_HOME/notifications.jsonl
+  shots=$E2E_HOME/shots
+  e2e_fake "$notes" notification_daemon.py "$notes"
+  e2e_settings "\"saveFolder\": \"$shots\"" "$(e2e_after_capture false true true)"
+}
+
+# A later start of the program with `--action <action>`, handed over to the running one.
+wl_later() {  # <program> <action>
+  timeout 60 "$1" --action "$2" >"$E2E_HOME/later.txt" 2>&1 ||
+    e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
 }
 
 # The screen shows the overlay's shade over the picture there, or fails the test.

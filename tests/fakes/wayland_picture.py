@@ -4,6 +4,7 @@ capture has something to show that is not one flat colour. Writes the ready file
 window is fullscreen and drawn at the display's size. With a clicks file, each press of a
 pointer button on it is appended there as "x y" (window pixels, the display's).
 Usage: wayland_picture.py <png> <ready file> [<clicks file>]"""
+import signal
 import sys
 
 import gi
@@ -39,6 +40,13 @@ def on_state(widget, event):
     return False
 
 
+def reload():
+    global picture
+    picture = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+    area.queue_draw()
+    return GLib.SOURCE_CONTINUE
+
+
 def pressed(_widget, event):
     with open(sys.argv[3], "a", encoding="utf-8") as f:
         f.write(f"{int(event.x)} {int(event.y)}\n")
@@ -51,6 +59,7 @@ if len(sys.argv) > 3:
     area.connect("button-press-event", pressed)
 window.connect("window-state-event", on_state)
 window.connect("destroy", Gtk.main_quit)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, reload)
 window.fullscreen()
 window.show_all()
 Gtk.main()

@@ -12,8 +12,6 @@ source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 wl_capture_run "$2"
-notes=$E2E_HOME/notifications.jsonl
-shots=$E2E_HOME/shots
 
 # 1. The overlay's look: the shaded frozen screen, the loupe's label under the pointer (pills
 # are #08090a inside their border), and the size badge while a button is held.
@@ -43,8 +41,7 @@ echo "drag to clipboard and file: ok"
 
 # 3. Handed over to the running program; Escape cancels: the overlay has the keyboard from the
 # moment it shows.
-timeout 60 "$program" --action capture-area >"$E2E_HOME/later.txt" 2>&1 ||
-  e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
+wl_later "$program" capture-area
 wl_wait_own_shot 2
 wl_expect_shade 300 200
 echo "handed over: ok"
@@ -57,14 +54,8 @@ cmp -s "$E2E_HOME/after.png" "$E2E_HOME/clip.png" || e2e_fail "Escape changed th
 echo "Escape: ok"
 
 # 4. A window pick, through the desktop where it offers one.
-pick() {
-  timeout 60 "$program" --action capture-any-window >"$E2E_HOME/later.txt" 2>&1 ||
-    e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
-}
-fullscreen() {
-  timeout 60 "$program" --action capture-fullscreen >"$E2E_HOME/later.txt" 2>&1 ||
-    e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
-}
+pick() { wl_later "$program" capture-any-window; }
+fullscreen() { wl_later "$program" capture-fullscreen; }
 wl_check_window_pick pick fullscreen
 
 e2e_stop
