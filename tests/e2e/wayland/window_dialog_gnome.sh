@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # On headless GNOME (tools/wayland-session.sh --desktop gnome), a window picked in the desktop's
-# own screenshot dialog: another program's window shows a known picture; `--action
-# capture-any-window`, then `--action capture-active-window` handed over to the running program,
-# each open the dialog, where the pointer picks the current window, takes its picture and shares
-# it. The program then delivers exactly the window's pixels (the window fills the display
-# without a frame, so the shell's picture of it is the known picture) to another client through
-# the clipboard and to a file, and removes the file the desktop handed over.
+# own screenshot dialog: over another program's picture filling the display, a window of a
+# third program has the focus, showing a picture of its own at its own size without a frame
+# (no title bar, no shadow: the shell's picture of it, without the window border the dialog
+# offers, is exactly that picture). `--action capture-any-window`, then `--action
+# capture-active-window` handed over to the running program, each open the dialog, where the
+# pointer picks the current window, takes its picture and shares it. The program then delivers
+# exactly the window's pixels, not the display's, to another client through the clipboard and to
+# a file, and removes the file the desktop handed over.
 #   window_dialog_gnome.sh <program> <virtual_pointer>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
@@ -13,6 +15,10 @@ source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
 wl_capture_run "$2"
 shots=$E2E_HOME/shots
+# Part of the display's picture with a green mark, so it differs from what lies under it.
+convert "$E2E_HOME/screen.png" -crop 500x300+150+650 +repage -fill '#20c060' \
+  -draw 'rectangle 10,10 60,60' "$E2E_HOME/window.png" || e2e_fail "could not make the window image"
+e2e_fake "$E2E_HOME/window.ready" wayland_window.py "$E2E_HOME/window.png" "$E2E_HOME/window.ready"
 wl_gnome_dialog_watch
 
 count=0
@@ -25,7 +31,7 @@ for action in capture-any-window capture-active-window; do
       e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
   fi
   wl_gnome_dialog_share_window
-  wl_delivered "$count" "$E2E_HOME/screen.png"
+  wl_delivered "$count" "$E2E_HOME/window.png"
   [ "$(find "$shots" -mindepth 1 | wc -l)" -eq "$count" ] ||
     e2e_fail "expected $count files in the save folder"
   [ ! -e "$WL_WINDOW_SHOT" ] || e2e_fail "the desktop's file $WL_WINDOW_SHOT was left behind"
