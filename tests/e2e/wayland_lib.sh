@@ -390,3 +390,101 @@ wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$3" "$4"
   wl_release
 }
+
+# ---- GNOME's screenshot dialog (xdg-desktop-portal-gnome), driven by the pointer as a user
+# does: "Grab the current window", "Take Screenshot", then "Share" in its preview. Its layout is
+# found on the screen: the blue of its suggested button ("Take Screenshot", later "Share"), and
+# the window choice at its place below that button. Needs the input (wl_input_start).
+# The shell takes one picture at a time, and a picture of the screen asked for while the dialog's
+# own is taken would be lost: wl_gnome_dialog_watch notes the shell's window pictures, and the
+# screen is not looked at between the press of "Take Screenshot" and the shell's answer.
+wl_gnome_dialog_watch() {
+  dbus-monitor --session \
+    "type='method_call',interface='org.gnome.Shell.Screenshot',member='ScreenshotWindow'" \
+    "type='method_return',sender='org.gnome.Shell'" "type='error',sender='org.gnome.Shell'" \
+    >"$E2E_HOME/shell-shots.txt" 2>&1 &
+  E2E_FAKES+=($!)
+  e2e_wait_for_text "$E2E_HOME/shell-shots.txt" "member=NameLost" 10 ||
+    e2e_fail "the bus monitor did not start"
+}
+# The files of the shell's answered window pictures, one a line ("error" for a refused one).
+wl_gnome_window_shots() {
+  awk '
+    /^[^ ]/ { reply = ""; value_next = 0 }
+    /^method call .*member=ScreenshotWindow$/ && match($0, /sender=[^ ]+/) {
+      from = substr($0, RSTART + 7, RLENGTH - 7)
+      match($0, / serial=[0-9]+/)
+      asked[from "/" substr($0, RSTART + 8, RLENGTH - 8)] = 1
+      next
+    }
+    /^(method return|error) / && match($0, /destination=[^ ]+/) {
+      to = substr($0, RSTART + 12, RLENGTH - 12)
+      match($0, /reply_serial=[0-9]+/)
+      if ((to "/" substr($0, RSTART + 13, RLENGTH - 13)) in asked) {
+        if ($1 == "error") print "error"; else value_next = 1
+      }
+      next
+    }
+    value_next && /string "/ { match($0, /"[^"]*"/); print substr($0, RSTART + 1, RLENGTH - 2) }
+  ' "$E2E_HOME/shell-shots.txt"
+}
+# The box of the suggested button's blue on the screen $E2E_HOME/shown.png (convert's options
+# before the colour, e.g. a crop, which keeps its place on the screen) as "width height x y".
+wl_gnome_blue_box() {
+  convert "$E2E_HOME/shown.png" "$@" -fill black -fuzz 2% +opaque '#3584E4' -trim \
+    -format '%w %h %X %Y\n' info: 2>/dev/null | tr -d +
+}
+# The suggested button's box: the topmost of the blue things (a chosen radio button below it is
+# that blue too), in the band of rows it starts.
+wl_gnome_suggested_button() {
+  local top
+  read -r _ _ _ top < <(wl_gnome_blue_box) || return 1
+  wl_gnome_blue_box -crop "x48+0+$top"
+}
+# Waits until the dialog's suggested button shows, <min>-<max> pixels wide; its box in WL_BUTTON.
+wl_gnome_wait_button() {  # <min width> <max width> <what>
+  local box
+  for _ in $(seq 150); do
+    wl_reference "$E2E_HOME/shown.png" || e2e_fail "no picture of the screen"
+    read -r -a box < <(wl_gnome_suggested_button)
+    if [ "${#box[@]}" -eq 4 ] && [ "${box[0]}" -ge "$1" ] && [ "${box[0]}" -le "$2" ] &&
+       [ "${box[1]}" -ge 24 ] && [ "${box[1]}" -le 48 ]; then
+      WL_BUTTON=("${box[@]}")
+      return 0
+    fi
+    e2e_check_alive
+    sleep 0.1
+  done
+  cp "$E2E_HOME/shown.png" "${TMPDIR:-/tmp}/gnome-dialog-$$.png"
+  e2e_fail "the dialog shows no \"$3\" (screen: ${TMPDIR:-/tmp}/gnome-dialog-$$.png)"
+}
+wl_click() {  # <x> <y>: and the pointer away again, where it hides no button
+  wl_pointer "$1" "$2"
+  wl_press
+  wl_release
+  wl_pointer 1000 900
+}
+# In the open dialog: the current window, its picture taken and shared. WL_WINDOW_SHOT is the
+# file the shell wrote it to.
+wl_gnome_dialog_share_window() {
+  local shots x y
+  shots=$(wl_gnome_window_shots | wc -l)
+  wl_gnome_wait_button 140 200 "Take Screenshot"
+  # "Grab the current window": 441 pixels left of the button's right edge, 140 below its top;
+  # chosen, its ring turns the suggested blue 6 pixels left of its centre.
+  x=$((WL_BUTTON[2] + WL_BUTTON[0] - 441)) y=$((WL_BUTTON[3] + 140))
+  wl_click "$x" "$y"
+  wl_shows $((x - 6)) "$y" "53 132 228" 50 ||
+    e2e_fail "the dialog did not take the window choice: $WL_SEEN at $((x - 6)),$y"
+  wl_click $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
+  for _ in $(seq 300); do
+    [ "$(wl_gnome_window_shots | wc -l)" -gt "$shots" ] && break
+    e2e_check_alive
+    sleep 0.05
+  done
+  WL_WINDOW_SHOT=$(wl_gnome_window_shots | sed -n "$((shots + 1))p")
+  [ -n "$WL_WINDOW_SHOT" ] || e2e_fail "the dialog asked the shell for no window picture"
+  [ "$WL_WINDOW_SHOT" != error ] || e2e_fail "the shell refused the dialog's window picture"
+  wl_gnome_wait_button 60 110 "Share"
+  wl_click $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
+}
