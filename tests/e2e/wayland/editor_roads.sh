@@ -127,11 +127,6 @@ answer_dialog() {  # <open|cancel>
     wl_key Escape
   fi
 }
-# Runs a later start in the foreground, which hands its arguments to the running program.
-later() {
-  timeout 60 "$program" "$@" >"$E2E_HOME/later.txt" 2>&1 ||
-    e2e_fail "the later start $* failed: $(cat "$E2E_HOME/later.txt")"
-}
 printf 'nur Text' >"$E2E_HOME/text.txt"
 # The image that the open dialog chooses, as lately used.
 mkdir -p "$XDG_DATA_HOME"
@@ -165,7 +160,7 @@ echo "load-clipboard without an image: ok"
 
 # 2. "Bild öffnen", cancelled: nothing opens.
 : >"$notes"
-later --action open-file
+wl_later "$program" open-file
 wait_screen unlike "$E2E_HOME/desktop.png" "the open dialog did not show"
 answer_dialog cancel
 wait_screen as "$E2E_HOME/desktop.png" "the open dialog did not close when cancelled"
@@ -174,7 +169,7 @@ screen_stays "$E2E_HOME/desktop.png" "a window opened after the open dialog was 
 echo "open-file cancelled: ok"
 
 # 3. "Bild öffnen" with an image chosen: that image in the editor, its pixels to another client.
-later --action open-file
+wl_later "$program" open-file
 wait_screen unlike "$E2E_HOME/desktop.png" "the open dialog did not show again"
 if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   # The image, used lately, is the first row of the Recent view the dialog opens on. (A path
@@ -196,7 +191,7 @@ echo "open-file: ok"
 
 # 4. An image that another client copied opens; a rectangle drawn on it is saved and copied.
 wl_copy "$copied" image/png
-later --action load-clipboard
+wl_later "$program" load-clipboard
 wait_image '#00ffff' "the clipboard's image did not open"
 [ ! -s "$notes" ] || e2e_fail "unexpected notifications: $(cat "$notes")"
 wl_key r
@@ -219,14 +214,15 @@ done
 echo "load-clipboard, marked, saved and copied: ok"
 
 # 5. show-app: the editor again, with its image and rectangle.
-later --action show-app
+wl_later "$program" show-app
 wait_image '#00ffff' "show-app did not show the editor"
 wl_close_to "$(wl_rgb "$E2E_HOME/now.png" $((IMAGE_X + 150)) $((IMAGE_Y + 80)))" "229 56 59" ||
   e2e_fail "show-app lost the rectangle"
 echo "show-app: ok"
 
 # 6. A file named to a later start opens in the running program's editor.
-later "$handed"
+timeout 60 "$program" "$handed" >"$E2E_HOME/later.txt" 2>&1 ||
+  e2e_fail "the later start with a file failed: $(cat "$E2E_HOME/later.txt")"
 wait_image '#ffff00' "the file handed over did not open"
 copy_from_editor '#ffff00' "$E2E_HOME/handed.png"
 wl_same_pixels "$E2E_HOME/handed.png" "$handed"
@@ -260,7 +256,7 @@ wait_text() {  # <text> <what>
   done
   e2e_fail "$2: $(cat "$E2E_HOME/read.txt")"
 }
-later --action settings
+wl_later "$program" settings
 wait_text "Allgemein Tastenkürzel T3 Code" "the settings window did not show its tabs"
 read -r x y width height _ < <(awk '$5 == "Tastenkürzel" { print; exit }' "$E2E_HOME/words.txt")
 click $((x + width / 2)) $((y + height / 2))
