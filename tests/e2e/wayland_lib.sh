@@ -166,6 +166,24 @@ wl_paste_png() {  # <out.png>
     e2e_fail "the clipboard's image/png is no PNG"
 }
 
+# Another client puts the file on the clipboard and serves it until someone else takes the
+# clipboard over or the test ends (wl-copy left to fork would hold the test's output); returns
+# once the clipboard holds it. Without data-control (GNOME) wl-copy takes the clipboard from a
+# surface of its own once that has the focus, which now and then it does not get: then another
+# wl-copy tries.
+wl_copy() {  # <file> [mime type]
+  for _ in 1 2 3; do
+    wl-copy --foreground ${2:+--type "$2"} <"$1" >/dev/null 2>&1 &
+    E2E_FAKES+=($!)
+    for _ in $(seq 100); do
+      cmp -s "$1" <(timeout 10 wl-paste --no-newline ${2:+--type "$2"} 2>/dev/null) && return 0
+      sleep 0.05
+    done
+    kill "${E2E_FAKES[-1]}" 2>/dev/null
+  done
+  e2e_fail "the clipboard never held $(basename "$1"): it offers $(timeout 10 wl-paste --list-types 2>&1 | tr '\n' ' ')"
+}
+
 # One pixel of an image as #RRGGBB.
 wl_rgb() {  # <image> <x> <y>
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
@@ -382,6 +400,26 @@ wl_press() { echo press >&7; }
 wl_release() { echo release >&7; }
 wl_key() {  # <keysym name>
   if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then wtype -k "$1"; else echo "key $1" >&7; fi
+}
+# Modifiers held while the key is pressed: wl_chord ctrl shift c.
+wl_chord() {  # <modifier: ctrl|shift|alt>... <keysym name>
+  local key=${!#} modifiers=("${@:1:$#-1}") m
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
+    local press=() release=()
+    for m in "${modifiers[@]}"; do press+=(-M "$m"); release=(-m "$m" "${release[@]}"); done
+    wtype "${press[@]}" -k "$key" "${release[@]}"
+  else
+    local names=() name
+    for m in "${modifiers[@]}"; do
+      case "$m" in ctrl) name=Control_L ;; shift) name=Shift_L ;; alt) name=Alt_L ;;
+        *) e2e_fail "no modifier $m" ;; esac
+      names+=("$name")
+    done
+    echo "keys ${names[*]} $key" >&7
+  fi
+}
+wl_type() {  # <text without a line break>
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then wtype -- "$1"; else echo "type $1" >&7; fi
 }
 wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$1" "$2"

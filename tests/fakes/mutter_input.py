@@ -9,6 +9,8 @@ stdin, one a line, each handled by mutter before the next is read:
   move <x> <y> [<layout width> <layout height>]   the pointer to x, y of the display
   press | release                                  the left button
   key <keysym name>                                a key pressed and released
+  keys <keysym name>...                            held down in that order, let go in reverse
+  type <text>                                      each character's key pressed and released
 Usage: mutter_input.py <ready file>"""
 import os
 import sys
@@ -68,12 +70,22 @@ def wait_for_keyboard():
     display.close()
 
 
-def type_key(name):
+def keysym_of(name):
     keysym = Gdk.keyval_from_name(name)
     if keysym == 0:
         sys.exit(f"unknown key {name}")
-    notify("NotifyKeyboardKeysym", "(ub)", keysym, True)
-    notify("NotifyKeyboardKeysym", "(ub)", keysym, False)
+    return keysym
+
+
+def press_together(keysyms):
+    for keysym in keysyms:
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, True)
+    for keysym in reversed(keysyms):
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, False)
+
+
+def type_key(name):
+    press_together([keysym_of(name)])
 
 
 type_key("Shift_L")
@@ -89,5 +101,10 @@ for line in sys.stdin:
         notify("NotifyPointerButton", "(ib)", BUTTON_LEFT, words[0] == "press")
     elif words[0] == "key":
         type_key(words[1])
+    elif words[0] == "keys":
+        press_together([keysym_of(name) for name in words[1:]])
+    elif words[0] == "type":
+        for character in line.rstrip("\n").split(" ", 1)[1]:
+            press_together([Gdk.unicode_to_keyval(ord(character))])
     else:
         sys.exit(f"unknown command: {line.strip()}")
