@@ -8,6 +8,8 @@
 # Beside it, the hand-over alone: the median of `tovrin --action record-cancel` (which does
 # nothing while no recording runs) from its start to its end, the part of each figure that the
 # command line's process costs before the running program hears of it.
+# KM_SHADE_SPOT=1 reads back only a small region around the spot instead of the whole display
+# (wayland_shade_probe's "spot"), so that the reading itself keeps the compositor less busy.
 #   bench/wayland_shade.sh [build] [runs]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +30,7 @@ if [ "${1:-}" = --inner ]; then
     -m org.freedesktop.DBus.NameHasOwner org.tovrin.kelp-moor | grep -q true; }
   for _ in $(seq 600); do has_name && break; e2e_check_alive; sleep 0.05; done
   has_name || e2e_fail "the program did not start"
-  "$probe" "$program" "$((runs + 1))" || { cat "$E2E_HOME/out.txt"; e2e_fail "the probe failed"; }
+  "$probe" "$program" "$((runs + 1))" ${KM_SHADE_SPOT:+spot} || { cat "$E2E_HOME/out.txt"; e2e_fail "the probe failed"; }
   for _ in $(seq "$runs"); do
     t0=$(date +%s%N)
     "$program" --action record-cancel || e2e_fail "the hand-over failed"

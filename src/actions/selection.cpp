@@ -7,6 +7,7 @@
 #include "actions/runner.hpp"
 #include "capture/monitor_shots.hpp"
 #include "capture/monitors.hpp"
+#include "capture/scale.hpp"
 #include "logging/log.hpp"
 #include "windows/kinds.hpp"
 #include "windows/windows.hpp"
@@ -25,13 +26,11 @@ void drop_shots(const Program& program, const std::vector<uint32_t>& ids) {
 }
 
 // Every path of a failed start: the pending selection ends with its overlays and frozen
-// shots, and so do the shots stored but not recorded in it yet.
-SelectionResult fail_start(const Program& program, std::string error,
-                           const std::vector<uint32_t>& unrecorded) {
+// shots.
+SelectionResult fail_start(const Program& program, std::string error) {
     auto taken = program.session.with_pending(
         [](auto& pending) { return std::exchange(pending, std::nullopt); });
     discard_selection(program, taken);
-    drop_shots(program, unrecorded);
     return std::unexpected(std::move(error));
 }
 
@@ -53,17 +52,6 @@ const OverlayDisplay* entry_for(const PendingSelection& pending, std::string_vie
     for (const auto& d : pending.displays)
         if (d.label == label) return &d;
     return nullptr;
-}
-
-// Stores every display as a frozen shot (encoded only if its PNG is asked for): their ids in
-// order.
-std::vector<uint32_t> store_frozen(const Program& program,
-                                   const std::vector<capture::MonitorShot>& shots) {
-    std::vector<uint32_t> ids;
-    ids.reserve(shots.size());
-    for (const auto& shot : shots)
-        ids.push_back(program.shots.insert_frozen(shot.image, shot.scale).id);
-    return ids;
 }
 
 SelectionResult deliver(const Program& program, const CaptureRequest& request,
@@ -105,43 +93,60 @@ void discard_selection(const Program& program, const std::optional<PendingSelect
 
 namespace {
 
-// The start once its selection is pending. unrecorded: the frozen shots stored and not yet
-// recorded in the pending selection.
-SelectionResult open_selection(const Program& program, const CaptureRequest& request,
-                               std::vector<uint32_t>& unrecorded) {
+// The start once its selection is pending. Every display's overlay is made before the grab, so
+// that its page loads while the displays are grabbed; it shows only once it has its frozen
+// image.
+SelectionResult open_selection(const Program& program, const CaptureRequest& request) {
     windows::hide_own_windows(program.host);
-    auto shots = capture::capture_all_monitors(program.desktop);
-    if (!shots) return fail_start(program, capture::display_text(shots.error()), unrecorded);
+    auto displays = program.desktop.displays.list_displays();
+    if (!displays)
+        return fail_start(program,
+                          capture::display_text(capture::CaptureError::system(displays.error())));
     std::vector<capture::WindowInfo> windows;
     if (overlay_mode(request) == OverlayMode::Window) {
         auto listed = capture::list_windows(program.desktop);
-        if (!listed) return fail_start(program, capture::display_text(listed.error()), unrecorded);
+        if (!listed) return fail_start(program, capture::display_text(listed.error()));
         windows = std::move(*listed);
     }
-    const auto ids = store_frozen(program, *shots);
-    unrecorded = ids;
-
-    for (std::size_t i = 0; i < shots->size(); ++i) {
-        const auto& shot = (*shots)[i];
-        OverlayDisplay entry{windows::window_label(windows::WindowKind::Overlay, shot.display_id),
-                             shot.frame, shot.scale, shot.display_id, ids[i]};
+    std::vector<OverlayDisplay> entries;
+    for (const auto& display : *displays) {
+        auto frame = capture::monitor_frame(display);
+        if (!frame) return fail_start(program, capture::display_text(frame.error()));
+        // The shot's id is taken now, so that the page's first question is answered at once.
+        OverlayDisplay entry{windows::window_label(windows::WindowKind::Overlay, display.id),
+                             *frame, capture::still_scale(display.scale), display.id,
+                             program.shots.reserve_id()};
         const bool recorded = program.session.with_pending([&](auto& pending) {
             if (!pending) return false;
             pending->displays.push_back(entry);
             pending->windows = windows;
             return true;
         });
-        if (!recorded) {
-            // The selection ended meanwhile: an overlay opened now would stay hidden and
-            // block the next selection's label. Nobody will remove these shots: drop them.
-            drop_shots(program, unrecorded);
+        // The selection ended meanwhile: an overlay opened now would stay hidden and block the
+        // next selection's label.
+        if (!recorded) return {};
+        if (auto opened = windows::open_overlay_window(program.host, entry.display_id, entry.frame,
+                                                       entry.scale);
+            !opened)
+            return fail_start(program, std::move(opened.error()));
+        entries.push_back(entry);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto shot = capture::capture_monitor(program.desktop, (*displays)[i]);
+        if (!shot) return fail_start(program, capture::display_text(shot.error()));
+        const auto& entry = entries[i];
+        program.shots.insert_frozen_as(entry.shot_id, shot->image, shot->scale);
+        // Whoever ended the selection meanwhile dropped its shots before this one was there.
+        const bool current = program.session.with_pending(
+            [&](auto& pending) { return pending && entry_for(*pending, entry.label) != nullptr; });
+        if (!current) {
+            drop_shots(program, {entry.shot_id});
             return {};
         }
-        unrecorded.erase(unrecorded.begin());
-        if (auto opened = windows::open_overlay_window(program.host, entry.display_id, entry.frame,
-                                                       entry.scale, shot.image);
-            !opened)
-            return fail_start(program, std::move(opened.error()), unrecorded);
+        if (auto given =
+                windows::give_overlay_backdrop(program.host, entry.display_id, shot->image);
+            !given)
+            return fail_start(program, std::move(given.error()));
     }
     // The program record is never destroyed.
     if (auto watching = program.runner.start_after("selection", kWatchdogDelay,
@@ -166,13 +171,12 @@ SelectionResult start_selection(const Program& program, const CaptureRequest& re
     });
     drop_frozen(program, ended);
     if (!proceed) return {};
-    std::vector<uint32_t> unrecorded;
     try {
-        return open_selection(program, request, unrecorded);
+        return open_selection(program, request);
     } catch (const std::exception& e) {
         // Left pending, it would swallow every press until it is stale, and nobody would
         // drop its shots.
-        return fail_start(program, e.what(), unrecorded);
+        return fail_start(program, e.what());
     }
 }
 

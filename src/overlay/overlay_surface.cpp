@@ -10,7 +10,9 @@ constexpr std::string_view kDrawCommand = "plugin:overlay|draw";
 OverlaySurface::OverlaySurface(std::unique_ptr<Backdrop> backdrop, bool takes_draw_state)
     : backdrop_(std::move(backdrop)), takes_draw_state_(takes_draw_state) {}
 
-void OverlaySurface::paint(cairo_t* cr) { paint_overlay(cr, *backdrop_, state_); }
+void OverlaySurface::paint(cairo_t* cr) {
+    if (backdrop_) paint_overlay(cr, *backdrop_, state_);
+}
 
 std::optional<shell::SurfaceEvent> OverlaySurface::input(const shell::SurfaceInput& input) {
     return shell::SurfaceEvent{"overlay-input", input_payload(input)};
@@ -23,8 +25,10 @@ std::optional<std::expected<OverlaySurface::Repaint, std::string>> OverlaySurfac
         return std::unexpected(fmt::format("Command {} not allowed by ACL", name));
     auto state = parse_draw_state(body);
     if (!state) return std::unexpected(fmt::format("{} needs a draw state", name));
-    auto areas = overlay_damage_areas(state_, *state, backdrop_->logical_width(),
-                                      backdrop_->logical_height());
+    // Without its backdrop the window does not show: nothing to repaint yet.
+    auto areas = backdrop_ ? overlay_damage_areas(state_, *state, backdrop_->logical_width(),
+                                                  backdrop_->logical_height())
+                           : Repaint{};
     state_ = std::move(*state);
     return areas;
 }
@@ -34,6 +38,8 @@ std::string OverlaySurface::cursor() const { return state_.window_style ? "point
 std::unique_ptr<shell::NativeSurface> make_overlay_surface(const platform::WindowOptions& options,
                                                            shell::FrameMemory memory,
                                                            threads::Bands& bands) {
+    if (!options.backdrop)
+        return std::make_unique<OverlaySurface>(nullptr, options.takes_draw_state);
     const auto& image = *options.backdrop;
     const double scale = options.size && options.size->first > 0
                              ? static_cast<double>(image.width()) / options.size->first

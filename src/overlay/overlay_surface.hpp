@@ -24,6 +24,7 @@ std::string input_payload(const shell::SurfaceInput& input);
 class OverlaySurface final : public shell::NativeSurface {
   public:
     // takes_draw_state: the page may hand over its draw state (else that command is refused).
+    // Without a backdrop (one still to come) it paints nothing and only keeps the draw state.
     OverlaySurface(std::unique_ptr<Backdrop> backdrop, bool takes_draw_state);
 
     void paint(cairo_t* cr) override;
@@ -40,7 +41,8 @@ class OverlaySurface final : public shell::NativeSurface {
 };
 
 // The shell's factory: the frozen backdrop converted into the memory given, at the scale of its
-// pixels to the window's logical size, in bands on bands. Any thread.
+// pixels to the window's logical size, in bands on bands; none yet without options.backdrop.
+// Any thread.
 std::unique_ptr<shell::NativeSurface> make_overlay_surface(const platform::WindowOptions& options,
                                                            shell::FrameMemory memory,
                                                            threads::Bands& bands);

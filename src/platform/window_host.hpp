@@ -59,6 +59,9 @@ struct WindowOptions {
     // Painted natively beneath the page (device pixels, one per window pixel), together with
     // the draw state the page hands over; for overlays.
     image::SharedImage backdrop;
+    // The backdrop comes later through give_backdrop (an overlay made while its display is
+    // grabbed): until then the window paints nothing and does not show, even when asked to.
+    bool backdrop_later = false;
 };
 
 // The window consists only of outer minus the holes (logical window coordinates, rounded to
@@ -139,6 +142,9 @@ class WindowHost {
     // The whole plan in one step on the main loop (one wait from a worker). True when it made
     // the window.
     virtual std::expected<bool, std::string> apply(const WindowPlan& plan) = 0;
+    // Gives a window made with backdrop_later its backdrop (converted on the calling worker),
+    // then shows it if it was asked to show meanwhile. A gone window is no error. Workers.
+    virtual HostResult give_backdrop(std::string_view label, image::SharedImage backdrop) = 0;
     // Hides each window of these labels that is visible, then waits until the display has
     // taken them off the screen, at most `bound`; false when it had not confirmed it by then.
     // Worker threads only.

@@ -64,9 +64,11 @@ namespace {
 // the main loop. None for a window without a backdrop.
 std::expected<std::unique_ptr<NativeSurface>, std::string> surface_of(
     detail::Core& core, const platform::WindowOptions& options) {
-    if (!options.backdrop) return std::unique_ptr<NativeSurface>{};
+    if (!options.backdrop && !options.backdrop_later) return std::unique_ptr<NativeSurface>{};
     if (!core.surface_factory)
         return std::unexpected(std::string("no native surface for a window with a backdrop"));
+    // Its backdrop comes later: a surface without one until then.
+    if (!options.backdrop) return core.surface_factory(options, {});
     const int w = static_cast<int>(options.backdrop->width());
     const int h = static_cast<int>(options.backdrop->height());
     cairo_surface_t* memory = kept_frame_surface(w, h);
@@ -98,6 +100,23 @@ std::expected<bool, std::string> App::apply(const platform::WindowPlan& plan) co
     auto made = run_on_main([&] { return detail::apply_plan(*core, plan, std::move(*surface)); });
     if (!made) return std::unexpected(made.error());
     return *made;
+}
+
+Result App::give_backdrop(std::string_view label, image::SharedImage backdrop) const {
+    auto* core = core_;
+    auto options = run_on_main([&]() -> std::optional<platform::WindowOptions> {
+        const auto* entry = core->find(label);
+        if (!entry) return std::nullopt;
+        return entry->backdrop_options;
+    });
+    if (!options) return std::unexpected(options.error());
+    if (!*options) return {};  // gone, or it has its backdrop
+    (*options)->backdrop = std::move(backdrop);
+    auto surface = surface_of(*core, **options);
+    if (!surface) return std::unexpected(surface.error());
+    auto given = run_on_main([&] { detail::give_surface(*core, label, std::move(*surface)); });
+    if (!given) return std::unexpected(given.error());
+    return {};
 }
 
 bool App::hide_and_confirm(const std::vector<std::string>& labels,

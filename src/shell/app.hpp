@@ -43,6 +43,9 @@ class App {
         const platform::WindowOptions& options) const;
     // The plan in one trip to the main loop; true when it made the window.
     std::expected<bool, std::string> apply(const platform::WindowPlan& plan) const;
+    // The backdrop of a window made with backdrop_later, converted on the calling worker, then
+    // handed over in one trip to the main loop; a gone window is no error.
+    Result give_backdrop(std::string_view label, image::SharedImage backdrop) const;
     // Hides the visible windows of these labels and waits, at most bound, until the display
     // has taken them off the screen; false when it had not confirmed that by then. Workers only.
     bool hide_and_confirm(const std::vector<std::string>& labels,

@@ -38,6 +38,10 @@ std::expected<bool, std::string> AppHost::take_or_create_window(
 std::expected<bool, std::string> AppHost::apply(const platform::WindowPlan& plan) {
     return app_.apply(plan);
 }
+
+platform::HostResult AppHost::give_backdrop(std::string_view label, image::SharedImage backdrop) {
+    return app_.give_backdrop(label, std::move(backdrop));
+}
 bool AppHost::hide_and_confirm(const std::vector<std::string>& labels,
                                std::chrono::milliseconds bound) {
     return app_.hide_and_confirm(labels, bound);

@@ -15,6 +15,8 @@ class AppHost final : public platform::WindowHost {
     std::expected<bool, std::string> take_or_create_window(
         const platform::WindowOptions& options) override;
     std::expected<bool, std::string> apply(const platform::WindowPlan& plan) override;
+    platform::HostResult give_backdrop(std::string_view label,
+                                       image::SharedImage backdrop) override;
     bool hide_and_confirm(const std::vector<std::string>& labels,
                           std::chrono::milliseconds bound) override;
     bool has_window(std::string_view label) override;

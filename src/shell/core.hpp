@@ -50,6 +50,11 @@ struct WindowEntry {
     bool popup = false;
     bool covers = false;  // a popup covering its display (display_cover.hpp)
     std::unique_ptr<NativeSurface> surface;
+    // Made with backdrop_later and still without it: the options its surface is made anew from
+    // once the backdrop is given, and the last body of each command its page sent the
+    // backdrop-less surface meanwhile, handed to the new one. It does not show until then.
+    std::optional<platform::WindowOptions> backdrop_options;
+    std::map<std::string, std::string, std::less<>> early_commands;
     std::string cursor;  // the surface's cursor as last set
     bool keyboard_grabbed = false;
     guint grab_retry = 0;  // the source retrying the grab
@@ -127,6 +132,9 @@ void request_close(Core& core, WindowEntry& entry);
 void show_window(WindowEntry& entry, bool focus);
 void hide_window(WindowEntry& entry);
 void page_loaded(WindowEntry& entry);
+// The surface made with the backdrop of a window made with backdrop_later; the window shows now
+// if it was asked to meanwhile. A gone window drops it.
+void give_surface(Core& core, std::string_view label, std::unique_ptr<NativeSurface> surface);
 void request_exit(Core& core, std::optional<int> code);
 bool view_shows_our_page(WebKitWebView* view);
 

@@ -58,6 +58,9 @@ void handle_shell_command(Core& core, WindowEntry& caller, const Request& reques
                 responder.reject(std::move(answer->error()));
                 return;
             }
+            // The surface made with the backdrop gets what this one was told.
+            if (caller.backdrop_options)
+                caller.early_commands.insert_or_assign(name, std::string(request.body_text()));
             repaint_surface(caller, **answer);
             responder.resolve_json("null");
             return;

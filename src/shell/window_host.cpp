@@ -214,6 +214,8 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     entry->popup = options.popup && !covers;
     entry->covers = covers;
     entry->surface = std::move(surface);
+    if (entry->surface && options.backdrop_later && !options.backdrop)
+        entry->backdrop_options = options;
 
     GtkWidget* window = gtk_window_new(entry->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     entry->window = window;
@@ -313,7 +315,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
 }
 
 void show_window(WindowEntry& entry, bool focus) {
-    if (!entry.loaded) {
+    if (!entry.loaded || entry.backdrop_options) {
         entry.show_pending = true;
         entry.focus_pending = entry.focus_pending || focus;
         return;
@@ -333,13 +335,34 @@ void hide_window(WindowEntry& entry) {
     gtk_widget_hide(entry.window);
 }
 
-void page_loaded(WindowEntry& entry) {
-    entry.loaded = true;
-    if (!entry.show_pending) return;
+namespace {
+
+// A show or focus asked while the page loaded or the backdrop was still to come.
+void show_if_asked(WindowEntry& entry) {
+    if (!entry.loaded || entry.backdrop_options || !entry.show_pending) return;
     entry.show_pending = false;
     const bool focus = entry.focus_pending;
     entry.focus_pending = false;
     show_window(entry, focus);
+}
+
+}  // namespace
+
+void page_loaded(WindowEntry& entry) {
+    entry.loaded = true;
+    show_if_asked(entry);
+}
+
+void give_surface(Core& core, std::string_view label, std::unique_ptr<NativeSurface> surface) {
+    WindowEntry* entry = core.find(label);
+    if (!entry || !entry->backdrop_options || !surface) return;
+    for (const auto& [name, body] : entry->early_commands) (void)surface->command(name, body);
+    entry->early_commands.clear();
+    entry->surface = std::move(surface);
+    entry->backdrop_options.reset();
+    set_surface_cursor(*entry);
+    gtk_widget_queue_draw(entry->window);
+    show_if_asked(*entry);
 }
 
 void destroy_window(Core&, WindowEntry& entry) {

@@ -6,21 +6,30 @@ namespace kelpmoor_lib::shots {
 
 ShotInfo Shots::insert(image::SharedImage image, double scale, std::vector<uint8_t> png,
                        std::string mime) {
-    return store(std::move(image), scale,
+    return store(std::nullopt, std::move(image), scale,
                  std::make_shared<const std::vector<uint8_t>>(std::move(png)), std::move(mime));
 }
 
 ShotInfo Shots::insert_frozen(image::SharedImage image, double scale) {
-    return store(std::move(image), scale, nullptr, "image/png");
+    return store(std::nullopt, std::move(image), scale, nullptr, "image/png");
 }
 
-ShotInfo Shots::store(image::SharedImage image, double scale, PngBytes bytes, std::string mime) {
+uint32_t Shots::reserve_id() {
+    std::lock_guard lock(mutex_);
+    return ++counter_;  // unsigned: wraps from u32 max to 0 by design
+}
+
+ShotInfo Shots::insert_frozen_as(uint32_t id, image::SharedImage image, double scale) {
+    return store(id, std::move(image), scale, nullptr, "image/png");
+}
+
+ShotInfo Shots::store(std::optional<uint32_t> id, image::SharedImage image, double scale,
+                      PngBytes bytes, std::string mime) {
     ShotInfo info{0, image->width(), image->height(), scale};
     Shot dropped;  // a replaced shot (only after wrap-around) is freed outside the lock
     {
         std::lock_guard lock(mutex_);
-        ++counter_;  // unsigned: wraps from u32 max to 0 by design
-        info.id = counter_;
+        info.id = id ? *id : ++counter_;  // unsigned: wraps from u32 max to 0 by design
         auto& slot = shots_[info.id];
         dropped = std::move(slot);
         slot = Shot{std::move(bytes), std::move(image), std::move(mime), info};

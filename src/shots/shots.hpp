@@ -46,6 +46,10 @@ class Shots {
     // Stores a frozen display under the next id, like insert; its PNG is encoded only when
     // png() first asks for it (the overlay paints from the pixels, so most are never encoded).
     ShotInfo insert_frozen(image::SharedImage image, double scale);
+    // The next id, taken now for a frozen display grabbed later (its overlay is made while the
+    // grab runs); insert_frozen_as stores it. An id never stored holds nothing.
+    uint32_t reserve_id();
+    ShotInfo insert_frozen_as(uint32_t id, image::SharedImage image, double scale);
 
     // Makes id current; the previous current shot, when different, is dropped. id need not be
     // in the store.
@@ -66,7 +70,9 @@ class Shots {
     std::expected<PngBytes, image::ImageError> png(uint32_t id, threads::Bands& bands);
 
   private:
-    ShotInfo store(image::SharedImage image, double scale, PngBytes bytes, std::string mime);
+    // Under id, or the next one when none is given.
+    ShotInfo store(std::optional<uint32_t> id, image::SharedImage image, double scale,
+                   PngBytes bytes, std::string mime);
 
     mutable std::mutex mutex_;
     std::optional<uint32_t> current_;

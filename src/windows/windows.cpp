@@ -102,13 +102,11 @@ Result open_settings_window(WindowHost& host, std::optional<std::string_view> ta
 }
 
 Result open_overlay_window(WindowHost& host, uint32_t display_id, const LogicalRect& frame,
-                           double scale, image::SharedImage backdrop) {
+                           double scale) {
     auto o = window_options(WindowKind::Overlay, display_id);
-    if (backdrop) {
-        // Opaque: the frozen image shows through the transparent page.
-        o.transparent = false;
-        o.backdrop = std::move(backdrop);
-    }
+    // Opaque: the frozen image shows through the transparent page.
+    o.transparent = false;
+    o.backdrop_later = true;
     o.size = whole(frame.width, frame.height);
     o.position = whole(frame.x, frame.y);
     auto plan = plan_for(std::move(o), WindowPlan::Make::New);
@@ -117,6 +115,10 @@ Result open_overlay_window(WindowHost& host, uint32_t display_id, const LogicalR
     plan.physical_size = {std::abs(geometry::scaled_pixels(frame.width, scale)),
                           std::abs(geometry::scaled_pixels(frame.height, scale))};
     return applied(host, plan);
+}
+
+Result give_overlay_backdrop(WindowHost& host, uint32_t display_id, image::SharedImage backdrop) {
+    return host.give_backdrop(window_label(WindowKind::Overlay, display_id), std::move(backdrop));
 }
 
 void close_overlays(WindowHost& host) {

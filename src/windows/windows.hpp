@@ -25,10 +25,12 @@ Result open_editor_window(WindowHost& host, bool always_on_top);
 Result open_welcome_window(WindowHost& host);
 // With a tab and an open window, the window gets "settings-tab" instead of a new address.
 Result open_settings_window(WindowHost& host, std::optional<std::string_view> tab);
-// Created hidden; its page shows it when ready. The backdrop (the display's frozen image,
-// device pixels) is painted natively beneath the page.
+// Created hidden, before its display is grabbed, so that its page loads meanwhile; its page
+// shows it when ready, but not before give_overlay_backdrop gave it the display's frozen image
+// (device pixels), which is painted natively beneath the page.
 Result open_overlay_window(WindowHost& host, uint32_t display_id, const LogicalRect& frame,
-                           double scale, image::SharedImage backdrop);
+                           double scale);
+Result give_overlay_backdrop(WindowHost& host, uint32_t display_id, image::SharedImage backdrop);
 // Destroys every overlay; off the main loop the closing is posted, never awaited (callers may
 // hold the pending-selection lock).
 void close_overlays(WindowHost& host);

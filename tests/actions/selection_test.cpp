@@ -88,6 +88,30 @@ TEST(Selection, StartFreezesEveryDisplayAndOpensItsOverlay) {
     EXPECT_EQ(overlay->position, std::pair(192, 0));
 }
 
+TEST(Selection, OverlaysAreMadeAndAnsweredWhileTheDisplaysAreGrabbed) {
+    // Their pages load meanwhile; each shows only with its frozen image.
+    Desktop p;
+    std::vector<std::string> made;
+    std::optional<actions::OverlayInfo> asked;
+    bool had_backdrop = true;
+    p.stills.after_display_grab = [&](uint32_t id) {
+        if (id != 11) return;
+        made = p.created();
+        asked = actions::overlay_info_for_window(p.program, "overlay-12");
+        had_backdrop = p.host.window("overlay-11")->options.backdrop != nullptr;
+    };
+    ASSERT_TRUE(actions::start_selection(p.program, kArea));
+    EXPECT_EQ(made, (std::vector<std::string>{"create overlay-11", "create overlay-12"}));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->display.shot_id, 2u);
+    EXPECT_EQ(asked->display.frame, (Rect{192, 0, 128, 102}));
+    EXPECT_FALSE(had_backdrop);
+    EXPECT_TRUE(p.host.window("overlay-11")->options.backdrop_later);
+    EXPECT_EQ(p.journal.starting("backdrop "),
+              (std::vector<std::string>{"backdrop overlay-11", "backdrop overlay-12"}));
+    EXPECT_EQ(p.host.window("overlay-11")->options.backdrop->width(), 192u);
+}
+
 TEST(Selection, EachRequestOpensItsOverlayMode) {
     const std::pair<CaptureRequest, OverlayMode> cases[] = {
         {kArea, OverlayMode::Area},
@@ -181,7 +205,8 @@ TEST(Selection, WatchdogDiscardsOnlyWhatNoOverlayShowed) {
 }
 
 TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
-    // Ended while the displays were captured: nothing opens, every frozen shot goes.
+    // Ended while the displays were captured, after both overlays were made: they are closed,
+    // none gets its frozen image, and no frozen shot stays behind.
     Desktop early;
     early.stills.after_display_grab = [&](uint32_t id) {
         if (id == 11)
@@ -189,14 +214,17 @@ TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
                                       {Selection::Kind::Cancel, {}, 0});
     };
     ASSERT_TRUE(actions::start_selection(early.program, kArea));
-    EXPECT_TRUE(early.created().empty());
+    EXPECT_EQ(early.created(),
+              (std::vector<std::string>{"create overlay-11", "create overlay-12"}));
+    EXPECT_TRUE(early.overlays().empty());
+    EXPECT_TRUE(early.journal.starting("backdrop ").empty());
+    EXPECT_EQ(early.stills.display_grabs, std::vector<uint32_t>{11});
     EXPECT_FALSE(early.has_shot(1) || early.has_shot(2));
-    EXPECT_EQ(early.shots.info(1), std::nullopt);
     early.runner.run_workers();  // the cancel's worker had no frozen shot to drop
     EXPECT_TRUE(early.notifications().empty());
 
-    // Ended after the first overlay opened: the second is not opened and its shot is dropped
-    // here, the first one's by the delivery.
+    // Ended after the first overlay was made: the second is not made, and no display is
+    // grabbed.
     Desktop late;
     late.host.after = [&](const std::string& operation, const std::string& label) {
         // The overlay's last step: made and placed.
@@ -206,10 +234,9 @@ TEST(Selection, AnOverlayWhoseSelectionEndedIsNeverOpened) {
     ASSERT_TRUE(actions::start_selection(late.program, kArea));
     EXPECT_EQ(late.created(), std::vector<std::string>{"create overlay-11"});
     EXPECT_TRUE(late.overlays().empty());  // the finish closed the one opened
-    EXPECT_TRUE(late.has_shot(1));
-    EXPECT_FALSE(late.has_shot(2));
+    EXPECT_TRUE(late.stills.display_grabs.empty());
     late.runner.run_workers();
-    EXPECT_FALSE(late.has_shot(1));
+    EXPECT_FALSE(late.has_shot(1) || late.has_shot(2));
 }
 
 // The overlays paint from the pixels; a frozen display's PNG is made for whoever asks, from

@@ -163,6 +163,14 @@ std::vector<std::string> FakeWindowHost::window_labels() {
     return labels;
 }
 
+HostResult FakeWindowHost::give_backdrop(std::string_view label,
+                                         kelpmoor_lib::image::SharedImage backdrop) {
+    auto given =
+        on_window("backdrop", label, [&](Window& w) { w.options.backdrop = std::move(backdrop); });
+    // As the shell: a window closed meanwhile is no error.
+    if (!given && !has_window(label) && !failures_.contains("backdrop")) return {};
+    return given;
+}
 HostResult FakeWindowHost::show(std::string_view label) {
     return on_window("show", label, [](Window& w) { w.visible = true; });
 }

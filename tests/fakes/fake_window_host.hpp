@@ -41,6 +41,9 @@ class FakeWindowHost final : public kelpmoor_lib::platform::WindowHost {
     std::expected<bool, std::string> take_or_create_window(const WindowOptions& options) override;
     // Journals each step of the plan as its own call would ("create", "set_size", "show", ...).
     std::expected<bool, std::string> apply(const kelpmoor_lib::platform::WindowPlan& plan) override;
+    // Journals "backdrop <label>" and keeps the image in the window's options.backdrop.
+    HostResult give_backdrop(std::string_view label,
+                             kelpmoor_lib::image::SharedImage backdrop) override;
     // Hides as hide does, then journals "confirm_hidden <labels it hid>"; answers
     // confirm_hides.
     bool hide_and_confirm(const std::vector<std::string>& labels,

@@ -3,8 +3,12 @@
 // (one application per process), under a display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/rgba_image.hpp"
@@ -149,6 +153,88 @@ class PlainSurface final : public shell::NativeSurface {
     std::_Exit(code == 0 && mapped == std::vector<std::string>{"overlay-1"} ? 0 : 21);
 }
 
+// A surface that notes what its page told it ("plugin:test|..." commands) and whether it was
+// made with the window's backdrop.
+class TalkingSurface final : public shell::NativeSurface {
+  public:
+    using Heard = std::function<void(bool with_backdrop, std::string_view what)>;
+    TalkingSurface(bool with_backdrop, Heard heard)
+        : with_backdrop_(with_backdrop), heard_(std::move(heard)) {}
+    void paint(cairo_t*) override {}
+    std::optional<shell::SurfaceEvent> input(const shell::SurfaceInput&) override { return {}; }
+    std::optional<std::expected<Repaint, std::string>> command(std::string_view name,
+                                                               std::string_view) override {
+        if (!name.starts_with("plugin:test|")) return std::nullopt;
+        heard_(with_backdrop_, name.substr(12));
+        return Repaint{};
+    }
+    std::string cursor() const override { return "default"; }
+
+  private:
+    bool with_backdrop_;
+    Heard heard_;
+};
+
+// A window made before its backdrop stays off the screen, though asked to show and its page
+// loaded, until it is given its backdrop; the surface made with it hears what the page told
+// the one before.
+[[noreturn]] void a_window_awaiting_its_backdrop_maps_only_with_it() {
+    kelpmoor_test::OwnedAssets assets;
+    assets.add("/index.html", "<!doctype html><script type=\"module\" src=\"/talk.js\"></script>");
+    assets.add("/talk.js",
+               "const say = (what) => fetch('ipc://localhost/' + "
+               "encodeURIComponent('plugin:test|' + what), {method: 'POST'});\n"
+               "say('early');\n"
+               "window.addEventListener('load', () => say('loaded'));\n");
+    kelpmoor_lib::config::BuildConfig config{};
+    config.csp = "default-src 'self'; connect-src ipc:";
+    shell::Builder builder;
+    std::vector<std::string> heard;
+    std::thread giver;
+    bool given = false;
+    std::optional<shell::App> running;
+    auto note = [&](bool with_backdrop, std::string_view what) {
+        heard.push_back((with_backdrop ? "with " : "without ") + std::string(what));
+        // The page has loaded: a window that shows at its load would be on the screen now.
+        if (!with_backdrop && what == "loaded")
+            giver = std::thread([&] {
+                given = true;
+                if (!running->give_backdrop(
+                        "overlay-1", kelpmoor_lib::image::RgbaImage::make(
+                                         200, 100, std::vector<uint8_t>(200 * 100 * 4, 255))))
+                    std::_Exit(22);
+            });
+    };
+    builder.native_surfaces([&](const platform::WindowOptions& options, shell::FrameMemory memory) {
+        if (memory.give_back) memory.give_back(memory.surface);
+        return std::make_unique<TalkingSurface>(options.backdrop != nullptr, note);
+    });
+    bool mapped_given = false;
+    builder.on_window_event([&](const shell::Window& w, const shell::WindowEvent& e) {
+        if (e.kind != shell::WindowEvent::Kind::Mapped) return;
+        mapped_given = given;
+        w.app().exit(0);
+    });
+    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
+        running = app;
+        auto options = window("overlay-1");
+        options.popup = true;
+        options.backdrop_later = true;
+        auto w = app.create_window(options);
+        if (!w) return std::unexpected(w.error());
+        return w->show();
+    });
+    auto app = builder.build(config, assets.table());
+    if (!app) std::_Exit(20);
+    const int code = shell::run(*app, {});
+    if (giver.joinable()) giver.join();
+    // The new surface heard what the page told the one before it.
+    const std::vector<std::string> expected{"without early", "without loaded", "with early",
+                                            "with loaded"};
+    for (const auto& h : heard) std::fprintf(stderr, "heard %s\n", h.c_str());
+    std::_Exit(code == 0 && mapped_given && heard == expected ? 0 : 21);
+}
+
 class Lifecycle : public testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -172,6 +258,10 @@ TEST_F(Lifecycle, PreventedCloseKeepsTheWindowOthersAreDestroyed) {
 
 TEST_F(Lifecycle, MappedReportsOnlyWindowsOnTheScreen) {
     EXPECT_EXIT(mapped_reports_only_windows_on_the_screen(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Lifecycle, AWindowAwaitingItsBackdropMapsOnlyWithIt) {
+    EXPECT_EXIT(a_window_awaiting_its_backdrop_maps_only_with_it(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(Openers, EachWindowCostsAWorkerOneMainLoopTrip) {
          "settings"},
         {"overlay", nullptr,
          [](platform::WindowHost& h) {
-             return windows::open_overlay_window(h, 3, {10, 20, 300, 200}, 2.0, {});
+             return windows::open_overlay_window(h, 3, {10, 20, 300, 200}, 2.0);
          },
          1, nullptr},
         {"recording", nullptr,

@@ -26,11 +26,11 @@ WaylandPointer::FocusedOutput focused_output_source() {
 
 struct WaylandPlatform::Parts {
     Parts(std::shared_ptr<WaylandConnection> c, ParentWindowSource parent_window,
-          const std::filesystem::path& state_folder)
+          const std::filesystem::path& state_folder, threads::Bands& bands)
         : connection(std::move(c)),
           displays(connection),
           pointer(displays, focused_output_source()),
-          stills(connection, displays, parent_window) {
+          stills(connection, displays, parent_window, bands) {
         // The portal picks its backend by the desktop's name, and so do we: the desktop's
         // compositor cannot tell which backend the portal uses.
         const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
@@ -62,8 +62,8 @@ std::expected<std::unique_ptr<WaylandPlatform>, std::string> WaylandPlatform::op
     const std::filesystem::path& state_folder) {
     auto connection = WaylandConnection::open(runner);
     if (!connection) return std::unexpected(connection.error());
-    return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(
-        std::make_unique<Parts>(std::move(*connection), std::move(parent_window), state_folder)));
+    return std::unique_ptr<WaylandPlatform>(new WaylandPlatform(std::make_unique<Parts>(
+        std::move(*connection), std::move(parent_window), state_folder, runner.bands())));
 }
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "image/bands.hpp"
 #include "image/pixel_pool.hpp"
 #include "platform/bgrx.hpp"
 
@@ -13,6 +14,8 @@ namespace kelpmoor_lib::platform::wayland {
 namespace {
 
 constexpr const char* kFailed = "Bildschirmaufnahme fehlgeschlagen";
+// Smaller outputs are converted on the calling thread: handing them over costs more.
+constexpr uint64_t kBandMinPixels = 512 * 1024;
 
 struct Frame {
     uint32_t format = 0, width = 0, height = 0, stride = 0;
@@ -90,28 +93,37 @@ std::expected<ScreencopyBuffers::Buffer*, std::string> ScreencopyBuffers::buffer
 
 std::optional<image::SharedImage> shm_to_rgba(const uint8_t* pixels, uint32_t format,
                                               uint32_t width, uint32_t height, uint32_t stride,
-                                              bool y_invert) {
+                                              bool y_invert, threads::Bands& bands) {
     const bool bgrx = format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888;
     const bool rgbx = format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
     if (!bgrx && !rgbx) return std::nullopt;
     return image::make_filled_image(width, height, [&](std::span<uint8_t> out) {
         const std::size_t row = std::size_t{width} * 4;
-        for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* src = pixels + std::size_t{y_invert ? height - 1 - y : y} * stride;
-            uint8_t* dst = out.data() + row * y;
-            if (bgrx) {
-                bgrx_to_rgba(src, stride, width, 1, dst);
-                continue;
+        auto convert = [&](uint32_t first, uint32_t count) {
+            for (uint32_t y = first; y < first + count; ++y) {
+                const uint8_t* src = pixels + std::size_t{y_invert ? height - 1 - y : y} * stride;
+                uint8_t* dst = out.data() + row * y;
+                if (bgrx) {
+                    bgrx_to_rgba(src, stride, width, 1, dst);
+                    continue;
+                }
+                std::memcpy(dst, src, row);
+                for (std::size_t i = 3; i < row; i += 4) dst[i] = 255;
             }
-            std::memcpy(dst, src, row);
-            for (std::size_t i = 3; i < row; i += 4) dst[i] = 255;
-        }
+        };
+        // A 4K output is one 33 MB pass: 13 ms on one core, while the shade waits for it.
+        const unsigned count = uint64_t{width} * height >= kBandMinPixels ? image::band_count() : 1;
+        image::run_bands(bands, count, [&](unsigned i) {
+            const auto rows = image::band_rows(height, count, i);
+            convert(rows.first, rows.count);
+        });
     });
 }
 
 std::expected<image::SharedImage, std::string> screencopy_output(WaylandConnection& connection,
                                                                  ScreencopyBuffers& buffers,
-                                                                 const OutputInfo& output) {
+                                                                 const OutputInfo& output,
+                                                                 threads::Bands& bands) {
     const auto& g = connection.globals();
     Frame f;
     wl_proxy* frame = proto::capture_output(g.screencopy, false, output.output);
@@ -137,7 +149,7 @@ std::expected<image::SharedImage, std::string> screencopy_output(WaylandConnecti
     if (!copied || !f.ready)
         return std::unexpected(std::string(kFailed) + ": der Compositor hat nicht kopiert");
     auto image = shm_to_rgba(static_cast<const uint8_t*>((*buffer)->data), f.format, f.width,
-                             f.height, f.stride, f.y_invert);
+                             f.height, f.stride, f.y_invert, bands);
     if (!image)
         return std::unexpected(std::string(kFailed) + ": unbekanntes Pixelformat " +
                                std::to_string(f.format));

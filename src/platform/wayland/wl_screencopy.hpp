@@ -10,6 +10,7 @@
 
 #include "image/rgba_image.hpp"
 #include "platform/wayland/wl_connection.hpp"
+#include "threads/bands.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
 
@@ -37,16 +38,18 @@ class ScreencopyBuffers {
     std::map<uint32_t, Buffer> buffers_;
 };
 
-// The output's pixels as opaque RGBA, rows top first. Connection thread only.
+// The output's pixels as opaque RGBA, rows top first, converted in bands on bands. Connection
+// thread only.
 std::expected<image::SharedImage, std::string> screencopy_output(WaylandConnection& connection,
                                                                  ScreencopyBuffers& buffers,
-                                                                 const OutputInfo& output);
+                                                                 const OutputInfo& output,
+                                                                 threads::Bands& bands);
 
 // The compositor's bytes as opaque RGBA: the 32-bit shm formats little-endian X/ARGB8888 (B, G,
-// R, X in memory) and X/ABGR8888 (R, G, B, X); y_invert turns the rows over. None for another
-// format.
+// R, X in memory) and X/ABGR8888 (R, G, B, X); y_invert turns the rows over. A large image is
+// converted in bands on bands. None for another format.
 std::optional<image::SharedImage> shm_to_rgba(const uint8_t* pixels, uint32_t format,
                                               uint32_t width, uint32_t height, uint32_t stride,
-                                              bool y_invert);
+                                              bool y_invert, threads::Bands& bands);
 
 }  // namespace kelpmoor_lib::platform::wayland

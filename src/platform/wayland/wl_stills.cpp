@@ -10,10 +10,11 @@
 namespace kelpmoor_lib::platform::wayland {
 
 WaylandStills::WaylandStills(std::shared_ptr<WaylandConnection> connection, Displays& displays,
-                             ParentWindowSource parent_window)
+                             ParentWindowSource parent_window, threads::Bands& bands)
     : connection_(std::move(connection)),
       displays_(displays),
       parent_window_(std::move(parent_window)),
+      bands_(bands),
       buffers_(std::make_unique<ScreencopyBuffers>()) {}
 
 WaylandStills::~WaylandStills() {
@@ -43,7 +44,7 @@ std::expected<image::SharedImage, std::string> WaylandStills::through_screencopy
             first = false;
             if (d.id != display_id) continue;
             display = d;
-            still = screencopy_output(*connection_, *buffers_, *output);
+            still = screencopy_output(*connection_, *buffers_, *output, bands_);
             return;
         }
     });

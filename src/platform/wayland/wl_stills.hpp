@@ -18,9 +18,10 @@ namespace kelpmoor_lib::platform::wayland {
 class WaylandStills final : public Stills {
   public:
     // parent_window lends a window of ours as the parent of a dialog the desktop may show
-    // (its access question at the first use); asked on worker threads.
+    // (its access question at the first use); asked on worker threads. Screencopy's frames are
+    // converted in bands on bands.
     WaylandStills(std::shared_ptr<WaylandConnection> connection, Displays& displays,
-                  ParentWindowSource parent_window);
+                  ParentWindowSource parent_window, threads::Bands& bands);
     ~WaylandStills() override;
 
     std::expected<image::SharedImage, std::string> grab_display(
@@ -37,6 +38,7 @@ class WaylandStills final : public Stills {
     std::shared_ptr<WaylandConnection> connection_;
     Displays& displays_;
     ParentWindowSource parent_window_;
+    threads::Bands& bands_;
     std::unique_ptr<ScreencopyBuffers> buffers_;  // connection thread only
 };
 

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "fakes/test_bands.hpp"
 #include "platform/wayland/wl_screencopy.hpp"
 
 namespace kelpmoor_lib::platform::wayland {
@@ -109,12 +110,57 @@ TEST(WaylandScreencopy, ShmFormatsBecomeOpaqueRgba) {
          {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255}},
     };
     for (const auto& c : cases) {
-        auto image = shm_to_rgba(bytes.data(), c.format, 2, 2, 12, c.y_invert);
+        auto image = shm_to_rgba(bytes.data(), c.format, 2, 2, 12, c.y_invert,
+                                 kelpmoor_test::inline_bands());
         ASSERT_TRUE(image.has_value()) << c.what;
         const auto px = (*image)->pixels();
         EXPECT_TRUE(std::equal(px.begin(), px.end(), c.rgba.begin(), c.rgba.end())) << c.what;
     }
-    EXPECT_FALSE(shm_to_rgba(bytes.data(), WL_SHM_FORMAT_RGB565, 2, 2, 12, false).has_value());
+    EXPECT_FALSE(shm_to_rgba(bytes.data(), WL_SHM_FORMAT_RGB565, 2, 2, 12, false,
+                             kelpmoor_test::inline_bands())
+                     .has_value());
+}
+
+// Runs the bands last to first, so a band that wrote another's rows would be overwritten late.
+class BackwardBands final : public threads::Bands {
+  public:
+    void run(unsigned bands, const std::function<void(unsigned)>& band) override {
+        asked = bands;
+        for (unsigned i = bands; i-- > 0;) band(i);
+    }
+    unsigned asked = 0;
+};
+
+TEST(WaylandScreencopy, AnOutputConvertedInBandsHasEveryRowInPlace) {
+    // Past the size that is split; an odd height leaves the bands uneven.
+    constexpr uint32_t kWidth = 1024, kHeight = 601, kStride = kWidth * 4 + 16;
+    std::vector<uint8_t> bytes(std::size_t{kStride} * kHeight);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+    for (const bool y_invert : {false, true}) {
+        for (const uint32_t format : {WL_SHM_FORMAT_XRGB8888, WL_SHM_FORMAT_XBGR8888}) {
+            BackwardBands bands;
+            auto image =
+                shm_to_rgba(bytes.data(), format, kWidth, kHeight, kStride, y_invert, bands);
+            ASSERT_TRUE(image.has_value());
+            EXPECT_GT(bands.asked, 0u);
+            const auto px = (*image)->pixels();
+            const bool bgrx = format == WL_SHM_FORMAT_XRGB8888;
+            std::size_t wrong = 0;
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                const uint8_t* src =
+                    bytes.data() + std::size_t{y_invert ? kHeight - 1 - y : y} * kStride;
+                const uint8_t* dst = px.data() + std::size_t{y} * kWidth * 4;
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    const uint8_t* s = src + x * 4;
+                    const uint8_t* d = dst + x * 4;
+                    const uint8_t r = bgrx ? s[2] : s[0], b = bgrx ? s[0] : s[2];
+                    if (d[0] != r || d[1] != s[1] || d[2] != b || d[3] != 255) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << "format " << format << " y_invert " << y_invert;
+        }
+    }
 }
 
 }  // namespace
