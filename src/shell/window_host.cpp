@@ -230,7 +230,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does;
     // without layer surfaces a window over others' content is placed on a cover.
     if (options.placed_above && !options.popup)
-        make_layer_window(w, LayerLevel::Top,
+        make_layer_window(w, options.above_fullscreen ? LayerLevel::Overlay : LayerLevel::Top,
                           options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused);
     if (options.placed_on_cover && !options.popup && windows_need_covers()) entry->cover.emplace();
 
@@ -370,6 +370,10 @@ std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, 
     } else {
         gtk_widget_set_size_request(sized_widget(entry), width, height);
         gtk_window_resize(GTK_WINDOW(entry.window), 1, 1);
+        // A layer surface takes the size the window last measured, which for a view not yet
+        // shown is its natural size, not the request: measure now, before it maps.
+        if (is_layer_window(GTK_WINDOW(entry.window)))
+            gtk_widget_get_preferred_size(entry.window, nullptr, nullptr);
     }
     return {};
 }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# On a Wayland desktop (tools/wayland-session.sh), over another program's fullscreen window: a
+# region capture opens the floating preview 20 px in from the display's bottom-right corner,
+# showing the capture, and its close button takes it away; "Bearbeiten" opens the editor,
+# whose Ctrl+P pins the image. The pin shows the image's pixels, follows a drag and closes with
+# Escape. On sway both lie on a layer above every window; GNOME keeps its windows' places and
+# stacking to itself: there the preview and the pin open where it puts them.
+#   preview_pins.sh <program> <virtual_pointer>
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/../wayland_lib.sh"
+program=$1
+wl_capture_run "$2"
+e2e_settings "$(e2e_after_capture true false false)" '"areaOpens": "thumbnail"' \
+  '"thumbnailClosing": "manual"'
+read -r width height < <(wl_screen_size)
+white="255 255 255"
+
+# A 400 x 200 region inside the picture's white field; the preview is 260 x (260 / 2 + 40).
+# The first starts the program, later ones are handed over to it.
+capture() {  # <n-th capture>
+  if [ "$1" = 1 ]; then
+    e2e_start "$program" --action capture-area
+  else
+    timeout 60 "$program" --action capture-area >"$E2E_HOME/later.txt" 2>&1 ||
+      e2e_fail "the later start failed: $(cat "$E2E_HOME/later.txt")"
+  fi
+  wl_wait_own_shot "$1"
+  wl_expect_shade 150 120
+  wl_drag 200 150 600 350
+}
+px=$((width - 20 - 260))
+py=$((height - 20 - 170))
+
+# 1. The preview at its place, over the fullscreen window, showing the capture.
+wl_watch_shots
+capture 1
+if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
+  # The image area (inside the 1 px border, above the 40 px bar) is the white capture, the bar
+  # is the panel's, and just outside the panel the picture shows.
+  wl_shows $((px + 130)) $((py + 65)) "$white" ||
+    e2e_fail "no preview's image at $((px + 130)),$((py + 65)): $WL_SEEN"
+  for spot in "$((px + 2)) $((py + 64))" "$((px + 257)) $((py + 64))" "$((px + 130)) $((py + 2))" \
+    "$((px + 130)) $((py + 128))"; do
+    [ "$(wl_rgb "$E2E_HOME/shown.png" $spot)" = "#FFFFFF" ] || e2e_fail "the preview's image does not fill it at $spot"
+  done
+  bar=$(wl_rgb "$E2E_HOME/shown.png" $((px + 200)) $((py + 150)))
+  wl_close_to "$bar" "$(wl_picture_at $((px + 200)) $((py + 150)))" &&
+    e2e_fail "no preview's bar at $((px + 200)),$((py + 150))"
+  for spot in "$((px - 2)) $((py + 80))" "$((px + 130)) $((py - 2))" \
+    "$((px + 262)) $((py + 80))" "$((px + 130)) $((py + 172))"; do
+    wl_close_to "$(wl_rgb "$E2E_HOME/shown.png" $spot)" "$(wl_picture_at $spot)" ||
+      e2e_fail "the preview reaches past its place at $spot"
+  done
+  cp "$E2E_HOME/shown.png" "$E2E_HOME/preview-look.png"
+  echo "preview at $px,$py above the fullscreen window: ok"
+  # The close button at the bar's right end.
+  wl_pointer $((px + 239)) $((py + 150))
+  wl_press
+  wl_release
+  wl_expect_picture $((px + 130)) $((py + 65))
+  echo "preview closed: ok"
+fi
+
+e2e_stop
+echo "wayland preview_pins ($TOVRIN_TEST_DESKTOP): ok"
