@@ -229,9 +229,12 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     if (options.sticky) gtk_window_stick(w);
     // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does;
     // without layer surfaces a window over others' content is placed on a cover.
-    if (options.placed_above && !options.popup)
+    // No one resizes a layer surface by its edges, and a resizable one is never shown: it is
+    // sized by its request, as a fixed window is.
+    if (options.placed_above && !options.popup &&
         make_layer_window(w, options.above_fullscreen ? LayerLevel::Overlay : LayerLevel::Top,
-                          options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused);
+                          options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused))
+        gtk_window_set_resizable(w, FALSE);
     if (options.placed_on_cover && !options.popup && windows_need_covers()) entry->cover.emplace();
 
     if (options.transparent) {
@@ -248,6 +251,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
 
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
+    if (is_layer_window(w)) note_layer_presses(w, GTK_WIDGET(view));
     if (entry->cover)
         make_cover(w, GTK_WIDGET(view), *entry->cover);
     else
@@ -258,7 +262,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
         // A non-resizable window ignores its default size; the view's request sizes it.
         if (entry->cover)
             size_cover_content(w, *entry->cover, width, height);
-        else if (options.resizable)
+        else if (gtk_window_get_resizable(w))
             gtk_window_set_default_size(w, width, height);
         else
             gtk_widget_set_size_request(sized_widget(*entry), width, height);

@@ -366,3 +366,30 @@ wl_drag() {  # x0 y0 x1 y1
   wl_pointer "$3" "$4"
   wl_release
 }
+
+# --- preview and pins (wayland/preview_pins.sh) ---
+# Keys pressed together, the last one typed while the others are held: "ctrl p".
+wl_chord() {  # <modifier...> <key>
+  local keys=("$@") last=${*: -1} args=() m
+  if [ "${TOVRIN_TEST_DESKTOP:-}" = sway ]; then
+    for m in "${keys[@]:0:$#-1}"; do args+=(-M "$m"); done
+    args+=(-k "$last")
+    for m in "${keys[@]:0:$#-1}"; do args+=(-m "$m"); done
+    wtype "${args[@]}"
+  else
+    echo "chord $*" >&7
+  fi
+}
+# The picture of wl_show_picture leaves fullscreen or takes it again (sway; elsewhere nothing),
+# once the screen shows it so.
+wl_fullscreen() {  # enable|disable
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || return 0
+  swaymsg -q "[title=\"^picture\$\"] fullscreen $1" || e2e_fail "the picture did not $1 fullscreen"
+  # Right of the middle, where a window tiled beside it showed, the picture shows again.
+  [ "$1" = disable ] || wl_expect_picture 1500 300
+}
+# The editor is closed as its window's close button would (sway); it only hides.
+wl_close_editor() {
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || return 0
+  swaymsg -q '[title="^Tovrin$"] kill' || e2e_fail "the editor could not be closed"
+}

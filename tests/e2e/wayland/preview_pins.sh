@@ -61,5 +61,55 @@ if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   echo "preview closed: ok"
 fi
 
+# 2. "Bearbeiten" opens the editor, whose Ctrl+P pins the image. A window of the program opens
+# behind a fullscreen one on sway: the picture leaves fullscreen meanwhile.
+capture 2
+wl_shows $((px + 130)) $((py + 65)) "$white" || e2e_fail "no second preview: $WL_SEEN"
+wl_fullscreen disable
+wl_pointer $((px + 86)) $((py + 150))
+wl_press
+wl_release
+wl_expect_own_window Tovrin
+# Clicked into (its empty stage, right), it has the keyboard.
+wl_pointer 1800 900
+wl_press
+wl_release
+wl_chord ctrl p
+# The editor closed, the picture fullscreen again: the pin, 400 x 200 centred on the display
+# (there is no pointer position to centre it on), stays above it.
+wl_close_editor
+wl_fullscreen enable
+pin_shows() {  # <x> <y> of its top-left corner
+  local spot
+  wl_shows $(($1 + 200)) $(($2 + 100)) "$white" || e2e_fail "no pin at $1,$2: $WL_SEEN"
+  for spot in "$(($1 + 1)) $(($2 + 100))" "$(($1 + 398)) $(($2 + 100))" \
+    "$(($1 + 200)) $(($2 + 1))" "$(($1 + 200)) $(($2 + 198))"; do
+    [ "$(wl_rgb "$E2E_HOME/shown.png" $spot)" = "#FFFFFF" ] || e2e_fail "the pin is no 400 x 200 at $1,$2"
+  done
+  for spot in "$(($1 - 2)) $(($2 + 100))" "$(($1 + 402)) $(($2 + 100))" \
+    "$(($1 + 200)) $(($2 - 2))" "$(($1 + 200)) $(($2 + 202))"; do
+    wl_close_to "$(wl_rgb "$E2E_HOME/shown.png" $spot)" "$(wl_picture_at $spot)" ||
+      e2e_fail "the pin reaches past $1,$2 at $spot"
+  done
+}
+pin_shows 760 440
+echo "pin above the fullscreen window: ok"
+
+# 3. Dragged by 500, 300 it follows the pointer; Escape, once it has the keyboard, closes it.
+# Once it follows the first step (the drag is asked for by the page after the press), the rest.
+wl_pointer 960 540
+wl_press
+wl_pointer 1060 600
+wl_shows 1140 680 "$white" || e2e_fail "the pin does not follow the pointer: $WL_SEEN"
+wl_pointer 1260 720
+wl_pointer 1460 840
+wl_release
+wl_pointer 1000 1000  # the cursor is drawn into the screen's pixels
+pin_shows 1260 740
+echo "pin dragged: ok"
+wl_key Escape
+wl_expect_picture 1460 840
+echo "pin closed with Escape: ok"
+
 e2e_stop
 echo "wayland preview_pins ($TOVRIN_TEST_DESKTOP): ok"
