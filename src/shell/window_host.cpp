@@ -374,10 +374,9 @@ std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, 
     } else {
         gtk_widget_set_size_request(sized_widget(entry), width, height);
         gtk_window_resize(GTK_WINDOW(entry.window), 1, 1);
-        // A layer surface takes the size the window last measured, which for a view not yet
-        // shown is its natural size, not the request: measure now, before it maps.
-        if (is_layer_window(GTK_WINDOW(entry.window)))
-            gtk_widget_get_preferred_size(entry.window, nullptr, nullptr);
+        // On Wayland a window maps at the size it last measured, which for a view not yet
+        // shown is its natural size (200 high), not the request: measure now, before it maps.
+        gtk_widget_get_preferred_size(entry.window, nullptr, nullptr);
     }
     return {};
 }

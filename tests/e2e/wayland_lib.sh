@@ -393,3 +393,30 @@ wl_close_editor() {
   [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || return 0
   swaymsg -q '[title="^Tovrin$"] kill' || e2e_fail "the editor could not be closed"
 }
+# Waits until what differs on the screen from <reference> (by default the picture of
+# wl_show_picture; for a desktop that draws no cursor into its pictures) is a box of <W>x<H>,
+# or nothing for "none"; $WL_BOX is its "x y", the last box seen $WL_BOX_SEEN. With "white",
+# only white pixels of the screen count (a white image, whatever else changed around it); with
+# "x y", only a box there.
+wl_box_shows() {  # <W>x<H>|none [reference.png [white|all ["x y"]]]
+  local reference=${2:-$E2E_HOME/screen.png} only=()
+  [ "${3:-}" = white ] && only=(\( "$E2E_HOME/shown.png" -fill black +opaque white \) -compose multiply -composite)
+  WL_BOX_SEEN=none
+  for _ in $(seq 100); do
+    wl_reference "$E2E_HOME/shown.png" || return 1
+    if [ "$(compare -metric AE "$E2E_HOME/shown.png" "$reference" null: 2>&1)" = 0 ]; then
+      WL_BOX_SEEN=none
+    else
+      WL_BOX_SEEN=$(compare -compose src -highlight-color white -lowlight-color black \
+        "$E2E_HOME/shown.png" "$reference" png:- 2>/dev/null |
+        convert png:- "${only[@]}" -trim -format '%wx%h %X %Y' info:)
+    fi
+    if [ "${WL_BOX_SEEN%% *}" = "$1" ]; then
+      WL_BOX=$(echo "${WL_BOX_SEEN#* }" | tr -d +)
+      [ -z "${4:-}" ] || [ "$WL_BOX" = "$4" ] && return 0
+    fi
+    e2e_check_alive
+    sleep 0.1
+  done
+  return 1
+}

@@ -9,6 +9,8 @@ stdin, one a line, each handled by mutter before the next is read:
   move <x> <y> [<layout width> <layout height>]   the pointer to x, y of the display
   press | release                                  the left button
   key <keysym name>                                a key pressed and released
+  chord <modifier>... <keysym name>                the key typed while the modifiers (ctrl,
+                                                   shift, alt) are held
 Usage: mutter_input.py <ready file>"""
 import os
 import sys
@@ -68,12 +70,29 @@ def wait_for_keyboard():
     display.close()
 
 
-def type_key(name):
-    keysym = Gdk.keyval_from_name(name)
+MODIFIERS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+
+
+def keysym_of(name):
+    keysym = Gdk.keyval_from_name(MODIFIERS.get(name, name))
     if keysym == 0:
         sys.exit(f"unknown key {name}")
+    return keysym
+
+
+def type_key(name):
+    keysym = keysym_of(name)
     notify("NotifyKeyboardKeysym", "(ub)", keysym, True)
     notify("NotifyKeyboardKeysym", "(ub)", keysym, False)
+
+
+def type_chord(names):
+    held = [keysym_of(name) for name in names[:-1]]
+    for keysym in held:
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, True)
+    type_key(names[-1])
+    for keysym in reversed(held):
+        notify("NotifyKeyboardKeysym", "(ub)", keysym, False)
 
 
 type_key("Shift_L")
@@ -89,5 +108,7 @@ for line in sys.stdin:
         notify("NotifyPointerButton", "(ib)", BUTTON_LEFT, words[0] == "press")
     elif words[0] == "key":
         type_key(words[1])
+    elif words[0] == "chord" and len(words) > 2:
+        type_chord(words[1:])
     else:
         sys.exit(f"unknown command: {line.strip()}")

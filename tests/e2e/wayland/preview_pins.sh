@@ -59,6 +59,18 @@ if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
   wl_release
   wl_expect_picture $((px + 130)) $((py + 65))
   echo "preview closed: ok"
+else
+  # GNOME places it where it likes; it shows above the fullscreen window all the same.
+  wl_box_shows 260x170 || e2e_fail "no 260 x 170 preview on the screen: $WL_BOX_SEEN"
+  read -r px py <<<"$WL_BOX"
+  [ "$(wl_rgb "$E2E_HOME/shown.png" $((px + 130)) $((py + 65)))" = "#FFFFFF" ] ||
+    e2e_fail "the preview at $px,$py does not show the capture"
+  echo "preview at $px,$py (placed by the desktop) above the fullscreen window: ok"
+  wl_pointer $((px + 239)) $((py + 150))
+  wl_press
+  wl_release
+  wl_expect_picture $((px + 200)) $((py + 150))
+  echo "preview closed: ok"
 fi
 
 # 2. "Bearbeiten" opens the editor, whose Ctrl+P pins the image. A window of the program opens
@@ -70,8 +82,50 @@ wl_pointer $((px + 86)) $((py + 150))
 wl_press
 wl_release
 wl_expect_own_window Tovrin
-# Clicked into (its empty stage, right), it has the keyboard.
-wl_pointer 1800 900
+if [ "$TOVRIN_TEST_DESKTOP" != sway ]; then
+  # GNOME gives the new editor the keyboard; the pin it places where it likes, above the
+  # editor: found as what changes on the screen.
+  wl_pointer 1900 1070  # a tooltip under the pointer would change the screen too
+  wl_reference "$E2E_HOME/editor.png"
+  wl_chord ctrl p
+  wl_box_shows 400x200 "$E2E_HOME/editor.png" white || e2e_fail "no 400 x 200 pin: $WL_BOX_SEEN"
+  read -r qx qy <<<"$WL_BOX"
+  [ "$(wl_rgb "$E2E_HOME/shown.png" $((qx + 200)) $((qy + 100)))" = "#FFFFFF" ] ||
+    e2e_fail "the pin at $qx,$qy does not show the image"
+  echo "pin at $qx,$qy (placed by the desktop): ok"
+  # The desktop moves it with the pointer, from where the pointer was when the page asked it
+  # to (the press goes to the page first): the pointer moves on until the pin follows.
+  pin_at() { wl_box_shows 400x200 "$E2E_HOME/editor.png" white || e2e_fail "the pin is gone: $WL_BOX_SEEN"; }
+  wl_pointer $((qx + 200)) $((qy + 100))
+  wl_press
+  for step in $(seq 30); do
+    wl_pointer $((qx + 200 + step * 4)) $((qy + 100 + step * 2))
+    pin_at
+    [ "$WL_BOX" != "$qx $qy" ] && break
+  done
+  [ "$WL_BOX" != "$qx $qy" ] || e2e_fail "the pin at $qx,$qy does not follow the pointer"
+  wl_pointer $((qx + 500)) $((qy + 250))
+  wl_release
+  wl_pointer 1900 1070
+  # Moved by 300, 150 less the steps it took to begin.
+  moved() {
+    pin_at
+    read -r rx ry <<<"$WL_BOX"
+    [ $((rx - qx)) -ge 180 ] && [ $((rx - qx)) -le 300 ] && [ $((ry - qy)) -ge 90 ] && [ $((ry - qy)) -le 150 ] &&
+      [ $((2 * (ry - qy) - (rx - qx))) -ge -2 ] && [ $((2 * (ry - qy) - (rx - qx))) -le 2 ]
+  }
+  for _ in $(seq 50); do moved && break; sleep 0.1; done
+  moved || e2e_fail "the pin at $qx,$qy went to $WL_BOX, not about 300, 150 further"
+  echo "pin dragged: ok"
+  wl_key Escape
+  wl_box_shows none "$E2E_HOME/editor.png" || e2e_fail "Escape left the pin: $WL_BOX_SEEN"
+  echo "pin closed with Escape: ok"
+  e2e_stop
+  echo "wayland preview_pins ($TOVRIN_TEST_DESKTOP): ok"
+  exit 0
+fi
+# Clicked into (its empty stage below the image), it has the keyboard.
+wl_pointer 1400 800
 wl_press
 wl_release
 wl_chord ctrl p
