@@ -3,9 +3,10 @@
 # region capture opens the floating preview 20 px in from the display's bottom-right corner,
 # showing the capture, and its close button takes it away; "Bearbeiten" opens the editor,
 # whose Ctrl+P pins the image. The pin shows the image's pixels, follows a drag and closes with
-# Escape. On sway both lie on a layer above every window; GNOME keeps its windows' places and
-# stacking to itself: there the preview and the pin open where it puts them.
-#   preview_pins.sh <program> <virtual_pointer>
+# Escape. On sway and KDE both lie on a layer above every window; GNOME keeps its windows'
+# places and stacking to itself: there the preview and the pin open where it puts them. On KDE
+# only the preview is driven.
+#   preview_pins.sh <program> <virtual_pointer or kwin_fake_input program>
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../wayland_lib.sh"
 program=$1
@@ -34,7 +35,7 @@ py=$((height - 20 - 170))
 # 1. The preview at its place, over the fullscreen window, showing the capture.
 wl_watch_shots
 capture 1
-if [ "$TOVRIN_TEST_DESKTOP" = sway ]; then
+if [ "$TOVRIN_TEST_DESKTOP" != gnome ]; then
   # The image area (inside the 1 px border, above the 40 px bar) is the white capture, the bar
   # is the panel's, and just outside the panel the picture shows.
   wl_shows $((px + 130)) $((py + 65)) "$white" ||
@@ -71,6 +72,13 @@ else
   wl_release
   wl_expect_picture $((px + 200)) $((py + 150))
   echo "preview closed: ok"
+fi
+
+if [ "$TOVRIN_TEST_DESKTOP" = kde ]; then
+  # KWin's virtual session gives the editor no road the test can drive yet (the pin's part).
+  e2e_stop
+  echo "wayland preview_pins ($TOVRIN_TEST_DESKTOP, the preview only): ok"
+  exit 0
 fi
 
 # 2. "Bearbeiten" opens the editor, whose Ctrl+P pins the image. A window of the program opens
