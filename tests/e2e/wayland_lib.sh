@@ -368,6 +368,7 @@ wl_drag() {  # x0 y0 x1 y1
 }
 
 # --- preview and pins (wayland/preview_pins.sh) ---
+wl_click() { wl_pointer "$1" "$2"; wl_press; wl_release; }  # <x> <y>
 # Keys pressed together, the last one typed while the others are held: "ctrl p".
 wl_chord() {  # <modifier...> <key>
   local keys=("$@") last=${*: -1} args=() m

@@ -52,14 +52,7 @@ if [ "$TOVRIN_TEST_DESKTOP" != gnome ]; then
     wl_close_to "$(wl_rgb "$E2E_HOME/shown.png" $spot)" "$(wl_picture_at $spot)" ||
       e2e_fail "the preview reaches past its place at $spot"
   done
-  cp "$E2E_HOME/shown.png" "$E2E_HOME/preview-look.png"
   echo "preview at $px,$py above the fullscreen window: ok"
-  # The close button at the bar's right end.
-  wl_pointer $((px + 239)) $((py + 150))
-  wl_press
-  wl_release
-  wl_expect_picture $((px + 130)) $((py + 65))
-  echo "preview closed: ok"
 else
   # GNOME places it where it likes; it shows above the fullscreen window all the same.
   wl_box_shows 260x170 || e2e_fail "no 260 x 170 preview on the screen: $WL_BOX_SEEN"
@@ -67,12 +60,11 @@ else
   [ "$(wl_rgb "$E2E_HOME/shown.png" $((px + 130)) $((py + 65)))" = "#FFFFFF" ] ||
     e2e_fail "the preview at $px,$py does not show the capture"
   echo "preview at $px,$py (placed by the desktop) above the fullscreen window: ok"
-  wl_pointer $((px + 239)) $((py + 150))
-  wl_press
-  wl_release
-  wl_expect_picture $((px + 200)) $((py + 150))
-  echo "preview closed: ok"
 fi
+# The close button at the bar's right end.
+wl_click $((px + 239)) $((py + 150))
+wl_expect_picture $((px + 200)) $((py + 150))
+echo "preview closed: ok"
 
 if [ "$TOVRIN_TEST_DESKTOP" = kde ]; then
   # KWin's virtual session gives the editor no road the test can drive yet (the pin's part).
@@ -86,9 +78,7 @@ fi
 capture 2
 wl_shows $((px + 130)) $((py + 65)) "$white" || e2e_fail "no second preview: $WL_SEEN"
 wl_fullscreen disable
-wl_pointer $((px + 86)) $((py + 150))
-wl_press
-wl_release
+wl_click $((px + 86)) $((py + 150))
 wl_expect_own_window Tovrin
 if [ "$TOVRIN_TEST_DESKTOP" != sway ]; then
   # GNOME gives the new editor the keyboard; the pin it places where it likes, above the
@@ -133,9 +123,7 @@ if [ "$TOVRIN_TEST_DESKTOP" != sway ]; then
   exit 0
 fi
 # Clicked into (its empty stage below the image), it has the keyboard.
-wl_pointer 1400 800
-wl_press
-wl_release
+wl_click 1400 800
 wl_chord ctrl p
 # The editor closed, the picture fullscreen again: the pin, 400 x 200 centred on the display
 # (there is no pointer position to centre it on), stays above it.
