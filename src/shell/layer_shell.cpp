@@ -47,6 +47,8 @@ struct LayerDrag {
     gulong release = 0;
 };
 
+constexpr auto kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+
 // The pointer in the window's frame; false when there is none or no button is down.
 bool pointer_in_window(GtkWindow* window, double& x, double& y) {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -55,7 +57,7 @@ bool pointer_in_window(GtkWindow* window, double& x, double& y) {
     if (!gdk || !pointer) return false;
     GdkModifierType mask{};
     gdk_window_get_device_position_double(gdk, pointer, &x, &y, &mask);
-    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+    return (mask & kButtons) != 0;
 }
 
 void end_drag(LayerDrag* drag) {
@@ -73,15 +75,15 @@ void follow(const LayerDrag& drag, double x, double y) {
     gtk_layer_set_margin(drag.window, GTK_LAYER_SHELL_EDGE_TOP, std::max(0, drag.top + dy));
 }
 
-gboolean on_drag_motion(GtkWidget*, GdkEventMotion*, gpointer data) {
+// The event's own place and buttons: the pointer's state may already be a release's that
+// follows in the queue.
+gboolean on_drag_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     auto* drag = static_cast<LayerDrag*>(data);
-    double x = 0;
-    double y = 0;
-    if (!pointer_in_window(drag->window, x, y)) {  // its release went elsewhere
+    if ((event->state & kButtons) == 0) {  // its release went elsewhere
         end_drag(drag);
         return FALSE;
     }
-    follow(*drag, x, y);
+    follow(*drag, event->x, event->y);
     return TRUE;
 }
 
@@ -127,6 +129,9 @@ void place_layer_window(GtkWindow* window, int x, int y) {
     gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, std::max(0, y - g.y));
 }
 
+namespace {
+
+// Where the last press in the window was.
 struct Press {
     double x = 0;
     double y = 0;
@@ -136,6 +141,8 @@ gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     *static_cast<Press*>(data) = {event->x, event->y};
     return FALSE;
 }
+
+}  // namespace
 
 void note_layer_presses(GtkWindow* window, GtkWidget* events) {
     auto* press = new Press;
