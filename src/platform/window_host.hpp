@@ -49,6 +49,8 @@ struct WindowOptions {
     // Placed by the program and kept above normal windows; on Wayland a layer surface where
     // the compositor offers layer-shell (a toplevel is placed by the compositor).
     bool placed_above = false;
+    // ... and above fullscreen windows too (always on top, as the preview and pins are).
+    bool above_fullscreen = false;
     // Where Wayland offers no layer surfaces (GNOME): shown at its place all the same, on a
     // transparent window covering its display's work area, for windows over others' content
     // (shell/work_area_cover.hpp).

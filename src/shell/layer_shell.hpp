@@ -28,6 +28,12 @@ bool is_layer_window(GtkWindow* window);
 // Puts a layer window's top-left corner at logical desktop coordinates: on the display that
 // holds the point (the nearest one when none does), anchored to its top-left corner.
 void place_layer_window(GtkWindow* window, int x, int y);
+// Moves a layer window with the pointer while the button that is down stays down (the
+// compositor's own move is for toplevels only); the pointer's events come through `events`,
+// the widget the window's content takes them with, which note_layer_presses watches from
+// the window's start: the drag is asked for after the press, when the pointer may have moved.
+void note_layer_presses(GtkWindow* window, GtkWidget* events);
+void drag_layer_window(GtkWindow* window, GtkWidget* events);
 // Makes a layer window cover the whole of one display.
 void cover_monitor_with_layer_window(GtkWindow* window, GdkMonitor* monitor);
 

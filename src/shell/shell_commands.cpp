@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core.hpp"
+#include "shell/layer_shell.hpp"
 
 namespace kelpmoor_lib::shell::detail {
 namespace {
@@ -27,6 +28,10 @@ std::optional<std::pair<int, int>> read_size(const Request& request) {
 }
 
 void start_dragging(WindowEntry& caller) {
+    if (is_layer_window(GTK_WINDOW(caller.window))) {
+        drag_layer_window(GTK_WINDOW(caller.window), GTK_WIDGET(caller.view));
+        return;
+    }
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(caller.window));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return;

@@ -231,9 +231,12 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
     if (options.sticky) gtk_window_stick(w);
     // Where Wayland lets no toplevel choose its place nor stay above, a layer surface does;
     // without layer surfaces a window over others' content is placed on a cover.
-    if (options.placed_above && !options.popup)
-        make_layer_window(w, LayerLevel::Top,
-                          options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused);
+    // No one resizes a layer surface by its edges, and a resizable one is never shown: it is
+    // sized by its request, as a fixed window is.
+    if (options.placed_above && !options.popup &&
+        make_layer_window(w, options.above_fullscreen ? LayerLevel::Overlay : LayerLevel::Top,
+                          options.accept_focus ? LayerKeys::OnDemand : LayerKeys::Refused))
+        gtk_window_set_resizable(w, FALSE);
     if (options.placed_on_cover && !options.popup && windows_need_covers()) entry->cover.emplace();
 
     if (options.transparent) {
@@ -250,6 +253,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
 
     WebKitWebView* view = create_web_view(core, *entry);
     entry->view = view;
+    if (is_layer_window(w)) note_layer_presses(w, GTK_WIDGET(view));
     if (entry->cover)
         make_cover(w, GTK_WIDGET(view), *entry->cover);
     else
@@ -260,7 +264,7 @@ std::expected<WindowEntry*, std::string> create_window(Core& core,
         // A non-resizable window ignores its default size; the view's request sizes it.
         if (entry->cover)
             size_cover_content(w, *entry->cover, width, height);
-        else if (options.resizable)
+        else if (gtk_window_get_resizable(w))
             gtk_window_set_default_size(w, width, height);
         else
             gtk_widget_set_size_request(sized_widget(*entry), width, height);
@@ -393,6 +397,9 @@ std::expected<void, std::string> set_window_size(WindowEntry& entry, int width, 
     } else {
         gtk_widget_set_size_request(sized_widget(entry), width, height);
         gtk_window_resize(GTK_WINDOW(entry.window), 1, 1);
+        // On Wayland a window maps at the size it last measured, which for a view not yet
+        // shown is its natural size (200 high), not the request: measure now, before it maps.
+        gtk_widget_get_preferred_size(entry.window, nullptr, nullptr);
     }
     return {};
 }

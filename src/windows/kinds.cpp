@@ -63,6 +63,7 @@ WindowOptions thumbnail() {
     o.visible = false;
     o.focused = false;
     o.placed_above = true;
+    o.above_fullscreen = true;
     return o;
 }
 // Frame and bar stay where they were put and above the recorded windows, on Wayland too: the
@@ -86,6 +87,7 @@ WindowOptions pin() {
     o.visible = false;  // a window shown before its image is drawn is black on X11
     o.resizable = true;
     o.placed_above = true;
+    o.above_fullscreen = true;
     return o;
 }
 

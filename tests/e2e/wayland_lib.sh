@@ -496,10 +496,9 @@ wl_gnome_wait_button() {  # <min width> <max width> <what>
   cp "$E2E_HOME/shown.png" "${TMPDIR:-/tmp}/gnome-dialog-$$.png"
   e2e_fail "the dialog shows no \"$3\" (screen: ${TMPDIR:-/tmp}/gnome-dialog-$$.png)"
 }
-wl_click() {  # <x> <y>: and the pointer away again, where it hides no button
-  wl_pointer "$1" "$2"
-  wl_press
-  wl_release
+wl_click() { wl_pointer "$1" "$2"; wl_press; wl_release; }  # <x> <y>
+wl_click_away() {  # <x> <y>: and the pointer away again, where it hides no button
+  wl_click "$1" "$2"
   wl_pointer 1000 900
 }
 # In the open dialog: the current window, its picture taken and shared. WL_WINDOW_SHOT is the
@@ -511,10 +510,10 @@ wl_gnome_dialog_share_window() {
   # "Grab the current window": 441 pixels left of the button's right edge, 140 below its top;
   # chosen, its ring turns the suggested blue 6 pixels left of its centre.
   x=$((WL_BUTTON[2] + WL_BUTTON[0] - 441)) y=$((WL_BUTTON[3] + 140))
-  wl_click "$x" "$y"
+  wl_click_away "$x" "$y"
   wl_shows $((x - 6)) "$y" "53 132 228" 50 ||
     e2e_fail "the dialog did not take the window choice: $WL_SEEN at $((x - 6)),$y"
-  wl_click $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
+  wl_click_away $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
   for _ in $(seq 300); do
     [ "$(wl_gnome_window_shots | wc -l)" -gt "$shots" ] && break
     e2e_check_alive
@@ -524,5 +523,47 @@ wl_gnome_dialog_share_window() {
   [ -n "$WL_WINDOW_SHOT" ] || e2e_fail "the dialog asked the shell for no window picture"
   [ "$WL_WINDOW_SHOT" != error ] || e2e_fail "the shell refused the dialog's window picture"
   wl_gnome_wait_button 60 110 "Share"
-  wl_click $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
+  wl_click_away $((WL_BUTTON[2] + WL_BUTTON[0] / 2)) $((WL_BUTTON[3] + WL_BUTTON[1] / 2))
+}
+
+# --- preview and pins (wayland/preview_pins.sh) ---
+# The picture of wl_show_picture leaves fullscreen or takes it again (sway; elsewhere nothing),
+# once the screen shows it so.
+wl_fullscreen() {  # enable|disable
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || return 0
+  swaymsg -q "[title=\"^picture\$\"] fullscreen $1" || e2e_fail "the picture did not $1 fullscreen"
+  # Right of the middle, where a window tiled beside it showed, the picture shows again.
+  [ "$1" = disable ] || wl_expect_picture 1500 300
+}
+# The editor is closed as its window's close button would (sway); it only hides.
+wl_close_editor() {
+  [ "${TOVRIN_TEST_DESKTOP:-}" = sway ] || return 0
+  swaymsg -q '[title="^Tovrin$"] kill' || e2e_fail "the editor could not be closed"
+}
+# Waits until what differs on the screen from <reference> (by default the picture of
+# wl_show_picture; for a desktop that draws no cursor into its pictures) is a box of <W>x<H>,
+# or nothing for "none"; $WL_BOX is its "x y", the last box seen $WL_BOX_SEEN. With "white",
+# only white pixels of the screen count (a white image, whatever else changed around it); with
+# "x y", only a box there.
+wl_box_shows() {  # <W>x<H>|none [reference.png [white|all ["x y"]]]
+  local reference=${2:-$E2E_HOME/screen.png} only=()
+  [ "${3:-}" = white ] && only=(\( "$E2E_HOME/shown.png" -fill black +opaque white \) -compose multiply -composite)
+  WL_BOX_SEEN=none
+  for _ in $(seq 100); do
+    wl_reference "$E2E_HOME/shown.png" || return 1
+    if [ "$(compare -metric AE "$E2E_HOME/shown.png" "$reference" null: 2>&1)" = 0 ]; then
+      WL_BOX_SEEN=none
+    else
+      WL_BOX_SEEN=$(compare -compose src -highlight-color white -lowlight-color black \
+        "$E2E_HOME/shown.png" "$reference" png:- 2>/dev/null |
+        convert png:- "${only[@]}" -trim -format '%wx%h %X %Y' info:)
+    fi
+    if [ "${WL_BOX_SEEN%% *}" = "$1" ]; then
+      WL_BOX=$(echo "${WL_BOX_SEEN#* }" | tr -d +)
+      [ -z "${4:-}" ] || [ "$WL_BOX" = "$4" ] && return 0
+    fi
+    e2e_check_alive
+    sleep 0.1
+  done
+  return 1
 }

@@ -1,7 +1,8 @@
 // On a wlroots desktop (tools/wayland-session.sh --desktop sway, its display 1920 x 1080): the
-// preview opens at the display's bottom-right corner, 20 px in from both edges, at its size,
-// over another window that fills the display; once hidden for a capture, the compositor shows
-// the window below there. Read back from the compositor's own picture of the screen (grim).
+// preview opens at the display's bottom-right corner, 20 px in from both edges, at its size
+// (also one lower than a web view's natural 200 px), over another window that fills the display;
+// once hidden for a capture, the compositor shows the window below there. Read back from the
+// compositor's own picture of the screen (grim).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -65,7 +66,8 @@ bool placed_shows(int x, int y, int width, int height) {
            all_of_colour(screen_pixels(x, y + height, width, 1), kBelow);
 }
 
-[[noreturn]] void preview_shows_at_its_corner_above() {
+// A shot of the aspect gives a preview of 260 x height at the display's corner.
+[[noreturn]] void preview_shows_at_its_corner_above(double aspect, int height) {
     kelpmoor_test::OwnedAssets assets;
     assets.add("/index.html",
                "<!doctype html><title>x</title><body><script src=\"colour.js\"></script>");
@@ -84,8 +86,8 @@ bool placed_shows(int x, int y, int width, int height) {
     builder.on_window_event([&, mapped](const shell::Window&, const shell::WindowEvent& e) {
         if (e.kind == shell::WindowEvent::Kind::Mapped && ++seen == 2) mapped->set_value();
     });
-    builder.setup([&](const shell::App& app) -> std::expected<void, std::string> {
-        std::thread([app, both] {
+    builder.setup([&, aspect, height](const shell::App& app) -> std::expected<void, std::string> {
+        std::thread([app, both, aspect, height] {
             shell::AppHost host(app);
             platform::WindowPlan below;
             below.options.label = "settings";
@@ -95,22 +97,21 @@ bool placed_shows(int x, int y, int width, int height) {
             below.show = true;
             if (!host.apply(below)) return app.exit(21);
 
-            // A 400 x 260 shot anchored to the whole display: 260 x 209 at 1640, 851.
-            if (!kelpmoor_lib::windows::open_thumbnail_window(host, {0, 0, 1920, 1080},
-                                                              400.0 / 260.0))
+            if (!kelpmoor_lib::windows::open_thumbnail_window(host, {0, 0, 1920, 1080}, aspect))
                 return app.exit(22);
+            const int y = 1080 - 20 - height;
             if (both.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
                 return app.exit(23);
             // The compositor shows what it was given once it has composed a frame with it.
             bool shown = false;
             for (int i = 0; i < 600 && !shown; ++i) {
-                shown = placed_shows(1640, 851, 260, 209);
+                shown = placed_shows(1640, y, 260, height);
                 if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (!shown) return app.exit(24);
             // Hidden before a capture: the very next picture of the screen no longer has it.
             kelpmoor_lib::windows::hide_own_windows(host);
-            app.exit(all_of_colour(screen_pixels(1640, 851, 260, 209), kBelow) ? 0 : 26);
+            app.exit(all_of_colour(screen_pixels(1640, y, 260, height), kBelow) ? 0 : 26);
         }).detach();
         return {};
     });
@@ -121,7 +122,16 @@ bool placed_shows(int x, int y, int width, int height) {
 
 TEST(LayerWindows, ThePreviewShowsAtItsCornerAboveAnotherWindowAndIsGoneOnceHidden) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(preview_shows_at_its_corner_above(), testing::ExitedWithCode(0), "");
+    struct Case {
+        double aspect;
+        int height;
+    };
+    // 400 x 260 and 400 x 200 shots.
+    for (const Case c : {Case{400.0 / 260.0, 209}, Case{2.0, 170}}) {
+        EXPECT_EXIT(preview_shows_at_its_corner_above(c.aspect, c.height),
+                    testing::ExitedWithCode(0), "")
+            << c.height;
+    }
 }
 
 }  // namespace

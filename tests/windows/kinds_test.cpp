@@ -94,6 +94,12 @@ TEST(WindowKinds, LabelsAndOptionsAgree) {
         EXPECT_FALSE(options.title.empty()) << options.label;
         // Only the overlays may hand over a draw state.
         EXPECT_EQ(options.takes_draw_state, kind == WindowKind::Overlay) << options.label;
+        // The preview and pins stay on top of another program's fullscreen window too; the
+        // recording frame and bar stay with the windows they frame.
+        EXPECT_EQ(options.above_fullscreen,
+                  kind == WindowKind::Thumbnail || kind == WindowKind::Pin)
+            << options.label;
+        EXPECT_TRUE(!options.above_fullscreen || options.placed_above) << options.label;
     }
     EXPECT_EQ(query_key(WindowKind::Settings), "tab");
 }
