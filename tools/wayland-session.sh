@@ -207,7 +207,9 @@ EOF
   pids+=($!)
   /usr/libexec/xdg-desktop-portal -r >"$log/portal.log" 2>&1 &
   pids+=($!)
-  wait_until 20 has_name org.freedesktop.portal.Desktop ||
+  # The frontend takes its name after its backends answer; one whose start stalls holds it up
+  # to the bus's activation bound (25 s).
+  wait_until 60 has_name org.freedesktop.portal.Desktop ||
     { cat "$log/portal.log" >&2; exit 1; }
   if [ "$desktop" = gnome ]; then
     gdbus call --session -d org.freedesktop.impl.portal.PermissionStore \
@@ -267,7 +269,7 @@ env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
   "${as_user[@]}" bash "$here/wayland-session.sh" --desktop "$desktop" --size "$size" --inner "$W" &
 inner_pid=$!
 exec 8<>"$W/stop"  # read-write: opening it never blocks; closing it ends the inner wait
-deadline=$((SECONDS + 90))
+deadline=$((SECONDS + 180))
 until [ -f "$W/env" ]; do
   if ! kill -0 "$inner_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
     echo "the $desktop session did not start; its logs, last lines:" >&2
