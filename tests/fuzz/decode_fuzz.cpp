@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             image.pixels().size() != std::size_t{image.width()} * image.height() * 4 ||
             image.pixels().size() > 512u * 1024 * 1024)
             std::abort();
-        // Touch every byte so a partly initialised buffer shows under the sanitizers.
+        // Touch every byte so a partly initialised buffer shows under the sanitizers; the
+        // volatile store keeps the loop from being optimised away (any sum is a valid image's).
         unsigned sum = 0;
         for (uint8_t byte : image.pixels()) sum += byte;
-        if (sum == 1) std::abort();  // never true for a real image; keeps the loop alive
+        static volatile unsigned sink;
+        sink = sum;
     } else if (decoded.error() != ImageError::Decoding) {
         std::abort();
     }
